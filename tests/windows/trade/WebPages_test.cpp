@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fakes/RecordingObject.h"
@@ -559,6 +560,17 @@ struct FakePreviewModel final : WebPreviewModel {
     void SetAnimation(const std::string& name) override { animations.push_back(name); }
     void SetAddOn(const std::string&) override {}
     int CostumeAnimation(uint64_t costume) override { return costume == 16900012 ? 7 : 0; }
+    int CostumeGradeUp(uint64_t costume) override { return costume == 16900012 ? 89021 : 0; }
+    std::vector<int> glowsStarted;
+    int glow = 0;  // the glow on the model now, 0 none
+    bool loopEnded = false;
+    bool StartGlow(int effect) override {
+        glowsStarted.push_back(effect);
+        glow = effect;
+        return true;
+    }
+    void StopGlow() override { glow = 0; }
+    bool TakeLoopEnded() override { return std::exchange(loopEnded, false); }
     void Draw(const int (&view)[4], const PreviewCamera& camera) override {
         draws.push_back({view[0], view[1], view[2], view[3]});
         cameras.push_back(camera);
@@ -649,6 +661,38 @@ TEST_F(WebPreviewTest, TheAnimationButtonPlaysTheCostumesOwnAnimation) {
     preview->OnMessage(1012, PreviewButton::kAnimation, 0);
     EXPECT_EQ(preview->animating, 0);
     EXPECT_EQ(model.animations.size(), loaded);
+}
+
+TEST_F(WebPreviewTest, TheCostumesGradeUpGlowPlaysWithItsAnimationAndEachLoop) {
+    preview->TryOn(16900012);
+    preview->OnMessage(1012, PreviewButton::kAnimation, 0);
+    EXPECT_EQ(model.glowsStarted, std::vector<int>{89021});
+    preview->OnMessage(8, 0, 0);
+    EXPECT_EQ(model.glowsStarted.size(), 1u) << "no loop ended: the glow is not restarted";
+    model.loopEnded = true;
+    preview->OnMessage(8, 0, 0);
+    EXPECT_EQ(model.glowsStarted, (std::vector<int>{89021, 89021})) << "each loop plays it again";
+    // Animation off: the glow goes, and a loop end no longer brings it back.
+    preview->OnMessage(1012, PreviewButton::kAnimation, 0);
+    EXPECT_EQ(model.glow, 0);
+    model.loopEnded = true;
+    preview->OnMessage(8, 0, 0);
+    EXPECT_EQ(model.glowsStarted.size(), 2u);
+    // Taking the costume off and closing the window both end it.
+    preview->OnMessage(1012, PreviewButton::kAnimation, 0);
+    ASSERT_EQ(model.glow, 89021);
+    preview->OnMessage(1012, PreviewButton::kTakeOff, 0);
+    EXPECT_EQ(model.glow, 0);
+    preview->OnMessage(1012, PreviewButton::kPutOn, 0);
+    preview->OnMessage(1012, PreviewButton::kAnimation, 0);
+    ASSERT_EQ(model.glow, 89021);
+    preview->Open(false);
+    EXPECT_EQ(model.glow, 0);
+    // A costume without grade-up data starts none.
+    preview->Open(true);
+    preview->TryOn(16900013);
+    preview->OnMessage(1012, PreviewButton::kAnimation, 0);
+    EXPECT_EQ(model.glow, 0);
 }
 
 TEST_F(WebPreviewTest, HairStylesSkipTheOwnCodeAndWrapThroughTheOwnLook) {

@@ -289,6 +289,7 @@ void InterWebPreview::Open(bool show) {
     drawnLogged_ = false;
     // Shown: a fresh character comes with the item; hidden: the character goes.
     if (WebPreviewModel* m = Model()) {
+        m->StopGlow();
         m->Release();
         if (show != holding_) {
             m->HoldEffects(show);
@@ -388,13 +389,26 @@ void InterWebPreview::ToggleAnimation() {
         name = PreviewAnimationName(g, c, number);
     } else {
         animating = 0;
+        m->StopGlow();
         name = PreviewAnimationName(g, c, kIdleAnimation);
     }
     if (name != animation) {
         animation = name;
         m->SetAnimation(animation);
     }
+    if (animating)
+        RestartGlow();
     LogLine("web preview animation %s", animation.c_str());
+}
+
+// The costume's grade-up glow from its start, when the costume table gives it one.
+void InterWebPreview::RestartGlow() {
+    WebPreviewModel* m = Model();
+    if (!m || triedItem == 0)
+        return;
+    if (const int effect = m->CostumeGradeUp(triedItem); effect != 0)
+        if (!m->StartGlow(effect))
+            LogLine("web preview : no grade-up effect %d", effect);
 }
 
 void InterWebPreview::StepStyle(int step) {
@@ -506,6 +520,13 @@ intptr_t InterWebPreview::OnMessage(int kind, intptr_t param, intptr_t) {
             Draw();
         return 1;
     }
+    if (kind == UiMessageKind::kUpdate) {
+        // Each loop of the costume's animation plays its glow again.
+        WebPreviewModel* m = Model();
+        if (IsShown() && m && m->Exists() && m->TakeLoopEnded() && animating)
+            RestartGlow();
+        return 1;
+    }
     if (kind == UiMessageKind::kHeld) {
         PickColour(UiShell().MouseX(), UiShell().MouseY());
         return 1;
@@ -539,6 +560,8 @@ intptr_t InterWebPreview::OnMessage(int kind, intptr_t param, intptr_t) {
             SetCaption(kPreviewCaption);
             BuildCharacter();
             AttachAddOn();
+            if (WebPreviewModel* m = Model())
+                m->StopGlow();
             animating = 0;
             break;
         }

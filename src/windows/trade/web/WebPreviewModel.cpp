@@ -6,6 +6,8 @@
 
 #include "app/ModelLink.h"
 #include "effect/CFXResource.h"
+#include "effect/CObjectInterface.h"
+#include "effect/CharacterStateEffects.h"
 #include "framework/DrawLayers.h"
 #include "framework/Log.h"
 #include "model/AniContainer.h"
@@ -21,8 +23,20 @@ namespace {
 
 namespace gfx = platform::gfx;
 
-// Where a costume-table record keeps the costume's own animation number.
+// Where a costume-table record keeps the costume's own animation number and the effect that
+// goes with it (the fields the costume dances read).
 constexpr int kCostumeAnimationAt = 24;
+constexpr int kCostumeEffectAt = 28;
+
+int32_t CostumeField(uint64_t costume, int at) {
+    D3DModel* m = ModelManager();
+    const PartTableEntry* e = m ? m->FindPartA(static_cast<int64_t>(costume)) : nullptr;
+    if (!e)
+        return 0;
+    int32_t n = 0;
+    std::memcpy(&n, e->record.data() + at, sizeof n);
+    return n;
+}
 
 class ManagerPreview final : public WebPreviewModel {
 public:
@@ -106,13 +120,39 @@ public:
     }
 
     int CostumeAnimation(uint64_t costume) override {
-        D3DModel* m = ModelManager();
-        const PartTableEntry* e = m ? m->FindPartA(static_cast<int64_t>(costume)) : nullptr;
-        if (!e)
-            return 0;
-        int32_t n = 0;
-        std::memcpy(&n, e->record.data() + kCostumeAnimationAt, sizeof n);
+        const int32_t n = CostumeField(costume, kCostumeAnimationAt);
         return n > 0 ? n : 0;
+    }
+
+    int CostumeGradeUp(uint64_t costume) override {
+        const int32_t n = CostumeField(costume, kCostumeEffectAt);
+        return n > 0 ? n : 0;
+    }
+
+    bool StartGlow(int effect) override {
+        StopGlow();
+        if (!inst_)
+            return false;
+        glow_ = new CGradeUp2(inst_->world);
+        if (!glow_->SetModel(effect)) {
+            delete glow_;
+            glow_ = nullptr;
+            return false;
+        }
+        return true;
+    }
+
+    void StopGlow() override {
+        // A map change's sweep of the effects may have taken it already.
+        if (glow_ && IsLiveEffect(glow_))
+            delete glow_;
+        glow_ = nullptr;
+    }
+
+    bool TakeLoopEnded() override {
+        const bool ended = loopEnded_;
+        loopEnded_ = false;
+        return ended;
     }
 
     void Draw(const int (&view)[4], const PreviewCamera& c) override {
@@ -148,10 +188,24 @@ public:
         OverrideFrameMatrices(camera, projection);
         d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 1);
         if (animation_) {
-            m->AdvanceAnimation(inst_);
+            const int end = m->AdvanceAnimation(inst_);
+            if (end == kAniLoopDone || end == kAniLoopDoneInPlace)
+                loopEnded_ = true;
             m->ApplyAnimation(inst_, animation_);
         }
         m->RenderPreview(inst_);
+        if (glow_ && !IsLiveEffect(glow_))
+            glow_ = nullptr;
+        if (glow_) {
+            // The glow plays once over the model where it stands; played through, it goes.
+            if (glow_->Advance()) {
+                glow_->Draw();
+                glow_->matrices[0] = inst_->world;
+                glow_->matrices[1] = inst_->world;
+            } else {
+                StopGlow();
+            }
+        }
         RestoreFrameMatrices();
         d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 0);
         d->SetTransform(gfx::D3DTS_VIEW, &savedView);
@@ -160,6 +214,8 @@ public:
     }
 
     void Release() override {
+        StopGlow();
+        loopEnded_ = false;
         animation_ = nullptr;
         if (inst_)
             if (D3DModel* m = ModelManager())
@@ -173,6 +229,8 @@ private:
     ModelPartDesc desc_;
     ModelInstance* inst_ = nullptr;
     AniRecord* animation_ = nullptr;
+    CGradeUp2* glow_ = nullptr;
+    bool loopEnded_ = false;
 };
 
 }  // namespace
