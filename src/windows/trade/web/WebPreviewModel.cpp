@@ -4,12 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "app/CDirectX.h"
 #include "app/ModelLink.h"
 #include "effect/CFXResource.h"
 #include "effect/CObjectInterface.h"
 #include "effect/CharacterStateEffects.h"
 #include "framework/DrawLayers.h"
 #include "framework/Log.h"
+#include "model/AddOn.h"
 #include "model/AniContainer.h"
 #include "model/CharacterModel.h"
 #include "model/D3DModel.h"
@@ -112,11 +114,15 @@ public:
         m->ApplyAnimation(inst_, animation_);
     }
 
-    // The wing add-on files are not part of any install this client reads yet: the name is
-    // kept for the log only.
+    // The wing or cloak rides in the model's one add-on slot; a missing file leaves none.
     void SetAddOn(const std::string& name) override {
-        if (!name.empty())
-            LogLine("web preview add-on %s", name.c_str());
+        DropAddOn();
+        if (!inst_ || name.empty())
+            return;
+        const CDirectX* app = DirectX();
+        D3DAddOn* addOns = CreateAddOnManagerIfNone(app && app->vertexShader11);
+        inst_->weaponAddOn = addOns ? addOns->Load(name) : nullptr;
+        LogLine("web preview add-on %s%s", name.c_str(), inst_->weaponAddOn ? "" : " : none");
     }
 
     int CostumeAnimation(uint64_t costume) override {
@@ -214,6 +220,7 @@ public:
     }
 
     void Release() override {
+        DropAddOn();
         StopGlow();
         loopEnded_ = false;
         animation_ = nullptr;
@@ -226,6 +233,15 @@ public:
     bool Exists() const override { return inst_ != nullptr; }
 
 private:
+    // The add-on goes back to the manager's cache; the instance keeps no pointer to it.
+    void DropAddOn() {
+        if (!inst_ || !inst_->weaponAddOn)
+            return;
+        if (D3DAddOn* addOns = AddOnManager())
+            addOns->Release(inst_->weaponAddOn);
+        inst_->weaponAddOn = nullptr;
+    }
+
     ModelPartDesc desc_;
     ModelInstance* inst_ = nullptr;
     AniRecord* animation_ = nullptr;
