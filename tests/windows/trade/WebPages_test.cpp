@@ -571,6 +571,10 @@ struct FakePreviewModel final : WebPreviewModel {
     }
     void StopGlow() override { glow = 0; }
     bool TakeLoopEnded() override { return std::exchange(loopEnded, false); }
+    std::vector<uint64_t> costumeEffects;
+    bool costumeEffectShown = true;
+    void SetCostumeEffect(uint64_t costume) override { costumeEffects.push_back(costume); }
+    void ShowCostumeEffect(bool show) override { costumeEffectShown = show; }
     void Draw(const int (&view)[4], const PreviewCamera& camera) override {
         draws.push_back({view[0], view[1], view[2], view[3]});
         cameras.push_back(camera);
@@ -589,7 +593,7 @@ struct WebPreviewTest : ::testing::Test {
         WebPreviewWorld().ownGender = [] { return 2; };
         WebPreviewWorld().ownClass = [] { return 11; };
         WebPreviewWorld().itemKind = [](uint64_t item, int* kind) {
-            *kind = item == 16900012 || item == 16900013 ? kCostumeKind : 3;
+            *kind = item == 16900012 || item == 16900013 || item == 16900328 ? kCostumeKind : 3;
             return true;
         };
         WebPreviewWorld().ownLook = [this] {
@@ -693,6 +697,33 @@ TEST_F(WebPreviewTest, TheCostumesGradeUpGlowPlaysWithItsAnimationAndEachLoop) {
     preview->TryOn(16900013);
     preview->OnMessage(1012, PreviewButton::kAnimation, 0);
     EXPECT_EQ(model.glow, 0);
+}
+
+TEST_F(WebPreviewTest, TheCostumeShownBringsItsEffectHiddenOnlyUnderAHairStyle) {
+    HairStyleTables& t = HairStyles();
+    t.first.resize(2);
+    t.first[1].hairCode = 20;
+    t.active = &t.first;
+    // Worn: the tried costume's; taken off: the one the own display setting shows (second).
+    preview->TryOn(16900012);
+    EXPECT_EQ(model.costumeEffects.back(), 16900012u);
+    preview->OnMessage(1012, PreviewButton::kTakeOff, 0);
+    EXPECT_EQ(model.costumeEffects.back(), 26900100u);
+    preview->TryOn(1008000243);
+    EXPECT_EQ(model.costumeEffects.back(), 26900100u) << "no costume tried: the own one";
+    // A style keeps an ordinary costume's effect, and hides a head-covering one's.
+    preview->TryOn(16900012);
+    preview->OnMessage(1012, PreviewButton::kNextStyle, 0);
+    ASSERT_EQ(preview->styleIndex, 1);
+    EXPECT_TRUE(model.costumeEffectShown);
+    preview->TryOn(16900328);
+    EXPECT_TRUE(model.costumeEffectShown);
+    preview->OnMessage(1012, PreviewButton::kNextStyle, 0);
+    ASSERT_EQ(preview->styleIndex, 1);
+    EXPECT_FALSE(model.costumeEffectShown);
+    preview->OnMessage(1012, PreviewButton::kNextStyle, 0);
+    ASSERT_EQ(preview->styleIndex, -1);
+    EXPECT_TRUE(model.costumeEffectShown) << "back to the own look: shown again";
 }
 
 TEST_F(WebPreviewTest, HairStylesSkipTheOwnCodeAndWrapThroughTheOwnLook) {

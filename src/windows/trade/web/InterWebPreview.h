@@ -111,6 +111,10 @@ public:
     // played through it is gone.
     virtual bool StartGlow(int effect) = 0;
     virtual void StopGlow() = 0;
+    // The effect tree of the costume shown on the model (0: none; any earlier one goes), and
+    // whether it is drawn.
+    virtual void SetCostumeEffect(uint64_t costume) = 0;
+    virtual void ShowCostumeEffect(bool show) = 0;
     // True once after the model's animation has ended a loop.
     virtual bool TakeLoopEnded() = 0;
     virtual void Draw(const int (&view)[4], const PreviewCamera& camera) = 0;
@@ -130,6 +134,8 @@ struct WebPreviewLinks {
     std::function<WebPreviewModel*()> model;
 };
 
+// The costumes whose effect covers the head: not drawn while a hair style is tried.
+bool CostumeEffectHidesStyles(uint64_t costume);
 // The own hair value as the hair part wears it.
 int PreviewHairPart(int hair, bool headCover);
 // The look record the model is built from: the own record with the tried costume in the first
@@ -185,6 +191,8 @@ private:
     void Zoom(float step);
     void ToggleAnimation();
     void RestartGlow();
+    uint64_t ShownCostume(const PreviewOwnLook& own) const;
+    void UpdateCostumeEffectShown();
     void StepStyle(int step);
     void PickColour(int x, int y);
     void Draw();

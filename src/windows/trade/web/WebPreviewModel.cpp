@@ -2,14 +2,17 @@
 // screen builds its previews, dressed from a look record by the select looks, and drawn into
 // the window's viewport through a camera of its own.
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/CDirectX.h"
 #include "app/ModelLink.h"
+#include "effect/CFXManager.h"
 #include "effect/CFXResource.h"
 #include "effect/CObjectInterface.h"
 #include "effect/CharacterStateEffects.h"
 #include "framework/DrawLayers.h"
+#include "framework/FrameClock.h"
 #include "framework/Log.h"
 #include "model/AddOn.h"
 #include "model/AniContainer.h"
@@ -155,6 +158,23 @@ public:
         glow_ = nullptr;
     }
 
+    void SetCostumeEffect(uint64_t costume) override {
+        costumeFx_.reset();
+        if (!inst_ || costume == 0)
+            return;
+        const std::string path = CreateCostumeEffect(static_cast<int64_t>(costume), false);
+        if (path.empty())
+            return;
+        auto fx = std::make_unique<CFXManager>();
+        if (!fx->LoadFile(path))
+            return;
+        fx->AttachToModel(inst_);
+        costumeFx_ = std::move(fx);
+        LogLine("web preview costume effect %s", path.c_str());
+    }
+
+    void ShowCostumeEffect(bool show) override { costumeFxShown_ = show; }
+
     bool TakeLoopEnded() override {
         const bool ended = loopEnded_;
         loopEnded_ = false;
@@ -200,6 +220,12 @@ public:
             m->ApplyAnimation(inst_, animation_);
         }
         m->RenderPreview(inst_);
+        // After the model, so the effect follows the bones as drawn this frame.
+        if (costumeFx_ && costumeFxShown_) {
+            costumeFx_->AttachToModel(inst_);
+            costumeFx_->Update(GetFrameClock().deltaSeconds);
+            costumeFx_->Render();
+        }
         if (glow_ && !IsLiveEffect(glow_))
             glow_ = nullptr;
         if (glow_) {
@@ -220,6 +246,7 @@ public:
     }
 
     void Release() override {
+        costumeFx_.reset();
         DropAddOn();
         StopGlow();
         loopEnded_ = false;
@@ -246,6 +273,8 @@ private:
     ModelInstance* inst_ = nullptr;
     AniRecord* animation_ = nullptr;
     CGradeUp2* glow_ = nullptr;
+    std::unique_ptr<CFXManager> costumeFx_;
+    bool costumeFxShown_ = true;
     bool loopEnded_ = false;
 };
 
