@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fakes/RecordingObject.h"
@@ -559,6 +560,21 @@ struct FakePreviewModel final : WebPreviewModel {
     void SetAnimation(const std::string& name) override { animations.push_back(name); }
     void SetAddOn(const std::string&) override {}
     int CostumeAnimation(uint64_t costume) override { return costume == 16900012 ? 7 : 0; }
+    int CostumeGradeUp(uint64_t costume) override { return costume == 16900012 ? 89021 : 0; }
+    std::vector<int> glowsStarted;
+    int glow = 0;  // the glow on the model now, 0 none
+    bool loopEnded = false;
+    bool StartGlow(int effect) override {
+        glowsStarted.push_back(effect);
+        glow = effect;
+        return true;
+    }
+    void StopGlow() override { glow = 0; }
+    bool TakeLoopEnded() override { return std::exchange(loopEnded, false); }
+    std::vector<uint64_t> costumeEffects;
+    bool costumeEffectShown = true;
+    void SetCostumeEffect(uint64_t costume) override { costumeEffects.push_back(costume); }
+    void ShowCostumeEffect(bool show) override { costumeEffectShown = show; }
     void Draw(const int (&view)[4], const PreviewCamera& camera) override {
         draws.push_back({view[0], view[1], view[2], view[3]});
         cameras.push_back(camera);
@@ -577,7 +593,7 @@ struct WebPreviewTest : ::testing::Test {
         WebPreviewWorld().ownGender = [] { return 2; };
         WebPreviewWorld().ownClass = [] { return 11; };
         WebPreviewWorld().itemKind = [](uint64_t item, int* kind) {
-            *kind = item == 16900012 || item == 16900013 ? kCostumeKind : 3;
+            *kind = item == 16900012 || item == 16900013 || item == 16900328 ? kCostumeKind : 3;
             return true;
         };
         WebPreviewWorld().ownLook = [this] {
@@ -649,6 +665,65 @@ TEST_F(WebPreviewTest, TheAnimationButtonPlaysTheCostumesOwnAnimation) {
     preview->OnMessage(1012, PreviewButton::kAnimation, 0);
     EXPECT_EQ(preview->animating, 0);
     EXPECT_EQ(model.animations.size(), loaded);
+}
+
+TEST_F(WebPreviewTest, TheCostumesGradeUpGlowPlaysWithItsAnimationAndEachLoop) {
+    preview->TryOn(16900012);
+    preview->OnMessage(1012, PreviewButton::kAnimation, 0);
+    EXPECT_EQ(model.glowsStarted, std::vector<int>{89021});
+    preview->OnMessage(8, 0, 0);
+    EXPECT_EQ(model.glowsStarted.size(), 1u) << "no loop ended: the glow is not restarted";
+    model.loopEnded = true;
+    preview->OnMessage(8, 0, 0);
+    EXPECT_EQ(model.glowsStarted, (std::vector<int>{89021, 89021})) << "each loop plays it again";
+    // Animation off: the glow goes, and a loop end no longer brings it back.
+    preview->OnMessage(1012, PreviewButton::kAnimation, 0);
+    EXPECT_EQ(model.glow, 0);
+    model.loopEnded = true;
+    preview->OnMessage(8, 0, 0);
+    EXPECT_EQ(model.glowsStarted.size(), 2u);
+    // Taking the costume off and closing the window both end it.
+    preview->OnMessage(1012, PreviewButton::kAnimation, 0);
+    ASSERT_EQ(model.glow, 89021);
+    preview->OnMessage(1012, PreviewButton::kTakeOff, 0);
+    EXPECT_EQ(model.glow, 0);
+    preview->OnMessage(1012, PreviewButton::kPutOn, 0);
+    preview->OnMessage(1012, PreviewButton::kAnimation, 0);
+    ASSERT_EQ(model.glow, 89021);
+    preview->Open(false);
+    EXPECT_EQ(model.glow, 0);
+    // A costume without grade-up data starts none.
+    preview->Open(true);
+    preview->TryOn(16900013);
+    preview->OnMessage(1012, PreviewButton::kAnimation, 0);
+    EXPECT_EQ(model.glow, 0);
+}
+
+TEST_F(WebPreviewTest, TheCostumeShownBringsItsEffectHiddenOnlyUnderAHairStyle) {
+    HairStyleTables& t = HairStyles();
+    t.first.resize(2);
+    t.first[1].hairCode = 20;
+    t.active = &t.first;
+    // Worn: the tried costume's; taken off: the one the own display setting shows (second).
+    preview->TryOn(16900012);
+    EXPECT_EQ(model.costumeEffects.back(), 16900012u);
+    preview->OnMessage(1012, PreviewButton::kTakeOff, 0);
+    EXPECT_EQ(model.costumeEffects.back(), 26900100u);
+    preview->TryOn(1008000243);
+    EXPECT_EQ(model.costumeEffects.back(), 26900100u) << "no costume tried: the own one";
+    // A style keeps an ordinary costume's effect, and hides a head-covering one's.
+    preview->TryOn(16900012);
+    preview->OnMessage(1012, PreviewButton::kNextStyle, 0);
+    ASSERT_EQ(preview->styleIndex, 1);
+    EXPECT_TRUE(model.costumeEffectShown);
+    preview->TryOn(16900328);
+    EXPECT_TRUE(model.costumeEffectShown);
+    preview->OnMessage(1012, PreviewButton::kNextStyle, 0);
+    ASSERT_EQ(preview->styleIndex, 1);
+    EXPECT_FALSE(model.costumeEffectShown);
+    preview->OnMessage(1012, PreviewButton::kNextStyle, 0);
+    ASSERT_EQ(preview->styleIndex, -1);
+    EXPECT_TRUE(model.costumeEffectShown) << "back to the own look: shown again";
 }
 
 TEST_F(WebPreviewTest, HairStylesSkipTheOwnCodeAndWrapThroughTheOwnLook) {

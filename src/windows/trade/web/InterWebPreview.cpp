@@ -160,6 +160,13 @@ char PreviewClassLetter(int cls) {
     return ClassLetter(cls);
 }
 
+bool CostumeEffectHidesStyles(uint64_t costume) {
+    switch (static_cast<uint32_t>(costume)) {
+        case 16900328: case 16900345: case 26900313: case 26900333: return true;
+        default: return false;
+    }
+}
+
 int PreviewHairPart(int hair, bool headCover) {
     if (!headCover)
         return hair + 1;
@@ -289,6 +296,7 @@ void InterWebPreview::Open(bool show) {
     drawnLogged_ = false;
     // Shown: a fresh character comes with the item; hidden: the character goes.
     if (WebPreviewModel* m = Model()) {
+        m->StopGlow();
         m->Release();
         if (show != holding_) {
             m->HoldEffects(show);
@@ -358,6 +366,8 @@ void InterWebPreview::BuildCharacter() {
         LogLine("web preview : no model for class %d gender %d", cls, own.gender);
         return;
     }
+    m->SetCostumeEffect(ShownCostume(own));
+    UpdateCostumeEffectShown();
     colour = PreviewDyeColour(own.colour);
     m->SetColour(colour);
     m->SetAnimation(animation);
@@ -388,13 +398,44 @@ void InterWebPreview::ToggleAnimation() {
         name = PreviewAnimationName(g, c, number);
     } else {
         animating = 0;
+        m->StopGlow();
         name = PreviewAnimationName(g, c, kIdleAnimation);
     }
     if (name != animation) {
         animation = name;
         m->SetAnimation(animation);
     }
+    if (animating)
+        RestartGlow();
     LogLine("web preview animation %s", animation.c_str());
+}
+
+// The tried costume while worn, else the one the own costume display setting shows.
+uint64_t InterWebPreview::ShownCostume(const PreviewOwnLook& own) const {
+    if (triedItem != 0 && !takenOff)
+        return triedItem;
+    if (!own.look)
+        return 0;
+    if (own.costumeView == 1)
+        return ReadId(own.look + kPreviewFirstCostumeAt);
+    if (own.costumeView == 2)
+        return ReadId(own.look + kPreviewSecondCostumeAt);
+    return 0;
+}
+
+void InterWebPreview::UpdateCostumeEffectShown() {
+    if (WebPreviewModel* m = Model())
+        m->ShowCostumeEffect(styleIndex == -1 || !CostumeEffectHidesStyles(ShownCostume(Own())));
+}
+
+// The costume's grade-up glow from its start, when the costume table gives it one.
+void InterWebPreview::RestartGlow() {
+    WebPreviewModel* m = Model();
+    if (!m || triedItem == 0)
+        return;
+    if (const int effect = m->CostumeGradeUp(triedItem); effect != 0)
+        if (!m->StartGlow(effect))
+            LogLine("web preview : no grade-up effect %d", effect);
 }
 
 void InterWebPreview::StepStyle(int step) {
@@ -436,14 +477,7 @@ void InterWebPreview::StepStyle(int step) {
         SetCaptionText(e ? e->name : "");
     } else {
         // Back to the own look: a costume shown dresses the head as it does when built.
-        uint64_t shown = triedItem != 0 && !takenOff ? triedItem : 0;
-        if (shown == 0 && own.look) {
-            if (own.costumeView == 1)
-                shown = ReadId(own.look + kPreviewFirstCostumeAt);
-            else if (own.costumeView == 2)
-                shown = ReadId(own.look + kPreviewSecondCostumeAt);
-        }
-        if (shown != 0) {
+        if (ShownCostume(own) != 0) {
             BuildCharacter();
             AttachAddOn();
         } else {
@@ -453,6 +487,7 @@ void InterWebPreview::StepStyle(int step) {
         }
         SetCaption(kPreviewCaption);
     }
+    UpdateCostumeEffectShown();
     LogLine("web preview style %d", styleIndex);
 }
 
@@ -506,6 +541,13 @@ intptr_t InterWebPreview::OnMessage(int kind, intptr_t param, intptr_t) {
             Draw();
         return 1;
     }
+    if (kind == UiMessageKind::kUpdate) {
+        // Each loop of the costume's animation plays its glow again.
+        WebPreviewModel* m = Model();
+        if (IsShown() && m && m->Exists() && m->TakeLoopEnded() && animating)
+            RestartGlow();
+        return 1;
+    }
     if (kind == UiMessageKind::kHeld) {
         PickColour(UiShell().MouseX(), UiShell().MouseY());
         return 1;
@@ -539,6 +581,8 @@ intptr_t InterWebPreview::OnMessage(int kind, intptr_t param, intptr_t) {
             SetCaption(kPreviewCaption);
             BuildCharacter();
             AttachAddOn();
+            if (WebPreviewModel* m = Model())
+                m->StopGlow();
             animating = 0;
             break;
         }

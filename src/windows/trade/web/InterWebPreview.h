@@ -104,6 +104,19 @@ public:
     virtual void SetAddOn(const std::string& name) = 0;  // "" for none
     // The costume table's animation number for an id, 0 without one.
     virtual int CostumeAnimation(uint64_t costume) = 0;
+    // The costume table's grade-up effect number for an id, 0 without one.
+    virtual int CostumeGradeUp(uint64_t costume) = 0;
+    // The grade-up glow over the model: started from an effect number (any earlier one goes
+    // first; false when the number has no model), stopped. Each draw plays it on; once it has
+    // played through it is gone.
+    virtual bool StartGlow(int effect) = 0;
+    virtual void StopGlow() = 0;
+    // The effect tree of the costume shown on the model (0: none; any earlier one goes), and
+    // whether it is drawn.
+    virtual void SetCostumeEffect(uint64_t costume) = 0;
+    virtual void ShowCostumeEffect(bool show) = 0;
+    // True once after the model's animation has ended a loop.
+    virtual bool TakeLoopEnded() = 0;
     virtual void Draw(const int (&view)[4], const PreviewCamera& camera) = 0;
     virtual void Release() = 0;
     virtual bool Exists() const = 0;
@@ -121,6 +134,8 @@ struct WebPreviewLinks {
     std::function<WebPreviewModel*()> model;
 };
 
+// The costumes whose effect covers the head: not drawn while a hair style is tried.
+bool CostumeEffectHidesStyles(uint64_t costume);
 // The own hair value as the hair part wears it.
 int PreviewHairPart(int hair, bool headCover);
 // The look record the model is built from: the own record with the tried costume in the first
@@ -175,6 +190,9 @@ private:
     void Turn(float step);
     void Zoom(float step);
     void ToggleAnimation();
+    void RestartGlow();
+    uint64_t ShownCostume(const PreviewOwnLook& own) const;
+    void UpdateCostumeEffectShown();
     void StepStyle(int step);
     void PickColour(int x, int y);
     void Draw();

@@ -2,12 +2,19 @@
 // screen builds its previews, dressed from a look record by the select looks, and drawn into
 // the window's viewport through a camera of its own.
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "app/CDirectX.h"
 #include "app/ModelLink.h"
+#include "effect/CFXManager.h"
 #include "effect/CFXResource.h"
+#include "effect/CObjectInterface.h"
+#include "effect/CharacterStateEffects.h"
 #include "framework/DrawLayers.h"
+#include "framework/FrameClock.h"
 #include "framework/Log.h"
+#include "model/AddOn.h"
 #include "model/AniContainer.h"
 #include "model/CharacterModel.h"
 #include "model/D3DModel.h"
@@ -21,8 +28,20 @@ namespace {
 
 namespace gfx = platform::gfx;
 
-// Where a costume-table record keeps the costume's own animation number.
+// Where a costume-table record keeps the costume's own animation number and the effect that
+// goes with it (the fields the costume dances read).
 constexpr int kCostumeAnimationAt = 24;
+constexpr int kCostumeEffectAt = 28;
+
+int32_t CostumeField(uint64_t costume, int at) {
+    D3DModel* m = ModelManager();
+    const PartTableEntry* e = m ? m->FindPartA(static_cast<int64_t>(costume)) : nullptr;
+    if (!e)
+        return 0;
+    int32_t n = 0;
+    std::memcpy(&n, e->record.data() + at, sizeof n);
+    return n;
+}
 
 class ManagerPreview final : public WebPreviewModel {
 public:
@@ -98,21 +117,68 @@ public:
         m->ApplyAnimation(inst_, animation_);
     }
 
-    // The wing add-on files are not part of any install this client reads yet: the name is
-    // kept for the log only.
+    // The wing or cloak rides in the model's one add-on slot; a missing file leaves none.
     void SetAddOn(const std::string& name) override {
-        if (!name.empty())
-            LogLine("web preview add-on %s", name.c_str());
+        DropAddOn();
+        if (!inst_ || name.empty())
+            return;
+        const CDirectX* app = DirectX();
+        D3DAddOn* addOns = CreateAddOnManagerIfNone(app && app->vertexShader11);
+        inst_->weaponAddOn = addOns ? addOns->Load(name) : nullptr;
+        LogLine("web preview add-on %s%s", name.c_str(), inst_->weaponAddOn ? "" : " : none");
     }
 
     int CostumeAnimation(uint64_t costume) override {
-        D3DModel* m = ModelManager();
-        const PartTableEntry* e = m ? m->FindPartA(static_cast<int64_t>(costume)) : nullptr;
-        if (!e)
-            return 0;
-        int32_t n = 0;
-        std::memcpy(&n, e->record.data() + kCostumeAnimationAt, sizeof n);
+        const int32_t n = CostumeField(costume, kCostumeAnimationAt);
         return n > 0 ? n : 0;
+    }
+
+    int CostumeGradeUp(uint64_t costume) override {
+        const int32_t n = CostumeField(costume, kCostumeEffectAt);
+        return n > 0 ? n : 0;
+    }
+
+    bool StartGlow(int effect) override {
+        StopGlow();
+        if (!inst_)
+            return false;
+        glow_ = new CGradeUp2(inst_->world);
+        if (!glow_->SetModel(effect)) {
+            delete glow_;
+            glow_ = nullptr;
+            return false;
+        }
+        return true;
+    }
+
+    void StopGlow() override {
+        // A map change's sweep of the effects may have taken it already.
+        if (glow_ && IsLiveEffect(glow_))
+            delete glow_;
+        glow_ = nullptr;
+    }
+
+    void SetCostumeEffect(uint64_t costume) override {
+        costumeFx_.reset();
+        if (!inst_ || costume == 0)
+            return;
+        const std::string path = CreateCostumeEffect(static_cast<int64_t>(costume), false);
+        if (path.empty())
+            return;
+        auto fx = std::make_unique<CFXManager>();
+        if (!fx->LoadFile(path))
+            return;
+        fx->AttachToModel(inst_);
+        costumeFx_ = std::move(fx);
+        LogLine("web preview costume effect %s", path.c_str());
+    }
+
+    void ShowCostumeEffect(bool show) override { costumeFxShown_ = show; }
+
+    bool TakeLoopEnded() override {
+        const bool ended = loopEnded_;
+        loopEnded_ = false;
+        return ended;
     }
 
     void Draw(const int (&view)[4], const PreviewCamera& c) override {
@@ -148,10 +214,30 @@ public:
         OverrideFrameMatrices(camera, projection);
         d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 1);
         if (animation_) {
-            m->AdvanceAnimation(inst_);
+            const int end = m->AdvanceAnimation(inst_);
+            if (end == kAniLoopDone || end == kAniLoopDoneInPlace)
+                loopEnded_ = true;
             m->ApplyAnimation(inst_, animation_);
         }
         m->RenderPreview(inst_);
+        // After the model, so the effect follows the bones as drawn this frame.
+        if (costumeFx_ && costumeFxShown_) {
+            costumeFx_->AttachToModel(inst_);
+            costumeFx_->Update(GetFrameClock().deltaSeconds);
+            costumeFx_->Render();
+        }
+        if (glow_ && !IsLiveEffect(glow_))
+            glow_ = nullptr;
+        if (glow_) {
+            // The glow plays once over the model where it stands; played through, it goes.
+            if (glow_->Advance()) {
+                glow_->Draw();
+                glow_->matrices[0] = inst_->world;
+                glow_->matrices[1] = inst_->world;
+            } else {
+                StopGlow();
+            }
+        }
         RestoreFrameMatrices();
         d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 0);
         d->SetTransform(gfx::D3DTS_VIEW, &savedView);
@@ -160,6 +246,10 @@ public:
     }
 
     void Release() override {
+        costumeFx_.reset();
+        DropAddOn();
+        StopGlow();
+        loopEnded_ = false;
         animation_ = nullptr;
         if (inst_)
             if (D3DModel* m = ModelManager())
@@ -170,9 +260,22 @@ public:
     bool Exists() const override { return inst_ != nullptr; }
 
 private:
+    // The add-on goes back to the manager's cache; the instance keeps no pointer to it.
+    void DropAddOn() {
+        if (!inst_ || !inst_->weaponAddOn)
+            return;
+        if (D3DAddOn* addOns = AddOnManager())
+            addOns->Release(inst_->weaponAddOn);
+        inst_->weaponAddOn = nullptr;
+    }
+
     ModelPartDesc desc_;
     ModelInstance* inst_ = nullptr;
     AniRecord* animation_ = nullptr;
+    CGradeUp2* glow_ = nullptr;
+    std::unique_ptr<CFXManager> costumeFx_;
+    bool costumeFxShown_ = true;
+    bool loopEnded_ = false;
 };
 
 }  // namespace

@@ -3,14 +3,18 @@
 // 194 x 313) and nothing anywhere else.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
+#include "DemoCharacters.h"
 #include "fakes/DemoModelGl.h"
 #include "fakes/GlReadBack.h"
 #include "fakes/UiFakes.h"
 #include "framework/FrameClock.h"
 #include "framework/GameGlobals.h"
+#include "model/AddOn.h"
 #include "model/D3DModel.h"
 #include "ui/WindowManager.h"
 #include "windows/trade/web/InterWebPreview.h"
@@ -53,6 +57,7 @@ struct WebPreviewGl : fakes::DemoModelGlTest {
     void TearDown() override {
         preview.reset();
         ManagerWebPreviewModel().Release();
+        SetAddOnManager(nullptr);
         wm.reset();
         shell.reset();
         WebPreviewWorld() = saved;
@@ -105,6 +110,31 @@ TEST_F(WebPreviewGl, TheOwnModelIsDrawnInsideTheViewportOnly) {
         for (int x = view[0]; x < view[0] + view[2]; ++x)
             left += (after.At(x, y) & 0xFFFFFF) != (kClear & 0xFFFFFF);
     EXPECT_EQ(left, 0);
+}
+
+// A wing item wears its add-on model from the add-on manager while it is put on; taking it off
+// and closing the window give it back.
+TEST_F(WebPreviewGl, AWingItemWearsItsAddOnWhilePutOn) {
+    const std::string file = WingAddOnName(PreviewClassLetter(1), 1);
+    const modelfiles::Bytes bytes = WriteAddOnFile(datatool::DemoBladeAddOn());
+    std::filesystem::create_directories(root + "datas/mesh");
+    {
+        std::ofstream out(root + "datas/mesh/" + file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    preview = std::make_unique<InterWebPreview>(nullptr, kFrameX, kFrameY);
+    preview->Open(true);
+    preview->TryOn(1008000331);
+    ASSERT_TRUE(ManagerWebPreviewModel().Exists());
+    ASSERT_NE(AddOnManager(), nullptr);
+    EXPECT_EQ(AddOnManager()->CacheSize(), 1u) << file << " is loaded";
+    preview->OnMessage(UiMessageKind::kClick, PreviewButton::kTakeOff, 0);
+    EXPECT_EQ(AddOnManager()->CacheSize(), 0u) << "taken off: no add-on";
+    preview->OnMessage(UiMessageKind::kClick, PreviewButton::kPutOn, 0);
+    EXPECT_EQ(AddOnManager()->CacheSize(), 1u);
+    preview->Open(false);
+    EXPECT_EQ(AddOnManager()->CacheSize(), 0u) << "closed: the add-on is given back";
 }
 
 }  // namespace
