@@ -218,6 +218,7 @@ bool Pinokio::IsLocal() const {
 }
 
 void Pinokio::DropModel() {
+    ClearHandProp();
     ReleaseWeapon();
     if (m_instance) {
         if (D3DModel* m = ModelManager())

@@ -284,6 +284,11 @@ public:
     void DressItemPart(int64_t itemId);
     void SetPartSlotMode(int mode);
     bool HasHandWeapon() const;
+    // The wedding's hand prop: the add-on "WC<class letter>043.mdl" in the model's hand-prop
+    // slot, held still at the middle of its bounds; the prop flag says one is attached.
+    // Attaching again while one is held changes nothing; false when no model or file.
+    bool AttachHandProp();
+    void ClearHandProp();
 
     // Motions (PinokioMotion.cpp).
     int SetMotion(int requested, ModelInstance* model, int mode);
@@ -722,6 +727,9 @@ public:
     platform::gfx::D3DXVECTOR3 m_position{0, 0, 0};
     int64_t m_costumeCode = 0;
     int32_t m_costumeApplied = 0;
+    // Set by the look when the worn costume is one of the wedding's four ceremony costumes.
+    bool m_ceremonyCostumeLook = false;
+    bool m_propFlag = false;
     int16_t m_guildMarkKind = 0;
     uint16_t m_guildMarkColour = 0;
     char m_guildName[kGuildNameSize] = {};

@@ -19,6 +19,11 @@ namespace {
 
 InputLogKind gNoWeaponModel("item without a weapon model");
 
+// The wedding's costumes: the first partner's (9001/9101, 9201) and the second partner's.
+bool IsCeremonyCostume(int64_t item) {
+    return item == 16900298 || item == 16900300 || item == 26900283 || item == 26900284;
+}
+
 constexpr int kSoccerMap = 8001;
 constexpr uint32_t kKeepHairFlag = 0x80;
 constexpr int kFullBodyNumber = 35;
@@ -49,6 +54,39 @@ std::string WeaponModelName(int64_t itemId) {
                                  : "",
                   letter, static_cast<long long>(ItemNumber(itemId)));
     return buf;
+}
+
+bool Pinokio::AttachHandProp() {
+    if (m_propFlag)
+        return true;
+    D3DAddOn* addOns = AddOnManager();
+    const char letter = ClassLetter(m_look.classIndex);
+    if (!m_instance || !addOns || letter == '?')
+        return false;
+    char name[32];
+    std::snprintf(name, sizeof name, "WC%c043.mdl", letter);
+    AddOnMesh* prop = addOns->Load(name);
+    if (!prop)
+        return false;
+    // The prop does not move through its range: both bounds stand at their middle.
+    for (int i = 0; i < 3; ++i) {
+        const float mid = (prop->header.boundsMin[i] + prop->header.boundsMax[i]) / 2;
+        prop->header.boundsMin[i] = prop->header.boundsMax[i] = mid;
+    }
+    if (m_instance->handProp)
+        addOns->Release(m_instance->handProp);
+    m_instance->handProp = prop;
+    m_propFlag = true;
+    return true;
+}
+
+void Pinokio::ClearHandProp() {
+    m_propFlag = false;
+    if (!m_instance || !m_instance->handProp)
+        return;
+    if (D3DAddOn* addOns = AddOnManager())
+        addOns->Release(m_instance->handProp);
+    m_instance->handProp = nullptr;
 }
 
 bool Pinokio::HasHandWeapon() const {
@@ -210,6 +248,7 @@ void Pinokio::ApplyEquipment(const CharacterLookRecord& info, bool playStance) {
         m_look.flagWord = 1;
     }
     AttachWeapon(info.weapon);
+    m_ceremonyCostumeLook = IsCeremonyCostume(info.costume);
     const bool a = info.flags & 0x10, b = info.flags & 0x40;
     m_warSide = static_cast<uint8_t>(a && !b ? 1 : b && !a ? 2 : 0);
     if (m_look.flagWord != 1) {

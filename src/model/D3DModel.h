@@ -98,6 +98,7 @@ struct ModelInstance {
     BoneNode* skeletonRoot = nullptr;
     BoneNode* attachBones[3] = {};  // dummy_weapon, dummy_weapon02, Bip01 L Hand
     AddOnMesh* weaponAddOn = nullptr;
+    AddOnMesh* handProp = nullptr;  // the hand-prop slot: a reference its owner gives back
     int32_t ownerIndex = 0xFFFF;
     uint8_t faceCell = 0;
     int32_t lodLevel = 3;

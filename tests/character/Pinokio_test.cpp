@@ -286,6 +286,45 @@ TEST_F(PinokioFixture, TheWeddingsWalkersAndPartnersTakeTheCeremonyMotions) {
     PinokioWindows().ceremonyPartner = nullptr;
 }
 
+// The wedding's costumes mark the look; the hand prop is the class's prop model held still at
+// the middle of its bounds, attached once however often it is asked, and given back on clearing.
+TEST_F(PinokioFixture, TheWeddingCostumeMarksTheLookAndTheHandPropComesAndGoes) {
+    for (int64_t costume : {int64_t(16900298), int64_t(16900300), int64_t(26900283),
+                            int64_t(26900284), int64_t(0), int64_t(26900285)}) {
+        RecordBuilder rec("groom", 1, 1);
+        rec.I64(R::kCostume, costume);
+        Pinokio* p = Make(8, rec);
+        EXPECT_EQ(p->m_ceremonyCostumeLook, costume != 0 && costume != 26900285) << costume;
+        delete p;
+    }
+    Pinokio* p = Make(8, RecordBuilder("groom", 1, 1));
+    ASSERT_NE(p->m_instance, nullptr);
+    EXPECT_FALSE(p->AttachHandProp()) << "no prop file yet";
+    EXPECT_FALSE(p->m_propFlag);
+    folder.Write(std::string("datas/mesh/WC") + ClassLetter(1) + "043.mdl", WeaponFile());
+    ASSERT_TRUE(p->AttachHandProp());
+    AddOnMesh* prop = p->m_instance->handProp;
+    ASSERT_NE(prop, nullptr);
+    EXPECT_TRUE(p->m_propFlag);
+    EXPECT_EQ(prop->name.find("043.mdl") != std::string::npos, true) << prop->name;
+    EXPECT_FLOAT_EQ(prop->header.boundsMin[1], 3.5f);
+    EXPECT_FLOAT_EQ(prop->header.boundsMax[1], 3.5f);
+    // A reference of the test's own keeps the mesh readable after the character lets go.
+    ASSERT_EQ(AddOnManager()->Load(std::string("WC") + ClassLetter(1) + "043.mdl"), prop);
+    const int32_t uses = prop->useCount;
+    ASSERT_TRUE(p->AttachHandProp());
+    EXPECT_EQ(prop->useCount, uses) << "asked every frame, attached once";
+    EXPECT_EQ(p->m_instance->weaponAddOn, nullptr) << "the weapon slot is not the prop's";
+    p->ClearHandProp();
+    EXPECT_FALSE(p->m_propFlag);
+    EXPECT_EQ(p->m_instance->handProp, nullptr);
+    EXPECT_EQ(prop->useCount, uses - 1);
+    p->ClearHandProp();  // nothing held: nothing given back
+    EXPECT_EQ(prop->useCount, uses - 1);
+    AddOnManager()->Release(prop);
+    delete p;
+}
+
 TEST_F(PinokioFixture, EquipmentLook) {
     RecordBuilder rec("you", 1, 1);
     rec.I64(R::kWeapon, 100000001);

@@ -1871,6 +1871,8 @@ TEST_F(CompositionRoot, CoupleWindowLinksAreFilledOrNamedSeams) {
     // The ceremony's links into the world: the officiant's motions and the hall's door.
     EXPECT_TRUE(MarriageWorld().officiantMotion);
     EXPECT_TRUE(MarriageWorld().hallEvent);
+    EXPECT_TRUE(MarriageWorld().costumeLook && MarriageWorld().ownWears &&
+                MarriageWorld().attachProp && MarriageWorld().clearProp);
     const SajeWindowLinks& saje = SajeWindow();
     CheckLinks("SajeWindowLinks", {MEMBER(saje, learned, "skills (learned flags)")});
 }

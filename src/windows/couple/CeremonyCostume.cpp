@@ -46,3 +46,11 @@ void SendCeremonyCostume(uint32_t item) {
         return;
     }
 }
+
+bool OwnWearsItem(uint32_t item) {
+    for (ListCtrl* list : {EquipList, SecondEquipList})
+        for (int s = 0; list && s < list->slotCount; ++s)
+            if (Holds(list, s, item))
+                return true;
+    return false;
+}

@@ -410,8 +410,20 @@ void FillMarriageLinks() {
     m.officiantMotion = [](int motion) {
         PlayMotionOnNpcs(kWeddingOfficiantNpc, motion, kPlayLoopInPlace);
     };
-    // Not played yet: the West prop; the ceremony's steps, texts, camera and requests run
-    // without it (its link stays empty).
+    // The West hall's hand prop rides on the second partner's model.
+    m.costumeLook = [](OBJECT* who) {
+        Pinokio* p = Character(who);
+        return p && p->m_ceremonyCostumeLook;
+    };
+    m.ownWears = OwnWearsItem;
+    m.attachProp = [](OBJECT* who) {
+        if (Pinokio* p = Character(who))
+            p->AttachHandProp();
+    };
+    m.clearProp = [](OBJECT* who) {
+        if (Pinokio* p = Character(who))
+            p->ClearHandProp();
+    };
 
     CeremonyViewLinkSet& v = CeremonyViewLinks();
     v.on = [] {

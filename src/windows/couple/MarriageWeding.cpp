@@ -808,9 +808,27 @@ void InterMarriageWeding::OnUpdate() {
             afterNotices = 0;
         }
     }
+    UpdateProp(state != 0);
     if (viewOn)
         CameraStep(now);
     RunState(now);
+}
+
+// The West hall's second partner carries the hand prop while the ceremony runs, when it wears
+// the ceremony costume and the local character wears the West costume of the second partner.
+void InterMarriageWeding::UpdateProp(bool ceremony) {
+    if (second.empty())
+        return;
+    OBJECT* b = Ask<OBJECT*>(W().findCharacter, nullptr, second);
+    if (!b)
+        return;
+    if (!ceremony) {
+        Run(W().clearProp, b);
+        return;
+    }
+    if (Map() == 9201 && Ask<bool>(W().costumeLook, false, b) &&
+        Ask<bool>(W().ownWears, false, 26900284u))
+        Run(W().attachProp, b);
 }
 
 void InterMarriageWeding::OnButton(int id) {

@@ -63,7 +63,11 @@ struct MarriageLinks {
     std::function<void(int motion)> officiantMotion;
     // The costume request on a partner's own client (item by map and partner).
     std::function<void(uint32_t item)> equipCostume;
-    // The second partner's hand prop cleared.
+    // The second partner's hand prop: its costume-look flag, whether the local character wears
+    // an item, the prop attached (nothing when one is held) and cleared.
+    std::function<bool(OBJECT* who)> costumeLook;
+    std::function<bool(uint32_t item)> ownWears;
+    std::function<void(OBJECT* who)> attachProp;
     std::function<void(OBJECT* who)> clearProp;
     // Camera: given back to the player (true) or put at eye/target and detached.
     std::function<void()> cameraToPlayer;
@@ -82,6 +86,8 @@ MarriageLinks& MarriageWorld();
 // slot 11 of the second equipment set holds the item, then the first bag slot holding it is
 // asked into equipment slot 11 (opcode 26).
 void SendCeremonyCostume(uint32_t item);
+// Whether the local character wears the item: any slot of its two equipment lists.
+bool OwnWearsItem(uint32_t item);
 
 constexpr int32_t kWeddingOfficiantNpc = 164;
 
@@ -213,6 +219,7 @@ public:
 private:
     int Map() const;
     bool FindPartners(OBJECT** a, OBJECT** b) const;
+    void UpdateProp(bool ceremony);
     bool LocalIsPartner() const;
     int PartnerNumber() const;
     void ShowNotice(const std::string& text, int ms);

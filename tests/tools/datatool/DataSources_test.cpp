@@ -77,6 +77,12 @@ TEST_F(DataToolInstall, GameTablesMatchTheirSources) {
         ASSERT_NE(item, nullptr) << warp;
         EXPECT_EQ(item->Name().substr(0, 3), "Bua");
     }
+    // The wedding's two East-hall costumes a partner's client asks into its costume slot.
+    for (const uint64_t costume : {16900298ull, 26900283ull}) {
+        const ItemRecord* item = FindItemRecord(costume);
+        ASSERT_NE(item, nullptr) << costume;
+        EXPECT_EQ(item->Name().substr(0, 6), "Le phu");
+    }
     // A grade skill's name and description format stand at bytes 4 and 2,708 of its record.
     const SkillRecord* grade = FindSkillRecord(246);
     ASSERT_NE(grade, nullptr);

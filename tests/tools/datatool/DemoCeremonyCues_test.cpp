@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Demo.h"
+#include "DemoHud.h"
 #include "fakes/LogCapture.h"
 #include "platform/gfx/image/ImageCodec.h"
 #include "windows/couple/MarriageWindows.h"
@@ -58,6 +59,18 @@ TEST(DemoCeremonyCues, TheCeremonyPicturesAreThereAndTheFadeIsBlack) {
     ASSERT_EQ(img::LoadFromFile((data / "MarriageBlock.bmp").string(), img::LoadParams{}, &fade),
               img::Status::Ok);
     EXPECT_EQ(fade.Pixel32(3, 5) & 0x00FFFFFFu, 0u);
+}
+
+// The two East-hall costumes have their slot icons, in all three sizes.
+TEST(DemoCeremonyCues, TheCostumesHaveTheirSlotIcons) {
+    for (const char* id : {"16900298", "26900283"})
+        for (const char* form : {"", "_mini", "_PC"}) {
+            const std::string path = std::string("datas/interface/ITEM/") + id + form + ".d2s";
+            bool found = false;
+            for (const datatool::DemoImage& d : datatool::SlotIconPictures())
+                found = found || d.path == path;
+            EXPECT_TRUE(found) << path;
+        }
 }
 
 }  // namespace

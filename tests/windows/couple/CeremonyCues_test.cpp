@@ -157,6 +157,30 @@ TEST_F(MarriageTest, TheCharactersAskTheCeremonyForItsWalkersAndPartners) {
     EXPECT_FALSE(w.ceremonyActor(nullptr));
 }
 
+// The ceremony's prop links reach the character: its costume-look flag, and the prop cleared
+// (a character without a model takes no prop).
+TEST_F(MarriageTest, ThePropLinksAskAndClearTheCharacter) {
+    const MarriageLinks fakeLinks = MarriageWorld();
+    InstallCoupleWindows();
+    const MarriageLinks installed = MarriageWorld();
+    MarriageWorld() = fakeLinks;
+    ASSERT_TRUE(installed.costumeLook && installed.ownWears && installed.attachProp &&
+                installed.clearProp);
+    Pinokio groom;
+    EXPECT_FALSE(installed.costumeLook(&groom));
+    groom.m_ceremonyCostumeLook = true;
+    EXPECT_TRUE(installed.costumeLook(&groom));
+    installed.attachProp(&groom);
+    EXPECT_FALSE(groom.m_propFlag) << "no model, no prop";
+    groom.m_propFlag = true;
+    installed.clearProp(&groom);
+    EXPECT_FALSE(groom.m_propFlag);
+    marriagetest::FakeActor notACharacter;
+    EXPECT_FALSE(installed.costumeLook(&notACharacter));
+    installed.clearProp(&notACharacter);
+    EXPECT_FALSE(installed.ownWears(26900284u)) << "nothing worn";
+}
+
 // A facing the ceremony asks for turns the character from point A toward point B.
 TEST_F(MarriageTest, AFacingTurnsTheCharacterFromOnePointTowardTheOther) {
     const MarriageLinks fakeLinks = MarriageWorld();

@@ -414,3 +414,47 @@ TEST_F(MarriageTest, TheMusicIndexPicksItsFile) {
 }
 
 }  // namespace
+
+// The West hall's second partner carries the hand prop while the ceremony runs, only when it
+// wears the ceremony costume and the local character wears the second partner's West costume;
+// the ending takes it away.
+TEST_F(MarriageTest, TheWestHallsSecondPartnerCarriesThePropOnlyInCostume) {
+    struct Case {
+        int map;
+        bool look, wears, carries;
+    };
+    for (const Case& c : {Case{9201, true, true, true}, Case{9001, true, true, false},
+                          Case{9201, false, true, false}, Case{9201, true, false, false}}) {
+        std::map<std::string, int> attached, cleared;
+        std::vector<uint32_t> asked;
+        MarriageLinks& l = MarriageWorld();
+        l.costumeLook = [&](OBJECT* o) { return c.look && o == &actors["Suri"]; };
+        l.ownWears = [&](uint32_t item) {
+            asked.push_back(item);
+            return c.wears && item == 26900284u;
+        };
+        const auto who = [&](OBJECT* o) { return o == &actors["Suri"] ? "Suri" : "other"; };
+        l.attachProp = [&](OBJECT* o) { ++attached[who(o)]; };
+        l.clearProp = [&](OBJECT* o) { ++cleared[who(o)]; };
+        map = c.map;
+        Open74();
+        Frame(1);
+        EXPECT_EQ(attached["Suri"] > 0, c.carries) << c.map << c.look << c.wears;
+        EXPECT_EQ(attached["other"], 0);
+        if (c.map == 9201 && c.look) {
+            ASSERT_FALSE(asked.empty());
+            EXPECT_EQ(asked.back(), 26900284u);
+        }
+        EXPECT_EQ(cleared["Suri"], 0) << "kept while the ceremony runs";
+        Answer(82);
+        EXPECT_EQ(Wedding().state, 0);
+        EXPECT_GE(cleared["Suri"], 1) << c.map;
+        attached.clear();
+        Frame(1);
+        EXPECT_EQ(attached["Suri"], 0) << "no prop after the ceremony";
+        l.costumeLook = nullptr;
+        l.ownWears = nullptr;
+        l.attachProp = nullptr;
+        l.clearProp = nullptr;
+    }
+}
