@@ -1305,7 +1305,7 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
     EXPECT_EQ(stages,
               (std::vector<std::string>{"war", "question", "cut-in", "war-board", "dungeon",
-                                        "blood-battle"}));
+                                        "blood-battle", "guild-war"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + WAR_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
@@ -1355,6 +1355,21 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     EXPECT_TRUE(Contains(slog, "dungeon: warp to map 21001 (121)"));
     EXPECT_TRUE(Contains(slog, "dungeon: clock started and set to 3725 s, notice 1 (5702, 5661)"));
     EXPECT_TRUE(Contains(slog, "war announcement : text 4620 (6320)"));
+    // The chat line calls the guild war of map 7001: its clock starts, the gates open and the
+    // board shows at the start points, then the scores lower them, before the last picture.
+    at = log.find("shot-blood-battle.png : 1");
+    for (const char* line :
+         {"Map Loading Success : 7001", "\nguild war clock : 1200 s",
+          "\nguild war board shown : 10000 - 10000", "\nguild war scores : 8500 - 9200",
+          "shot-guild-war.png : 1"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    for (const char* line : {"guild war: called", "guild war: warp to map 7001 (121)",
+                             "guild war: started and the gates open (4151 sub 0, sub 10)",
+                             "guild war: scores 1500 and 800 (4153)"})
+        EXPECT_TRUE(Contains(slog, line)) << line;
 
     // The dungeon's clock stands at the top centre (from y 110) in the hours layout: the digit
     // pictures' captions and borders of its hours, minutes and seconds (x 340 to 670) are drawn
@@ -1385,6 +1400,35 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
         return sum;
     };
     EXPECT_LT(light(259) * 10, light(292) * 8) << "the band";
+    // The guild war's board at the top centre: team A's 8500 in blue left of the VS picture,
+    // team B's 9200 in red right of it (y 29 to 69), the clock's yellow minutes and seconds
+    // below (y 120 to 160); the blood battle's picture before had none of them.
+    img::Image guildWar;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-guild-war.png").string(), &guildWar, &info),
+              img::Status::Ok);
+    const auto share = [](const img::Image& frame, int hue, uint32_t x0, uint32_t y0, uint32_t w,
+                          uint32_t h) {
+        int n = 0, all = 0;
+        for (uint32_t y = y0; y < y0 + h; y += 2)
+            for (uint32_t x = x0; x < x0 + w; x += 2, ++all) {
+                const uint32_t c = frame.Pixel32(x, y);
+                const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+                n += hue == 0   ? b > 100 && r < 60 && g < 60
+                     : hue == 1 ? r > 100 && g < 60 && b < 60
+                                : r > 100 && g > 100 && b < 60;
+            }
+        return all ? n * 100 / all : 0;
+    };
+    struct Part {
+        const char* name;
+        int hue;
+        uint32_t x, y, w, h;
+    };
+    for (const Part& p : {Part{"team A", 0, 322, 32, 150, 34}, Part{"team B", 1, 542, 32, 150, 34},
+                          Part{"clock", 2, 427, 124, 170, 32}}) {
+        EXPECT_GT(share(guildWar, p.hue, p.x, p.y, p.w, p.h), 40) << p.name;
+        EXPECT_LT(share(announcement, p.hue, p.x, p.y, p.w, p.h), 10) << p.name;
+    }
     for (const uint32_t x : {343u, 473u, 603u})  // hours, minutes, seconds
         EXPECT_GT(roadrun::TextEdges(dungeon, x, 108, 60, 40), 20) << x;
     // Beside the banner's caption the war's last picture had none of them.

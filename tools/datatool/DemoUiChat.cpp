@@ -82,8 +82,12 @@ bool WriteUiChatDemoImages(const std::string& installDir, std::string* error) {
     for (const char* channel : {"normal", "shout", "group", "party", "whisper", "trans", "war",
                                 "notify"})
         images.push_back({data + "chat_btn_" + channel + ".bmp", 30, 24, B});
+    // The number pictures (10 the minus sign, 00 the clock's colon) carry their digit, so the
+    // score boards drawn with them read as numbers.
     for (int v = 0; v <= 10; ++v)
-        images.push_back({data + "n_" + std::to_string(v) + ".bmp", 16, 24, B});
+        images.push_back({data + "n_" + std::to_string(v) + ".bmp", 16, 24, B,
+                          v == 10 ? std::string("-") : std::to_string(v)});
+    images.push_back({data + "n_00.bmp", 16, 24, B, ":"});
     for (const DemoImage& image : images)
         if (!WriteDemoImage(installDir, image, error))
             return false;

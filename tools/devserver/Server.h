@@ -493,7 +493,10 @@ private:
     bool CraftRequest(Connection& c, const Bytes& packet);
     // The demo wars (War.cpp): the timed messages and the answers and challenges.
     static constexpr int kWarAwaitAnswer = 4, kWarEnding = 20, kWarAwaitLeave = 21,
-                         kWarDungeon = 22;
+                         kWarDungeon = 22, kWarAwaitGuildWar = 29, kWarGuildWar = 30;
+    // The chat line "guild war" after the war announcement (or the warp NPC's 209 to map 7001)
+    // takes the character to the guild war of map 7001.
+    bool GuildWarCall(Connection& c, uint32_t map);
     void WarTick(Connection& c);
     bool WarRequest(Connection& c, const Bytes& packet);
     // The own experience record (106).

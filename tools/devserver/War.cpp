@@ -8,7 +8,10 @@
 // elapsed clock starts (5702 mode 1 at 0 s) and is set to 1 h 2 min 5 s (5702 mode 2), and the
 // dungeon's first notice follows (5661 kind 1), then a war announcement for the text band (6320
 // kind 1, text 4620 naming Hero). A blood-battle zone request (6326) is answered
-// with the zone taken (6327 result 1).
+// with the zone taken (6327 result 1). After the announcement the chat line "guild war" (or the
+// warp NPC's 209 to map 7001) takes the character to the guild war of map 7001 (121): the war's
+// start (4151 sub-command 0: the score board's 20-minute clock), the gates' opening (4151
+// sub-command 10: the board shows) and the two teams' scores 1500 and 800 (4153).
 #include <string>
 
 #include "ByteIo.h"
@@ -35,6 +38,19 @@ constexpr uint16_t kZoneRequest = 6326, kZoneResult = 6327;
 // The war announcement after the dungeon's clock: a text of the band with one name.
 constexpr uint16_t kWarAnnouncement = 6320;
 constexpr uint32_t kAnnouncementText = 4620;
+// The guild war of map 7001: its state messages and the teams' scores.
+constexpr uint16_t kGuildWarState = 4151, kGuildWarScores = 4153;
+constexpr int32_t kGuildWarMap = 7001;
+constexpr int32_t kGuildWarScoreA = 1500, kGuildWarScoreB = 800;
+
+Bytes GuildWarState(int16_t sub, int32_t value) {
+    Bytes b;
+    ByteWriter w(b);
+    w.U16(static_cast<uint16_t>(sub));
+    w.Zeros(2);
+    w.I32(value);
+    return b;
+}
 
 Bytes DungeonClock(uint32_t seconds, uint8_t mode) {
     Bytes b;
@@ -106,7 +122,8 @@ void Server::WarTick(Connection& c) {
         c.war_next = now + kWarStepMs;
         return;
     }
-    if (now < c.war_next || c.war_step == kWarAwaitAnswer || c.war_step == kWarAwaitLeave)
+    if (now < c.war_next || c.war_step == kWarAwaitAnswer || c.war_step == kWarAwaitLeave ||
+        c.war_step == kWarAwaitGuildWar)
         return;
     c.war_next = now + kWarStepMs;
     const int step = c.war_step++;
@@ -225,12 +242,50 @@ void Server::WarTick(Connection& c) {
             w.FixedText("", 22);
             EmitGame(c, 0, kWarAnnouncement, notice);
             Log(c, "war announcement : text 4620 (6320)");
+            c.war_step = kWarAwaitGuildWar;
+            return;
+        }
+        case kWarGuildWar: {
+            Bytes warp;
+            ByteWriter w(warp);
+            w.F32(options_.start_x);
+            w.F32(options_.start_y);
+            w.F32(options_.start_z);
+            w.I32(kGuildWarMap);
+            w.I32(0);
+            ch->map = kGuildWarMap;
+            EmitGame(c, c.id, kUserWarp, warp);
+            Log(c, "guild war: warp to map 7001 (121)");
+            return;
+        }
+        case kWarGuildWar + 1:
+            EmitGame(c, 0, kGuildWarState, GuildWarState(0, 0));
+            EmitGame(c, 0, kGuildWarState, GuildWarState(10, 0));
+            Log(c, "guild war: started and the gates open (4151 sub 0, sub 10)");
+            return;
+        case kWarGuildWar + 2: {
+            Bytes scores;
+            ByteWriter w(scores);
+            w.I32(kGuildWarScoreA);
+            w.I32(kGuildWarScoreB);
+            EmitGame(c, 0, kGuildWarScores, scores);
+            Log(c, "guild war: scores 1500 and 800 (4153)");
             c.war_step = -1;
             return;
         }
         default:
             return;
     }
+}
+
+bool Server::GuildWarCall(Connection& c, uint32_t map) {
+    if (!options_.war_demo || c.war_step != kWarAwaitGuildWar ||
+        map != static_cast<uint32_t>(kGuildWarMap))
+        return false;
+    Log(c, "guild war: called");
+    c.war_step = kWarGuildWar;
+    c.war_next = Now() + kWarStepMs;
+    return true;
 }
 
 bool Server::WarRequest(Connection& c, const Bytes& packet) {

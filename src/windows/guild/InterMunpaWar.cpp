@@ -9,6 +9,11 @@
 #include "net/PacketDispatcher.h"
 #include "platform/base/Clock.h"
 #include "ui/NoticeChat.h"
+#include "ui/InterWindow.h"
+#include "ui/UiDraw.h"
+#include "ui/UiServices.h"
+#include "ui/WindowManager.h"
+#include "ui/controls/InterNumber.h"
 #include "windows/guild/GuildWar.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterNotice.h"
@@ -25,6 +30,11 @@ using packet_fields::U16;
 constexpr int kNoticeKind = 8;
 constexpr uint32_t kNoticeMs = 10000;
 constexpr int32_t kAnnouncementGapMs = 60000;
+constexpr const char* kVsPicture = "..\\datas\\interface\\DATA\\war_msg_vs.bmp";
+constexpr const char* kColonPicture = "..\\datas\\interface\\data\\n_00.bmp";
+// The board's rows: the scores beside the VS picture, the clock below them.
+constexpr int kScoreRowY = 29, kClockRowY = 120, kDigitSize = 40;
+constexpr uint32_t kTeamAColour = 0x0000FF, kTeamBColour = 0xFF0000, kClockColour = 0xFFFF00;
 
 GuildWarLinks& L() {
     return GuildWarWorld();
@@ -55,25 +65,102 @@ InterMunpaWar::InterMunpaWar(OBJECT* newOwner) : INTERBASE() {
     classId = ObjectClassId::kInterface;
     SetLayer(14);
     owner = newOwner;
+    vsPicture_ = UiShell().LoadInterfaceTexture(kVsPicture, true);
+    if (!UiShell().ImageFileSize(kVsPicture, &vsWidth_, &vsHeight_))
+        vsWidth_ = vsHeight_ = 0;
+    colonPicture_ = UiShell().LoadInterfaceTexture(kColonPicture, true);
+    frame_ = InterWindow::InterWindowBare(UiShell().ScreenWidth() / 2 - vsWidth_ / 2, kScoreRowY,
+                                          vsWidth_ > 0 ? vsWidth_ : 1,
+                                          vsHeight_ > 0 ? vsHeight_ : 1, this);
+    frame_->ShowCloseButton(false);
+    frame_->SetEscClose(false);
+    frame_->SetBackFill(false);
+    frame_->SetDragBar(false);
+    frame_->visible = 0;
+    frame_->AddControl(this);
+    // Team A's number grows leftwards from the VS picture, team B's rightwards; the clock's
+    // minutes stand right-aligned left of the colon, its seconds left-aligned right of it.
+    // Their x is set from the screen's centre at each draw.
+    const int D = kDigitSize;
+    teamA = new InterNumber(0, kScoreRowY, 32, D, nullptr, 0, D, D, kTeamAColour, 255, 0, 2, false,
+                            kNumberMaxDigits);
+    teamB = new InterNumber(0, kScoreRowY, 168, D, nullptr, 0, D, D, kTeamBColour, 255, 0, 0,
+                            false, kNumberMaxDigits);
+    minutes = new InterNumber(0, kClockRowY, 72, D, nullptr, 0, D, D, kClockColour, 255, 0, 2,
+                              true, 2);
+    seconds = new InterNumber(0, kClockRowY, 72, D, nullptr, 0, D, D, kClockColour, 255, 0, 0,
+                              true, 2);
     Show(false);
     SetTimer(0);
 }
 
-InterMunpaWar::~InterMunpaWar() = default;
+InterMunpaWar::~InterMunpaWar() {
+    if (frame_)
+        frame_->RemoveControl(this);
+    DeleteOwnedObjects();
+    delete teamA;
+    delete teamB;
+    delete minutes;
+    delete seconds;
+}
+
+void InterMunpaWar::ShowNumbers() {
+    if (teamA)
+        teamA->SetNumber(shownA);
+    if (teamB)
+        teamB->SetNumber(shownB);
+    if (minutes)
+        minutes->SetNumber(minutesPart);
+    if (seconds)
+        seconds->SetNumber(secondsPart);
+}
+
+void InterMunpaWar::Draw() {
+    if (!Shown())
+        return;
+    const int C = UiShell().ScreenWidth() / 2;
+    teamA->x = C - vsWidth_ / 2 - 32 - 16;
+    teamB->x = C + vsWidth_ / 2 + 8;
+    minutes->x = C - 25 - 56;
+    seconds->x = C + 25 - 16;
+    UiDraw().WindowStates(true);
+    if (vsPicture_)
+        DrawTexture(C - vsWidth_ / 2, kScoreRowY, 0, 0, vsPicture_, 255);
+    if (colonPicture_)
+        DrawTextureQuadRegion(C - 20, kClockRowY, kDigitSize, kDigitSize, colonPicture_,
+                              kDigitSize, kDigitSize, 0xFF000000u | kClockColour);
+    UiDraw().WindowStates(false);
+    teamA->Draw();
+    teamB->Draw();
+    minutes->Draw();
+    seconds->Draw();
+}
 
 void InterMunpaWar::Show(bool show) {
     shown_ = show ? 1 : 0;
     visible = show ? 1 : 0;
+    if (frame_) {
+        frame_->x = UiShell().ScreenWidth() / 2 - vsWidth_ / 2;
+        frame_->visible = visible;
+        if (WindowManager* wm = TheWindowManager()) {
+            if (show)
+                wm->ShowWindow(frame_, false);
+            else
+                wm->HideWindow(frame_);
+        }
+    }
     const int map = Map();
     if (map == 7001)
         shownA = shownB = targetA = targetB = startPoints;
     else if (map == 7101)
         shownA = shownB = targetA = targetB = 0;
+    ShowNumbers();
 }
 
 void InterMunpaWar::SetTimer(int32_t s) {
     secondsLeft = s;
     WarClockDigits(s, &minutesPart, &secondsPart);
+    ShowNumbers();
 }
 
 void InterMunpaWar::Start(int32_t s) {
@@ -114,6 +201,7 @@ void InterMunpaWar::SetScores(int32_t a, int32_t b) {
         return;
     targetA = ta;
     targetB = tb;
+    LogLine("guild war scores : %d - %d", targetA, targetB);
 }
 
 void InterMunpaWar::PlayNpcEvent(int32_t npcType, bool open) {
@@ -208,9 +296,10 @@ void InterMunpaWar::Tick() {
         }
     }
     lastTick = now;
-    if (Shown()) {
+    if (Shown() && (shownA != targetA || shownB != targetB)) {
         shownA = targetA;
         shownB = targetB;
+        ShowNumbers();
     }
     if (now - lastSecondTick > 1000 && secondsLeft > 0) {
         SetTimer(WarClockStep(secondsLeft, now - lastSecondTick, lastSecondTick));
@@ -222,8 +311,12 @@ void InterMunpaWar::Tick() {
 
 intptr_t InterMunpaWar::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 8:
+        case UiMessageKind::kUpdate:
             Tick();
+            break;
+        case UiMessageKind::kDraw:
+            if (param == UiDrawPass::kMain)
+                Draw();
             break;
         case 1006:
             // Receive's own delivery: the board is on no forward list.

@@ -21,6 +21,12 @@ GuildWarLinks& GuildWarWorld();
 constexpr int kWarGateNpcA = 15350;
 constexpr int kWarGateNpcB = 15349;
 
+class InterNumber;
+class InterWindow;
+namespace rozu {
+class cTexture;
+}
+
 class InterMunpaWar : public INTERBASE {
 public:
     explicit InterMunpaWar(OBJECT* owner);
@@ -37,6 +43,13 @@ public:
     void SetScores(int32_t a, int32_t b);
     void PlayNpcEvent(int32_t npcType, bool open);
     void Tick();
+    void Draw();
+
+    // The board's numbers: the two teams' scores and the clock's minutes and seconds.
+    InterNumber* teamA = nullptr;
+    InterNumber* teamB = nullptr;
+    InterNumber* minutes = nullptr;
+    InterNumber* seconds = nullptr;
 
     int32_t startPoints = 10000;
     int32_t shownA = 0, shownB = 0, targetA = 0, targetB = 0;
@@ -50,5 +63,12 @@ public:
 private:
     void Notice(int text);
     void ClearWarEntered();
+    void ShowNumbers();
     uint8_t shown_ = 0;
+    // The window that draws the board (the board is its control); it covers the VS picture only,
+    // so the rest of the screen's top keeps its clicks.
+    InterWindow* frame_ = nullptr;
+    rozu::cTexture* vsPicture_ = nullptr;
+    rozu::cTexture* colonPicture_ = nullptr;
+    int32_t vsWidth_ = 0, vsHeight_ = 0;
 };

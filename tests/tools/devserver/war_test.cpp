@@ -109,6 +109,29 @@ TEST_F(WarDemo, TheSideWarThenTheForceWarAfterTheYes) {
     EXPECT_EQ(Le16(announcement.bytes, 6), 1);
     EXPECT_EQ(Le32(announcement.bytes, 10), 4620u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(announcement.bytes.data()) + 14), "Hero");
+    // The guild war waits for its call: another line does nothing, "guild war" takes the
+    // character to map 7001, starts the war, opens its gates and sends the teams' scores.
+    const auto say = [this](const std::string& text) {
+        a.SendGame(8, Wire().u8(0).fixed("", 21).u8(uint8_t(text.size())).fixed(text, 128)
+                          .zeros(13).b, 0, 164);
+        Next(h, a, 102);  // the line's own echo
+    };
+    say("hello");
+    for (int i = 0; i < 4; ++i) {
+        h.Advance(1600);
+        EXPECT_TRUE(h.Quiet(a)) << i;
+    }
+    say("guild war");
+    Packet toWar = Step(121);
+    EXPECT_EQ(Le32(toWar.bytes, 6 + 12), 7001u);
+    Packet warStart = Step(4151);
+    ASSERT_EQ(warStart.bytes.size(), 6u + 8u);
+    EXPECT_EQ(Le16(warStart.bytes, 6), 0);
+    EXPECT_EQ(Le16(Next(h, a, 4151).bytes, 6), 10);
+    Packet warScores = Step(4153);
+    ASSERT_EQ(warScores.bytes.size(), 6u + 8u);
+    EXPECT_EQ(Field(warScores, 0), 1500u);
+    EXPECT_EQ(Field(warScores, 4), 800u);
     h.Advance(5000);
     EXPECT_TRUE(h.Quiet(a));
 }

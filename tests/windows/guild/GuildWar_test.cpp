@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/controls/Board.h"
+#include "ui/controls/InterNumber.h"
 #include "windows/guild/GuildWar.h"
 #include "windows/guild/InterMunpaWar.h"
 #include "windows/interface/ManagerFixture.h"
@@ -219,6 +220,32 @@ TEST_F(GuildWarTest, TheBoardCountsDownOnMap7001AndShowsTheValuesOn7101) {
     Answer(War(), Scores(1, 2), 0);
     War().OnMessage(8, 0, 0);
     EXPECT_EQ(War().shownA, 150);
+}
+
+// The numbers the board draws follow its shown scores and its clock.
+TEST_F(GuildWarTest, TheBoardsNumbersShowTheScoresAndTheClock) {
+    map = 7001;
+    clock.Set(10000000);
+    Answer(G(), State(0, 0), 1);
+    Answer(G(), State(10, 0), 1);
+    ASSERT_TRUE(War().Shown());
+    EXPECT_EQ(War().teamA->Magnitude(), 10000u);
+    EXPECT_EQ(War().minutes->Magnitude(), 20u);
+    EXPECT_EQ(War().seconds->Magnitude(), 0u);
+    EXPECT_EQ(War().seconds->ShownDigits(), 2);  // "00"
+    War().OnMessage(8, 0, 0);  // the clock's first second
+    EXPECT_EQ(War().minutes->Magnitude(), 19u);
+    EXPECT_EQ(War().seconds->Magnitude(), 59u);
+    Answer(War(), Scores(1500, 800), 0);
+    War().OnMessage(8, 0, 0);  // within the same second: only the scores change
+    EXPECT_EQ(War().teamA->Magnitude(), 8500u);
+    EXPECT_EQ(War().teamB->Magnitude(), 9200u);
+    EXPECT_EQ(War().seconds->Magnitude(), 59u);
+    War().Reset();
+    map = 7101;
+    War().Show(true);
+    EXPECT_EQ(War().teamA->Magnitude(), 0u);
+    EXPECT_EQ(War().teamB->ShownDigits(), 1);
 }
 
 TEST_F(GuildWarTest, TheBoardActsOnReceivesCopyOnly) {
