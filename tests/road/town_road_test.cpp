@@ -4,7 +4,8 @@
 // medicine entry makes one medicine: the server's answer shows the result frame; his item lock
 // locks a sword of the bag: its lock mark and the fee line; his outfit exchange trades the robe
 // the server grants for the first reward; his number-card game, for the party's leader, takes
-// the three cards the server grants and shows the verdict.
+// the three cards the server grants and shows the verdict; his guild uniform opens the uniform
+// window for the guild's master.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -28,7 +29,7 @@ TEST_F(TownRoad, TheMerchantsLotteryMedicineItemLockAndOutfitExchangeServeThroug
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
     EXPECT_EQ(stages, (std::vector<std::string>{"lottery", "medicine", "lock", "outfit", "cardslaid",
-                                                "cards"}));
+                                                "cards", "uniform"}));
     ASSERT_EQ(RunClient(loginPort, "test",
                         {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                          std::string("CLIENT_INPUT=") + TOWN_INPUT,
@@ -57,7 +58,9 @@ TEST_F(TownRoad, TheMerchantsLotteryMedicineItemLockAndOutfitExchangeServeThroug
           "SecretCode: card 1 laid from bag slot 18", "SecretCode: card 2 laid from bag slot 19",
           "SecretCode: card 3 laid from bag slot 26", "shot-cardslaid.png : 1",
           "SecretCode: verdict score 30, 9 tries left", "shot-cards.png : 1",
-          "npc talk with 3 ended"}) {
+          "npc talk with 3 ended", "npc box 3 shown (talk 6)", "npc select 31",
+          "npc choice 31 granted", "guild uniform window shown at 612, 128",
+          "shot-uniform.png : 1", "npc talk with 3 ended"}) {
         const size_t found = Find(log, line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -86,7 +89,9 @@ TEST_F(TownRoad, TheMerchantsLotteryMedicineItemLockAndOutfitExchangeServeThroug
                              "card 5696 slot 18 position 1 -> 5697 laid",
                              "card 5696 slot 19 position 2 -> 5697 laid",
                              "card 5696 slot 26 position 3 -> 5697 laid",
-                             "guess 5698 -> 5699 score 30 tries left 9"}) {
+                             "guess 5698 -> 5699 score 30 tries left 9",
+                             "npc choice 144 type 33 kind 31 npc 3 -> 145 granted",
+                             "npc talk 144 type 2 npc 3 -> 145 result 2"}) {
         const size_t found = Find(slog, line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -144,6 +149,18 @@ TEST_F(TownRoad, TheMerchantsLotteryMedicineItemLockAndOutfitExchangeServeThroug
         EXPECT_GT(before, after + 20) << "the card at " << x;
     }
     EXPECT_GT(roadrun::DifferentPercent(laid, cards, 15, 661, 200, 30), 10) << "the verdict's lines";
+    // The uniform window (612, 128; its picture 192 x 320) over what the cards' picture shows
+    // there: its caption and page keys (the top 60 rows) have text edges, and the colour code
+    // box (747 to 788, 238 to 254) shows the colour 0.
+    roadrun::img::Image uniform;
+    ASSERT_TRUE(Shot(install / "shot-uniform.png", &uniform));
+    const int keyEdges = TextEdges(uniform, 612, 128, 192, 60);
+    const int codeEdges = TextEdges(uniform, 747, 238, 41, 16);
+    std::printf("uniform picture: caption and keys %d edges, code box %d, %d%% differs\n",
+                keyEdges, codeEdges, roadrun::DifferentPercent(cards, uniform, 612, 128, 192, 320));
+    EXPECT_GT(roadrun::DifferentPercent(cards, uniform, 612, 128, 192, 320), 50) << "the window";
+    EXPECT_GT(keyEdges, 60) << "the caption and the page keys";
+    EXPECT_GT(codeEdges, 3) << "the colour code";
 }
 
 }  // namespace

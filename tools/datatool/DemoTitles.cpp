@@ -100,6 +100,19 @@ bool WriteTitleDemo(const std::string& installDir, std::string* error) {
         // The guild call's frame: its two member lists (16, 80 and 16, 161) and its buttons
         // (65, 401 and 147, 401) stand on it.
         {"datas/interface/DATA/New_Munpa.bmp", 242, 430, DemoFormat::Bmp, "Guild call"},
+        // The guild uniform's two pages: the colour page (its code box at 135, 110, the preset
+        // buttons at 82 and 135, 129) and the symbol page (previous and next at y 187); both
+        // carry the page keys and OK and Cancel at y 281 (drawn at their own scale on a
+        // 256 x 512 canvas, the window placed by the canvas's height).
+        {"datas/interface/DATA/munpa_cloth_color_win.bmp", 192, 320, DemoFormat::Bmp,
+         "Guild uniform", CaptionPlace::Top,
+         {{"Colour", 47, 36, 84, 58}, {"Symbol", 109, 36, 147, 58}, {"Code", 83, 110, 130, 126}},
+         256, 512},
+        {"datas/interface/DATA/munpa_cloth_symbol_win.bmp", 192, 320, DemoFormat::Bmp,
+         "Guild uniform", CaptionPlace::Top,
+         {{"Colour", 47, 36, 84, 58}, {"Symbol", 109, 36, 147, 58}, {"<", 41, 187, 63, 199},
+          {">", 125, 187, 148, 199}},
+         256, 512},
     };
     for (const DemoImage& d : marks)
         if (!WriteDemoImage(installDir, d, error))

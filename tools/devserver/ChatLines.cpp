@@ -114,6 +114,8 @@ void Server::Whisper(Connection& c, const Character& from, const std::string& ta
                  ChatPayload(kWhisperType, kWalkerName, kWalkerAnswer));
         if (text == "guild items")
             HandGuildItems(c);
+        else if (text == "guild call")
+            WalkerCallsTheGuild(c);
         return;
     }
     for (auto& other : connections_) {

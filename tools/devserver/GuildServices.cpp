@@ -9,7 +9,9 @@
 // (5441 -> 5442 for the asker with the amount 1,000,000); the guild call (5682 -> 5683 with the
 // caller and Walker); the title change (6000 -> 6001, the record sent back with result 1).
 // A guild call's answer (5689 -> 5688 result 1 when accepted, else 2). Walker hands over the
-// title and call items when whispered "guild items".
+// title and call items when whispered "guild items", calls the guild (5685) when whispered
+// "guild call" and shows his title (6002) after each title change; the uniform reaches the other
+// members on the asker's map as well.
 #include <algorithm>
 #include <string>
 
@@ -45,6 +47,12 @@ Bytes Result32(int32_t result) {
 // Slots the demo bag leaves free on its second row, so the road knows where the items stand.
 constexpr int kTitleItemSlot = 6, kCallItemSlot = 7;
 constexpr uint64_t kTitleItem = 1008000191, kCallItem = 1008000123;
+
+void Server::WalkerCallsTheGuild(Connection& c) {
+    // Only the opcode is read: the box asks whether to answer Walker's call.
+    EmitGame(c, kWalkerId, 5685, Bytes{});
+    Log(c, "walker calls the guild -> 5685");
+}
 
 void Server::HandGuildItems(Connection& c) {
     const bool title = GrantInSlot(c, kTitleItemSlot, kTitleItem, "title item");
@@ -126,8 +134,20 @@ bool Server::GuildServiceRequest(Connection& c, const Bytes& packet) {
             w.U16(0);
             w.I32(1000000);
             EmitGame(c, c.id, 5442, answer);
+            // The uniform dresses the whole guild: every other member on the asker's map sees
+            // it too (the packet names the asker).
+            int others = 0;
+            if (const Character* me = CharacterOf(c))
+                for (Connection* o : InWorldOnMap(me->map, &c))
+                    if (o->id == guild_.master ||
+                        std::find(guild_.members.begin(), guild_.members.end(), o->id) !=
+                            guild_.members.end()) {
+                        EmitGame(*o, c.id, 5442, answer);
+                        ++others;
+                    }
             Log(c, "guild uniform symbol " + std::to_string(symbol) + " colour " +
-                       std::to_string(colour) + " -> 5442");
+                       std::to_string(colour) + " -> 5442, " + std::to_string(others) +
+                       " members in sight");
             return true;
         }
         case 5682: {
@@ -181,7 +201,19 @@ bool Server::GuildServiceRequest(Connection& c, const Bytes& packet) {
             record[28] = 1;
             record[29] = 0;
             EmitGame(c, c.id, 6001, record);
-            Log(c, "title change -> 6001 result 1");
+            // Walker, standing by, shows his own title: the guild's title item's "Hiep khach"
+            // (grade 1, number 2) in the default colours.
+            if (options_.walker) {
+                Bytes notice;
+                ByteWriter w(notice);
+                w.I32(1);
+                w.I32(2);
+                w.I32(-1);
+                w.I32(-1);
+                EmitGame(c, kWalkerId, 6002, notice);
+            }
+            Log(c, std::string("title change -> 6001 result 1") +
+                       (options_.walker ? ", 6002 for Walker" : ""));
             return true;
         }
         default:

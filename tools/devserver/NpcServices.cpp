@@ -14,7 +14,8 @@
 // enchant stone into the bag; the warehouse's, the synthesis tools and items (Synthesis.cpp).
 // The shopkeeper also takes items apart (the disassembly, kind 142). The merchant (NPC 3, placed
 // with --merchant) offers the lottery (172, 173), medicine making (93), the item lock (18), the
-// number-card game (53), the outfit exchange (94) and the repair of every item (174). The outfit
+// number-card game (53), the outfit exchange (94), the repair of every item (174) and the guild
+// uniform (31; with --merchant the character is the guild's master). The outfit
 // exchange's choice first grants the festival robe the exchange takes, the number-card game's the
 // three cards of its secret (3, 7 and 1; ItemCare.cpp judges the guesses).
 #include <string>
@@ -76,7 +77,7 @@ bool Offers(uint32_t npc, int kind) {
                                  178,   // the costume disassembly
                                  179};  // the costume transference
     // The merchant (NPC 3, --merchant) offers again what the two full menus cannot show.
-    static const int kMerchant[] = {172, 173, 93, 18, 53, 94, 174};
+    static const int kMerchant[] = {172, 173, 93, 18, 53, 94, 174, 31};
     if (npc == 3) {
         for (int k : kMerchant)
             if (k == kind)

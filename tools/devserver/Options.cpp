@@ -50,7 +50,7 @@ const char* UsageText() {
            "  --autoplay-fight  the second auto-play start grants the auto-play potion; a start\n"
            "                    with it in the bag brings a monster that strikes back\n"
            "  --merchant        the town's third NPC (the merchant) beside the spawn, and the\n"
-           "                    character's money at 5,000,000\n"
+           "                    character's money at 5,000,000 and guild rank 6 (master)\n"
            "  --partner         a second scripted player, Suri, who takes couple and bond offers\n"
            "  --invitation      a guest's request for a wedding invitation's hall is taken\n"
            "  --war-demo        the demo wars after the entry (the force war on map 801)\n"

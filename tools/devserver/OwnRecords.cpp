@@ -64,7 +64,9 @@ Bytes Server::OwnFullRecord(const Connection& c, const Character& ch) {
     f.FixedText(ch.name, 16);  // 0 name
     f.U32(kGuildId);           // 16
     f.FixedText(kGuildName, 15);  // 20 guild name
-    f.U8(1);                   // 35 rank
+    // The merchant's guild uniform is the master's: with him the character is its guild's
+    // master (rank 6), as the guild's first asker already is on the server's side.
+    f.U8(options_.merchant ? 6 : 1);  // 35 rank
     f.U16(0);                  // 36 mark
     f.U8(1);                   // 38 side
     f.U8(0);

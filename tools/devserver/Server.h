@@ -569,6 +569,8 @@ private:
     void WearSynthesis(Connection& c);
     // Walker, asked in a whisper, hands the guild's title and call items into bag slots 6 and 7.
     void HandGuildItems(Connection& c);
+    // Walker, whispered "guild call", calls the guild: the call's notice 5685 from his id.
+    void WalkerCallsTheGuild(Connection& c);
     bool GuildMembership(Connection& c, ByteReader& r);
     void GuildWarp(Connection& c, uint16_t opcode, ByteReader& r);
     void GuildChat(Connection& c, const Bytes& payload);

@@ -89,7 +89,7 @@ void InterMunpaCloth::ShowAtNpc(int32_t npc, bool show) {
             GuildUniformSymbol = 1;
         codeBox->SetText(Hex(colour).c_str());
         shown = 1;
-        LogLine("guild uniform window shown");
+        LogLine("guild uniform window shown at %d, %d", frame->x, frame->y);
         return;
     }
     ShowServiceFrame(frame, false);

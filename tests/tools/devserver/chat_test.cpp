@@ -184,4 +184,23 @@ TEST(DevServerChat, WalkerHandsTheGuildItemsOverWhenAsked) {
     EXPECT_TRUE(h.Quiet(a)) << "asked again: the items are held, no bag follows";
 }
 
+// Whispered "guild call", Walker calls the guild: the call's notice (5685, nothing but the
+// opcode) from his id after the echo and his answer.
+TEST(DevServerChat, WalkerCallsTheGuildWhenAsked) {
+    Harness h("", 0, std::function<void(devserver::ServerOptions&)>(&WithWalker));
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    Enter(h, a, "TEST", "Alpha");
+    while (a.NextGame()) {
+    }
+    a.SendGame(8, Line(4, "Walker", "guild call"), 0, 164);
+    EXPECT_EQ(h.Game(a).opcode, 102);
+    EXPECT_EQ(h.Game(a).opcode, 102);
+    Packet notice = h.Game(a);
+    EXPECT_EQ(notice.opcode, 5685);
+    EXPECT_EQ(notice.id, devserver::kWalkerId);
+    EXPECT_EQ(notice.bytes.size(), 6u);
+    EXPECT_TRUE(h.Quiet(a));
+}
+
 }  // namespace

@@ -3,9 +3,11 @@
 // uniform and the title change.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "Road.h"
+#include "devserver/Walker.h"
 
 using namespace devserver_test;
 
@@ -92,6 +94,42 @@ TEST_F(GuildServices, SynthesisUniformAndTitleAreAnswered) {
     EXPECT_EQ(call.bytes[5], 1);  // Walker, an ordinary member
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(call.bytes.data() + 53 + 15)), "Walker");
     EXPECT_EQ(call.bytes[887], 1);
+}
+
+// With Walker in the world, a title change is followed by Walker's own title (6002 from his id:
+// grade 1, number 2, the default colours); without him by nothing.
+TEST(GuildServicesWalker, ATitleChangeShowsWalkersTitle) {
+    for (const bool walker : {false, true}) {
+        Harness h{"", 5,
+                  std::function<void(devserver::ServerOptions&)>(
+                      [walker](devserver::ServerOptions& o) {
+                          o.walker = walker;
+                          o.walker_step_ms = 1000000;  // no walks in the way
+                      })};
+        TestClient a{h.server().game_port()};
+        h.Watch(a);
+        ASSERT_NE(EnterGameServer(h, a, "TEST"), 0);
+        a.SendGame(20, CreatePayload("Alpha"));
+        h.Game(a);
+        a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+        Next(h, a, 114);
+        h.Quiet(a);
+        while (a.NextGame()) {
+        }
+        a.SendGame(6000,
+                   Wire().u32(0).u32(12).u32(1008000189).u32(0).u32(3).i32(-1).i32(-1).u32(0).b);
+        Next(h, a, 6001);
+        if (!walker) {
+            EXPECT_TRUE(h.Quiet(a)) << "no Walker, no notice";
+            continue;
+        }
+        Packet notice = Next(h, a, 6002);
+        EXPECT_EQ(notice.id, devserver::kWalkerId);
+        ASSERT_EQ(notice.bytes.size(), 6u + 16);
+        EXPECT_EQ(Le32(notice.bytes, 6), 1u);
+        EXPECT_EQ(Le32(notice.bytes, 10), 2u);
+        EXPECT_EQ(Le32(notice.bytes, 14), 0xFFFFFFFFu);
+    }
 }
 
 }  // namespace

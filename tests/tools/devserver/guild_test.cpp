@@ -278,6 +278,41 @@ TEST(DevServerGuild, TheDocumentsQuizParsesAndAsks) {
     EXPECT_EQ(Le32(q.bytes, 6 + 516), 50u);
 }
 
+// The uniform dresses the guild: the answer (5442, naming the asker) reaches the other members
+// on the map too, and nobody outside the guild.
+TEST(DevServerGuild, TheUniformReachesTheMembersInSight) {
+    Harness h("");
+    TestClient a(h.server().game_port());
+    TestClient b(h.server().game_port());
+    h.Watch(a);
+    h.Watch(b);
+    const uint16_t idA = Enter(h, a, "TEST", "Alpha");
+    const uint16_t idB = Enter(h, b, "NOPIN", "Bravo");
+    while (a.NextGame()) {
+    }
+    a.SendGame(232, Wire().b);
+    Next(h, a, 237);
+    const Bytes uniform = Wire().u32(1).u16(1).u16(3).u16(0xFE08).zeros(6).b;
+    a.SendGame(5441, uniform);
+    EXPECT_EQ(Next(h, a, 5442).id, idA);
+    EXPECT_TRUE(h.Quiet(b)) << "Bravo is not of the guild yet";
+    a.SendGame(231, Membership(idB, 1, 0, "Bravo"));
+    Next(h, b, 232);
+    b.SendGame(231, Membership(idA, 2, 21, ""));
+    Next(h, b, 232);
+    h.Quiet(a);
+    while (a.NextGame()) {
+    }
+    b.SendGame(5441, uniform);
+    EXPECT_EQ(Next(h, b, 5442).id, idB);
+    Packet seen = Next(h, a, 5442);
+    ASSERT_EQ(seen.opcode, 5442);
+    ASSERT_GE(seen.bytes.size(), 16u);
+    EXPECT_EQ(seen.id, idB) << "the packet names the member who set it";
+    EXPECT_EQ(seen.bytes[12] | seen.bytes[13] << 8, 3);
+    EXPECT_EQ(seen.bytes[14] | seen.bytes[15] << 8, 0xFE08);
+}
+
 // A grade an officer gives is kept per member and only below the giver's own grade; a member
 // who leaves the world leaves the guild and its grade.
 TEST(DevServerGuild, GradesAreKeptAndAMemberLeavingTheWorldLeavesTheGuild) {

@@ -216,6 +216,26 @@ TEST_F(NpcFight, EachMonsterNearTheCharacterAttacksItHitAndMissByItsOwnTurns) {
                            {10003, 1}, {10004, 0}, {10003, 0}, {10004, 1}}));
 }
 
+// The merchant's guild uniform is only the master's: with --merchant the own full record's
+// guild rank (byte 35 of its body) is 6, without it 1.
+TEST(DevServerNpcs, TheMerchantsRunMakesTheCharacterItsGuildsMaster) {
+    for (const bool merchant : {false, true}) {
+        Harness h{"", 5,
+                  std::function<void(devserver::ServerOptions&)>(
+                      [merchant](devserver::ServerOptions& o) { o.merchant = merchant; })};
+        TestClient a(h.server().game_port());
+        h.Watch(a);
+        ASSERT_NE(EnterGameServer(h, a, "TEST"), 0);
+        a.SendGame(20, CreatePayload("Alpha"));
+        h.Game(a);
+        a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
+        Packet full = Next(h, a, 160);
+        ASSERT_GT(full.bytes.size(), 14u + 35);
+        EXPECT_EQ(full.bytes[14 + 35], merchant ? 6 : 1) << "merchant " << merchant;
+        EXPECT_EQ(Le32(full.bytes, 14 + 16), 1u) << "the guild id";
+    }
+}
+
 // --merchant: the merchant (kind 3) comes after the five demo NPCs, whose ids and kinds stay, near
 // the spawn; a hit on him asks for his talk, his menu is granted, and the money covers a lock.
 // His outfit exchange hands over the robe it takes.
@@ -252,7 +272,7 @@ TEST(DevServerNpcs, TheMerchantComesAfterTheOtherNpcsAndServesHisMenu) {
     };
     for (const auto& [kind, npc, result] :
          {Choice{172, 3, 174}, {173, 3, 175}, {93, 3, 95}, {18, 3, 20}, {53, 3, 55},
-          {94, 3, 96}, {174, 3, 176}, {1, 3, -6}, {93, 1, -6}}) {
+          {94, 3, 96}, {174, 3, 176}, {31, 3, 33}, {1, 3, -6}, {93, 1, -6}}) {
         a.SendGame(144, Wire().u32(static_cast<uint32_t>(kind + 2)).u32(0)
                             .u32(static_cast<uint32_t>(npc)).zeros(12).b);
         Packet r = Next(h, a, 145);
