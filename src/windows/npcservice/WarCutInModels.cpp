@@ -8,6 +8,7 @@
 #include "character/MotionNames.h"
 #include "core/EngineContext.h"
 #include "effect/CFXResource.h"
+#include "framework/ModelViewport.h"
 #include "framework/DrawLayers.h"
 #include "framework/Log.h"
 #include "model/ASEModel.h"
@@ -127,25 +128,11 @@ public:
         D3DModel* m = ModelManager();
         if (!d || !m || view[2] <= 0 || view[3] <= 0)
             return;
-        gfx::D3DVIEWPORT9 saved{};
-        d->GetViewport(&saved);
-        gfx::D3DMATRIX savedView{}, savedProjection{};
-        d->GetTransform(gfx::D3DTS_VIEW, &savedView);
-        d->GetTransform(gfx::D3DTS_PROJECTION, &savedProjection);
-        const gfx::D3DVIEWPORT9 port{static_cast<gfx::DWORD>(view[0]),
-                                     static_cast<gfx::DWORD>(view[1]),
-                                     static_cast<gfx::DWORD>(view[2]),
-                                     static_cast<gfx::DWORD>(view[3]),
-                                     0.0f,
-                                     1.0f};
-        d->SetViewport(&port);
-        d->Clear(0, nullptr, gfx::D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        ModelViewportScope viewport(d, view);
         gfx::D3DXMATRIX projection;
         gfx::D3DXMatrixPerspectiveFovLH(&projection, kPi / 4,
                                         static_cast<float>(view[2]) / static_cast<float>(view[3]),
                                         nearPlane, farPlane);
-        d->SetTransform(gfx::D3DTS_PROJECTION,
-                        reinterpret_cast<const gfx::D3DMATRIX*>(&projection));
         const gfx::D3DXVECTOR3 at(0, 5, 0), up(0, 1, 0);
         for (int i = 0; i < 2; ++i) {
             Fighter& f = fighters_[i];
@@ -154,9 +141,7 @@ public:
             const gfx::D3DXVECTOR3 eye(i == 0 ? -30.0f : 30.0f, 15, 0);
             gfx::D3DXMATRIX camera;
             gfx::D3DXMatrixLookAtLH(&camera, &eye, &at, &up);
-            d->SetTransform(gfx::D3DTS_VIEW, reinterpret_cast<const gfx::D3DMATRIX*>(&camera));
-            OverrideFrameMatrices(camera, projection);
-            d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 1);
+            viewport.SetCamera(camera, projection);
             // The fallen fighter keeps its last pose.
             if (i != finished && f.animation)
                 m->ApplyAnimation(f.inst, f.animation);
@@ -174,11 +159,6 @@ public:
                     e->Render(effectTime_, w, a, b, c, effectPlaying_);
                 }
         }
-        RestoreFrameMatrices();
-        d->SetTransform(gfx::D3DTS_VIEW, &savedView);
-        d->SetTransform(gfx::D3DTS_PROJECTION, &savedProjection);
-        d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 0);
-        d->SetViewport(&saved);
     }
 
     // Both fighters' instances and the effects let go (before the model manager or the device

@@ -11,6 +11,7 @@
 #include "effect/CFXResource.h"
 #include "effect/CObjectInterface.h"
 #include "effect/CharacterStateEffects.h"
+#include "framework/ModelViewport.h"
 #include "framework/DrawLayers.h"
 #include "framework/FrameClock.h"
 #include "framework/Log.h"
@@ -187,20 +188,7 @@ public:
         gfx::IDirect3DDevice9* d = m ? m->Device() : nullptr;
         if (!d || !inst_)
             return;
-        gfx::D3DVIEWPORT9 saved{};
-        d->GetViewport(&saved);
-        gfx::D3DMATRIX savedView{}, savedProjection{};
-        d->GetTransform(gfx::D3DTS_VIEW, &savedView);
-        d->GetTransform(gfx::D3DTS_PROJECTION, &savedProjection);
-        const gfx::D3DVIEWPORT9 port{static_cast<gfx::DWORD>(view[0]),
-                                     static_cast<gfx::DWORD>(view[1]),
-                                     static_cast<gfx::DWORD>(view[2]),
-                                     static_cast<gfx::DWORD>(view[3]),
-                                     0.0f,
-                                     1.0f};
-        d->SetViewport(&port);
-        // Only the depth: the frame's picture stays behind the model.
-        d->Clear(0, nullptr, gfx::D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        ModelViewportScope viewport(d, view);
         gfx::D3DXMATRIX projection, camera;
         gfx::D3DXMatrixPerspectiveFovLH(&projection, c.fieldOfView, c.aspect, c.nearPlane,
                                         c.farPlane);
@@ -208,11 +196,7 @@ public:
         const gfx::D3DXVECTOR3 at(c.target[0], c.target[1], c.target[2]);
         const gfx::D3DXVECTOR3 up(c.up[0], c.up[1], c.up[2]);
         gfx::D3DXMatrixLookAtLH(&camera, &eye, &at, &up);
-        d->SetTransform(gfx::D3DTS_PROJECTION,
-                        reinterpret_cast<const gfx::D3DMATRIX*>(&projection));
-        d->SetTransform(gfx::D3DTS_VIEW, reinterpret_cast<const gfx::D3DMATRIX*>(&camera));
-        OverrideFrameMatrices(camera, projection);
-        d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 1);
+        viewport.SetCamera(camera, projection);
         if (animation_) {
             const int end = m->AdvanceAnimation(inst_);
             if (end == kAniLoopDone || end == kAniLoopDoneInPlace)
@@ -238,11 +222,6 @@ public:
                 StopGlow();
             }
         }
-        RestoreFrameMatrices();
-        d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 0);
-        d->SetTransform(gfx::D3DTS_VIEW, &savedView);
-        d->SetTransform(gfx::D3DTS_PROJECTION, &savedProjection);
-        d->SetViewport(&saved);
     }
 
     void Release() override {
