@@ -61,6 +61,23 @@ bool IsFollowedClass(const OBJECT* o) {
     return o && IsCreature(o);
 }
 
+// A grade glow starts where its owner stands (a creature's world and second matrices; the
+// origin for anything else), lifted to the pelvis in modes 1 and 2.
+void PlaceOnOwner(int32_t owner, int32_t mode, gfx::D3DXMATRIX& world, gfx::D3DXMATRIX& second) {
+    OBJECT* o = InSlot(owner);
+    const bool followed = IsFollowedClass(o);
+    world = followed ? WorldOf(owner) : kIdentity;
+    if (mode == 1 || mode == 2) {
+        gfx::D3DXVECTOR3 pelvis;
+        if (o && BoneOffset(o, "Bip01 Pelvis", pelvis)) {
+            world._41 += pelvis.x;
+            world._42 += pelvis.y;
+            world._43 += pelvis.z;
+        }
+    }
+    second = followed ? SecondOf(owner) : kIdentity;
+}
+
 }  // namespace
 
 bool IsLoopingGradeUp(int32_t id) {
@@ -76,18 +93,7 @@ CGradeUp::CGradeUp(int32_t owner, int32_t effectId, int32_t mode, bool follow)
     loop = IsLoopingGradeUp(effectId) ? 1 : 0;
     if (owner > kMaxSlot)
         return;
-    OBJECT* o = InSlot(owner);
-    const bool followed = IsFollowedClass(o);
-    matrices[0] = followed ? WorldOf(owner) : kIdentity;
-    if (mode == 1 || mode == 2) {
-        gfx::D3DXVECTOR3 pelvis;
-        if (o && BoneOffset(o, "Bip01 Pelvis", pelvis)) {
-            matrices[0]._41 += pelvis.x;
-            matrices[0]._42 += pelvis.y;
-            matrices[0]._43 += pelvis.z;
-        }
-    }
-    matrices[1] = followed ? SecondOf(owner) : kIdentity;
+    PlaceOnOwner(owner, mode, matrices[0], matrices[1]);
     FX::CFXResource& registry = FX::CFXResource::GetInstance();
     model = registry.FindModel(FX::FxTable::kUpgradeAndItemAse, effectId);
     if (!Usable(model)) {
@@ -96,7 +102,7 @@ CGradeUp::CGradeUp(int32_t owner, int32_t effectId, int32_t mode, bool follow)
         if (!composite)
             return;
         composite->SetLoop(0);
-        if (o)
+        if (OBJECT* o = InSlot(owner))
             composite->AttachToModel(InstanceOf(o));
     }
     constructionFailed_ = 0;
@@ -202,18 +208,7 @@ CGradeUp3::CGradeUp3(int32_t owner, int32_t effectId, int32_t mode, uint8_t flag
     scale = {1, 1, 1};
     if (owner > kMaxSlot)
         return;
-    OBJECT* o = InSlot(owner);
-    const bool followed = IsFollowedClass(o);
-    matrices[0] = followed ? WorldOf(owner) : kIdentity;
-    if (mode == 1 || mode == 2) {
-        gfx::D3DXVECTOR3 pelvis;
-        if (o && BoneOffset(o, "Bip01 Pelvis", pelvis)) {
-            matrices[0]._41 += pelvis.x;
-            matrices[0]._42 += pelvis.y;
-            matrices[0]._43 += pelvis.z;
-        }
-    }
-    matrices[1] = followed ? SecondOf(owner) : kIdentity;
+    PlaceOnOwner(owner, mode, matrices[0], matrices[1]);
     model = FX::CFXResource::GetInstance().FindModel(FX::FxTable::kUpgradeAndItemAse, effectId);
     if (!Usable(model)) {
         model = nullptr;

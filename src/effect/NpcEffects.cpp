@@ -81,18 +81,14 @@ void InstallNpcEffects() {
         fx->Update(dt);
         fx->Render();
     };
-    e.releaseOrb = [](void* orb) {
-        auto* fx = static_cast<CFXManager*>(orb);
-        if (!fx)
-            return;
-        fx->Release();
-        delete fx;
-    };
-    e.releaseAttached = [](void* effect) {
+    // An orb and an attached effect are both effect managers of their own.
+    const auto release = [](void* effect) {
         auto* fx = static_cast<CFXManager*>(effect);
         if (!fx)
             return;
         fx->Release();
         delete fx;
     };
+    e.releaseOrb = release;
+    e.releaseAttached = release;
 }
