@@ -10,13 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "character/BalloonState.h"
 #include "framework/SpeechInfo.h"
 
 namespace rozu {
 class cTexture;
-}
-namespace platform::gfx {
-class IDirect3DTexture9;
 }
 
 constexpr int kBalloonFrameCode = 179, kBalloonThinkingCode = 180, kBalloonShoutingCode = 181;
@@ -28,8 +26,6 @@ constexpr int kBalloonTextureWidth = 200, kBalloonTextureHeight = 100;
 constexpr int kBalloonMaxColumns = 8;
 constexpr uint32_t kBalloonTextColour = 0xFF000000u;
 constexpr uint32_t kBalloonDefaultPeriodMs = 90000;
-constexpr int32_t kBalloonDefaultDisplayValue = 7;
-constexpr int kBalloonShow = 170, kBalloonHide = 187;
 
 namespace BalloonError {
 constexpr int kWrongIndex = 161, kNoMessage = 162, kNoWordBalloon = 163, kNoTexture = 164,
@@ -50,30 +46,8 @@ struct WordBalloonT {
     uint32_t textColour = kBalloonTextColour;
 };
 
-// What the NPC receives: the display size, the speaker's display value and the texture, which
-// the NPC owns from delivery on (it releases it when the balloon hides).
-struct BalloonTexture {
-    int32_t width = 0, height = 0;
-    int32_t displayValue = kBalloonDefaultDisplayValue;
-    platform::gfx::IDirect3DTexture9* texture = nullptr;
-};
-
-// One NPC's balloon timing: show every period, hide after showTime.
-struct BalloonState {
-    uint32_t lastToggle = 0;
-    uint32_t period = 0;
-    uint32_t showTime = 0;
-    int32_t visible = 0;
-    int32_t active = 0;
-
-    void Init();
-    void SetActive(int32_t a);
-    // 0, kBalloonShow or kBalloonHide.
-    int Tick();
-};
-
-// The NPC as the balloons reach it. seam: NPC1 (subsystem 9, not built yet): no NPC takes a
-// balloon until it installs these; the default answers make every delivery fail with 165.
+// The NPC as the balloons reach it (filled by the NPCs' install); empty links make every
+// delivery fail with 165.
 struct BalloonNpcLinks {
     // The NPC with the object id takes the balloon (its setter); false when there is none.
     std::function<bool(int32_t objectId, const BalloonTexture& balloon)> deliver;

@@ -235,6 +235,13 @@ bool cTexture::CreateTexture(uint32_t width, uint32_t height, uint32_t mipLevels
     return true;
 }
 
+void cTexture::Adopt(IDirect3DTexture9* texture) {
+    ReleaseDeviceInterface(cube_);
+    ReleaseDeviceInterface(texture_);
+    texture_ = texture;
+    reloadMark_ = false;
+}
+
 bool cTexture::CreateCubeTexture(uint32_t edge, uint32_t mipLevels, uint32_t usage,
                                  D3DFORMAT format, D3DPOOL pool) {
     ReleaseDeviceInterface(cube_);

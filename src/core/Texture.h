@@ -45,6 +45,9 @@ public:
                        gfx::D3DFORMAT format, gfx::D3DPOOL pool);
     bool CreateCubeTexture(uint32_t edge, uint32_t mipLevels, uint32_t usage, gfx::D3DFORMAT format,
                            gfx::D3DPOOL pool);
+    // Takes over a texture made elsewhere (a render target another part drew): the caller's
+    // reference becomes this object's, released with it. Nothing is loaded from a file for it.
+    void Adopt(gfx::IDirect3DTexture9* texture);
 
     // Further engine operations: memory loads, normal maps, copies and procedural fills.
     bool CheckRequirements();

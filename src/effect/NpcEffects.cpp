@@ -8,6 +8,7 @@
 #include "effect/CFXManager.h"
 #include "effect/CFXResource.h"
 #include "effect/CFarAttackEffect.h"
+#include "effect/CPlasmaEffect.h"
 #include "effect/CObjectInterface.h"
 #include "framework/ObjectList.h"
 #include "model/D3DModel.h"
@@ -19,6 +20,18 @@ void InstallNpcEffects() {
     NpcEffectLinks& e = NpcEffects();
     e.effectsOn = [] { return TheEffectManager() != nullptr && EffectsSwitchedOn(); };
     e.captainMark = [](OBJECT* npc, float& time, int side) { DrawNpcCaptainMark(npc, time, side); };
+    // NPC 15422: the manager's own model of it through the resident plasma renderer, stretched
+    // to 2 x 1.5 x 1 at the NPC.
+    e.specialModel = [](OBJECT* npc, float& time) {
+        CEffectManager* m = TheEffectManager();
+        CPlasmaEffect* plasma = m ? m->Plasma() : nullptr;
+        if (!plasma || !npc || !m->npcPlasmaModel)
+            return;
+        plasma->AdvanceModel(time, m->npcPlasmaModel);
+        platform::gfx::D3DXMATRIX scale;
+        platform::gfx::D3DXMatrixScaling(&scale, 2.0f, 1.5f, 1.0f);
+        plasma->DrawModelFor(npc->slotIndex, time, m->npcPlasmaModel, scale);
+    };
     e.fireBall = [](int32_t npcSlot, int32_t targetSlot, int32_t npcNumber) {
         if (!TheEffectManager())
             return;

@@ -12,6 +12,7 @@
 #include "app/CDirectInput.h"
 #include "app/CDirectX.h"
 #include "app/Cursor.h"
+#include "core/Texture.h"
 #include "character/Pinokio.h"
 #include "framework/CResourceMgr.h"
 #include "framework/FrameClock.h"
@@ -521,6 +522,8 @@ void NPC1::Draw(int pass) {
         for (int i = 0; orbsActive && i < orbCount; ++i)
             StepOrb(i);
         DrawCaptainMarker();
+        if (npcNumber == kSpecialModelNpc && NpcEffects().specialModel)
+            NpcEffects().specialModel(this, specialEffectTime);
     }
     if (attachedEffect && NpcEffects().drawAttached &&
         (!NpcEffects().effectsOn || NpcEffects().effectsOn()))
@@ -656,8 +659,7 @@ intptr_t NPC1::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 AskElement();
             return 1;
         case NpcMessage::kDeviceLost:
-            imageBalloonOn = 0;
-            imageBalloon = nullptr;
+            DropImageBalloon();
             LogLine("BALLOON - NPC1::OM_INVALIDATE");
             return 1;
         case NpcMessage::kDie:

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "character/BalloonState.h"
 #include "character/CharacterEffects.h"
 #include "framework/EntityManager.h"
 #include "framework/OBJECT.h"
@@ -32,6 +33,7 @@ constexpr int kNpcMotionSlots = 512;
 constexpr int kNpcMaxTargets = 20;
 constexpr int kNpcBuffSlots = 26;
 constexpr int kNpcHitFrames = 8;
+constexpr int32_t kSpecialModelNpc = 15422;  // the NPC with a model effect of its own
 
 // The action word the states and overlays read.
 namespace NpcAction {
@@ -197,6 +199,10 @@ public:
     void DrawCancelIcons(float x, float y, float z);
     void SetBalloonText(const char* text, int colourIndex);
     void SetBalloonImage(int32_t offsetX, int32_t offsetY, int32_t seconds, rozu::cTexture* texture);
+    // The speech balloon the balloons' manager drew for this NPC: shown as the image balloon
+    // (half its width left, its height up, for its display value in seconds); the NPC owns the
+    // texture from here on and frees it when the balloon goes. False without a texture.
+    bool TakeSpeechBalloon(const BalloonTexture& balloon);
     void RestoreBalloon();
     void StepBalloons(uint32_t now);
     int GetNameColourKind() const;
@@ -242,6 +248,7 @@ public:
     int32_t petrified = 0;
     int32_t captainSide = 0;
     float captainValue = 0;  // the arrow's play time
+    float specialEffectTime = 0;  // NPC 15422's model effect clock
     int32_t captainOn = 0;
     int32_t limbTrailsOn = 0;
     std::unique_ptr<std::array<CBILLBOARD_DATA, 7>> limbTrailRecords;  // made when first on
@@ -332,6 +339,9 @@ public:
     uint32_t imageBalloonMs = 0;
     int32_t imageBalloonX = 0, imageBalloonY = 0;
     rozu::cTexture* imageBalloon = nullptr;
+    // The image balloon's timing holder: its show time is the image's duration, its end state
+    // takes the image down.
+    BalloonState balloonHolder;
     rozu::cTexture* elementIcon = nullptr;
     // Orbs.
     struct OrbPath {
@@ -348,6 +358,9 @@ public:
     int32_t elementIconOf = 0;
 
 private:
+    // The image balloon goes off; a speech balloon's texture is freed with it.
+    void DropImageBalloon();
+    std::unique_ptr<rozu::cTexture> speechBalloon_;
     void Draw(int pass);
     // The 10-byte element request (4232) on the game connection.
     void AskElement() const;

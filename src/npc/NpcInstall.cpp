@@ -7,6 +7,7 @@
 
 #include "app/Cursor.h"
 #include "app/NpcShellLink.h"
+#include "character/CBalloonMng.h"
 #include "character/CPinoDeburp.h"
 #include "character/OwnPetHooks.h"
 #include "character/PinokioFight.h"
@@ -106,8 +107,13 @@ public:
             on ? n->EnableLimbTrails() : n->DisableLimbTrails();
     }
     void SetStateMask(OBJECT* o, int32_t mask) override {
-        if (NPC1* n = AsNpc(o))
-            n->markFlags = mask;
+        NPC1* n = AsNpc(o);
+        if (!n)
+            return;
+        // A change of the plate's marks is logged (the creation with no marks is not).
+        if (n->markFlags != mask)
+            LogLine("npc %d state mask : %d", static_cast<int>(n->objectId), static_cast<int>(mask));
+        n->markFlags = mask;
     }
     int32_t KindOf(OBJECT* o) override {
         NPC1* n = AsNpc(o);
@@ -235,6 +241,16 @@ void InstallNpc() {
     };
     static NpcParserLink parserLink;
     SetNpcLink(&parserLink);
+    // The balloons' manager hands its speech balloons to the NPC of the object id, which shows
+    // and frees them; its holder is the timing the manager's schedule sets.
+    BalloonNpcs().deliver = [](int32_t objectId, const BalloonTexture& balloon) {
+        NPC1* n = AsNpc(FindObjectByIdAndClass(objectId, ObjectClassId::kNpc));
+        return n && n->TakeSpeechBalloon(balloon);
+    };
+    BalloonNpcs().state = [](int32_t objectId) -> BalloonState* {
+        NPC1* n = AsNpc(FindObjectByIdAndClass(objectId, ObjectClassId::kNpc));
+        return n ? &n->balloonHolder : nullptr;
+    };
     static NpcCombatLink combatLink;
     SetCombatNpcLink(&combatLink);
     static NpcTerrainLink terrainLink;

@@ -34,6 +34,8 @@ struct NpcEffectLinks {
     std::function<SpriteTemplate*(int n)> limbTrail;
     // The captain arrow over the NPC: advanced with its play time and drawn for its side.
     std::function<void(OBJECT* npc, float& time, int side)> captainMark;
+    // NPC 15422's own model effect: advanced on the NPC's clock and drawn at its slot.
+    std::function<void(OBJECT* npc, float& time)> specialModel;
 };
 NpcEffectLinks& NpcEffects();
 

@@ -507,13 +507,33 @@ void NPC1::DrawBalloonText(float x, float y, float z) {
 
 void NPC1::SetBalloonImage(int32_t offsetX, int32_t offsetY, int32_t seconds,
                            rozu::cTexture* texture) {
-    // The picture belongs to the interface's picture cache; the NPC only points at it.
+    // A record's picture belongs to the interface's picture cache and the NPC only points at
+    // it; a speech balloon it took before is its own and goes now.
+    if (speechBalloon_ && speechBalloon_.get() != texture)
+        speechBalloon_.reset();
     imageBalloon = texture;
     imageBalloonX = offsetX;
     imageBalloonY = offsetY;
     imageBalloonOn = texture ? 1 : 0;
     imageBalloonTick = NpcOverlayNow();
     imageBalloonMs = seconds > 0 ? static_cast<uint32_t>(seconds) * 1000u : 0u;
+    balloonHolder.showTime = imageBalloonMs;
+}
+
+bool NPC1::TakeSpeechBalloon(const BalloonTexture& balloon) {
+    if (!balloon.texture)
+        return false;
+    auto picture = std::make_unique<rozu::cTexture>();
+    picture->Adopt(balloon.texture);
+    SetBalloonImage(balloon.width, balloon.height, balloon.displayValue, picture.get());
+    speechBalloon_ = std::move(picture);
+    return true;
+}
+
+void NPC1::DropImageBalloon() {
+    imageBalloonOn = 0;
+    imageBalloon = nullptr;
+    speechBalloon_.reset();
 }
 
 void NPC1::RestoreBalloon() {
@@ -526,9 +546,13 @@ void NPC1::RestoreBalloon() {
 void NPC1::StepBalloons(uint32_t now) {
     if (balloonOn && now - balloonTick >= kBalloonTextMs)
         balloonOn = 0;
-    if (imageBalloonOn && now - imageBalloonTick >= imageBalloonMs) {
-        imageBalloonOn = 0;
-        imageBalloon = nullptr;
+    if (!imageBalloonOn)
+        return;
+    if (now - imageBalloonTick >= imageBalloonMs) {
+        DropImageBalloon();
+        balloonHolder.SetActive(1);
+    } else if (balloonHolder.Tick() == kBalloonHide) {
+        DropImageBalloon();
     }
 }
 

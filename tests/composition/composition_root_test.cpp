@@ -1558,8 +1558,8 @@ TEST_F(CompositionRoot, AroundTheCharacterLinksAreFilledOrNamedSeams) {
                });
     const BalloonNpcLinks& b = BalloonNpcs();
     CheckLinks("BalloonNpcLinks", {
-                                      MEMBER(b, deliver, "NPCs (NPC1 balloon setter)"),
-                                      MEMBER(b, state, "NPCs (NPC1 balloon state)"),
+                                      MEMBER(b, deliver, nullptr),
+                                      MEMBER(b, state, nullptr),
                                   });
     ASSERT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kCPinoDeburp).build);
     auto manager = std::make_unique<IFManager>();
@@ -1569,6 +1569,73 @@ TEST_F(CompositionRoot, AroundTheCharacterLinksAreFilledOrNamedSeams) {
     EXPECT_NE(manager->Balloons(), nullptr) << "the manager holds the balloons for the chat";
     manager.reset();
     EXPECT_EQ(TheDebuffStrip(), nullptr);
+}
+
+// The balloons' manager reaches the NPCs through the NPCs' install: a speech balloon goes to
+// the NPC of its object id, which shows it as its image balloon (half its width left, its
+// height up) for the speaker's display value in seconds and frees the texture when it goes; the
+// NPC's balloon holder is the state the manager's schedule sets.
+TEST_F(CompositionRoot, ASpeechBalloonReachesItsNpcWhichFreesItWhenItGoes) {
+    namespace gfx = platform::gfx;
+    gfx::IDirect3D9* d3d = gfx::CreateNullDirect3D(gfx::DefaultNullConfig());
+    ASSERT_NE(d3d, nullptr);
+    gfx::D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = 800;
+    pp.BackBufferHeight = 600;
+    pp.BackBufferFormat = gfx::D3DFMT_X8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.SwapEffect = gfx::D3DSWAPEFFECT_DISCARD;
+    pp.Windowed = 1;
+    gfx::IDirect3DDevice9* device = nullptr;
+    ASSERT_TRUE(gfx::Succeeded(d3d->CreateDevice(0, gfx::D3DDEVTYPE_HAL, nullptr,
+                                                 gfx::D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                                 &device)));
+    auto texture = [&] {
+        gfx::IDirect3DTexture9* t = nullptr;
+        device->CreateTexture(kBalloonTextureWidth, kBalloonTextureHeight, 1,
+                              gfx::D3DUSAGE_RENDERTARGET, gfx::D3DFMT_A8R8G8B8,
+                              gfx::D3DPOOL_DEFAULT, &t, nullptr);
+        t->AddRef();  // the test's own reference: the NPC's release leaves this one
+        return t;
+    };
+    auto* npc = new NPC1(1, 2, ObjectClassId::kNpc);
+    npc->objectId = 10001;
+    const BalloonNpcLinks& links = BalloonNpcs();
+    ASSERT_TRUE(links.deliver && links.state);
+    EXPECT_EQ(links.state(10001), &npc->balloonHolder);
+    EXPECT_EQ(links.state(10002), nullptr);
+
+    gfx::IDirect3DTexture9* first = texture();
+    ASSERT_TRUE(links.deliver(10001, BalloonTexture{60, 45, 4, first}));
+    EXPECT_EQ(npc->imageBalloonOn, 1);
+    EXPECT_EQ(npc->imageBalloonX, 60);
+    EXPECT_EQ(npc->imageBalloonY, 45);
+    EXPECT_EQ(npc->imageBalloonMs, 4000u);
+    EXPECT_EQ(npc->balloonHolder.showTime, 4000u);
+    ASSERT_NE(npc->imageBalloon, nullptr);
+    EXPECT_EQ(npc->imageBalloon->Texture2D(), first);
+    // A second balloon replaces the first, whose texture the NPC frees at once.
+    gfx::IDirect3DTexture9* second = texture();
+    ASSERT_TRUE(links.deliver(10001, BalloonTexture{50, 40, 7, second}));
+    EXPECT_EQ(first->Release(), 0u) << "the replaced balloon's texture was freed";
+    EXPECT_EQ(npc->imageBalloon->Texture2D(), second);
+    // Still shown just before its seven seconds, gone and freed at them.
+    npc->StepBalloons(npc->imageBalloonTick + 6999);
+    EXPECT_EQ(npc->imageBalloonOn, 1);
+    npc->StepBalloons(npc->imageBalloonTick + 7000);
+    EXPECT_EQ(npc->imageBalloonOn, 0);
+    EXPECT_EQ(npc->imageBalloon, nullptr);
+    EXPECT_EQ(second->Release(), 0u) << "the hidden balloon's texture was freed";
+    // No NPC of that id, or no texture: the delivery fails and nothing is taken.
+    gfx::IDirect3DTexture9* third = texture();
+    EXPECT_FALSE(links.deliver(10002, BalloonTexture{50, 40, 7, third}));
+    EXPECT_FALSE(links.deliver(10001, BalloonTexture{50, 40, 7, nullptr}));
+    EXPECT_EQ(npc->imageBalloonOn, 0);
+    third->Release();
+    EXPECT_EQ(third->Release(), 0u);
+    delete npc;
+    device->Release();
+    d3d->Release();
 }
 
 // The shell's shutdown empties the effect registry through the effect layer's own link.
@@ -2831,7 +2898,7 @@ TEST_F(CompositionRoot, TheLimbTrailSwitchReachesTheNpcAndItsTrailsTheManagers) 
     ParserLinks().npc->SetAura(&npc, false);
     EXPECT_EQ(npc.limbTrailsOn, 0);
     ASSERT_TRUE(NpcEffects().limbTrail && NpcEffects().cloneOrb && NpcEffects().drawOrb &&
-                NpcEffects().releaseOrb);
+                NpcEffects().releaseOrb && NpcEffects().specialModel);
     if (!TheEffectManager()) {
         EXPECT_EQ(NpcEffects().limbTrail(0), nullptr);
     }

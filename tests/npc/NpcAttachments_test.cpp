@@ -180,4 +180,29 @@ TEST_F(NpcOrbs, LimbTrailsFollowTheBonesTheModelHasAndSkipTheRest) {
     delete boss;
 }
 
+// NPC 15422 draws its own model effect in the second pass on its own clock, once a pass; other
+// NPCs and the first pass do not.
+TEST_F(NpcOrbs, OnlyNpc15422DrawsTheSpecialModelInTheSecondPass) {
+    WriteMonster(15422, {21, 22});
+    WriteMonster(15002, {21, 22});
+    NPC1* special = Make(10004, 15422);
+    NPC1* other = Make(10005, 15002);
+    std::vector<std::pair<OBJECT*, float*>> calls;
+    NpcEffects().specialModel = [&](OBJECT* npc, float& time) {
+        calls.emplace_back(npc, &time);
+        time += 1.0f;
+    };
+    for (NPC1* n : {special, other})
+        for (int pass : {0, 1})
+            n->OnMessage(ObjectMessageKind::kDraw, pass, 0);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].first, special);
+    EXPECT_EQ(calls[0].second, &special->specialEffectTime);
+    special->OnMessage(ObjectMessageKind::kDraw, 1, 0);
+    EXPECT_FLOAT_EQ(special->specialEffectTime, 2.0f) << "the clock is the NPC's own and kept";
+    NpcEffects().specialModel = nullptr;
+    delete special;
+    delete other;
+}
+
 }  // namespace

@@ -505,6 +505,59 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
     EXPECT_EQ(file[0], '\x0F');
     EXPECT_EQ(file[1], '\x00');
     EXPECT_EQ(file[2 + 4], '\x01') << "nViewDistance 1";
+    // "npc-marks": the server answered the options with the shopkeeper and the state mask 5 in
+    // its record; its name plate shows the marks of bits 0 and 2, the demo's pictures
+    // "npc_state_mark_1.bmp" and "npc_state_mark_3.bmp", side by side 16 x 16 over the name,
+    // where the options' picture (no NPC yet) shows neither.
+    {
+        at = log.find("Options confirmed : view distance 1");
+        for (const char* line : {"npc 10001 state mask : 5", "shot-npc-marks.png : 1"}) {
+            const size_t found = log.find(line, at);
+            ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+            at = found;
+        }
+        img::Image marks, first, third;
+        ASSERT_EQ(img::DecodeFromFile((install / "shot-npc-marks.png").string(), &marks, &info),
+                  img::Status::Ok);
+        const fs::path data = install / "datas" / "interface" / "DATA";
+        ASSERT_EQ(img::DecodeFromFile((data / "npc_state_mark_1.bmp").string(), &first),
+                  img::Status::Ok);
+        ASSERT_EQ(img::DecodeFromFile((data / "npc_state_mark_3.bmp").string(), &third),
+                  img::Status::Ok);
+        // The share (percent) of the picture's pixels shown at (x0, y0) of the frame.
+        const auto shows = [&](const img::Image& frame, const img::Image& mark, int x0, int y0) {
+            int same = 0;
+            for (uint32_t y = 0; y < 16; ++y)
+                for (uint32_t x = 0; x < 16; ++x) {
+                    const uint32_t a = frame.Pixel32(uint32_t(x0) + x, uint32_t(y0) + y);
+                    const uint32_t b = mark.Pixel32(x, y);
+                    bool ok = true;
+                    for (int shift : {0, 8, 16})
+                        ok = ok && std::abs(channel(a, shift) - channel(b, shift)) <= 8;
+                    same += ok;
+                }
+            return same * 100 / 256;
+        };
+        // Where the first mark stands: the best match in the middle of the screen.
+        int bestX = 0, bestY = 0, best = 0;
+        for (int y = 100; y < 600 && best < 100; ++y)
+            for (int x = 200; x < 800 && best < 100; ++x)
+                if (const int m = shows(marks, first, x, y); m > best) {
+                    best = m;
+                    bestX = x;
+                    bestY = y;
+                }
+        EXPECT_GT(best, 90) << "the mark of bit 0 over the shopkeeper's name";
+        EXPECT_GT(shows(marks, third, bestX + 16, bestY), 90)
+            << "the mark of bit 2 beside it, at " << bestX + 16 << ", " << bestY;
+        EXPECT_LT(shows(options, first, bestX, bestY), 50) << "no mark there before the NPC came";
+        EXPECT_LT(shows(options, third, bestX + 16, bestY), 50);
+        // At the server: the options, then the NPC's record (103) the scenario sends for them.
+        const std::string slog = ReadFile(ServerLog());
+        const size_t options22 = slog.find("game options");
+        ASSERT_NE(options22, std::string::npos) << slog;
+        EXPECT_NE(slog.find(" (103) id=0 bytes=", options22), std::string::npos) << slog;
+    }
     // "restart": the countdown once per second, one 86, the server's 87, character select.
     at = 0;
     for (const char* line : {"Options confirmed : view distance 1", "Restart box shown",

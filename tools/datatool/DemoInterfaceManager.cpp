@@ -35,6 +35,10 @@ const std::vector<DemoImage>& InterfaceManagerPictures() {
             if (!seen)  // several debuff kinds share a picture
                 list.push_back({path, 16, 16, DemoFormat::Bmp});
         }
+        // The NPC plate's four state marks, numbered by their bit (1 for bit 0).
+        for (int i = 0; i < kPlateMarkCount; ++i)
+            list.push_back({std::string("datas/interface/DATA/") + kPlateMarkFiles[i], 16, 16,
+                            DemoFormat::Bmp, std::to_string(i + 1)});
         list.push_back({"datas/interface/DATA/btn_pk.bmp", 32, 32, DemoFormat::Bmp});
         for (int i = 1; i <= 5; ++i)
             list.push_back({"datas/interface/DATA/mugong_combo_acquisition" + std::to_string(i) +

@@ -52,6 +52,13 @@ const char* const kDebuffIconFiles[kDebuffIconCount] = {
     "MarriageNameIcon.bmp",
 };
 
+const char* const kPlateMarkFiles[kPlateMarkCount] = {
+    "npc_state_mark_1.bmp",
+    "npc_state_mark_2.bmp",
+    "npc_state_mark_3.bmp",
+    "npc_state_mark_4.bmp",
+};
+
 InterfaceWorldLinks& InterfaceWorld() {
     static InterfaceWorldLinks links;
     return links;
@@ -119,6 +126,10 @@ IFManager::IFManager() : INTERBASE() {
         const std::string path = std::string(kDebuffIconFolder) + kDebuffIconFiles[i];
         debuffIcons_[i] = UiShell().LoadInterfaceTexture(path.c_str(), true);
     }
+    for (int i = 0; i < kPlateMarkCount; ++i) {
+        const std::string path = std::string(kDebuffIconFolder) + kPlateMarkFiles[i];
+        plateMarks_[i] = UiShell().LoadInterfaceTexture(path.c_str(), true);
+    }
 
     balloons_ = std::make_unique<CBalloonMng>();
 
@@ -139,6 +150,8 @@ IFManager::~IFManager() {
     for (OBJECT*& w : windows_)
         w = nullptr;
     for (rozu::cTexture*& t : debuffIcons_)
+        t = nullptr;
+    for (rozu::cTexture*& t : plateMarks_)
         t = nullptr;
     g_pkButton = nullptr;
     if (g_pIFManager == this)

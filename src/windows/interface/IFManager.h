@@ -27,6 +27,9 @@ constexpr const char* kPkButtonImage = "..\\datas\\interface\\data\\btn_pk.bmp";
 constexpr const char* kDebuffIconFolder = "..\\datas\\interface\\DATA\\";
 // The debuff mini icons (0..25) and the marriage name icon (26).
 extern const char* const kDebuffIconFiles[kDebuffIconCount];
+// The icons an NPC's name plate shows for the four bits of its state mask (bit 0 first).
+constexpr int kPlateMarkCount = 4;
+extern const char* const kPlateMarkFiles[kPlateMarkCount];
 
 // What the manager asks of the world, the party and the HUD beside its windows.
 // seam: subsystems 5 and 15, world and party (neither is built yet)
@@ -138,6 +141,10 @@ public:
     rozu::cTexture* DebuffIcon(int index) const {
         return index >= 0 && index < kDebuffIconCount ? debuffIcons_[index] : nullptr;
     }
+    // The plate mark of state-mask bit 0..3 (null for other bits or a missing picture).
+    rozu::cTexture* PlateMark(int bit) const {
+        return bit >= 0 && bit < kPlateMarkCount ? plateMarks_[bit] : nullptr;
+    }
 
     // Members read by the handlers and windows.
     int32_t m_nNpcTalkTarget = -1;
@@ -200,6 +207,7 @@ private:
 
     OBJECT* windows_[kInterfaceSlotCount] = {};
     rozu::cTexture* debuffIcons_[kDebuffIconCount] = {};
+    rozu::cTexture* plateMarks_[kPlateMarkCount] = {};
     std::unique_ptr<CBalloonMng> balloons_;
 };
 

@@ -56,12 +56,16 @@ void InstallNpcInterface() {
         if (InterTimer* t = Timer())
             t->Stop();
     };
-    // The overlays over NPCs read the interface's preloaded debuff icons and speech colours.
+    // The overlays over NPCs read the interface's preloaded debuff icons, plate marks and speech
+    // colours.
     NpcOverlayLinks& o = NpcOverlays();
     // The plates, target box, icons and balloons draw once the interface they read is here.
     NpcOverlaysDrawn() = true;
     o.debuffIcon = [](int index) {
         return g_pIFManager ? g_pIFManager->DebuffIcon(index) : nullptr;
+    };
+    o.markTexture = [](int bit) {
+        return g_pIFManager ? g_pIFManager->PlateMark(bit) : nullptr;
     };
     o.speechColour = [](int index) { return SpeechKindColour(index); };
     // Notice command 3: the NPCs of that number say the text in their balloons.

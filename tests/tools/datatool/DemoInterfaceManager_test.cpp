@@ -33,6 +33,8 @@ TEST(DemoInterfaceManager, PicturesOfTheIconsThePkButtonAndTheCombos) {
     std::vector<std::string> names;
     for (const char* f : kDebuffIconFiles)
         names.push_back(std::string("datas/interface/DATA/") + f);
+    for (const char* f : kPlateMarkFiles)
+        names.push_back(std::string("datas/interface/DATA/") + f);
     names.push_back("datas/interface/DATA/btn_pk.bmp");
     for (int i = 1; i <= 5; ++i)
         names.push_back("datas/interface/DATA/mugong_combo_acquisition" + std::to_string(i) + ".bmp");

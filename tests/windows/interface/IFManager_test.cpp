@@ -18,6 +18,8 @@
 #include "ui/ToolTipRender.h"
 #include "ui/WindowManager.h"
 #include "windows/interface/InterfaceInstall.h"
+#include "windows/interface/NpcInterfaceInstall.h"
+#include "npc/NpcOverlays.h"
 #include "windows/interface/UserFiles.h"
 #include "windows/interface/WindowPositions.h"
 
@@ -121,10 +123,13 @@ TEST_F(InterfaceManagerSet, AnEmptySlotStaysNullAndTheNextIsBuilt) {
 
 TEST_F(InterfaceManagerSet, LoadsTheSharedPicturesAndListensToItsKeys) {
     IFManager manager;
-    // The PK button, the 27 mini icons, then the 30 frame pieces of the balloons it holds.
-    ASSERT_EQ(shell.paths.size(), 28u + 30u);
-    EXPECT_EQ(shell.paths[28], "..\\datas\\interface\\data\\BalloonPartNoraml_01.bmp");
-    EXPECT_EQ(shell.paths[57], "..\\datas\\interface\\data\\BalloonPartShouting_10.bmp");
+    // The PK button, the 27 mini icons, the 4 plate marks, then the 30 frame pieces of the
+    // balloons it holds.
+    ASSERT_EQ(shell.paths.size(), 32u + 30u);
+    EXPECT_EQ(shell.paths[28], "..\\datas\\interface\\DATA\\npc_state_mark_1.bmp");
+    EXPECT_EQ(shell.paths[31], "..\\datas\\interface\\DATA\\npc_state_mark_4.bmp");
+    EXPECT_EQ(shell.paths[32], "..\\datas\\interface\\data\\BalloonPartNoraml_01.bmp");
+    EXPECT_EQ(shell.paths[61], "..\\datas\\interface\\data\\BalloonPartShouting_10.bmp");
     EXPECT_EQ(shell.paths[0], "..\\datas\\interface\\data\\btn_pk.bmp");
     EXPECT_EQ(shell.paths[1], "..\\datas\\interface\\DATA\\deburp_white_mini.bmp");
     EXPECT_EQ(shell.paths[6], "..\\datas\\interface\\DATA\\poison_mini.bmp");
@@ -192,6 +197,38 @@ TEST_F(InterfaceManagerSet, LeavingTheGameSceneEndsTheSetAndTheNextEntryBuildsAN
     EXPECT_EQ(g_pIFManager, nullptr);
     SceneLinks() = SceneLinkSet{};
     SetInterfaceManagerLink(nullptr);
+}
+
+// The NPCs' name plates draw the manager's four state marks: the interface's install hands the
+// pictures the manager loaded to the overlays, and none once the manager is gone.
+TEST(InterfaceManagerMarks, TheNpcPlatesTakeTheManagersStateMarks) {
+    fakes::ResetFrameworkState();
+    fakes::ScopedWorkDir dir;
+    fakes::FakeUiShell shell;
+    for (const char* f : kPlateMarkFiles)
+        shell.AddImage(std::string(kDebuffIconFolder) + f, 16, 16);
+    fakes::RecordingInterfaceWindows windows;
+    const NpcOverlayLinks saved = NpcOverlays();
+    const bool drawn = NpcOverlaysDrawn();
+    InstallNpcInterface();
+    ASSERT_TRUE(NpcOverlays().markTexture);
+    {
+        IFManager manager;
+        for (int bit = 0; bit < kPlateMarkCount; ++bit) {
+            SCOPED_TRACE(bit);
+            rozu::cTexture* t = NpcOverlays().markTexture(bit);
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t, manager.PlateMark(bit));
+            EXPECT_EQ(t, shell.LoadInterfaceTexture(
+                             (std::string(kDebuffIconFolder) + kPlateMarkFiles[bit]).c_str(), true));
+        }
+        EXPECT_NE(NpcOverlays().markTexture(0), NpcOverlays().markTexture(3));
+        EXPECT_EQ(NpcOverlays().markTexture(4), nullptr);
+        EXPECT_EQ(NpcOverlays().markTexture(-1), nullptr);
+    }
+    EXPECT_EQ(NpcOverlays().markTexture(0), nullptr);
+    NpcOverlays() = saved;
+    NpcOverlaysDrawn() = drawn;
 }
 
 }  // namespace
