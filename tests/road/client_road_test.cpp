@@ -505,13 +505,14 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
     EXPECT_EQ(file[0], '\x0F');
     EXPECT_EQ(file[1], '\x00');
     EXPECT_EQ(file[2 + 4], '\x01') << "nViewDistance 1";
-    // "npc-marks": the server answered the options with the shopkeeper and the state mask 5 in
-    // its record; its name plate shows the marks of bits 0 and 2, the demo's pictures
-    // "npc_state_mark_1.bmp" and "npc_state_mark_3.bmp", side by side 16 x 16 over the name,
-    // where the options' picture (no NPC yet) shows neither.
+    // "npc-marks": after the cool-down the server (the road's scenario) brought the shopkeeper
+    // with the state mask 5 in its record; its name plate shows the marks of bits 0 and 2, the
+    // demo's pictures "npc_state_mark_1.bmp" and "npc_state_mark_3.bmp", side by side 16 x 16
+    // by the name, where the quick bar's picture (no NPC yet) shows neither.
     {
-        at = log.find("Options confirmed : view distance 1");
-        for (const char* line : {"npc 10001 state mask : 5", "shot-npc-marks.png : 1"}) {
+        at = log.find("shot-quickbar.png : 1");
+        for (const char* line : {"item cool time started : 101101", "npc 10001 state mask : 5",
+                                 "Options confirmed : view distance 1", "shot-npc-marks.png : 1"}) {
             const size_t found = log.find(line, at);
             ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
             at = found;
@@ -550,13 +551,15 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
         EXPECT_GT(best, 90) << "the mark of bit 0 over the shopkeeper's name";
         EXPECT_GT(shows(marks, third, bestX + 16, bestY), 90)
             << "the mark of bit 2 beside it, at " << bestX + 16 << ", " << bestY;
-        EXPECT_LT(shows(options, first, bestX, bestY), 50) << "no mark there before the NPC came";
-        EXPECT_LT(shows(options, third, bestX + 16, bestY), 50);
-        // At the server: the options, then the NPC's record (103) the scenario sends for them.
+        EXPECT_LT(shows(bar, first, bestX, bestY), 50) << "no mark there before the NPC came";
+        EXPECT_LT(shows(bar, third, bestX + 16, bestY), 50);
+        // At the server: the cool-down (8497), then the NPC's record (103), once.
         const std::string slog = ReadFile(ServerLog());
-        const size_t options22 = slog.find("game options");
-        ASSERT_NE(options22, std::string::npos) << slog;
-        EXPECT_NE(slog.find(" (103) id=0 bytes=", options22), std::string::npos) << slog;
+        const size_t cool = slog.find(" (8497) ");
+        ASSERT_NE(cool, std::string::npos) << slog;
+        const size_t record = slog.find(" (103) id=0 bytes=80", cool);
+        EXPECT_NE(record, std::string::npos) << slog;
+        EXPECT_EQ(slog.find(" (103) ", record + 1), std::string::npos) << "one NPC record";
     }
     // "restart": the countdown once per second, one 86, the server's 87, character select.
     at = 0;
