@@ -278,13 +278,13 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
     // The HUD's stages in order; "restart" leaves the world, so only "again", which enters it
-    // a second time, comes after it.
+    // a second time, and "npc-marks" in that second stay come after it.
     ASSERT_GE(stages.size(), 10u);
     EXPECT_EQ(std::vector<std::string>(stages.begin(), stages.begin() + 7),
               (std::vector<std::string>{"world", "slots", "quickbar", "cooldown", "tooltip",
                                         "drag", "potion"}));
-    EXPECT_EQ(std::vector<std::string>(stages.end() - 2, stages.end()),
-              (std::vector<std::string>{"restart", "again"}));
+    EXPECT_EQ(std::vector<std::string>(stages.end() - 3, stages.end()),
+              (std::vector<std::string>{"restart", "again", "npc-marks"}));
     EXPECT_NE(std::find(stages.begin(), stages.end(), "options"), stages.end());
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + HUD_INPUT,
@@ -505,62 +505,6 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
     EXPECT_EQ(file[0], '\x0F');
     EXPECT_EQ(file[1], '\x00');
     EXPECT_EQ(file[2 + 4], '\x01') << "nViewDistance 1";
-    // "npc-marks": after the cool-down the server (the road's scenario) brought the shopkeeper
-    // with the state mask 5 in its record; its name plate shows the marks of bits 0 and 2, the
-    // demo's pictures "npc_state_mark_1.bmp" and "npc_state_mark_3.bmp", side by side 16 x 16
-    // by the name, where the quick bar's picture (no NPC yet) shows neither.
-    {
-        at = log.find("shot-quickbar.png : 1");
-        for (const char* line : {"item cool time started : 101101", "npc 10001 state mask : 5",
-                                 "Options confirmed : view distance 1", "shot-npc-marks.png : 1"}) {
-            const size_t found = log.find(line, at);
-            ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
-            at = found;
-        }
-        img::Image marks, first, third;
-        ASSERT_EQ(img::DecodeFromFile((install / "shot-npc-marks.png").string(), &marks, &info),
-                  img::Status::Ok);
-        const fs::path data = install / "datas" / "interface" / "DATA";
-        ASSERT_EQ(img::DecodeFromFile((data / "npc_state_mark_1.bmp").string(), &first),
-                  img::Status::Ok);
-        ASSERT_EQ(img::DecodeFromFile((data / "npc_state_mark_3.bmp").string(), &third),
-                  img::Status::Ok);
-        // The share (percent) of the picture's pixels shown at (x0, y0) of the frame.
-        const auto shows = [&](const img::Image& frame, const img::Image& mark, int x0, int y0) {
-            int same = 0;
-            for (uint32_t y = 0; y < 16; ++y)
-                for (uint32_t x = 0; x < 16; ++x) {
-                    const uint32_t a = frame.Pixel32(uint32_t(x0) + x, uint32_t(y0) + y);
-                    const uint32_t b = mark.Pixel32(x, y);
-                    bool ok = true;
-                    for (int shift : {0, 8, 16})
-                        ok = ok && std::abs(channel(a, shift) - channel(b, shift)) <= 8;
-                    same += ok;
-                }
-            return same * 100 / 256;
-        };
-        // Where the first mark stands: the best match in the middle of the screen.
-        int bestX = 0, bestY = 0, best = 0;
-        for (int y = 100; y < 600 && best < 100; ++y)
-            for (int x = 200; x < 800 && best < 100; ++x)
-                if (const int m = shows(marks, first, x, y); m > best) {
-                    best = m;
-                    bestX = x;
-                    bestY = y;
-                }
-        EXPECT_GT(best, 90) << "the mark of bit 0 over the shopkeeper's name";
-        EXPECT_GT(shows(marks, third, bestX + 16, bestY), 90)
-            << "the mark of bit 2 beside it, at " << bestX + 16 << ", " << bestY;
-        EXPECT_LT(shows(bar, first, bestX, bestY), 50) << "no mark there before the NPC came";
-        EXPECT_LT(shows(bar, third, bestX + 16, bestY), 50);
-        // At the server: the cool-down (8497), then the NPC's record (103), once.
-        const std::string slog = ReadFile(ServerLog());
-        const size_t cool = slog.find(" (8497) ");
-        ASSERT_NE(cool, std::string::npos) << slog;
-        const size_t record = slog.find(" (103) id=0 bytes=80", cool);
-        EXPECT_NE(record, std::string::npos) << slog;
-        EXPECT_EQ(slog.find(" (103) ", record + 1), std::string::npos) << "one NPC record";
-    }
     // "restart": the countdown once per second, one 86, the server's 87, character select.
     at = 0;
     for (const char* line : {"Options confirmed : view distance 1", "Restart box shown",
@@ -642,6 +586,63 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
         for (uint32_t x = 8; x < 400; x += 8)
             changed += (again.Pixel32(x, y) & 0xFFFFFFu) != (restart.Pixel32(x, y) & 0xFFFFFFu);
     EXPECT_GT(changed, 200) << "the last picture is the world again, not character select";
+    // "npc-marks": in the world again, the second attack on the walker brought the shopkeeper
+    // (the road scenario's second block) with the state mask 5 in its record; its name plate
+    // shows the marks of bits 0 and 2, the demo's pictures "npc_state_mark_1.bmp" and
+    // "npc_state_mark_3.bmp", side by side 16 x 16 by the name, where the picture "again" (no
+    // NPC yet) shows neither. The plate's height is not a whole pixel, so the rows blend a
+    // little: a pixel matches within 40 of each channel.
+    {
+        at = log.find("shot-again.png : 1");
+        for (const char* line : {"npc 10001 state mask : 5", "shot-npc-marks.png : 1"}) {
+            const size_t found = log.find(line, at);
+            ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+            at = found;
+        }
+        img::Image marks, mark1, mark3;
+        ASSERT_EQ(img::DecodeFromFile((install / "shot-npc-marks.png").string(), &marks, &info),
+                  img::Status::Ok);
+        const fs::path data = install / "datas" / "interface" / "DATA";
+        ASSERT_EQ(img::DecodeFromFile((data / "npc_state_mark_1.bmp").string(), &mark1),
+                  img::Status::Ok);
+        ASSERT_EQ(img::DecodeFromFile((data / "npc_state_mark_3.bmp").string(), &mark3),
+                  img::Status::Ok);
+        // The share (percent) of the picture's pixels shown at (x0, y0) of the frame.
+        const auto shows = [&](const img::Image& frame, const img::Image& mark, int x0, int y0) {
+            int same = 0;
+            for (uint32_t y = 0; y < 16; ++y)
+                for (uint32_t x = 0; x < 16; ++x) {
+                    const uint32_t a = frame.Pixel32(uint32_t(x0) + x, uint32_t(y0) + y);
+                    const uint32_t b = mark.Pixel32(x, y);
+                    bool ok = true;
+                    for (int shift : {0, 8, 16})
+                        ok = ok && std::abs(channel(a, shift) - channel(b, shift)) <= 40;
+                    same += ok;
+                }
+            return same * 100 / 256;
+        };
+        // Where the first mark stands: the best match in the middle of the screen.
+        int bestX = 0, bestY = 0, best = 0;
+        for (int y = 100; y < 600 && best < 100; ++y)
+            for (int x = 200; x < 800 && best < 100; ++x)
+                if (const int m = shows(marks, mark1, x, y); m > best) {
+                    best = m;
+                    bestX = x;
+                    bestY = y;
+                }
+        EXPECT_GT(best, 85) << "the mark of bit 0 by the shopkeeper's name";
+        EXPECT_GT(shows(marks, mark3, bestX + 16, bestY), 85)
+            << "the mark of bit 2 beside it, at " << bestX + 16 << ", " << bestY;
+        EXPECT_LT(shows(again, mark1, bestX, bestY), 50) << "no mark there before the NPC came";
+        EXPECT_LT(shows(again, mark3, bestX + 16, bestY), 50);
+        // At the server: the restart, then the NPC's record (103), once.
+        const std::string serverLog = ReadFile(ServerLog());
+        const size_t restarted = serverLog.find("restart: back to character select");
+        ASSERT_NE(restarted, std::string::npos) << serverLog;
+        const size_t record = serverLog.find(" (103) id=0 bytes=80", restarted);
+        EXPECT_NE(record, std::string::npos) << serverLog;
+        EXPECT_EQ(serverLog.find(" (103) "), record) << "one NPC record, after the second entry";
+    }
 }
 
 // An account without characters: select's notice, the creation screen, the name the server

@@ -308,7 +308,7 @@ TEST(DevServerNpcs, TheNpcScenariosOfTheDocumentParse) {
     devserver::Scenario scenario;
     std::string error;
     ASSERT_TRUE(scenario.ParseText(script, &error)) << error;
-    EXPECT_EQ(scenario.blocks.size(), 5u);
+    EXPECT_EQ(scenario.blocks.size(), 6u);
 }
 
 }  // namespace
