@@ -586,8 +586,8 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
         for (uint32_t x = 8; x < 400; x += 8)
             changed += (again.Pixel32(x, y) & 0xFFFFFFu) != (restart.Pixel32(x, y) & 0xFFFFFFu);
     EXPECT_GT(changed, 200) << "the last picture is the world again, not character select";
-    // "npc-marks": in the world again, the second attack on the walker brought the shopkeeper
-    // (the road scenario's second block) with the state mask 5 in its record; its name plate
+    // "npc-marks": in the world again, the answer to a step (the road scenario's second move
+    // block) brought the shopkeeper with the state mask 5 in its record; its name plate
     // shows the marks of bits 0 and 2, the demo's pictures "npc_state_mark_1.bmp" and
     // "npc_state_mark_3.bmp", side by side 16 x 16 by the name, where the picture "again" (no
     // NPC yet) shows neither. The plate's height is not a whole pixel, so the rows blend a
