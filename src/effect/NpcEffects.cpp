@@ -78,6 +78,11 @@ void InstallNpcEffects() {
         CEffectManager* m = TheEffectManager();
         return m && n >= 0 && n < 7 ? &m->sprites[29 + n] : nullptr;
     };
+    // NPC 15137's hair strip: the manager's sprite 0.
+    e.hairStrip = []() -> SpriteTemplate* {
+        CEffectManager* m = TheEffectManager();
+        return m ? &m->sprites[0] : nullptr;
+    };
     // The soul orbs: one clone of the manager's orb composite each, drawn where its path has
     // reached this frame.
     e.cloneOrb = []() -> void* {

@@ -522,6 +522,8 @@ void NPC1::Draw(int pass) {
         for (int i = 0; orbsActive && i < orbCount; ++i)
             StepOrb(i);
         DrawCaptainMarker();
+        if (npcNumber == kPonytailNpc)
+            UpdatePonytail();
         if (npcNumber == kSpecialModelNpc && NpcEffects().specialModel)
             NpcEffects().specialModel(this, specialEffectTime);
     }

@@ -34,6 +34,8 @@ constexpr int kNpcMaxTargets = 20;
 constexpr int kNpcBuffSlots = 26;
 constexpr int kNpcHitFrames = 8;
 constexpr int32_t kSpecialModelNpc = 15422;  // the NPC with a model effect of its own
+constexpr int32_t kPonytailNpc = 15137;      // the NPC with a hair strip
+constexpr int kPonytailMotion = 29;
 
 // The action word the states and overlays read.
 namespace NpcAction {
@@ -252,6 +254,15 @@ public:
     int32_t captainOn = 0;
     int32_t limbTrailsOn = 0;
     std::unique_ptr<std::array<CBILLBOARD_DATA, 7>> limbTrailRecords;  // made when first on
+    // NPC 15137's hair strip, on while its motion 29 plays.
+    int32_t ponytailOn = 0;
+    AniRecord* ponytailMotion = nullptr;  // the motion that switched it on
+    std::unique_ptr<CBILLBOARD_DATA> ponytailRecord;  // made when first on
+    void EnablePonytail();
+    void DisablePonytail();
+    // Follows the motion (on with 29, off when it ends) and draws the strip while on.
+    void UpdatePonytail();
+    void DrawPonytail();
     int32_t targetCount = 0;
     int32_t targetIds[kNpcMaxTargets] = {};
     int32_t targetDamage[kNpcMaxTargets] = {};

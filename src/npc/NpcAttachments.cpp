@@ -93,6 +93,55 @@ void NPC1::DrawLimbTrails() {
     }
 }
 
+void NPC1::EnablePonytail() {
+    ponytailOn = 1;
+    if (!ponytailRecord)
+        ponytailRecord = std::make_unique<CBILLBOARD_DATA>();
+    ponytailRecord->Show();
+    ponytailRecord->StartEmitting();
+    ponytailRecord->Play();
+}
+
+void NPC1::DisablePonytail() {
+    ponytailOn = 0;
+    ponytailMotion = nullptr;
+    if (ponytailRecord)
+        ponytailRecord->Stop();
+}
+
+void NPC1::UpdatePonytail() {
+    AniRecord* hair = motionAnims[kPonytailMotion];
+    if (currentAnim && currentAnim == hair && ponytailMotion != currentAnim) {
+        ponytailMotion = currentAnim;
+        EnablePonytail();
+    } else if (ponytailMotion && currentAnim != ponytailMotion) {
+        DisablePonytail();
+    }
+    DrawPonytail();
+}
+
+void NPC1::DrawPonytail() {
+    const auto& stripOf = NpcEffects().hairStrip;
+    SpriteTemplate* strip = stripOf ? stripOf() : nullptr;
+    if (!ponytailOn || !ponytailRecord || !strip || !model || !model->skeletonRoot)
+        return;
+    const BoneNode* head = model->skeletonRoot->FindByName("Bip01 Head");
+    const BoneNode* tail = model->skeletonRoot->FindByName("Bip01 Ponytail1");
+    const size_t bones = model->boneMatrices.size();
+    if (!head || !tail || head->index >= bones || tail->index >= bones)
+        return;  // a model without the two bones has no strip
+    const auto& h = model->boneMatrices[head->index];
+    const auto& p = model->boneMatrices[tail->index];
+    // The strip starts beyond the tail's end, twice the head-to-tail step further, a little up.
+    gfx::D3DXMATRIX at = model->world;
+    at._41 += p._41 + 2.0f * (p._41 - h._41);
+    at._42 += p._42 + 2.0f * (p._42 - h._42) + 1.3f;
+    at._43 += p._43 + 2.0f * (p._43 - h._43);
+    ponytailRecord->SetMatrix(at);
+    strip->Update(*ponytailRecord, model->modelMatrix, GetFrameClock().deltaSeconds);
+    strip->Render(*ponytailRecord, at);
+}
+
 bool IsPlayerCloneNpc(int32_t number) {
     return number == 15298 || (number >= 15300 && number <= 15348) ||
            (number >= 15471 && number <= 15490) || (number >= 15560 && number <= 15569);

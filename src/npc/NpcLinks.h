@@ -32,6 +32,8 @@ struct NpcEffectLinks {
     std::function<uint32_t()> orbRandom;
     // The seven limb trails' sprite effects of the manager (n 0..6), or null.
     std::function<SpriteTemplate*(int n)> limbTrail;
+    // NPC 15137's hair strip: the manager's sprite effect for it, or null.
+    std::function<SpriteTemplate*()> hairStrip;
     // The captain arrow over the NPC: advanced with its play time and drawn for its side.
     std::function<void(OBJECT* npc, float& time, int side)> captainMark;
     // NPC 15422's own model effect: advanced on the NPC's clock and drawn at its slot.

@@ -2898,7 +2898,7 @@ TEST_F(CompositionRoot, TheLimbTrailSwitchReachesTheNpcAndItsTrailsTheManagers) 
     ParserLinks().npc->SetAura(&npc, false);
     EXPECT_EQ(npc.limbTrailsOn, 0);
     ASSERT_TRUE(NpcEffects().limbTrail && NpcEffects().cloneOrb && NpcEffects().drawOrb &&
-                NpcEffects().releaseOrb && NpcEffects().specialModel);
+                NpcEffects().releaseOrb && NpcEffects().specialModel && NpcEffects().hairStrip);
     if (!TheEffectManager()) {
         EXPECT_EQ(NpcEffects().limbTrail(0), nullptr);
     }

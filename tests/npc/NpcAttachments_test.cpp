@@ -205,4 +205,48 @@ TEST_F(NpcOrbs, OnlyNpc15422DrawsTheSpecialModelInTheSecondPass) {
     delete other;
 }
 
+// NPC 15137's hair strip is on while its motion 29 plays: placed beyond the tail bone's end
+// (twice the head-to-tail step further, 1.3 up) on the NPC's world matrix, stepped with its
+// orientation and drawn; back on another motion it is off and nothing is drawn.
+TEST_F(NpcOrbs, ThePonytailStripFollowsMotion29FromTheTailBone) {
+    WriteMonster(15137, {21, 22, 29});
+    folder.Write("datas/bone/BoneN15137.bon",
+                 modelfiles::WriteBon(modeltest::Skeleton({{"Bip01", ""},
+                                                           {"Bip01 Head", "Bip01"},
+                                                           {"Bip01 Ponytail1", "Bip01 Head"}})));
+    NPC1* girl = Make(10006, 15137, 30, 40);
+    ASSERT_NE(girl->model, nullptr);
+    fakes::EffectLog log;
+    fakes::RecordingSprite strip("hair", &log);
+    NpcEffects().hairStrip = [&] { return &strip; };
+    girl->OnMessage(ObjectMessageKind::kDraw, 1, 0);
+    EXPECT_TRUE(log.empty()) << "the idle motion has no strip";
+    ASSERT_TRUE(girl->PlayMotion(29, kPlayLoop));
+    girl->shown = 1;  // every bone takes its pose
+    girl->OnMessage(ObjectMessageKind::kDraw, 0, 0);
+    girl->OnMessage(ObjectMessageKind::kDraw, 1, 0);
+    EXPECT_EQ(girl->ponytailOn, 1);
+    EXPECT_EQ(log, (fakes::EffectLog{"sprite-update hair", "sprite-render hair"}));
+    ASSERT_NE(girl->ponytailRecord, nullptr);
+    const auto& bones = girl->model->boneMatrices;
+    const auto& h = bones[girl->model->skeletonRoot->FindByName("Bip01 Head")->index];
+    const auto& t = bones[girl->model->skeletonRoot->FindByName("Bip01 Ponytail1")->index];
+    const auto& placed = girl->ponytailRecord->matrix;
+    const auto& w = girl->model->world;
+    EXPECT_FLOAT_EQ(placed._41, w._41 + t._41 + 2 * (t._41 - h._41));
+    EXPECT_FLOAT_EQ(placed._42, w._42 + t._42 + 2 * (t._42 - h._42) + 1.3f);
+    EXPECT_FLOAT_EQ(placed._43, w._43 + t._43 + 2 * (t._43 - h._43));
+    ASSERT_EQ(strip.matrices.size(), 1u);
+    EXPECT_FLOAT_EQ(strip.matrices[0]._11, girl->model->modelMatrix._11) << "its orientation";
+
+    log.clear();
+    ASSERT_TRUE(girl->PlayMotion(21, kPlayLoop));
+    girl->OnMessage(ObjectMessageKind::kDraw, 1, 0);
+    EXPECT_EQ(girl->ponytailOn, 0);
+    EXPECT_EQ(girl->ponytailMotion, nullptr);
+    EXPECT_TRUE(log.empty());
+    NpcEffects().hairStrip = nullptr;
+    delete girl;
+}
+
 }  // namespace
