@@ -1710,15 +1710,21 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     img::Image title, guildCall;
     ASSERT_EQ(img::DecodeFromFile(titleShot.string(), &title, &info), img::Status::Ok);
     ASSERT_EQ(img::DecodeFromFile(guildCallShot.string(), &guildCall, &info), img::Status::Ok);
-    // The title window at 668, 159 over what the party chat's picture had there, the chosen
-    // title's name in its name box (61, 85 of the frame).
-    EXPECT_GT(roadrun::DifferentPercent(partyChat, title, 668, 159, 256, 450), 50)
+    // The title window at 668, 128 over what the party chat's picture had there, the chosen
+    // title's name in its name box (61, 85 of the frame). Its keys are buttons of one picture,
+    // drawn only under the pointer: the frame carries their idle faces (OK and Cancel at y 410,
+    // the previous key at 39, 92), which read where the bare frame would be plain.
+    EXPECT_GT(roadrun::DifferentPercent(partyChat, title, 668, 128, 256, 450), 50)
         << "the title window";
-    EXPECT_GT(roadrun::TextEdges(title, 729, 244, 136, 25), 10) << "the title's name";
+    EXPECT_GT(roadrun::TextEdges(title, 729, 213, 136, 25), 10) << "the title's name";
+    EXPECT_GT(roadrun::TextEdges(title, 733, 538, 60, 20), 10) << "the title window's OK key";
+    EXPECT_GT(roadrun::TextEdges(title, 816, 538, 60, 20), 10) << "the title window's Cancel key";
+    EXPECT_GT(roadrun::TextEdges(title, 707, 220, 20, 20), 4) << "the title window's previous key";
     // The call window at 100, 100: the hero and Walker in the officers' list (16, 80 of the
     // frame, rows of 20), the plain members' list below it (16, 161) bare.
     EXPECT_GT(roadrun::DifferentPercent(title, guildCall, 100, 100, 242, 430), 50)
         << "the call window";
+    EXPECT_GT(roadrun::TextEdges(guildCall, 247, 501, 60, 20), 10) << "the call window's Cancel key";
     EXPECT_GT(roadrun::TextEdges(guildCall, 116, 180, 208, 40),
               2 * roadrun::TextEdges(guildCall, 116, 261, 208, 40) + 40)
         << "the two officers' rows";
