@@ -237,6 +237,9 @@ InterWebPreview::InterWebPreview(OBJECT* webWindow, int x0, int y0) {
         for (int code : kKeyCodes)
             UiShell().AddKeyHandler(code, buttons[r.id]);
     }
+    for (int id : {PreviewButton::kClose, PreviewButton::kPutOn, PreviewButton::kTakeOff,
+                   PreviewButton::kAnimation, PreviewButton::kTurnLeft, PreviewButton::kTurnRight})
+        buttons[id]->SetHideBaseOnHover(true);
     captionLabel = CreateStatic(this, frame, kCaptionX, kCaptionY, kCaptionW, kCaptionH, "",
                                 kCaptionFormat, kCaptionColour, kCaptionShadow, 0);
     // A pick reads the colour from this copy of the picture, never from a texture.

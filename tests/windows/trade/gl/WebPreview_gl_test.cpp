@@ -116,7 +116,7 @@ TEST_F(WebPreviewGl, TheOwnModelIsDrawnInsideTheViewportOnly) {
 // and closing the window give it back.
 TEST_F(WebPreviewGl, AWingItemWearsItsAddOnWhilePutOn) {
     const std::string file = WingAddOnName(PreviewClassLetter(1), 1);
-    const modelfiles::Bytes bytes = WriteAddOnFile(datatool::DemoBladeAddOn());
+    const modelfiles::Bytes bytes = WriteAddOnFile(datatool::DemoWingAddOn());
     std::filesystem::create_directories(root + "datas/mesh");
     {
         std::ofstream out(root + "datas/mesh/" + file, std::ios::binary);
