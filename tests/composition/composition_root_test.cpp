@@ -806,6 +806,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                       MEMBER(tryOn, itemKind, nullptr),
                                       MEMBER(tryOn, ownLook, nullptr),
                                       MEMBER(tryOn, model, nullptr),
+                                      MEMBER(tryOn, terrainMessage, nullptr),
                                   });
     const NoticeWindowLinkSet& noticeWindow = NoticeWindowLinks();
     CheckLinks("NoticeWindowLinks", {

@@ -1217,6 +1217,18 @@ void CheckPreviewStage(const std::string& log, const fs::path& install) {
             model += r > 60 && std::abs(r - g) < 16 && std::abs(g - b) < 16;
         }
     EXPECT_GT(model, 800) << "the own model in the view";
+    // The wings: the demo's wing file is found and loaded.
+    const size_t addOn = log.find("web preview add-on M_WCK001.mdl");
+    ASSERT_NE(addOn, std::string::npos);
+    EXPECT_EQ(log.substr(addOn, log.find('\n', addOn) - addOn).find(": none"), std::string::npos)
+        << "the wing file is missing";
+    // The buttons' captions stand on the frame under the view where the buttons are: put on,
+    // take off, the animation and close (the window at the view's place - (18, 152)).
+    const uint32_t fx = x0 - 18, fy = y0 - 152;
+    EXPECT_GT(roadrun::TextEdges(preview, fx + 85, fy + 516, 56, 16), 10) << "put on";
+    EXPECT_GT(roadrun::TextEdges(preview, fx + 149, fy + 516, 56, 16), 10) << "take off";
+    EXPECT_GT(roadrun::TextEdges(preview, fx + 21, fy + 516, 56, 16), 10) << "animation";
+    EXPECT_GT(roadrun::TextEdges(preview, fx + 84, fy + 665, 60, 16), 10) << "close";
 }
 
 // The trade road (scripts/trade-road.input): into the world, the walker selected and invited
