@@ -184,6 +184,8 @@ OBJECT* CreateOwn(int32_t id, const uint8_t* rec, int32_t height, const char* na
     ch.SetSide(o, rec[38]);
     if (flags & kFlagArenaStrip)
         ch.SetStripFlag(o);
+    // The same flag lets the own character's quest lists show the hidden quests.
+    oc.SetHiddenQuestFlag(o, (flags & kFlagArenaStrip) != 0);
     ch.SetGradeEffects(o, rec[116], rec[270] - 1, rec[271], rec[269], S32(rec, 100));
     ch.SetRemainSeconds(o, S32(rec, 180));
 

@@ -66,6 +66,7 @@
 #include "net/CharParser.h"
 #include "net/CharParserLinks.h"
 #include "net/GameEntryLinks.h"
+#include "windows/status/quests/QuestBook.h"
 #include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
 #include "net/PacketDispatcher.h"
@@ -1100,6 +1101,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                          FILLED(C, SetHeight),
                                          FILLED(C, CopyEntryValues),
                                          FILLED(C, SetViewOption),
+                                         FILLED(C, SetHiddenQuestFlag),
                                          FILLED(C, StoreEquipmentVersion),
                                          FILLED(C, SetSecondName),
                                          FILLED(C, LookKind),
@@ -2861,6 +2863,21 @@ MapEventLink* Placed() {
 
 // The blood-battle window in slot 27: the terrain's move test, the item use, the map load and
 // the dungeon's boss clock reach the one the manager built.
+// The quest lists let the hidden quests in by the flag the world entry gave the local player.
+TEST_F(CompositionRoot, TheQuestListsReadTheLocalPlayersHiddenQuestFlag) {
+    const auto& hidden = QuestOwnerLinks().hiddenQuests;
+    ASSERT_TRUE(hidden);
+    OwnCharacterLink& own = *GameEntryLinks().character;
+    Pinokio player;
+    own.SetHiddenQuestFlag(&player, true);
+    EXPECT_FALSE(hidden());  // not the local player
+    own.MakeLocalPlayer(&player);
+    EXPECT_TRUE(hidden());
+    own.SetHiddenQuestFlag(&player, false);
+    EXPECT_FALSE(hidden());
+    own.MakeLocalPlayer(nullptr);
+}
+
 TEST_F(CompositionRoot, TheBloodBattleWindowTakesItsHandOffs) {
     ASSERT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kCBloodBattle).build);
     auto manager = std::make_unique<IFManager>();

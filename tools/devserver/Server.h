@@ -78,6 +78,9 @@ struct ServerOptions {
     bool invitation = false;
     // --war-demo: the demo wars' messages after the entry (War.cpp).
     bool war_demo = false;
+    // --war-gates: with --war-demo, the guild war of map 7001 places its two gate NPCs (15350,
+    // 15349) beside the character when it begins; an attack fells one and its gate opens.
+    bool war_gates = false;
     // --quest-item: once the client is ready, one herb for demo quest 1 on the quest-item page
     // (130) and the quest notice naming it (324 kind 2, Quests.cpp).
     bool quest_item = false;
@@ -196,6 +199,7 @@ private:
         bool in_world = false;
         int war_step = 0;        // the demo wars' next step (-1 when done)
         uint64_t war_next = 0;   // when it goes out
+        int war_gates_up = 0;    // the guild war's gate NPCs standing: bit 0 15350, bit 1 15349
         bool event_notice_sent = false;  // the event notice goes out once a connection
         bool debuff_sent = false;        // so does the demo debuff
         bool buffs_sent = false;         // the benefit state and the skill buff, once
@@ -497,6 +501,10 @@ private:
     // The chat line "guild war" after the war announcement (or the warp NPC's 209 to map 7001)
     // takes the character to the guild war of map 7001.
     bool GuildWarCall(Connection& c, uint32_t map);
+    // With --war-gates: the gate NPCs appear (123) at the guild war's start; an attack (10) on
+    // a standing one fells it (136). True when the attack was on a gate NPC.
+    void PlaceWarGates(Connection& c);
+    bool WarGateAttacked(Connection& c, uint16_t target);
     void WarTick(Connection& c);
     bool WarRequest(Connection& c, const Bytes& packet);
     // The own experience record (106).

@@ -11,10 +11,14 @@
 // with the zone taken (6327 result 1). After the announcement the chat line "guild war" (or the
 // warp NPC's 209 to map 7001) takes the character to the guild war of map 7001 (121): the war's
 // start (4151 sub-command 0: the score board's 20-minute clock), the gates' opening (4151
-// sub-command 10: the board shows) and the two teams' scores 1500 and 800 (4153).
+// sub-command 10: the board shows) and the two teams' scores 1500 and 800 (4153). With
+// --war-gates the war's two gate NPCs (15350, 15349) appear beside the character once the gates
+// have opened (123, which closes each one's gate on the client again); an attack fells a gate
+// NPC (136) and the client opens its gate.
 #include <string>
 
 #include "ByteIo.h"
+#include "Protocol.h"
 #include "Server.h"
 #include "Walker.h"
 
@@ -42,6 +46,15 @@ constexpr uint32_t kAnnouncementText = 4620;
 constexpr uint16_t kGuildWarState = 4151, kGuildWarScores = 4153;
 constexpr int32_t kGuildWarMap = 7001;
 constexpr int32_t kGuildWarScoreA = 1500, kGuildWarScoreB = 800;
+// The gate NPCs: their kinds, the ids they stand under and their place beside the character.
+constexpr uint16_t kNpcPlaced = 123;
+struct WarGate {
+    int16_t kind;
+    uint16_t id;
+    float dx;
+};
+constexpr WarGate kWarGates[2] = {{15350, 10950, -12.0f}, {15349, 10951, 12.0f}};
+constexpr int32_t kWarGateHp = 5000;
 
 Bytes GuildWarState(int16_t sub, int32_t value) {
     Bytes b;
@@ -262,6 +275,8 @@ void Server::WarTick(Connection& c) {
             EmitGame(c, 0, kGuildWarState, GuildWarState(0, 0));
             EmitGame(c, 0, kGuildWarState, GuildWarState(10, 0));
             Log(c, "guild war: started and the gates open (4151 sub 0, sub 10)");
+            if (options_.war_gates)
+                PlaceWarGates(c);
             return;
         case kWarGuildWar + 2: {
             Bytes scores;
@@ -276,6 +291,33 @@ void Server::WarTick(Connection& c) {
         default:
             return;
     }
+}
+
+void Server::PlaceWarGates(Connection& c) {
+    const Character* ch = CharacterOf(c);
+    if (!ch || ch->map != kGuildWarMap)
+        return;
+    for (const WarGate& g : kWarGates)
+        EmitGame(c, 0, kNpcPlaced,
+                 OneNpcAppearPayload(g.id, g.kind, ch->x + g.dx, ch->y, ch->z, kWarGateHp));
+    c.war_gates_up = 3;
+    Log(c, "guild war: gate npcs 15350 and 15349 placed (123)");
+}
+
+bool Server::WarGateAttacked(Connection& c, uint16_t target) {
+    for (int i = 0; i < 2; ++i) {
+        if (kWarGates[i].id != target)
+            continue;
+        if (!(c.war_gates_up & (1 << i))) {
+            Log(c, "guild war: attack on a fallen gate npc ignored");
+            return true;
+        }
+        c.war_gates_up &= ~(1 << i);
+        EmitGame(c, target, game::kNpcDies, Bytes(12, 0));
+        Log(c, "guild war: gate npc " + std::to_string(kWarGates[i].kind) + " falls (136)");
+        return true;
+    }
+    return false;
 }
 
 bool Server::GuildWarCall(Connection& c, uint32_t map) {
