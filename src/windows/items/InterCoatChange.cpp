@@ -149,6 +149,9 @@ void InterCoatChange::DropItem(int bagSlot, uint64_t costumeId, uint64_t serial)
 }
 
 void InterCoatChange::Show(int, int show) {
+    // The slot grid and the buttons take clicks (and draw) only while their owner is visible,
+    // not only its frame: without this a costume could never be put into the slot.
+    visible = show ? 1 : 0;
     if (show) {
         frame->visible = 1;
         if (WindowManager* wm = TheWindowManager())
