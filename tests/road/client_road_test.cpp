@@ -983,10 +983,10 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
                              "pet look change: slot 24 look 1 -> 4187 result 1",
                              "name change check -> 12404 usable",
                              "name change talk 144 type 47 -> 145 result 47",
-                             "name change: slot 25 Hero -> Wanderer -> 5656 result 1",
-                             "name change talk 144 type 48 -> 145 result 48",
                              "costume change item granted: slot 27 item 1008000020",
                              "costume change item granted: slot 30 item 1000030000005",
+                             "name change: slot 25 Hero -> Wanderer -> 5656 result 1",
+                             "name change talk 144 type 48 -> 145 result 48",
                              "item 1008000020 slot 27",
                              "costume worn: 1000030000005 equipment version 1",
                              "costume change: costume 1000030000005 -> 225 result 0"}) {
@@ -1047,12 +1047,26 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     EXPECT_GT(roadrun::TextEdges(renamed, 531, 258, 18, 16), 15) << "the new name's right end";
     EXPECT_GT(roadrun::TextEdges(renamed, 416, 265, 12, 13), 15) << "the pet's owner renamed";
     // "costume": with the window and the inventory closed again the character stands where it
-    // stood in "renamed", its robe now the costume's (under the name plates, x 490..535).
+    // stood in "renamed" (x 497..528 under the name plates), its robe now the costume's: the
+    // middle of the chest (504..512, 376..394, inside the ring that "renamed" shows around it)
+    // turns from the first robe's dark green to the costume robe's dark blue.
     img::Image costume;
     ASSERT_EQ(img::DecodeFromFile((install / "shot-costume.png").string(), &costume, &info),
               img::Status::Ok);
-    EXPECT_GT(roadrun::DifferentPercent(renamed, costume, 490, 285, 45, 90), 30)
-        << "the character in the costume's robe";
+    const auto blueOverGreen = [](const img::Image& im) {
+        int blue = 0, green = 0;
+        for (uint32_t y = 376; y < 394; ++y)
+            for (uint32_t x = 504; x < 512; ++x) {
+                const uint32_t c = im.Pixel32(x, y);
+                blue += static_cast<int>(c & 0xFF);
+                green += static_cast<int>((c >> 8) & 0xFF);
+            }
+        return (blue - green) / (18 * 8);
+    };
+    EXPECT_LT(blueOverGreen(renamed), 0) << "the first robe is green";
+    EXPECT_GT(blueOverGreen(costume), 8) << "the character in the costume's robe";
+    EXPECT_GT(roadrun::DifferentPercent(renamed, costume, 15, 675, 200, 16), 5)
+        << "the chat's line of the changed costume";
 }
 
 // The trade road's bought stage: one of the walker's five potions bought through the quantity
