@@ -897,7 +897,8 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
                                                 "luckybox", "prize", "charm", "saved", "travel",
                                                 "status", "reset", "hair", "haired", "premiumselect",
                                                 "premiumused", "petclose", "petlook",
-                                                "petlooked", "rename", "renamed"}));
+                                                "petlooked", "rename", "renamed",
+                                                "costume"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + ITEMS_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
@@ -939,7 +940,13 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
                              "name change confirm : Wanderer", "shot-rename.png : 1",
                              "name change sent : slot 25 name Wanderer",
                              "name change result : 1", "own name changed : Hero -> Wanderer",
-                             "name change closed", "shot-renamed.png : 1"}) {
+                             "name change closed", "shot-renamed.png : 1",
+                             "costume change shown : list 1 slot 27",
+                             "slot picked up : list 1 slot 30",
+                             "costume placed : slot 30 item 1000030000005",
+                             "costume change sent : slot 27 costume slot 30 item 1000030000005",
+                             "dressed again : body 1000030000005 version 1",
+                             "costume change result : 0", "shot-costume.png : 1"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -976,8 +983,13 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
                              "pet look change: slot 24 look 1 -> 4187 result 1",
                              "name change check -> 12404 usable",
                              "name change talk 144 type 47 -> 145 result 47",
+                             "costume change item granted: slot 27 item 1008000020",
+                             "costume change item granted: slot 30 item 1000030000005",
                              "name change: slot 25 Hero -> Wanderer -> 5656 result 1",
-                             "name change talk 144 type 48 -> 145 result 48"}) {
+                             "name change talk 144 type 48 -> 145 result 48",
+                             "item 1008000020 slot 27",
+                             "costume worn: 1000030000005 equipment version 1",
+                             "costume change: costume 1000030000005 -> 225 result 0"}) {
         const size_t found = slog.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -1034,6 +1046,27 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     EXPECT_GT(roadrun::TextEdges(renamed, 483, 258, 12, 9), 15) << "the new name's left end";
     EXPECT_GT(roadrun::TextEdges(renamed, 531, 258, 18, 16), 15) << "the new name's right end";
     EXPECT_GT(roadrun::TextEdges(renamed, 416, 265, 12, 13), 15) << "the pet's owner renamed";
+    // "costume": with the window and the inventory closed again the character stands where it
+    // stood in "renamed" (x 497..528 under the name plates), its robe now the costume's: the
+    // middle of the chest (504..512, 376..394, inside the ring that "renamed" shows around it)
+    // turns from the first robe's dark green to the costume robe's dark blue.
+    img::Image costume;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-costume.png").string(), &costume, &info),
+              img::Status::Ok);
+    const auto blueOverGreen = [](const img::Image& im) {
+        int blue = 0, green = 0;
+        for (uint32_t y = 376; y < 394; ++y)
+            for (uint32_t x = 504; x < 512; ++x) {
+                const uint32_t c = im.Pixel32(x, y);
+                blue += static_cast<int>(c & 0xFF);
+                green += static_cast<int>((c >> 8) & 0xFF);
+            }
+        return (blue - green) / (18 * 8);
+    };
+    EXPECT_LT(blueOverGreen(renamed), 0) << "the first robe is green";
+    EXPECT_GT(blueOverGreen(costume), 8) << "the character in the costume's robe";
+    EXPECT_GT(roadrun::DifferentPercent(renamed, costume, 15, 675, 200, 16), 5)
+        << "the chat's line of the changed costume";
 }
 
 // The trade road's bought stage: one of the walker's five potions bought through the quantity

@@ -258,6 +258,10 @@ private:
         // and its look.
         int looks_pet_kind = 0;
         int looks_pet_look = 0;
+        // The costume the costume change put on (Looks.cpp; 0 none): the character's records
+        // carry it as their body item, under an equipment version one higher for each change.
+        int64_t worn_costume = 0;
+        uint32_t equipment_version = 0;
         // The consignment market (Shop.cpp): the entries this character registered, in order.
         struct MarketSale {
             int64_t sale_id = 0;
@@ -534,9 +538,13 @@ private:
     // The name change item handed into bag slot 25 (the bag is sent again) before the pet look
     // change's done answer: the items road goes on with it.
     void GrantNameChangeItem(Connection& c);
-    // The costume change's extended item use (225 with item 1008000020) is answered 225
+    // The costume change's extended item use (225 with item 1008000020) puts the costume on:
+    // the character's record goes out again (to the others on the map too), then 225 answers
     // result 0 with the costume's id (Looks.cpp).
     void CostumeChangeAnswer(Connection& c, int64_t item, int slot, int64_t costume);
+    // The costume change item and a costume handed into bag slots 27 and 30 (not sent: the
+    // caller sends the bag) with the name change's done answer.
+    void GrantCostumeChange(Connection& c);
     // The premium items (Premium.cpp): the choice box handed over, its use (4115 -> 4116).
     void GrantPremiumChoiceBox(Connection& c);
     bool PremiumRequest(Connection& c, const Bytes& packet);
