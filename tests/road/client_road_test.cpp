@@ -1366,6 +1366,14 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
     }
+    // Nothing of the earlier wars stands under the guild war's board: the side war closed on the
+    // way out of map 801, the band closed before the call, the dungeon's clock stopped on the way
+    // out of 21001.
+    EXPECT_LT(lineAt("war notice : kind 6"), lineAt("Map Loading Success : 21001"));
+    EXPECT_LT(lineAt("war announcement band : text 4620 closed"), lineAt("guild war clock"));
+    EXPECT_LT(lineAt("dungeon clock : mode 0 seconds 0"), lineAt("Map Loading Success : 7001"));
+    EXPECT_TRUE(Contains(slog, "war: closed on the way out (186 kind 6)"));
+    EXPECT_TRUE(Contains(slog, "dungeon: clock stopped on the way out (5702 mode 0)"));
     for (const char* line : {"guild war: called", "guild war: warp to map 7001 (121)",
                              "guild war: started and the gates open (4151 sub 0, sub 10)",
                              "guild war: scores 1500 and 800 (4153)"})
@@ -1424,6 +1432,21 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
         int hue;
         uint32_t x, y, w, h;
     };
+    // The board stands alone: the dungeon clock's hours (left of the board's clock) are gone,
+    // and the band's rows are as light as the world's below them.
+    EXPECT_LT(3 * roadrun::TextEdges(guildWar, 343, 108, 60, 40),
+              roadrun::TextEdges(dungeon, 343, 108, 60, 40))
+        << "the dungeon clock under the board";
+    const auto lightOf = [](const img::Image& frame, uint32_t y0) {
+        long sum = 0;
+        for (uint32_t y = y0; y < y0 + 14; ++y)
+            for (uint32_t x = 0; x < 600; ++x) {
+                const uint32_t c = frame.Pixel32(x, y);
+                sum += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF);
+            }
+        return sum;
+    };
+    EXPECT_GT(lightOf(guildWar, 259) * 10, lightOf(guildWar, 292) * 9) << "the band under the board";
     for (const Part& p : {Part{"team A", 0, 322, 32, 150, 34}, Part{"team B", 1, 542, 32, 150, 34},
                           Part{"clock", 2, 427, 124, 170, 32}}) {
         EXPECT_GT(share(guildWar, p.hue, p.x, p.y, p.w, p.h), 40) << p.name;

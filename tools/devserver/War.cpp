@@ -3,13 +3,14 @@
 // side 2. On map 801 the force war follows: the entry question; once the client's answer (8724)
 // is in, the countdown, the battle, both sides' members and the own HP, a captain kill (the
 // cut-in), side 1 winning, and the side war's end. Challenges (5729) are accepted by the walker.
-// When the client leaves the ended force war (8724 sub-command 11), the character is taken into
-// the instance dungeon of map 21001 (121): its
+// When the client leaves the ended force war (8724 sub-command 11), the side war closes (186
+// kind 6) and the character is taken into the instance dungeon of map 21001 (121): its
 // elapsed clock starts (5702 mode 1 at 0 s) and is set to 1 h 2 min 5 s (5702 mode 2), and the
 // dungeon's first notice follows (5661 kind 1), then a war announcement for the text band (6320
 // kind 1, text 4620 naming Hero). A blood-battle zone request (6326) is answered
 // with the zone taken (6327 result 1). After the announcement the chat line "guild war" (or the
-// warp NPC's 209 to map 7001) takes the character to the guild war of map 7001 (121): the war's
+// warp NPC's 209 to map 7001) stops the dungeon's clock (5702 mode 0) and takes the character to
+// the guild war of map 7001 (121): the war's
 // start (4151 sub-command 0: the score board's 20-minute clock), the gates' opening (4151
 // sub-command 10: the board shows) and the two teams' scores 1500 and 800 (4153).
 #include <string>
@@ -205,6 +206,10 @@ void Server::WarTick(Connection& c) {
             c.war_step = ch->map == kForceWarMap ? kWarAwaitLeave : -1;
             return;
         case kWarDungeon: {
+            // The side war is over for a character taken off the war map: its line, VS
+            // picture and scores close (the end notice alone leaves the scores standing).
+            EmitGame(c, 0, kWarNotice, Notice(6, 0, 0, 0));
+            Log(c, "war: closed on the way out (186 kind 6)");
             Bytes warp;
             ByteWriter w(warp);
             w.F32(options_.start_x);
@@ -246,6 +251,10 @@ void Server::WarTick(Connection& c) {
             return;
         }
         case kWarGuildWar: {
+            // The dungeon run ends when its character leaves for the guild war: the elapsed
+            // clock stops (it would otherwise go on counting on every map).
+            EmitGame(c, 0, kDungeonClock, DungeonClock(0, 0));
+            Log(c, "dungeon: clock stopped on the way out (5702 mode 0)");
             Bytes warp;
             ByteWriter w(warp);
             w.F32(options_.start_x);

@@ -94,7 +94,11 @@ TEST_F(WarDemo, TheSideWarThenTheForceWarAfterTheYes) {
     EXPECT_TRUE(h.Quiet(a));
     Answer(11, 1);
     EXPECT_TRUE(h.Quiet(a));
-    Packet warp = Step(121);
+    // The side war closes first, so its VS picture and scores leave the screen with the map.
+    Packet closed = Step(186);
+    EXPECT_EQ(closed.bytes[6], 6);
+    Packet warp = h.Game(a);
+    EXPECT_EQ(warp.opcode, 121);
     EXPECT_EQ(Le32(warp.bytes, 6 + 12), 21001u);
     Packet start = Step(5702);
     EXPECT_EQ(Le32(start.bytes, 6), 0u);
@@ -122,7 +126,12 @@ TEST_F(WarDemo, TheSideWarThenTheForceWarAfterTheYes) {
         EXPECT_TRUE(h.Quiet(a)) << i;
     }
     say("guild war");
-    Packet toWar = Step(121);
+    // The dungeon's clock stops before the character leaves the dungeon.
+    Packet stopped = Step(5702);
+    ASSERT_EQ(stopped.bytes.size(), 6u + 6u);
+    EXPECT_EQ(stopped.bytes[6 + 4], 0);
+    Packet toWar = h.Game(a);
+    EXPECT_EQ(toWar.opcode, 121);
     EXPECT_EQ(Le32(toWar.bytes, 6 + 12), 7001u);
     Packet warStart = Step(4151);
     ASSERT_EQ(warStart.bytes.size(), 6u + 8u);
