@@ -25,6 +25,7 @@
 #include "windows/interface/PacketFields.h"
 #include "windows/npcservice/CBloodBattle.h"
 #include "windows/npcservice/InterWar.h"
+#include "windows/npcservice/InterWarStateMap.h"
 
 namespace {
 
@@ -150,6 +151,8 @@ InterNPCWarTwo::InterNPCWarTwo(OBJECT* warWindow) {
         boards[1] =
             CreateBoardOnPage(this, boardFrame, 0, 345, 94, 307, 210, kPointColumns, 7, 23, 0);
     }
+    guardWarp = new InterWarpToGuard(this);
+    stateMap = new InterWarStateMap(this);
     SideBearers() = SideBearerPair{};
     visible = 1;
     g_secondStage = this;
@@ -183,6 +186,23 @@ void InterNPCWarTwo::DispatchPacket(const uint8_t* packet, int length) {
         case ForceWarOpcode::kMember:
             if (size >= kWarMemberRecordSize)
                 OnMember(body);
+            return;
+        case WarTwoOpcode::kGuardWarp:
+            if (size >= 4 * kGuardPosts) {
+                uint32_t flags[kGuardPosts];
+                for (int i = 0; i < kGuardPosts; ++i)
+                    flags[i] = U32(body, 4 * i);
+                guardWarp->SetAvailability(flags);
+                guardWarp->Show(true);
+            }
+            return;
+        case WarTwoOpcode::kGuardState:
+            if (size >= kGuardStateSize)
+                std::memcpy(stateMap->guardState.bytes, body, kGuardStateSize);
+            return;
+        case WarTwoOpcode::kMapMarker:
+            if (size >= kWarMapMarkerSize)
+                stateMap->UpsertMarker(WarMapMarker::Read(body));
             return;
         case WarTwoOpcode::kGuardStatus: OnGuardStatus(body, size); return;
         case WarTwoOpcode::kRelic: OnRelic(headerId, body, size); return;
@@ -476,8 +496,9 @@ void InterNPCWarTwo::PlaceBoard() {
 }
 
 void InterNPCWarTwo::BeginHud() {
-    captureOn = false;
-    captureWidth = 0;
+    stateMap->SetMode(1);
+    stateMap->guardState = GuardStateBlock{};
+    stateMap->ClearMarkers();
     LogLine("war two hud begun");
 }
 
@@ -492,6 +513,9 @@ void InterNPCWarTwo::ShowResult(int side) {
 }
 
 void InterNPCWarTwo::ResetHud() {
+    stateMap->SetMode(0);
+    stateMap->ClearMarkers();
+    stateMap->guardState = GuardStateBlock{};
     if (boardFrame)
         boardFrame->visible = 0;
     captureOn = castingOn = false;

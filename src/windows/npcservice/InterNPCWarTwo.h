@@ -12,6 +12,8 @@
 #include "windows/npcservice/InterNPCWarEx.h"
 
 class InterWindow;
+class InterWarStateMap;
+class InterWarpToGuard;
 class InterSTATIC;
 class Board;
 namespace rozu {
@@ -94,6 +96,8 @@ public:
     void DrawCastingGauge();
     void DrawResult();
 
+    InterWarpToGuard* guardWarp = nullptr;
+    InterWarStateMap* stateMap = nullptr;
     std::vector<TrapMarker> traps;
     uint8_t carried = 0;
     bool castingOn = false;

@@ -3,12 +3,14 @@
 // owner, the bearers, the point board on Caps Lock, the result banner, and one copy of each
 // packet (the force-war window's forwarding).
 #include "windows/npcservice/InterNPCWarTwo.h"
+#include "windows/npcservice/InterWarStateMap.h"
 
 #include <cstring>
 #include <map>
 
 #include "framework/FrameClock.h"
 #include "framework/GameDataTables.h"
+#include "windows/interface/InterMiniMap.h"
 #include "windows/npcservice/ForceWarFixture.h"
 
 namespace {
@@ -30,6 +32,13 @@ public:
         shell.AddImage(kGaugeBox, 250, 30);
         shell.AddImage(kWinPicture, 200, 60);
         shell.AddImage("..\\datas\\interface\\DATA\\force_war_2nd_point_condition.bmp", 670, 330);
+        for (const char* p : {"force_war_2nd_GuardWarp.bmp", "force_war_2nd_GuardWarpSelect.bmp",
+                              "force_war_2nd_WarStateMap_Interface_min.bmp",
+                              "force_war_2nd_WarStateMap_Interface_normal.bmp"})
+            shell.AddImage((std::string("..\\datas\\interface\\DATA\\") + p).c_str(), 280, 40);
+        // Built again with the pictures above in place.
+        war = std::make_unique<InterNPCWarEx>(manager.get());
+        sent.clear();
         SetText(3608, "%d s");
         SetText(3612, "%s holds the guard");
         SetText(3622, "found %s");
@@ -231,6 +240,113 @@ TEST_F(WarTwo, OnlyTheForwardedCopyOnMap4001IsActedOn) {
     map = 801;
     EXPECT_EQ(two->OnMessage(1006, reinterpret_cast<intptr_t>(bytes.data()), 1), 0);
     EXPECT_EQ(calls.size(), 1u);
+}
+
+// A 129 x 129-cell map (5160 units each way) on a 258-pixel picture: the centre is the
+// picture's, guard post 1 (277, 143) lies right of and above it.
+TEST(WarStateMapPoints, WorldPointsMapOntoThePicture) {
+    const StatePoint centre = WarMapPoint(0, 0, 129 * 40, 129 * 40, 258, 258);
+    EXPECT_EQ(centre.x, 129);
+    EXPECT_EQ(centre.y, 129);
+    const StatePoint post = WarMapPoint(277, 143, 5160, 5160, 258, 258);
+    EXPECT_EQ(post.x, 142);
+    EXPECT_EQ(post.y, 121);
+    const StatePoint none = WarMapPoint(277, 143, 0, 0, 258, 258);
+    EXPECT_EQ(none.x, 0) << "a map of no size divides by nothing";
+}
+
+// The own character standing at a world point, facing +z.
+class PlacedPlayer : public OBJECT {
+public:
+    float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    intptr_t OnMessage(int kind, intptr_t, intptr_t) override {
+        return kind == 1002 ? reinterpret_cast<intptr_t>(world) : 0;
+    }
+};
+
+TEST_F(WarTwo, TheStateMapTakesTheGuardStateAndMarkersAndPlacesThem) {
+    PlacedPlayer me;
+    me.world[12] = 277;
+    me.world[14] = 143;
+    fakes::FakeLocalPlayer local(&me);
+    SetLocalPlayer(&local);
+    shell.AddImage("..\\datas\\interface\\DATA\\force_war_2nd_WarStateMap_Img.bmp", 258, 258);
+    InterWarStateMap* m = two->stateMap;
+    ASSERT_NE(m, nullptr);
+    m->Place();
+    MiniMapWorld().terrainMapSize = [](int* w, int* d) {
+        *w = *d = 5160;
+        return true;
+    };
+    Msg(1, 2, 0, 1);
+    Msg(9, 2, 0, 12, 30);  // the countdown of war type 2 opens the HUD: the map expanded
+    ASSERT_TRUE(m->expanded);
+    EXPECT_TRUE(m->expandedFrame->visible && !m->collapsedFrame->visible);
+    PacketWriter state(0, WarTwoOpcode::kGuardState, 6 + kGuardStateSize);
+    state.U8(6 + 2 + 2, 2).U8(6 + 10, 1).U32(6 + 12, 1).U32(6 + 16, 0).U32(6 + 20, 0);
+    Packet(state.Bytes());
+    EXPECT_EQ(m->guardState.GuardOwner(2), 2);
+    EXPECT_EQ(m->guardState.FlagPointOwner(), 1);
+    const auto marker = [this](uint32_t key, int32_t x, int32_t z) {
+        PacketWriter w(0, WarTwoOpcode::kMapMarker, 6 + kWarMapMarkerSize);
+        w.U8(6, 1).U32(10, key).U32(14, static_cast<uint32_t>(x)).U32(18, static_cast<uint32_t>(z));
+        Packet(w.Bytes());
+    };
+    marker(31, 10, 20);
+    marker(32, 0, 0);
+    marker(31, 277, 143);  // a known key moves its marker
+    ASSERT_EQ(m->markers.size(), 2u);
+    EXPECT_EQ(m->markers[0].x, 277);
+    m->OnMessage(8, 0, 0);
+    m->OnMessage(2, 1, 0);
+    ASSERT_EQ(m->drawnMarkers.size(), 2u);
+    EXPECT_EQ(m->drawnMarkers[0].px, 142);
+    EXPECT_EQ(m->drawnMarkers[0].py, 121);
+    EXPECT_EQ(m->guardPoints[0].x, 142);
+    EXPECT_EQ(m->ownPoint.y, 121) << "the own character on guard post 1";
+    EXPECT_EQ(m->carriedPoints[0].x, 129) << "side 1's flag carried at the centre";
+    // The buttons fold and unfold it; the war's close hides both frames and empties it.
+    m->OnMessage(1012, 312, 0);
+    EXPECT_TRUE(!m->expanded && m->collapsedFrame->visible);
+    war->ResetWar();
+    EXPECT_FALSE(m->expandedFrame->visible || m->collapsedFrame->visible);
+    EXPECT_TRUE(m->markers.empty());
+    EXPECT_EQ(m->guardState.GuardOwner(2), 0);
+    MiniMapWorld().terrainMapSize = nullptr;
+    SetLocalPlayer(&player);
+}
+
+TEST_F(WarTwo, TheGuardWarpEnablesTheServersPostsAndSendsTheChoice) {
+    InterWarpToGuard* g = two->guardWarp;
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(g->frame, nullptr);
+    Msg(1, 2, 0, 1);  // the war key (77) of war type 2
+    PacketWriter w(0, WarTwoOpcode::kGuardWarp, 6 + 32);
+    w.U32(6, 1).U32(6 + 28, 1);
+    Packet(w.Bytes());
+    ASSERT_TRUE(g->frame->visible);
+    for (int i = 0; i < kGuardPosts; ++i) {
+        const bool on = i == 0 || i == 7;
+        EXPECT_EQ(g->buttons[i]->IsDisabled(), !on) << i;
+        EXPECT_EQ(g->labels[i]->Color(), on ? 0xFFDCDCDCu : 0xFFC83232u) << i;
+    }
+    sent.clear();
+    g->OnMessage(1012, 3, 0);
+    ASSERT_EQ(sent.size(), 1u);
+    const std::vector<uint8_t>& p = sent[0];
+    ASSERT_EQ(p.size(), 38u);
+    EXPECT_EQ(p[0] | p[1] << 8, ownId);
+    EXPECT_EQ(p[2] | p[3] << 8, 8724);
+    EXPECT_EQ(p[4] | p[5] << 8, 32);
+    EXPECT_EQ(p[6] | p[7] << 8, 16);
+    EXPECT_EQ(p[8] | p[9] << 8, 2);
+    EXPECT_EQ(p[10] | p[11] << 8, 77);
+    EXPECT_EQ(p[14], 3);
+    EXPECT_FALSE(g->frame->visible);
+    // Off map 4001 it cannot be shown.
+    map = 801;
+    g->Show(true);
+    EXPECT_FALSE(g->frame->visible);
 }
 
 }  // namespace
