@@ -6,7 +6,8 @@
 // (6320), gates (6323), zones (6325), zone results (6327) and marker (6328); the force war's
 // second stage on map 4001 (the force-war window's forwarding of 8723, 8725 and 8728, and its
 // guard status 8736, relics 8785, casting 8786, carried count 8800 and zone marks 8801, the
-// count against the payload). The first input byte chooses the message; the packet is exactly
+// count against the payload; the guard warp 8729, the state map's guard state 8737 and markers
+// 8738). The first input byte chooses the message; the packet is exactly
 // its bytes on the heap, so any read past them is seen. Every few inputs the windows run their
 // frame and draw (the cut-in and the banners included).
 #include <cstddef>
@@ -22,6 +23,7 @@
 #include "windows/npcservice/InstanceDungeon.h"
 #include "windows/npcservice/InterNPCWarEx.h"
 #include "windows/npcservice/InterNPCWarTwo.h"
+#include "windows/npcservice/InterWarStateMap.h"
 #include "windows/npcservice/InterWar.h"
 
 namespace {
@@ -38,7 +40,9 @@ constexpr uint16_t kOpcodes[] = {WarOpcode::kNotice,        WarOpcode::kLeaders,
                                  BloodBattleOpcode::kZones,  BloodBattleOpcode::kZoneResult,
                                  BloodBattleOpcode::kMarker, WarTwoOpcode::kGuardStatus,
                                  WarTwoOpcode::kRelic,       WarTwoOpcode::kCasting,
-                                 WarTwoOpcode::kCarried,     WarTwoOpcode::kZoneMark};
+                                 WarTwoOpcode::kCarried,     WarTwoOpcode::kZoneMark,
+                                 WarTwoOpcode::kGuardWarp,   WarTwoOpcode::kGuardState,
+                                 WarTwoOpcode::kMapMarker};
 constexpr size_t kOpcodeCount = sizeof kOpcodes / sizeof kOpcodes[0];
 
 Bytes Seed(uint8_t which, Bytes payload) {
@@ -149,6 +153,9 @@ std::vector<Bytes> Seeds() {
     seeds.push_back(Seed(19, Bytes{1}));
     seeds.push_back(Seed(20, Bytes{4}));
     seeds.push_back(Seed(21, Bytes{0, 0, 200, 0, 7, 0, 9, 0}));  // a count past the ids sent
+    seeds.push_back(Seed(22, Bytes(32, 1)));
+    seeds.push_back(Seed(23, Bytes(36, 2)));
+    seeds.push_back(Seed(24, Bytes{1, 0, 0, 0, 31, 0, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF}));
     return seeds;
 }
 
@@ -215,6 +222,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             two->OnMessage(8, 0, 0);
             two->OnMessage(2, 0, 0);
             two->OnMessage(3, 0x3A, 0);
+            two->stateMap->OnMessage(8, 0, 0);
+            two->stateMap->OnMessage(2, 1, 0);
+            two->guardWarp->OnMessage(1012, static_cast<intptr_t>(calls % 8), 0);
         }
     }
     return 0;
