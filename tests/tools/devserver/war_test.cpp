@@ -143,6 +143,26 @@ TEST_F(WarDemo, TheSideWarThenTheForceWarAfterTheYes) {
     EXPECT_EQ(Field(warScores, 4), 800u);
     h.Advance(5000);
     EXPECT_TRUE(h.Quiet(a));
+    // "war two": the force war's second stage on map 4001, its guard posts, an ally, a capture.
+    say("war two");
+    Packet toWarTwo = Step(121);
+    EXPECT_EQ(Le32(toWarTwo.bytes, 6 + 12), 4001u);
+    Packet entry = Step(8723);
+    EXPECT_EQ(Le16(entry.bytes, 6), 1);
+    EXPECT_EQ(Le16(entry.bytes, 8), 2) << "war type 2";
+    EXPECT_EQ(Le16(Next(h, a, 8723).bytes, 6), 3);
+    Packet state = Step(8737);
+    ASSERT_EQ(state.bytes.size(), 6u + 36u);
+    EXPECT_EQ(state.bytes[6 + 2 + 2], 2) << "post 3 side 2's";
+    Packet marker = Next(h, a, 8738);
+    ASSERT_EQ(marker.bytes.size(), 6u + 16u);
+    EXPECT_EQ(marker.bytes[6], 1);
+    Packet capture = Next(h, a, 8723);
+    EXPECT_EQ(Le16(capture.bytes, 6), 9);
+    EXPECT_EQ(Field(capture, 12), 15u);
+    EXPECT_EQ(Field(capture, 24), 10u);
+    h.Advance(5000);
+    EXPECT_TRUE(h.Quiet(a));
 }
 
 TEST_F(WarDemo, TheWalkerAcceptsAChallenge) {
