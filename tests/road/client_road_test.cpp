@@ -1376,13 +1376,15 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     EXPECT_TRUE(Contains(slog, "dungeon: clock stopped on the way out (5702 mode 0)"));
     // "war two" takes the character to the second stage of map 4001: its capture starts.
     at = log.find("shot-guild-war.png : 1");
-    for (const char* line : {"Map Loading Success : 4001", "\nwar two capture : 10 s",
+    for (const char* line : {"\nguild war ended : 1", "Map Loading Success : 4001",
+                             "\nwar two capture : 10 s",
                              "shot-war-two.png : 1"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
     }
-    for (const char* line : {"war two: called", "war two: warp to map 4001 (121)",
+    for (const char* line : {"war two: called", "guild war: ended on the way out (4151 sub 13)",
+                             "war two: warp to map 4001 (121)",
                              "war two: guard state, an ally marker, a 10 s capture"})
         EXPECT_TRUE(Contains(slog, line)) << line;
     for (const char* line : {"guild war: called", "guild war: warp to map 7001 (121)",
@@ -1464,13 +1466,13 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
         EXPECT_LT(share(announcement, p.hue, p.x, p.y, p.w, p.h), 10) << p.name;
     }
     // The second stage: the state map's frame, battlefield and posts in the top-right corner
-    // (x 734 on), and the capture gauge's box with its caption and seconds at 0.7 of the height
+    // (x 768 on), and the capture gauge's box with its caption and seconds at 0.7 of the height
     // (y 537), neither of them in the guild war's picture.
     img::Image warTwo;
     ASSERT_EQ(img::DecodeFromFile((install / "shot-war-two.png").string(), &warTwo, &info),
               img::Status::Ok);
-    EXPECT_GT(roadrun::TextEdges(warTwo, 740, 30, 280, 250),
-              2 * roadrun::TextEdges(guildWar, 740, 30, 280, 250) + 50)
+    EXPECT_GT(roadrun::TextEdges(warTwo, 770, 20, 250, 230),
+              2 * roadrun::TextEdges(guildWar, 770, 20, 250, 230) + 50)
         << "the state map";
     EXPECT_GT(roadrun::TextEdges(warTwo, 387, 537, 250, 30),
               2 * roadrun::TextEdges(guildWar, 387, 537, 250, 30) + 20)

@@ -77,10 +77,10 @@ bool WriteWarDemo(const std::string& installDir, std::string* error) {
     images.push_back({d + "force_war_2nd_gage_bar.bmp", 16, 26, B});
     images.push_back({d + "force_war_2nd_point_condition.bmp", 670, 330, B, "Second war points",
                       CaptionPlace::Top});
-    images.push_back({d + "force_war_2nd_WarStateMap_Interface_min.bmp", 290, 22, B, "War map"});
-    images.push_back({d + "force_war_2nd_WarStateMap_Interface_normal.bmp", 290, 285, B,
-                      "War map", CaptionPlace::Top});
-    images.push_back({d + "force_war_2nd_WarStateMap_Img.bmp", 258, 258, B, "Battlefield"});
+    // Power-of-two sides: the frames and the battlefield are drawn at their own size.
+    images.push_back({d + "force_war_2nd_WarStateMap_Interface_min.bmp", 256, 32, B});
+    images.push_back({d + "force_war_2nd_WarStateMap_Interface_normal.bmp", 256, 256, B});
+    images.push_back({d + "force_war_2nd_WarStateMap_Img.bmp", 128, 128, B, "Battlefield"});
     for (const char* n : {"force_war_2nd_Normal_Guard.bmp", "force_war_2nd_jungpa_Guard.bmp",
                           "force_war_2nd_sapa_Guard.bmp", "force_war_2nd_jFlag_Point.bmp",
                           "force_war_2nd_sFlag_Point.bmp", "force_war_2nd_jungpa_Boss.bmp",

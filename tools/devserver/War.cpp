@@ -13,8 +13,8 @@
 // the guild war of map 7001 (121): the war's
 // start (4151 sub-command 0: the score board's 20-minute clock), the gates' opening (4151
 // sub-command 10: the board shows) and the two teams' scores 1500 and 800 (4153). Then the chat
-// line "war two" (or 209 to map 4001) takes the character to the force war's second stage on map
-// 4001 (121): the entry and battle of war type 2 (8723 sub-commands 1 and 3: the state map
+// line "war two" (or 209 to map 4001) ends the guild war (4151 sub-command 13) and takes the
+// character to the force war's second stage on map 4001 (121): the entry and battle of war type 2 (8723 sub-commands 1 and 3: the state map
 // opens), the guard posts' owners (8737), the walker an ally on the map (8738) and a 10-s
 // capture of the flag point (8723 sub-command 9 code 15).
 #include <string>
@@ -291,6 +291,9 @@ void Server::WarTick(Connection& c) {
             return;
         }
         case kWarTwo: {
+            // The guild war is over for a character taken off its map: its board closes.
+            EmitGame(c, 0, kGuildWarState, GuildWarState(13, 1));
+            Log(c, "guild war: ended on the way out (4151 sub 13)");
             Bytes warp;
             ByteWriter w(warp);
             w.F32(options_.start_x);

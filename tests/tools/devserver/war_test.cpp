@@ -145,7 +145,10 @@ TEST_F(WarDemo, TheSideWarThenTheForceWarAfterTheYes) {
     EXPECT_TRUE(h.Quiet(a));
     // "war two": the force war's second stage on map 4001, its guard posts, an ally, a capture.
     say("war two");
-    Packet toWarTwo = Step(121);
+    Packet guildEnd = Step(4151);
+    EXPECT_EQ(Le16(guildEnd.bytes, 6), 13) << "the guild war's board closes first";
+    Packet toWarTwo = h.Game(a);
+    EXPECT_EQ(toWarTwo.opcode, 121);
     EXPECT_EQ(Le32(toWarTwo.bytes, 6 + 12), 4001u);
     Packet entry = Step(8723);
     EXPECT_EQ(Le16(entry.bytes, 6), 1);
