@@ -195,6 +195,41 @@ TEST_F(WarTwo, BearersAreKeptForThePlayersComingIntoViewAndTheResetDropsThem) {
     EXPECT_EQ(two->flagOwner, 0);
 }
 
+// Zone marks go to the ids that arrived whatever the count says; casting runs the own gauge.
+TEST_F(WarTwo, ZoneMarksAndCastingTakeOnlyWhatArrived) {
+    PacketWriter marks(static_cast<uint16_t>(ownId), WarTwoOpcode::kZoneMark, 6 + 8);
+    marks.U16(8, 200).U16(10, static_cast<uint16_t>(ownId)).U16(12, 9);
+    Packet(marks.Bytes());
+    EXPECT_EQ(calls, (std::vector<std::string>{"zone mark 7 55", "zone mark 9 55"}));
+    EXPECT_EQ(LineTexts(), (std::vector<int>{3748}));
+    std::vector<std::string> casts;
+    WarTwoWindow().casting = [&casts](int id, int mode) {
+        casts.push_back(std::to_string(id) + " " + std::to_string(mode));
+        return id != 5;  // player 5 is not in view
+    };
+    const auto cast = [this](uint16_t id, uint8_t mode) {
+        PacketWriter w(id, WarTwoOpcode::kCasting, 6 + 1);
+        w.U8(6, mode);
+        Packet(w.Bytes());
+    };
+    shell.AddImage("..\\datas\\interface\\DATA\\Casting_Gage_Outer.bmp", 120, 8);
+    cast(static_cast<uint16_t>(ownId), 1);
+    EXPECT_TRUE(two->castingOn);
+    Frame(1000);
+    EXPECT_NEAR(two->castingWidth, 24, 0.5) << "a fifth of the gauge a second";
+    EXPECT_GT(two->castingWidth, 0);
+    cast(9, 2);  // another player's end leaves the own gauge
+    EXPECT_TRUE(two->castingOn);
+    cast(static_cast<uint16_t>(ownId), 2);
+    EXPECT_FALSE(two->castingOn);
+    EXPECT_EQ(two->castingWidth, 0);
+    EXPECT_EQ(LineTexts(), (std::vector<int>{3748, 3621}));
+    cast(static_cast<uint16_t>(ownId), 1);
+    cast(5, 7);  // nobody there: nothing
+    EXPECT_TRUE(two->castingOn);
+    EXPECT_EQ(casts.back(), "5 7");
+}
+
 TEST_F(WarTwo, CapsLockTogglesThePointBoardOnlyOnMap4001) {
     PacketWriter m(0, ForceWarOpcode::kMember, 6 + 32);
     wartest::ForceWar::Record(m, 6, 31, 2, "Lancer", 12);
