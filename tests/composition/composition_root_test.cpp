@@ -151,6 +151,7 @@
 #include "windows/interface/NpcTalkState.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/InterNPCWarEx.h"
+#include "windows/npcservice/InterNPCWarTwo.h"
 #include "windows/npcservice/InterWar.h"
 #include "framework/WarState.h"
 #include "model/D3DModel.h"
@@ -1274,12 +1275,11 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                           SEAM(C, ClearOwnPetFlag, "pets (own-pet flag)"),
                                           SEAM(C, HitPatternOption, "effects (hit pattern option)"),
                                           FILLED(C, StoreOwnJobGrade),
-                                          SEAM(C, WarOverlaySide, "wars (second-stage war HUD)"),
-                                          SEAM(C, WarOverlayTeam, "wars (second-stage war HUD)"),
-                                          FILLED(C, WarLeader),
+                                          FILLED(C, WarOverlaySide),
+                                          FILLED(C, WarOverlayTeam),
+                                          FILLED(C, SideBearer),
                                           FILLED(C, GuildWarWindowExists),
-                                          SEAM(C, RemoveWarEffectEntry,
-                                               "wars (second-stage war HUD markers)"),
+                                          FILLED(C, RemoveWarEffectEntry),
                                           FILLED(C, PlayNpcEvent),
                                           FILLED(C, DungeonNpcKind),
                                           FILLED(C, BroadcastGuildMarkNotice),
@@ -2387,6 +2387,56 @@ TEST_F(CompositionRoot, TheKillCutInPlaysOnTheModelManagersFighters) {
     EXPECT_FALSE(war->endPending);
     EXPECT_TRUE(war->bannerOn);
     manager.reset();
+}
+
+// The force war's second stage is the force-war window's child: its links are the install's
+// (guards are the view's NPC objects), and the parser reads the flag owner, the holding side
+// and the bearers from it, and drops the trap markers of war NPCs that go.
+TEST_F(CompositionRoot, TheSecondStageTakesItsHandOffs) {
+    const WarTwoLinks& t = WarTwoWindow();
+    CheckLinks("WarTwoLinks", {
+                                  MEMBER(t, ownId, nullptr),
+                                  MEMBER(t, ownSide, nullptr),
+                                  MEMBER(t, guardHp, nullptr),
+                                  MEMBER(t, guardSide, nullptr),
+                                  MEMBER(t, guardMessage, nullptr),
+                                  MEMBER(t, sideMark, nullptr),
+                                  MEMBER(t, zoneMark, nullptr),
+                                  MEMBER(t, relicMotion, nullptr),
+                                  MEMBER(t, casting, nullptr),
+                                  MEMBER(t, openGate, nullptr),
+                              });
+    ParserWindowsLink& parser = *ParserLinks().windows;
+    EXPECT_EQ(parser.WarOverlaySide(), 0) << "no HUD";
+    auto manager = std::make_unique<IFManager>();
+    auto* box = dynamic_cast<InterNpc*>(manager->Window(InterfaceWindowSlot::kInterNpc));
+    ASSERT_NE(box, nullptr);
+    auto* war = dynamic_cast<InterNPCWarEx*>(box->Service(NpcServiceWindow::kForceWar));
+    ASSERT_NE(war, nullptr);
+    InterNPCWarTwo* two = war->secondStage;
+    ASSERT_NE(two, nullptr);
+    ASSERT_EQ(TheSecondStage(), two);
+    two->flagOwner = 2;
+    two->holdingSide = 1;
+    two->SetSideBearer(1, 31);
+    EXPECT_EQ(parser.WarOverlaySide(), 2);
+    EXPECT_EQ(parser.WarOverlayTeam(), 1);
+    EXPECT_EQ(parser.SideBearer(0), 31);
+    EXPECT_EQ(parser.SideBearer(1), -1);
+    two->AddTrapMarker(TrapMarker{15460, 1, 2, 3, 44, 0});
+    parser.RemoveWarEffectEntry(15460);
+    EXPECT_TRUE(two->traps.empty());
+    // A guard in view takes its HP and turns to its new owner.
+    NPC1 guard(10640, kNpcLayer, kNpcClass);
+    ASSERT_TRUE(t.guardHp(guard.objectId, 300, 900));
+    EXPECT_EQ(guard.hp, 300);
+    EXPECT_EQ(guard.maxHp, 900);
+    t.guardMessage(guard.objectId, 2, 1);
+    EXPECT_EQ(t.guardSide(guard.objectId), 1);
+    EXPECT_FALSE(t.guardHp(guard.objectId + 1, 1, 1)) << "no such guard";
+    manager.reset();
+    EXPECT_EQ(TheSecondStage(), nullptr);
+    EXPECT_EQ(parser.SideBearer(0), -1);
 }
 
 // The pet-action slots and the NPC's pet item service find the own character's pet out in the

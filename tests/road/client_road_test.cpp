@@ -1350,7 +1350,7 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
     EXPECT_EQ(stages,
               (std::vector<std::string>{"war", "question", "cut-in", "war-board", "dungeon",
-                                        "blood-battle", "guild-war"}));
+                                        "blood-battle", "guild-war", "war-two"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + WAR_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
@@ -1411,6 +1411,27 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
     }
+    // Nothing of the earlier wars stands under the guild war's board: the side war closed on the
+    // way out of map 801, the band closed before the call, the dungeon's clock stopped on the way
+    // out of 21001.
+    EXPECT_LT(lineAt("war notice : kind 6"), lineAt("Map Loading Success : 21001"));
+    EXPECT_LT(lineAt("war announcement band : text 4620 closed"), lineAt("guild war clock"));
+    EXPECT_LT(lineAt("dungeon clock : mode 0 seconds 0"), lineAt("Map Loading Success : 7001"));
+    EXPECT_TRUE(Contains(slog, "war: closed on the way out (186 kind 6)"));
+    EXPECT_TRUE(Contains(slog, "dungeon: clock stopped on the way out (5702 mode 0)"));
+    // "war two" takes the character to the second stage of map 4001: its capture starts.
+    at = log.find("shot-guild-war.png : 1");
+    for (const char* line : {"\nguild war ended : 1", "Map Loading Success : 4001",
+                             "\nwar two capture : 10 s",
+                             "shot-war-two.png : 1"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    for (const char* line : {"war two: called", "guild war: ended on the way out (4151 sub 13)",
+                             "war two: warp to map 4001 (121)",
+                             "war two: guard state, an ally marker, a 10 s capture"})
+        EXPECT_TRUE(Contains(slog, line)) << line;
     for (const char* line : {"guild war: called", "guild war: warp to map 7001 (121)",
                              "guild war: started and the gates open (4151 sub 0, sub 10)",
                              "guild war: scores 1500 and 800 (4153)"})
@@ -1469,11 +1490,38 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
         int hue;
         uint32_t x, y, w, h;
     };
+    // The board stands alone: the dungeon clock's hours (left of the board's clock) are gone,
+    // and the band's rows are as light as the world's below them.
+    EXPECT_LT(3 * roadrun::TextEdges(guildWar, 343, 108, 60, 40),
+              roadrun::TextEdges(dungeon, 343, 108, 60, 40))
+        << "the dungeon clock under the board";
+    const auto lightOf = [](const img::Image& frame, uint32_t y0) {
+        long sum = 0;
+        for (uint32_t y = y0; y < y0 + 14; ++y)
+            for (uint32_t x = 0; x < 600; ++x) {
+                const uint32_t c = frame.Pixel32(x, y);
+                sum += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF);
+            }
+        return sum;
+    };
+    EXPECT_GT(lightOf(guildWar, 259) * 10, lightOf(guildWar, 292) * 9) << "the band under the board";
     for (const Part& p : {Part{"team A", 0, 322, 32, 150, 34}, Part{"team B", 1, 542, 32, 150, 34},
                           Part{"clock", 2, 427, 124, 170, 32}}) {
         EXPECT_GT(share(guildWar, p.hue, p.x, p.y, p.w, p.h), 40) << p.name;
         EXPECT_LT(share(announcement, p.hue, p.x, p.y, p.w, p.h), 10) << p.name;
     }
+    // The second stage: the state map's frame, battlefield and posts in the top-right corner
+    // (x 768 on), and the capture gauge's box with its caption and seconds at 0.7 of the height
+    // (y 537), neither of them in the guild war's picture.
+    img::Image warTwo;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-war-two.png").string(), &warTwo, &info),
+              img::Status::Ok);
+    EXPECT_GT(roadrun::TextEdges(warTwo, 770, 20, 250, 230),
+              2 * roadrun::TextEdges(guildWar, 770, 20, 250, 230) + 50)
+        << "the state map";
+    EXPECT_GT(roadrun::TextEdges(warTwo, 387, 537, 250, 30),
+              2 * roadrun::TextEdges(guildWar, 387, 537, 250, 30) + 20)
+        << "the capture gauge";
     for (const uint32_t x : {343u, 473u, 603u})  // hours, minutes, seconds
         EXPECT_GT(roadrun::TextEdges(dungeon, x, 108, 60, 40), 20) << x;
     // Beside the banner's caption the war's last picture had none of them.

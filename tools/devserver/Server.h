@@ -501,10 +501,12 @@ private:
     bool CraftRequest(Connection& c, const Bytes& packet);
     // The demo wars (War.cpp): the timed messages and the answers and challenges.
     static constexpr int kWarAwaitAnswer = 4, kWarEnding = 20, kWarAwaitLeave = 21,
-                         kWarDungeon = 22, kWarAwaitGuildWar = 29, kWarGuildWar = 30;
+                         kWarDungeon = 22, kWarAwaitGuildWar = 29, kWarGuildWar = 30,
+                         kWarAwaitWarTwo = 33, kWarTwo = 34;
     // The chat line "guild war" after the war announcement (or the warp NPC's 209 to map 7001)
-    // takes the character to the guild war of map 7001.
-    bool GuildWarCall(Connection& c, uint32_t map);
+    // takes the character to the guild war of map 7001; after it "war two" (or 209 to map
+    // 4001) to the second stage of the force war on map 4001.
+    bool WarCall(Connection& c, uint32_t map);
     // With --war-gates: the gate NPCs appear (123) at the guild war's start; an attack (10) on
     // a standing one fells it (136). True when the attack was on a gate NPC.
     void PlaceWarGates(Connection& c);

@@ -255,6 +255,7 @@ void CBloodBattle::DrawBand(int W, int H, int bandH, uint32_t now) {
                       kBandColour);
         if (t / 2 > W) {
             closing = 0;
+            LogLine("war announcement band : text %d closed", textNumber);
             textStart = 0;
             textNumber = -1;
             NextText();

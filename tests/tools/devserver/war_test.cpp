@@ -102,7 +102,11 @@ TEST_F(WarDemo, TheSideWarThenTheForceWarAfterTheYes) {
     EXPECT_TRUE(h.Quiet(a));
     Answer(11, 1);
     EXPECT_TRUE(h.Quiet(a));
-    Packet warp = Step(121);
+    // The side war closes first, so its VS picture and scores leave the screen with the map.
+    Packet closed = Step(186);
+    EXPECT_EQ(closed.bytes[6], 6);
+    Packet warp = h.Game(a);
+    EXPECT_EQ(warp.opcode, 121);
     EXPECT_EQ(Le32(warp.bytes, 6 + 12), 21001u);
     Packet start = Step(5702);
     EXPECT_EQ(Le32(start.bytes, 6), 0u);
@@ -130,7 +134,12 @@ TEST_F(WarDemo, TheSideWarThenTheForceWarAfterTheYes) {
         EXPECT_TRUE(h.Quiet(a)) << i;
     }
     say("guild war");
-    Packet toWar = Step(121);
+    // The dungeon's clock stops before the character leaves the dungeon.
+    Packet stopped = Step(5702);
+    ASSERT_EQ(stopped.bytes.size(), 6u + 6u);
+    EXPECT_EQ(stopped.bytes[6 + 4], 0);
+    Packet toWar = h.Game(a);
+    EXPECT_EQ(toWar.opcode, 121);
     EXPECT_EQ(Le32(toWar.bytes, 6 + 12), 7001u);
     Packet warStart = Step(4151);
     ASSERT_EQ(warStart.bytes.size(), 6u + 8u);
@@ -140,6 +149,29 @@ TEST_F(WarDemo, TheSideWarThenTheForceWarAfterTheYes) {
     ASSERT_EQ(warScores.bytes.size(), 6u + 8u);
     EXPECT_EQ(Field(warScores, 0), 1500u);
     EXPECT_EQ(Field(warScores, 4), 800u);
+    h.Advance(5000);
+    EXPECT_TRUE(h.Quiet(a));
+    // "war two": the force war's second stage on map 4001, its guard posts, an ally, a capture.
+    say("war two");
+    Packet guildEnd = Step(4151);
+    EXPECT_EQ(Le16(guildEnd.bytes, 6), 13) << "the guild war's board closes first";
+    Packet toWarTwo = h.Game(a);
+    EXPECT_EQ(toWarTwo.opcode, 121);
+    EXPECT_EQ(Le32(toWarTwo.bytes, 6 + 12), 4001u);
+    Packet entry = Step(8723);
+    EXPECT_EQ(Le16(entry.bytes, 6), 1);
+    EXPECT_EQ(Le16(entry.bytes, 8), 2) << "war type 2";
+    EXPECT_EQ(Le16(Next(h, a, 8723).bytes, 6), 3);
+    Packet state = Step(8737);
+    ASSERT_EQ(state.bytes.size(), 6u + 36u);
+    EXPECT_EQ(state.bytes[6 + 2 + 2], 2) << "post 3 side 2's";
+    Packet marker = Next(h, a, 8738);
+    ASSERT_EQ(marker.bytes.size(), 6u + 16u);
+    EXPECT_EQ(marker.bytes[6], 1);
+    Packet capture = Next(h, a, 8723);
+    EXPECT_EQ(Le16(capture.bytes, 6), 9);
+    EXPECT_EQ(Field(capture, 12), 15u);
+    EXPECT_EQ(Field(capture, 24), 10u);
     h.Advance(5000);
     EXPECT_TRUE(h.Quiet(a));
 }
