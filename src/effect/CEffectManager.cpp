@@ -19,6 +19,7 @@
 #include "effect/MapEffects.h"
 #include "effect/PortalEffect.h"
 #include "effect/MartialArtAuras.h"
+#include "effect/ZoneEffects.h"
 #include "framework/FrameClock.h"
 #include "framework/Log.h"
 #include "framework/ObjectList.h"
@@ -520,6 +521,10 @@ EffectObject* CEffectManager::Create(const EffectCreation& c) {
             pet->kind = c.id;
             return pet;
         }
+        case EffectKind::kMapZone:
+            return new CMapZoneEff;
+        case EffectKind::kSpecialZone:
+            return new CSpecialZoneEff(c.id);
         default:
             if (kindsTold_.insert(static_cast<int>(c.kind)).second)
                 LogLine("Effect kind %s is not built yet: nothing is shown",

@@ -47,6 +47,7 @@
 #include "character/Camera.h"
 #include "character/CharacterEffects.h"
 #include "effect/CEffectManager.h"
+#include "effect/ZoneEffects.h"
 #include "character/PinoShowName.h"
 #include "framework/ByulhoDataMgt.h"
 #include "character/OwnPetHooks.h"
@@ -2894,6 +2895,13 @@ TEST_F(CompositionRoot, TheBloodBattleWindowTakesItsHandOffs) {
     EXPECT_FLOAT_EQ(battle->zoneMatrix[1]._41, 20.0f);
     EXPECT_FLOAT_EQ(battle->zoneMatrix[1]._43, -5.0f);
     EXPECT_FLOAT_EQ(battle->zoneMatrix[2]._41, 0.0f);
+    // The battle zones' markers read the same states and places.
+    ASSERT_TRUE(ZoneMarkerLinks().zoneState && ZoneMarkerLinks().zoneMatrix);
+    EXPECT_NE(ZoneMarkerLinks().zoneState(3), 0);
+    EXPECT_EQ(ZoneMarkerLinks().zoneState(4), 0);
+    platform::gfx::D3DXMATRIX place;
+    ASSERT_TRUE(ZoneMarkerLinks().zoneMatrix(1, place));
+    EXPECT_FLOAT_EQ(place._43, -5.0f);
 
     ASSERT_TRUE(DungeonWindow().warNotice);
     DungeonWindow().warNotice(3480);

@@ -284,12 +284,32 @@ TEST_F(Manager, AResidentDeletedByTheTableIsNeverUsedAgain) {
     delete dynamic_cast<CObjectInterface*>(other);
     m->Destroy(other);
     EXPECT_EQ(m->TimeListenerOf(other), nullptr);
-    // Kinds still to come give nothing, one line each.
+    // The zone markers: the map-zone driver and a zone of its number; a number beyond the
+    // centre (30) fails its construction.
+    EffectCreation zone;
+    zone.kind = EffectKind::kMapZone;
+    auto* driver = dynamic_cast<CObjectInterface*>(m->Create(zone));
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->classId, EffectClass::kMapZone);
+    zone.kind = EffectKind::kSpecialZone;
+    zone.id = 30;
+    auto* centre = dynamic_cast<CObjectInterface*>(m->Create(zone));
+    ASSERT_NE(centre, nullptr);
+    EXPECT_EQ(centre->classId, EffectClass::kSpecialZone);
+    EXPECT_FALSE(centre->ConstructionFailed());
+    zone.id = 31;
+    EffectObject* beyond = m->Create(zone);
+    ASSERT_NE(beyond, nullptr);
+    EXPECT_TRUE(beyond->ConstructionFailed());
+    for (EffectObject* o : {static_cast<EffectObject*>(driver), static_cast<EffectObject*>(centre),
+                            beyond})
+        m->Destroy(o);
+    // A kind no class makes gives nothing, one line.
     const size_t before = LogLines().size();
-    EffectCreation hit;
-    hit.kind = EffectKind::kMapZone;
-    EXPECT_EQ(m->Create(hit), nullptr);
-    EXPECT_EQ(m->Create(hit), nullptr);
+    EffectCreation unknown;
+    unknown.kind = static_cast<EffectKind>(999);
+    EXPECT_EQ(m->Create(unknown), nullptr);
+    EXPECT_EQ(m->Create(unknown), nullptr);
     EXPECT_EQ(LogLines().size(), before + 1);
 }
 
