@@ -174,6 +174,11 @@ CEffectManager::~CEffectManager() {
     ClearMapEffects();
     DeleteResidentPortal();
     DeleteGroundSparkles();
+    DeleteNpcParticles();
+    for (FireworkLauncher& l : launchers_) {
+        l.Clear();
+        l.SetDefinitions(nullptr, nullptr);
+    }
     ReleaseEffectResourceTables();
     DeleteEffectModel(projectileModel);
     DeleteEffectModel(npcPlasmaModel);
@@ -263,6 +268,7 @@ int CEffectManager::Init(gfx::IDirect3DDevice9* device) {
     captain_.Get()->Init(device);
     CreateResidentPortal(device);
     CreateGroundSparkles(device);
+    CreateNpcParticles(device);
     // 8.
     auto loadSprite = [&](CSpriteEffect& s, const char* path) {
         TraceEffectLoad(path);
@@ -343,6 +349,7 @@ int CEffectManager::Init(gfx::IDirect3DDevice9* device) {
         delete fireworkBursts[i];
         fireworkShots[i] = LoadEffectParticle(device, shot);
         fireworkBursts[i] = LoadEffectParticle(device, burst);
+        launchers_[i].SetDefinitions(fireworkShots[i], fireworkBursts[i]);
     }
     // 20.
     loadSprite(sprites[0], "..\\datas\\effect\\PartBreath_HG.fx");
@@ -363,15 +370,31 @@ intptr_t CEffectManager::OnMessage(int kind, intptr_t, intptr_t) {
         LogLine("EffectManager holds the FX registry : %d holder(s)",
                 FX::CFXResource::GetInstance().HolderCount());
     }
-    // The ground-item sparkles update and draw here; the NPC particles and the fireworks are
-    // still to come.
-    if (GroundItemParticleList* sparkles = GroundSparkles()) {
-        if (kind == ObjectMessageKind::kUpdate)
-            sparkles->Update(GetFrameClock().deltaSeconds);
-        else if (kind == ObjectMessageKind::kDraw)
+    // The particle lists: the ground-item sparkles, the NPC particles, then launchers 0 to 4.
+    GroundItemParticleList* sparkles = GroundSparkles();
+    NpcParticleList* npcs = NpcParticles();
+    if (kind == ObjectMessageKind::kUpdate) {
+        const float dt = GetFrameClock().deltaSeconds;
+        if (sparkles)
+            sparkles->Update(dt);
+        if (npcs)
+            npcs->Update(dt);
+        for (int i = 0; i < kFireworkLaunchers; ++i)
+            launchers_[i].Update(dt);
+    } else if (kind == ObjectMessageKind::kDraw) {
+        if (sparkles)
             sparkles->Draw();
+        if (npcs)
+            npcs->Draw();
+        for (int i = 0; i < kFireworkLaunchers; ++i)
+            launchers_[i].Draw();
     }
     return 0;
+}
+
+void CEffectManager::RemoveObjectEffect(int32_t slot) {
+    if (NpcParticleList* npcs = NpcParticles())
+        npcs->Remove(slot);
 }
 
 CFXManager* CEffectManager::CloneLeafEffect() {
@@ -520,6 +543,15 @@ EffectObject* CEffectManager::Create(const EffectCreation& c) {
             auto* pet = new CPetEffect(c.owner);
             pet->kind = c.id;
             return pet;
+        }
+        case EffectKind::kFirework: {
+            // Not an object: the launcher runs it; the counter is its key.
+            if (c.id < 0 || c.id >= kFireworkLaunchers)
+                return nullptr;
+            gfx::D3DXMATRIX facing;
+            gfx::D3DXMatrixRotationY(&facing, c.facing);
+            launchers_[c.id].Launch(static_cast<uint32_t>(c.variant), c.position, facing);
+            return nullptr;
         }
         case EffectKind::kMapZone:
             return new CMapZoneEff;

@@ -12,6 +12,7 @@
 #include "character/CharacterEffects.h"
 #include "effect/CSpriteEffect.h"
 #include "effect/CStripEffect.h"
+#include "effect/ManagerParticleLists.h"
 #include "framework/GameGlobals.h"
 #include "framework/OBJECT.h"
 
@@ -78,9 +79,9 @@ public:
     void Destroy(EffectObject* object) override;
     AniStopListener* TimeListenerOf(EffectObject* object) override;
 
-    // The framework's call: the bone-attached effect of a slot is the host's, which comes with
-    // the map effects.
-    void RemoveObjectEffect(int32_t /*slot*/) override {}
+    // The framework's call as an NPC that owns a particle effect is deleted: its particle goes.
+    void RemoveObjectEffect(int32_t slot) override;
+    FireworkLauncher& Launcher(int i) { return launchers_[i]; }
 
     CPlasmaEffect* Plasma() const { return plasma_.Get(); }
     CUnseEffect* FortuneMark(int mark) const {
@@ -111,6 +112,8 @@ private:
     ResidentHandle<CUnseEffect> fortune_[2];
     ResidentHandle<CCaptainEffect> captain_;
     PlasmaMarker* plasmaMarker_ = nullptr;
+    // Launchers 0..4 run; the sixth is made with the manager and never used.
+    FireworkLauncher launchers_[kFireworkLaunchers + 1];
     std::set<int32_t> missing_;
     std::set<int> kindsTold_;
     int registryHolds_ = 0;

@@ -9,6 +9,8 @@
 #include "effect/CFXResource.h"
 #include "effect/CFarAttackEffect.h"
 #include "effect/CObjectInterface.h"
+#include "effect/ManagerParticleLists.h"
+#include "framework/FrameClock.h"
 #include "framework/ObjectList.h"
 #include "model/D3DModel.h"
 #include "npc/NPC1.h"
@@ -18,6 +20,11 @@
 void InstallNpcEffects() {
     NpcEffectLinks& e = NpcEffects();
     e.effectsOn = [] { return TheEffectManager() != nullptr && EffectsSwitchedOn(); };
+    // A placed NPC's particle moves with it (and advances once, for that NPC alone).
+    e.followParticle = [](int32_t slot) {
+        if (NpcParticleList* npcs = NpcParticles())
+            npcs->Follow(slot, GetFrameClock().deltaSeconds);
+    };
     e.captainMark = [](OBJECT* npc, float& time, int side) { DrawNpcCaptainMark(npc, time, side); };
     e.fireBall = [](int32_t npcSlot, int32_t targetSlot, int32_t npcNumber) {
         if (!TheEffectManager())

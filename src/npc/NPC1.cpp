@@ -374,6 +374,8 @@ void NPC1::Place(const float* p) {
         if (!PlayMotion(21, kPlayLoop))
             currentAnim = keep;
     }
+    if (TypeQuery() == kTypeOwnsEffect && NpcEffects().followParticle)
+        NpcEffects().followParticle(slotIndex);
 }
 
 void NPC1::FaceTowards(const gfx::D3DXVECTOR3& to) {

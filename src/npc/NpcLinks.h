@@ -32,6 +32,8 @@ struct NpcEffectLinks {
     std::function<uint32_t()> orbRandom;
     // The seven limb trails' sprite effects of the manager (n 0..6), or null.
     std::function<SpriteTemplate*(int n)> limbTrail;
+    // The NPC that owns a particle effect (type 3) was placed: its particle follows it.
+    std::function<void(int32_t slot)> followParticle;
     // The captain arrow over the NPC: advanced with its play time and drawn for its side.
     std::function<void(OBJECT* npc, float& time, int side)> captainMark;
 };

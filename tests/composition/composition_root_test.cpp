@@ -48,6 +48,7 @@
 #include "character/CharacterEffects.h"
 #include "effect/CEffectManager.h"
 #include "effect/ZoneEffects.h"
+#include "effect/ManagerParticleLists.h"
 #include "character/PinoShowName.h"
 #include "framework/ByulhoDataMgt.h"
 #include "character/OwnPetHooks.h"
@@ -1599,13 +1600,26 @@ TEST_F(CompositionRoot, TheEffectManagerIsInstalledWhileItExists) {
                                      {
                                          FILLED(C, ManagerExists),
                                          FILLED(C, NotifyGroundItem),
-                                         SEAM(C, AttachObjectEffect, "effects"),
+                                         FILLED(C, AttachObjectEffect),
                                          FILLED(C, CreateSimpleEffect),
                                          FILLED(C, CreateGradeUp),
                                          FILLED(C, CreateHitPattern),
                                      });
     }
+    // An NPC that owns a particle effect gets it on arrival and loses it on deletion; its
+    // placing reaches the list.
+    {
+        NPC1 npc(5, kNpcLayer, kNpcClass);
+        ASSERT_NE(NpcParticles(), nullptr);
+        ParserLinks().effect->AttachObjectEffect(npc.slotIndex);
+        ASSERT_NE(NpcParticles()->Find(npc.slotIndex), nullptr);
+        ASSERT_TRUE(NpcEffects().followParticle);
+        NpcEffects().followParticle(npc.slotIndex);
+        EffectManager()->RemoveObjectEffect(npc.slotIndex);
+        EXPECT_EQ(NpcParticles()->Count(), 0u);
+    }
     delete m;
+    EXPECT_EQ(NpcParticles(), nullptr);
     EffectShellLinks().returnWorldEffectResources();
     EXPECT_EQ(CharacterEffectManager(), nullptr);
     EXPECT_EQ(EffectManager(), nullptr);

@@ -304,6 +304,19 @@ TEST_F(Manager, AResidentDeletedByTheTableIsNeverUsedAgain) {
     for (EffectObject* o : {static_cast<EffectObject*>(driver), static_cast<EffectObject*>(centre),
                             beyond})
         m->Destroy(o);
+    // A firework is no object: its launcher runs it under the counter.
+    EffectCreation firework;
+    firework.kind = EffectKind::kFirework;
+    firework.id = 2;
+    firework.variant = 77;
+    firework.position = {5, 10, 5};
+    EXPECT_EQ(m->Create(firework), nullptr);
+    ASSERT_NE(m->Launcher(2).Find(77), nullptr);
+    EXPECT_FLOAT_EQ(m->Launcher(2).Flight(77)->position.y, 10);
+    EXPECT_EQ(m->Launcher(1).Count(), 0u);
+    firework.id = 5;  // the sixth launcher is never used
+    m->Create(firework);
+    EXPECT_EQ(m->Launcher(5).Count(), 0u);
     // A kind no class makes gives nothing, one line.
     const size_t before = LogLines().size();
     EffectCreation unknown;
