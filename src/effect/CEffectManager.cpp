@@ -19,6 +19,7 @@
 #include "effect/MapEffects.h"
 #include "effect/PortalEffect.h"
 #include "effect/MartialArtAuras.h"
+#include "effect/ObjectEffects.h"
 #include "effect/ZoneEffects.h"
 #include "framework/FrameClock.h"
 #include "framework/Log.h"
@@ -162,6 +163,7 @@ T* ResidentHandle<T>::Get() const {
 template class ResidentHandle<CPlasmaEffect>;
 template class ResidentHandle<CUnseEffect>;
 template class ResidentHandle<CCaptainEffect>;
+template class ResidentHandle<CObjectEffectMng>;
 
 CEffectManager::CEffectManager() : OBJECT(ObjectClassId::kEffectInterface, false) {
     plasmaMarker_ = new PlasmaMarker([]() -> CPlasmaEffect* {
@@ -206,6 +208,8 @@ CEffectManager::~CEffectManager() {
     }
     delete captain_.Get();
     captain_.Clear();
+    delete objectEffects_.Get();
+    objectEffects_.Clear();
     delete plasmaMarker_;
     if (g_manager == this) {
         g_manager = nullptr;
@@ -262,10 +266,13 @@ int CEffectManager::Init(gfx::IDirect3DDevice9* device) {
     }
     // 6.
     LoadBodyEffectResources(device, pool);
-    // 7. The captain marker and the portal markers; the bone-attached host is still to come.
+    // 7. The captain marker, the bone-attached host and the portal markers.
     if (!captain_.Get())
         captain_.Set(new CCaptainEffect);
     captain_.Get()->Init(device);
+    if (!objectEffects_.Get())
+        objectEffects_.Set(new CObjectEffectMng);
+    objectEffects_.Get()->SetDevice(device);
     CreateResidentPortal(device);
     CreateGroundSparkles(device);
     CreateNpcParticles(device);
@@ -390,6 +397,17 @@ intptr_t CEffectManager::OnMessage(int kind, intptr_t, intptr_t) {
             launchers_[i].Draw();
     }
     return 0;
+}
+
+BaseEffectObject* CEffectManager::AttachObjectEffect(int32_t slot, const std::string& name,
+                                                     int32_t loop, float speed, int attachKind) {
+    CObjectEffectMng* host = objectEffects_.Get();
+    return host ? host->AttachEffect(slot, name, loop, speed, attachKind) : nullptr;
+}
+
+BaseEffectObject* CEffectManager::RemoveObjectEffect(BaseEffectObject* object) {
+    CObjectEffectMng* host = objectEffects_.Get();
+    return host ? host->RemoveEffect(object) : object;
 }
 
 void CEffectManager::RemoveObjectEffect(int32_t slot) {

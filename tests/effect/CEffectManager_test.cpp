@@ -8,6 +8,7 @@
 #include "effect/CAloneEffect.h"
 #include "effect/CAniSequence.h"
 #include "effect/CEffectManager.h"
+#include "effect/ObjectEffects.h"
 #include "effect/CFXManager.h"
 #include "effect/CPlasmaEffect.h"
 #include "effect/EffectResourceTables.h"
@@ -304,6 +305,16 @@ TEST_F(Manager, AResidentDeletedByTheTableIsNeverUsedAgain) {
     for (EffectObject* o : {static_cast<EffectObject*>(driver), static_cast<EffectObject*>(centre),
                             beyond})
         m->Destroy(o);
+    // The bone-attached effects reach the resident host; once the table has deleted it, the
+    // manager refuses them instead of touching it.
+    ASSERT_NE(m->ObjectEffectHost(), nullptr);
+    EXPECT_EQ(m->ObjectEffectHost()->classId, EffectClass::kObjectEffectHost);
+    EXPECT_EQ(m->AttachObjectEffect(kObjectListSize - 1, "ring.amd", 1, 1.0f, 0), nullptr);
+    PCEffectObject stray;
+    EXPECT_EQ(m->RemoveObjectEffect(&stray), &stray);
+    delete m->ObjectEffectHost();
+    EXPECT_EQ(m->ObjectEffectHost(), nullptr);
+    EXPECT_EQ(m->AttachObjectEffect(0, "ring.amd", 1, 1.0f, 0), nullptr);
     // A firework is no object: its launcher runs it under the counter.
     EffectCreation firework;
     firework.kind = EffectKind::kFirework;
