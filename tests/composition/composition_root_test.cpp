@@ -685,8 +685,16 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     const GuildWarLinks& war = GuildWarWorld();
     CheckLinks("GuildWarLinks", {
                                     MEMBER(war, setMapMode, nullptr),
-                                    MEMBER(war, setGateFlag, "wars"),
+                                    MEMBER(war, setGateFlag, nullptr),
                                 });
+    // The gate flags reach the local player's map-zone marker.
+    {
+        CMapZoneEff marker;
+        war.setGateFlag(1, 1);
+        EXPECT_EQ(marker.hide[1], 1);
+        war.setGateFlag(1, 0);
+        EXPECT_EQ(marker.hide[1], 0);
+    }
     const TitleWindowLinkSet& title = TitleWindowLinks();
     CheckLinks("TitleWindowLinks", {
                                        MEMBER(title, ownTitle, nullptr),
