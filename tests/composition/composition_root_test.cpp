@@ -2924,6 +2924,17 @@ TEST_F(CompositionRoot, TheBloodBattleWindowTakesItsHandOffs) {
     platform::gfx::D3DXMATRIX place;
     ASSERT_TRUE(ZoneMarkerLinks().zoneMatrix(1, place));
     EXPECT_FLOAT_EQ(place._43, -5.0f);
+    // The battle's centre event arms the centre zone's marker.
+    {
+        CSpecialZoneEff centre(30);
+        uint8_t marker[6 + 16] = {0, 0, BloodBattleOpcode::kMarker & 0xFF,
+                                  BloodBattleOpcode::kMarker >> 8, 16, 0, 1};
+        const ReceivedPacketScope scope(static_cast<int>(sizeof marker));
+        manager->OnMessage(1006, reinterpret_cast<intptr_t>(marker), 0);
+        EXPECT_TRUE(battle->markerOn);
+        EXPECT_EQ(centre.state, 1);
+        EXPECT_EQ(centre.tick, battle->markerTick);
+    }
 
     ASSERT_TRUE(DungeonWindow().warNotice);
     DungeonWindow().warNotice(3480);
