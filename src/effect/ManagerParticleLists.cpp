@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "character/CharacterEffects.h"
 #include "effect/CFXResource.h"
 #include "effect/EffectResourceTables.h"
-#include "character/CharacterEffects.h"
 #include "framework/GameGlobals.h"
 #include "framework/OBJECT.h"
 #include "framework/ObjectList.h"

@@ -35,8 +35,8 @@ bool BoneOf(OBJECT* owner, const char* name, gfx::D3DXMATRIX& out) {
 }
 
 gfx::D3DXMATRIX MatrixOf(OBJECT* owner, intptr_t which) {
-    const auto* m =
-        reinterpret_cast<const gfx::D3DXMATRIX*>(owner->OnMessage(ObjectMessageKind::kPositionQuery, which, 0));
+    const auto* m = reinterpret_cast<const gfx::D3DXMATRIX*>(
+        owner->OnMessage(ObjectMessageKind::kPositionQuery, which, 0));
     return m ? *m : kIdentity;
 }
 

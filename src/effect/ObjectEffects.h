@@ -78,8 +78,8 @@ public:
     // Attach kind 0: at the pelvis of a player character or an NPC; 1: at a player character's
     // weapon. Null for an empty slot or an owner the kind does not fit (the model reference is
     // given back then).
-    BaseEffectObject* AttachEffect(int32_t slot, const std::string& name, int32_t loop,
-                                   float speed, int attachKind);
+    BaseEffectObject* AttachEffect(int32_t slot, const std::string& name, int32_t loop, float speed,
+                                   int attachKind);
     // Null when the object was listed and is now deleted; the object itself when it was not.
     BaseEffectObject* RemoveEffect(BaseEffectObject* object);
     // The shared model of that file ("..\datas\effect\amd\" + name), one reference more.

@@ -21,9 +21,9 @@ constexpr float kPi = 3.14159265358979f;
 constexpr int32_t kBeaconMap = 7101;
 // The shared models, by their entry in the body-effect table.
 constexpr int kWungi = 0;
-constexpr int kMarker = 27;        // MZ.AMD
-constexpr int kTower = 28;         // 1000_T.AMD
-constexpr int kTowerTurned = 29;   // 1000_T_re.AMD
+constexpr int kMarker = 27;                           // MZ.AMD
+constexpr int kTower = 28;                            // 1000_T.AMD
+constexpr int kTowerTurned = 29;                      // 1000_T_re.AMD
 constexpr int kZoneModels[5] = {31, 32, 33, 30, 34};  // blue, red, green, orange, centre
 
 CMapZoneEff* g_marker = nullptr;
@@ -225,8 +225,9 @@ void CMapZoneEff::RenderRegions(int32_t map, const std::vector<RegionRecord>& li
             continue;
         if (map >= 23002 && map <= 23998) {
             if (i == 0)
-                Draw(Body(kTowerTurned), playTime, playing, Translation(p.x, p.y - 3.0f, p.z + 3.0f),
-                     Scale(0.5f, 0.5f, 0.5f), InnerOffset());
+                Draw(Body(kTowerTurned), playTime, playing,
+                     Translation(p.x, p.y - 3.0f, p.z + 3.0f), Scale(0.5f, 0.5f, 0.5f),
+                     InnerOffset());
             else
                 Draw(Body(kTower), playTime, playing, Translation(p.x, p.y, p.z - 6.0f),
                      Scale(0.2f, 0.2f, 0.2f), HalfTurn());

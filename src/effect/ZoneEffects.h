@@ -69,6 +69,6 @@ CMapZoneEff* MapZoneMarker();
 void SetMapZoneMarkerHidden(int which, bool hidden);
 
 // Every model draw of the markers passes here first (tests watch the places); empty: none.
-using ZoneDrawTrace = std::function<void(const CASEModel* model,
-                                         const platform::gfx::D3DXMATRIX& world)>;
+using ZoneDrawTrace =
+    std::function<void(const CASEModel* model, const platform::gfx::D3DXMATRIX& world)>;
 void SetZoneDrawTrace(ZoneDrawTrace trace);

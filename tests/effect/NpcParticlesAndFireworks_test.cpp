@@ -61,9 +61,8 @@ struct ParticleLists : ::testing::Test {
         // Emitter clocks that run on (no end) so that each advance shows.
         npcs.Definition().endTime = 1e9f;
         SetEffectRandom(&FixedRandom);
-        SetCharacterSoundSink([this](const std::string& path, const gfx::D3DXMATRIX*) {
-            sounds.push_back(path);
-        });
+        SetCharacterSoundSink(
+            [this](const std::string& path, const gfx::D3DXMATRIX*) { sounds.push_back(path); });
     }
     void TearDown() override {
         npcs.Clear();

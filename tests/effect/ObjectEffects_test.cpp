@@ -1,13 +1,14 @@
 // The bone-attached effects: effects of one model file share it until the last goes; a refused
 // attachment gives its model reference back; an effect whose owner left the world is gone within
 // two frames; a non-looping effect is removed once its animation wraps.
+#include "effect/ObjectEffects.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "effect/ObjectEffects.h"
 #include "fakes/LogCapture.h"
 #include "framework/FrameClock.h"
 #include "framework/ObjectList.h"

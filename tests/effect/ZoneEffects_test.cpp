@@ -2,6 +2,8 @@
 // the zones that draw only with a state and within 250 of the player (and stop advancing from
 // the next frame on when they leave that range), the centre that fires for 2000 ms, and its
 // scatter, drawn from a generator of its own.
+#include "effect/ZoneEffects.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "effect/EffectResourceTables.h"
-#include "effect/ZoneEffects.h"
 #include "framework/FrameClock.h"
 #include "framework/GameGlobals.h"
 #include "framework/OBJECT.h"
@@ -119,9 +120,9 @@ struct ZoneMarkers : ::testing::Test {
 };
 
 TEST_F(ZoneMarkers, AZoneDrawsOnlyWithAStateWithinRangeAndStopsAdvancingOnceOut) {
-    CSpecialZoneEff* lit = Zone(0);     // blue, at 100: in range
-    CSpecialZoneEff* off = Zone(1);     // state 0
-    CSpecialZoneEff* far = Zone(7);     // 7 mod 5: green, at 251
+    CSpecialZoneEff* lit = Zone(0);  // blue, at 100: in range
+    CSpecialZoneEff* off = Zone(1);  // state 0
+    CSpecialZoneEff* far = Zone(7);  // 7 mod 5: green, at 251
     states = {{0, 1}, {1, 0}, {7, 1}};
     places = {{0, At(100, 0)}, {1, At(10, 0)}, {7, At(0, 251)}};
     marker->OnMessage(ObjectMessageKind::kDraw, 0, 0);
