@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "core/Texture.h"
+#include "effect/CFXGroundSeq.h"
+#include "effect/CFXResource.h"
 #include "effect/EffectResourceTables.h"
 #include "framework/FrameClock.h"
 #include "framework/GameGlobals.h"
@@ -151,6 +154,41 @@ void ArmCentreZone(uint32_t tick) {
 void SetMapZoneMarkerHidden(int which, bool hidden) {
     if (g_marker && (which == 0 || which == 1))
         g_marker->hide[which] = hidden ? 1 : 0;
+}
+
+// ---- CArea ---------------------------------------------------------------------------------
+
+CArea::CArea(const gfx::D3DXVECTOR3& at, float size, int kind) : position(at) {
+    classId = EffectClass::kArea;
+    FX::CFXResource& registry = FX::CFXResource::GetInstance();
+    auto* data = new FX::CFXGroundSeqData;
+    data->life = 10.0f;
+    data->position = {0, 0, 0};
+    data->size = {size, size, size};
+    texture_ = registry.GetTexture(EffectTextureName(
+        kind == 0 ? "..\\datas\\Effect\\buff_area_j.DXT" : "..\\datas\\Effect\\buff_area_s.DXT"));
+    data->texture = texture_;
+    auto* seq = new FX::CFXGroundSeq;
+    seq->Init(data);
+    sequences.push_back(seq);
+    constructionFailed_ = 0;
+}
+
+CArea::~CArea() {
+    for (FX::CFXGroundSeq* s : sequences)
+        delete s;
+    sequences.clear();
+    if (texture_)
+        texture_->Release();
+}
+
+void CArea::Render() {
+    if (DeleteIfConstructionFailed())
+        return;
+    if (!visible)
+        return;
+    for (FX::CFXGroundSeq* s : sequences)
+        s->Render(position, 0);
 }
 
 // ---- CMapZoneEff ---------------------------------------------------------------------------

@@ -18,6 +18,26 @@ constexpr int32_t kBloodBattleMap = 8001;
 constexpr float kBattleZoneRange = 250.0f;
 constexpr uint32_t kCentreZoneMs = 2000;
 
+// The textured circle under an NPC that carries an area buff (the buff-area map only): the NPC
+// moves it to itself and shows or hides it every frame, and deletes it with itself.
+class CArea final : public CAloneEffect {
+public:
+    // kind 0 or 1: the two circle textures; size: the circle's width.
+    CArea(const platform::gfx::D3DXVECTOR3& at, float size, int kind);
+    ~CArea() override;
+
+    void Render() override;
+    void SetShown(bool shown) override { visible = shown ? 1 : 0; }
+    void SetPosition(const platform::gfx::D3DXVECTOR3& p) override { position = p; }
+
+    std::vector<FX::CFXGroundSeq*> sequences;  // owned
+    platform::gfx::D3DXVECTOR3 position;
+    uint8_t visible = 1;
+
+private:
+    rozu::cTexture* texture_ = nullptr;  // a reference
+};
+
 class CMapZoneEff final : public CAloneEffect {
 public:
     CMapZoneEff();

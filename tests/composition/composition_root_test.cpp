@@ -1626,6 +1626,23 @@ TEST_F(CompositionRoot, TheEffectManagerIsInstalledWhileItExists) {
         EffectManager()->RemoveObjectEffect(npc.slotIndex);
         EXPECT_EQ(NpcParticles()->Count(), 0u);
     }
+    // The buff-area circle an NPC carries is the effects' CArea: moved and hidden by the NPC's
+    // hooks, deleted by the last one; one the table deleted first is left alone.
+    {
+        ASSERT_TRUE(NpcEffects().createArea && NpcEffects().placeArea && NpcEffects().releaseArea);
+        void* area = NpcEffects().createArea(1);
+        auto* circle = dynamic_cast<CArea*>(static_cast<EffectObject*>(area));
+        ASSERT_NE(circle, nullptr);
+        EXPECT_EQ(circle->classId, EffectClass::kArea);
+        const float at[3] = {4, 5, 6};
+        NpcEffects().placeArea(area, at, false);
+        EXPECT_FLOAT_EQ(circle->position.z, 6);
+        EXPECT_EQ(circle->visible, 0);
+        NpcEffects().releaseArea(area);
+        EXPECT_FALSE(IsLiveEffect(static_cast<EffectObject*>(area)));
+        NpcEffects().placeArea(area, at, true);  // gone: untouched
+        NpcEffects().releaseArea(area);
+    }
     delete m;
     EXPECT_EQ(NpcParticles(), nullptr);
     EffectShellLinks().returnWorldEffectResources();
