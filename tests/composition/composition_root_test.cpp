@@ -47,6 +47,8 @@
 #include "character/Camera.h"
 #include "character/CharacterEffects.h"
 #include "effect/CEffectManager.h"
+#include "effect/ZoneEffects.h"
+#include "effect/ManagerParticleLists.h"
 #include "character/PinoShowName.h"
 #include "framework/ByulhoDataMgt.h"
 #include "character/OwnPetHooks.h"
@@ -685,8 +687,16 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     const GuildWarLinks& war = GuildWarWorld();
     CheckLinks("GuildWarLinks", {
                                     MEMBER(war, setMapMode, nullptr),
-                                    MEMBER(war, setGateFlag, "wars"),
+                                    MEMBER(war, setGateFlag, nullptr),
                                 });
+    // The gate flags reach the local player's map-zone marker.
+    {
+        CMapZoneEff marker;
+        war.setGateFlag(1, 1);
+        EXPECT_EQ(marker.hide[1], 1);
+        war.setGateFlag(1, 0);
+        EXPECT_EQ(marker.hide[1], 0);
+    }
     const TitleWindowLinkSet& title = TitleWindowLinks();
     CheckLinks("TitleWindowLinks", {
                                        MEMBER(title, ownTitle, nullptr),
@@ -1601,13 +1611,43 @@ TEST_F(CompositionRoot, TheEffectManagerIsInstalledWhileItExists) {
                                      {
                                          FILLED(C, ManagerExists),
                                          FILLED(C, NotifyGroundItem),
-                                         SEAM(C, AttachObjectEffect, "effects"),
+                                         FILLED(C, AttachObjectEffect),
                                          FILLED(C, CreateSimpleEffect),
                                          FILLED(C, CreateGradeUp),
                                          FILLED(C, CreateHitPattern),
                                      });
     }
+    // An NPC that owns a particle effect gets it on arrival and loses it on deletion; its
+    // placing reaches the list.
+    {
+        NPC1 npc(5, kNpcLayer, kNpcClass);
+        ASSERT_NE(NpcParticles(), nullptr);
+        ParserLinks().effect->AttachObjectEffect(npc.slotIndex);
+        ASSERT_NE(NpcParticles()->Find(npc.slotIndex), nullptr);
+        ASSERT_TRUE(NpcEffects().followParticle);
+        NpcEffects().followParticle(npc.slotIndex);
+        EffectManager()->RemoveObjectEffect(npc.slotIndex);
+        EXPECT_EQ(NpcParticles()->Count(), 0u);
+    }
+    // The buff-area circle an NPC carries is the effects' CArea: moved and hidden by the NPC's
+    // hooks, deleted by the last one; one the table deleted first is left alone.
+    {
+        ASSERT_TRUE(NpcEffects().createArea && NpcEffects().placeArea && NpcEffects().releaseArea);
+        void* area = NpcEffects().createArea(1);
+        auto* circle = dynamic_cast<CArea*>(static_cast<EffectObject*>(area));
+        ASSERT_NE(circle, nullptr);
+        EXPECT_EQ(circle->classId, EffectClass::kArea);
+        const float at[3] = {4, 5, 6};
+        NpcEffects().placeArea(area, at, false);
+        EXPECT_FLOAT_EQ(circle->position.z, 6);
+        EXPECT_EQ(circle->visible, 0);
+        NpcEffects().releaseArea(area);
+        EXPECT_FALSE(IsLiveEffect(static_cast<EffectObject*>(area)));
+        NpcEffects().placeArea(area, at, true);  // gone: untouched
+        NpcEffects().releaseArea(area);
+    }
     delete m;
+    EXPECT_EQ(NpcParticles(), nullptr);
     EffectShellLinks().returnWorldEffectResources();
     EXPECT_EQ(CharacterEffectManager(), nullptr);
     EXPECT_EQ(EffectManager(), nullptr);
@@ -2962,6 +3002,24 @@ TEST_F(CompositionRoot, TheBloodBattleWindowTakesItsHandOffs) {
     EXPECT_FLOAT_EQ(battle->zoneMatrix[1]._41, 20.0f);
     EXPECT_FLOAT_EQ(battle->zoneMatrix[1]._43, -5.0f);
     EXPECT_FLOAT_EQ(battle->zoneMatrix[2]._41, 0.0f);
+    // The battle zones' markers read the same states and places.
+    ASSERT_TRUE(ZoneMarkerLinks().zoneState && ZoneMarkerLinks().zoneMatrix);
+    EXPECT_NE(ZoneMarkerLinks().zoneState(3), 0);
+    EXPECT_EQ(ZoneMarkerLinks().zoneState(4), 0);
+    platform::gfx::D3DXMATRIX place;
+    ASSERT_TRUE(ZoneMarkerLinks().zoneMatrix(1, place));
+    EXPECT_FLOAT_EQ(place._43, -5.0f);
+    // The battle's centre event arms the centre zone's marker.
+    {
+        CSpecialZoneEff centre(30);
+        uint8_t marker[6 + 16] = {0, 0, BloodBattleOpcode::kMarker & 0xFF,
+                                  BloodBattleOpcode::kMarker >> 8, 16, 0, 1};
+        const ReceivedPacketScope scope(static_cast<int>(sizeof marker));
+        manager->OnMessage(1006, reinterpret_cast<intptr_t>(marker), 0);
+        EXPECT_TRUE(battle->markerOn);
+        EXPECT_EQ(centre.state, 1);
+        EXPECT_EQ(centre.tick, battle->markerTick);
+    }
 
     ASSERT_TRUE(DungeonWindow().warNotice);
     DungeonWindow().warNotice(3480);

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "effect/ZoneEffects.h"
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
@@ -311,6 +312,7 @@ void CBloodBattle::OnMarker(const uint8_t* body, int size) {
                                          static_cast<float>(S32(body, 12)));
     markerOn = true;
     markerTick = Now();
+    ArmCentreZone(markerTick);
 }
 
 void CBloodBattle::LoadZoneEvents() {

@@ -16,6 +16,7 @@
 #include "net/CharParserDetail.h"
 #include "net/CLSock.h"
 #include "world/map/MapNumbers.h"
+#include "effect/ZoneEffects.h"
 #include "world/terrain/CTerrain.h"
 #include "npc/NPC1.h"
 #include "npc/NpcLinks.h"
@@ -398,6 +399,18 @@ void InstallBloodBattle() {
     ChatWorld().drawBloodBattle = [] {
         if (CBloodBattle* b = TheBloodBattle())
             b->Draw();
+    };
+    // The battle zones' markers read the zones' states and places of the window.
+    ZoneMarkerLinks().zoneState = [](int zone) -> int32_t {
+        CBloodBattle* b = TheBloodBattle();
+        return b && zone >= 0 && zone < kBloodBattleZones ? b->zoneActive[zone] : 0;
+    };
+    ZoneMarkerLinks().zoneMatrix = [](int zone, platform::gfx::D3DXMATRIX& world) {
+        CBloodBattle* b = TheBloodBattle();
+        if (!b || zone < 0 || zone > kBloodBattleZones)
+            return false;
+        world = b->zoneMatrix[zone];
+        return true;
     };
     BloodBattleWindow().stopOwnCharacter = [] {
         if (Pinokio* me = Me()) {
