@@ -50,6 +50,7 @@ void CDoor::LoadDoor(int32_t number) {
     LoadModel(number);
     dungeonDoor = IsDungeonDoorNpc(number) ? 1 : 0;
     doorKind = dungeonDoor || number == kGateDoorClosed || number == kGateDoorOpen ? number : 0;
+    LogLine("door %d made : kind %d", static_cast<int>(objectId), static_cast<int>(number));
     if (dungeonDoor && NpcDoors().registerDungeonDoor)
         NpcDoors().registerDungeonDoor(objectId);
 }
