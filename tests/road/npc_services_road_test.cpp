@@ -8,7 +8,8 @@
 // go makes the ghost: the made line and its cost. Between the costume and the warehouse: the
 // smith's attribute entry opens the attribute window; his repair: a worn blade registered and
 // repaired, the cost line; the unlock charm used from the bag, a locked blade placed, the code
-// typed (it reaches neither log) and the blade free again.
+// typed (it reaches neither log) and the blade free again. At the fight, the scenario's gate
+// door stands in view and opens after the first blow.
 #include <gtest/gtest.h>
 
 #include <cstdio>
