@@ -8,8 +8,31 @@
 
 namespace {
 
-using npctest::Body;
 using npctest::NpcWorld;
+
+// An owner that answers as a character does: its position for a pointer, its two matrices for
+// the parameters 0 and 1 (the second turned a quarter about the vertical axis).
+class Owner final : public OBJECT {
+public:
+    Owner(float x, float z) : OBJECT(ObjectClassId::kPlayerCharacter, false), x_(x), z_(z) {
+        layer = kNoLayer;
+        turn_._11 = 0, turn_._13 = -1, turn_._31 = 1, turn_._33 = 0;
+    }
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t) override {
+        if (kind != ObjectMessageKind::kPositionQuery)
+            return 0;
+        if (param == 0 || param == 1)
+            return reinterpret_cast<intptr_t>(param == 0 ? &world_ : &turn_);
+        auto* p = reinterpret_cast<float*>(param);
+        p[0] = x_, p[1] = 0, p[2] = z_;
+        return 1;
+    }
+    modelfiles::Matrix turn_ = modelfiles::IdentityMatrix();
+
+private:
+    float x_, z_;
+    modelfiles::Matrix world_ = modelfiles::IdentityMatrix();
+};
 
 constexpr int32_t kPetNumber = 15001;
 
@@ -25,7 +48,7 @@ TEST(NpcStone, RefusesMessage275UnlessToldToTakeIt) {
 struct NpcPet : NpcWorld {
     uint32_t now = 100000;
     uint32_t angle = 0;  // degrees the step turns by
-    Body* owner = nullptr;
+    Owner* owner = nullptr;
     PET* pet = nullptr;
 
     void SetUp() override {
@@ -34,7 +57,7 @@ struct NpcPet : NpcWorld {
     }
     void TearDown() override {
         for (int i = 0; i < kObjectListSize; ++i)
-            if (dynamic_cast<PET*>(ObjectAt(i)))
+            if (dynamic_cast<PET*>(ObjectAt(i)) || dynamic_cast<Owner*>(ObjectAt(i)))
                 delete ObjectAt(i);
         NpcPetChainRepeats() = 0;
         NpcWorld::TearDown();
@@ -42,7 +65,7 @@ struct NpcPet : NpcWorld {
     bool Moving() const { return pet->Machine()->IsInState(TcNpcMove::Instance()); }
     // The owner at (x, z); the pet starts at the owner's feet and is put at the origin.
     void Make(float ownerX, float ownerZ) {
-        owner = new Body(ObjectClassId::kPlayerCharacter, 3, ownerX, ownerZ);
+        owner = new Owner(ownerX, ownerZ);
         pet = new PET(
             77, [this] { return now; }, [this] { return angle; });
         pet->Create(owner->slotIndex, kPetNumber);
@@ -116,6 +139,7 @@ TEST_F(NpcPet, MessageZeroStartsAndStopsTheChainAndAGoneOwnerEndsThePet) {
     pet->OnMessage(0, 0, 0);
     EXPECT_EQ(pet->petAction, NpcPetAction::kChain);
     EXPECT_EQ(pet->chainStep, 0);
+    EXPECT_FLOAT_EQ(pet->model->modelMatrix._13, -1.0f) << "the owner's turn";
     NpcPetChainRepeats() = 2;
     EXPECT_EQ(pet->OnMessage(0, 2, 0), 0);
     EXPECT_EQ(pet->petAction, NpcPetAction::kFollow);
