@@ -46,7 +46,7 @@ TEST_F(NpcServicesRoad, TheSmithEnchantsTheWarehouseShowsItsPagesAndTheGhostTool
         << "the client did not end cleanly";
     const std::string log = ClientLog();
     EXPECT_EQ(Find(log, "gave up waiting"), std::string::npos);
-    // The gate door: made at the run to the walker, standing in "door", dead after the first
+    // The gate door: made at the entry, standing in "door", dead after the first
     // blow: its gate opens (the terrain's 1118 with 0), it fades out and is gone in "door-open".
     size_t at = 0;
     for (const char* line : {"door 10090 made : kind 15454", "first hit number :",
