@@ -157,6 +157,7 @@
 #include "windows/npcservice/InterWar.h"
 #include "framework/WarState.h"
 #include "model/D3DModel.h"
+#include "npc/CDoor.h"
 #include "npc/NPC1.h"
 #include "npc/NpcLinks.h"
 #include "effect/CFXManager.h"
@@ -1227,13 +1228,13 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                   });
     }
     {
-        // The NPC objects of the parser: NPC1, the pets and the ground items are built; doors,
-        // clones, the markers and the auras are still to come.
+        // The NPC objects of the parser: NPC1, the doors, the clones, the pets and the ground
+        // items are built; the markers and the area targets are still to come.
         using C = NpcLink;
         CheckSlots<NpcLink>("NpcLink", "net/CharParserLinks.h", *ParserLinks().npc,
                             {
                                 FILLED(C, CreateNpc),
-                                SEAM(C, CreateClone, "NPCs (clone NPCs)"),
+                                FILLED(C, CreateClone),
                                 FILLED(C, CreatePet),
                                 FILLED(C, CreateGroundItem),
                                 FILLED(C, RegisterEntity),
@@ -1258,9 +1259,9 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                 FILLED(C, SetupGroundItem),
                                 FILLED(C, GroundItemKeys),
                                 FILLED(C, ClearPickupRequest),
-                                SEAM(C, CloneMaxCount, "NPCs (clone NPCs)"),
-                                SEAM(C, CloneSpawnPoint, "NPCs (clone NPCs)"),
-                                SEAM(C, CloneKind, "NPCs (clone NPCs)"),
+                                FILLED(C, CloneMaxCount),
+                                FILLED(C, CloneSpawnPoint),
+                                FILLED(C, CloneKind),
                             });
     }
     {
@@ -3052,6 +3053,47 @@ TEST_F(CompositionRoot, TheBloodBattleWindowTakesItsHandOffs) {
         EXPECT_EQ(e->duration, ms);
     }
     manager.reset();
+}
+
+// The parser's door kinds make doors (class 48) whose death reaches the terrain's gate and the
+// instance dungeon's door list; the clone schedule of map 2401 makes clones that refuse hits.
+TEST_F(CompositionRoot, DoorsAndClonesTakeTheirHandOffs) {
+    const NpcDoorLinks& d = NpcDoors();
+    CheckLinks("NpcDoorLinks", {
+                                   MEMBER(d, openGate, nullptr),
+                                   MEMBER(d, registerDungeonDoor, nullptr),
+                                   MEMBER(d, dungeonDoorOpened, nullptr),
+                               });
+    NpcLink& link = *ParserLinks().npc;
+    for (int kindClass : {1, 2}) {
+        SCOPED_TRACE(kindClass);
+        OBJECT* o = link.CreateNpc(kindClass, 10042);
+        auto* door = dynamic_cast<CDoor*>(o);
+        ASSERT_NE(door, nullptr);
+        EXPECT_EQ(door->classId, ObjectClassId::kDoor);
+        EXPECT_EQ(door->layer, kNpcLayer);
+        delete o;
+    }
+    EXPECT_EQ(link.CloneMaxCount(2401), 20);
+    EXPECT_EQ(link.CloneMaxCount(101), -1);
+    EXPECT_EQ(link.CloneKind(2401), 805);
+    EXPECT_EQ(link.CloneKind(101), 0);
+    float x = 0, z = 0;
+    ASSERT_TRUE(link.CloneSpawnPoint(2401, 6, x, z));
+    EXPECT_GE(x, -540.0f);
+    EXPECT_LE(x, 38.0f);
+    EXPECT_GE(z, -40.0f);
+    EXPECT_LE(z, 538.0f);
+    OBJECT* clone = link.CreateClone(805, 90006);
+    ASSERT_NE(dynamic_cast<CCloneNPC*>(clone), nullptr);
+    EXPECT_EQ(clone->classId, ObjectClassId::kNpc);
+    int line = 0;
+    const auto saved = NpcInterface().addSysMessage;
+    NpcInterface().addSysMessage = [&](int text, int) { line = text; };
+    EXPECT_EQ(clone->OnMessage(NpcMessage::kHit, 0, 0), 0);
+    NpcInterface().addSysMessage = saved;
+    EXPECT_EQ(line, kCloneHitText);
+    delete clone;
 }
 
 // The instance dungeon's links: the NPC state entries' target and the main bar's dungeon sets

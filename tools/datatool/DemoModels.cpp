@@ -299,6 +299,7 @@ const std::vector<DemoNpcModel>& DemoNpcModels() {
         {15003, 0xFFE04020},  // the fire-ball caster: red
         {15450, 0xFFF060C0},  // the war's side-1 captain (the kill cut-in's fighter): pink
         {15452, 0xFF60E0F0},  // the war's side-2 captain: cyan
+        {15454, 0xFFE020E0},  // the gate door the NPC services road opens: magenta
     };
     return models;
 }
