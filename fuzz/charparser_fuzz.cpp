@@ -5,8 +5,8 @@
 // records (NPCs, characters, pets) near the own character. A packet picked with 0xFE is a
 // control step instead: its first byte starts the game, leaves it, changes the map (the clone
 // map or an ordinary one), runs the clone step, or switches to the real NPC objects (the NPC and
-// effect layers' installs: records, moves, attacks, casts and deaths then reach real NPC1s, and
-// drops real ground items). Seeds come from the development server's
+// effect layers' installs: records, moves, attacks, casts and deaths then reach real NPC1s and
+// doors, and drops real ground items). Seeds come from the development server's
 // writers: the world entry's records, NPCs around the spawn, a pet, the clone map.
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "app/ScrFader.h"
 #include "devserver/ByteIo.h"
 #include "devserver/Protocol.h"
 #include "devserver/Server.h"
@@ -303,6 +304,32 @@ std::vector<std::vector<uint8_t>> Seeds() {
         AddPacket(in, ds::MakeGamePacket(1, 122, cleared));
         seeds.push_back(in);
     }
+    // The real doors: a gate door and a dungeon door made by the scan, placed, moved (which
+    // they refuse) and dying (136: the gate opens, the dungeon is told once).
+    {
+        std::vector<uint8_t> in;
+        AddControl(in, kRealNpcs);
+        ds::Bytes doors;
+        ds::ByteWriter d(doors);
+        d.I32(2);
+        for (int i = 0; i < 2; ++i) {
+            const int16_t id = static_cast<int16_t>(10090 + i);
+            d.U16(static_cast<uint16_t>(id)), d.U16(static_cast<uint16_t>(id)), d.U16(i ? 15209 : 15454), d.U8(1);
+            d.Zeros(3), d.I32(100), d.I32(100);
+            d.F32(8), d.F32(0), d.F32(-30), d.F32(1), d.F32(0), d.F32(1);
+            d.F32(8), d.F32(0), d.F32(-30), d.Zeros(16);
+        }
+        AddPacket(in, ds::MakeGamePacket(0, ds::game::kNpcsAppear, doors));
+        AddScan(in);
+        ds::Bytes move;
+        ds::ByteWriter m(move);
+        m.F32(10), m.F32(-50), m.F32(0), m.U32(0xFFFF), m.I32(1), m.F32(5), m.I32(80);
+        AddPacket(in, ds::MakeGamePacket(10090, ds::game::kNpcMoves, move));
+        AddPacket(in, ds::MakeGamePacket(10090, ds::game::kNpcDies, ds::Bytes(12, 0)));
+        AddPacket(in, ds::MakeGamePacket(10091, ds::game::kNpcDies, ds::Bytes(12, 0)));
+        AddPacket(in, ds::MakeGamePacket(10091, ds::game::kNpcDies, ds::Bytes(12, 0)));
+        seeds.push_back(in);
+    }
     // The clone map: clones come one step at a time.
     {
         std::vector<uint8_t> in;
@@ -346,6 +373,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             delete pet;
         else if (auto* item = dynamic_cast<ItemObject*>(ObjectAt(i)))
             delete item;
+        else if (auto* fader = dynamic_cast<ScrFader*>(ObjectAt(i)))
+            delete fader;  // a door's death frames it
     SetNpcLink(world);
     SetParserEffectLink(world);
     world->map = kOrdinaryMap;

@@ -3,9 +3,13 @@
 // message (8723, every sub-command), member lists (8725, the count against the payload), player
 // HP (8727) and member upserts (8728); the instance dungeon's notices (5661), clock (5702),
 // result (5714), boss clock (5760) and value text (5988); the blood battle's announcements
-// (6320), gates (6323), zones (6325), zone results (6327) and marker (6328). The first input byte chooses the
-// message; the packet is exactly its bytes on the heap, so any read past them is seen. Every few
-// inputs the windows run their frame and draw (the cut-in and the banners included).
+// (6320), gates (6323), zones (6325), zone results (6327) and marker (6328); the force war's
+// second stage on map 4001 (the force-war window's forwarding of 8723, 8725 and 8728, and its
+// guard status 8736, relics 8785, casting 8786, carried count 8800 and zone marks 8801, the
+// count against the payload; the guard warp 8729, the state map's guard state 8737 and markers
+// 8738). The first input byte chooses the message; the packet is exactly
+// its bytes on the heap, so any read past them is seen. Every few inputs the windows run their
+// frame and draw (the cut-in and the banners included).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +22,8 @@
 #include "windows/npcservice/CBloodBattle.h"
 #include "windows/npcservice/InstanceDungeon.h"
 #include "windows/npcservice/InterNPCWarEx.h"
+#include "windows/npcservice/InterNPCWarTwo.h"
+#include "windows/npcservice/InterWarStateMap.h"
 #include "windows/npcservice/InterWar.h"
 
 namespace {
@@ -32,7 +38,11 @@ constexpr uint16_t kOpcodes[] = {WarOpcode::kNotice,        WarOpcode::kLeaders,
                                  DungeonOpcode::kBossClock,  DungeonOpcode::kValue,
                                  BloodBattleOpcode::kNotice, BloodBattleOpcode::kGates,
                                  BloodBattleOpcode::kZones,  BloodBattleOpcode::kZoneResult,
-                                 BloodBattleOpcode::kMarker};
+                                 BloodBattleOpcode::kMarker, WarTwoOpcode::kGuardStatus,
+                                 WarTwoOpcode::kRelic,       WarTwoOpcode::kCasting,
+                                 WarTwoOpcode::kCarried,     WarTwoOpcode::kZoneMark,
+                                 WarTwoOpcode::kGuardWarp,   WarTwoOpcode::kGuardState,
+                                 WarTwoOpcode::kMapMarker};
 constexpr size_t kOpcodeCount = sizeof kOpcodes / sizeof kOpcodes[0];
 
 Bytes Seed(uint8_t which, Bytes payload) {
@@ -131,6 +141,21 @@ std::vector<Bytes> Seeds() {
     seeds.push_back(Seed(13, Bytes(10, 1)));
     seeds.push_back(Seed(14, Bytes{1, 0, 5, 0, 3, 0, 0, 0, 2, 0, 4, 0}));
     seeds.push_back(Seed(15, Bytes{0, 0, 0, 0, 7, 0, 0, 0, 1, 0}));
+    Bytes status(kGuardStatusSize, 0);
+    Put32(status, 0, 3);
+    status[6 + 64] = 2;
+    seeds.push_back(Seed(17, status));
+    for (uint32_t code : {11, 44}) {
+        Bytes relic(kRelicSize, 0);
+        Put32(relic, 16, code);
+        seeds.push_back(Seed(18, relic));
+    }
+    seeds.push_back(Seed(19, Bytes{1}));
+    seeds.push_back(Seed(20, Bytes{4}));
+    seeds.push_back(Seed(21, Bytes{0, 0, 200, 0, 7, 0, 9, 0}));  // a count past the ids sent
+    seeds.push_back(Seed(22, Bytes(32, 1)));
+    seeds.push_back(Seed(23, Bytes(36, 2)));
+    seeds.push_back(Seed(24, Bytes{1, 0, 0, 0, 31, 0, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF}));
     return seeds;
 }
 
@@ -143,9 +168,9 @@ struct Windows {
     // The dungeon's maps come in turn, so that the map-bound notices and clocks run too.
     Windows() {
         InterfaceWorld().currentMap = [] {
-            static const int maps[] = {801, 21001, 25301, 25501, 25701};
+            static const int maps[] = {801, 21001, 25301, 25501, 25701, 4001};
             static unsigned i = 0;
-            return maps[i++ % 5];
+            return maps[i++ % 6];
         };
     }
 };
@@ -193,6 +218,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w.dungeon.OnMessage(kDungeonMapChange, 21001 + 200 * (calls % 3), 0);
         w.dungeon.CatchUpClock();
         w.battle.Draw();
+        if (InterNPCWarTwo* two = w.force.secondStage) {
+            two->OnMessage(8, 0, 0);
+            two->OnMessage(2, 0, 0);
+            two->OnMessage(3, 0x3A, 0);
+            two->stateMap->OnMessage(8, 0, 0);
+            two->stateMap->OnMessage(2, 1, 0);
+            two->guardWarp->OnMessage(1012, static_cast<intptr_t>(calls % 8), 0);
+        }
     }
     return 0;
 }

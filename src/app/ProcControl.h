@@ -80,6 +80,9 @@ public:
     virtual int GetDungeonNpcKind(int npcId) = 0;
     // After a map load: the time the load took joins a running elapsed clock.
     virtual void CatchUpClock() {}
+    // The dungeon's door NPCs: one is made (its object id), one dies and opens (its door kind).
+    virtual void AddDoorNpc(int /*npcId*/) {}
+    virtual void OnDoorOpened(int /*kind*/) {}
 
 protected:
     ~InstanceDungeonLink() = default;

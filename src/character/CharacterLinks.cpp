@@ -215,6 +215,23 @@ void PinokioCharacterLink::Redress(OBJECT* o) {
 
 // ---- the own character ----
 
+namespace {
+// The object whose world entry set the flag: a later local player starts without it.
+const OBJECT* g_hiddenQuestOwner = nullptr;
+bool g_hiddenQuests = false;
+}  // namespace
+
+void PinokioOwnCharacterLink::SetHiddenQuestFlag(OBJECT* o, bool on) {
+    g_hiddenQuestOwner = o;
+    g_hiddenQuests = on;
+}
+
+bool OwnHiddenQuestFlag() {
+    LocalPlayerLink* lp = LocalPlayer();
+    return g_hiddenQuests && lp && lp->PlayerObject() &&
+           lp->PlayerObject() == g_hiddenQuestOwner;
+}
+
 void PinokioOwnCharacterLink::MakeLocalPlayer(OBJECT* character) {
     Pinokio* p = AsPino(character);
     SetLocalPlayer(p);

@@ -58,6 +58,7 @@ public:
     bool StoreEquipmentVersion(OBJECT* o, uint32_t version) override;
     void SetSecondName(OBJECT* o, bool on, const char* name, uint32_t value) override;
     int LookKind(OBJECT* o) override;
+    void SetHiddenQuestFlag(OBJECT* o, bool on) override;
     void SetLookKind(OBJECT* o, int kind) override;
     void SetMapFlag(int flag) override;
     float CurrentHeight(OBJECT* o) override;
@@ -96,3 +97,7 @@ public:
 
 // Registers every link above with its caller.
 void InstallCharacterLinks();
+
+// The local player's hidden-quest flag as its world entry set it; false for another object or
+// without a local player.
+bool OwnHiddenQuestFlag();

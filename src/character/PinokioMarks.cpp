@@ -160,16 +160,17 @@ void Pinokio::CreateZoneEffects() {
     if (IsLocal() && m) {
         if (!m_mapZoneEffect)
             m_mapZoneEffect = Make(EffectKind::kMapZone, slotIndex);
-        auto fill = [&](EffectObject*& slot) {
+        // Each zone is made with its number: 0..29, then the centre (30).
+        auto fill = [&](EffectObject*& slot, int zone) {
             if (slot)
                 return;
-            slot = Make(EffectKind::kSpecialZone, slotIndex);
+            slot = Make(EffectKind::kSpecialZone, slotIndex, zone);
             if (slot && slot->ConstructionFailed())
                 DestroyObject(slot);
         };
-        for (EffectObject*& slot : m_specialZoneEffects)
-            fill(slot);
-        fill(m_extraZoneEffect);
+        for (int i = 0; i < kSpecialZoneEffects; ++i)
+            fill(m_specialZoneEffects[i], i);
+        fill(m_extraZoneEffect, kSpecialZoneEffects);
     }
     static bool told = false;
     if (!m && !told) {

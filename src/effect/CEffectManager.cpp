@@ -19,6 +19,8 @@
 #include "effect/MapEffects.h"
 #include "effect/PortalEffect.h"
 #include "effect/MartialArtAuras.h"
+#include "effect/ObjectEffects.h"
+#include "effect/ZoneEffects.h"
 #include "framework/FrameClock.h"
 #include "framework/Log.h"
 #include "framework/ObjectList.h"
@@ -161,6 +163,7 @@ T* ResidentHandle<T>::Get() const {
 template class ResidentHandle<CPlasmaEffect>;
 template class ResidentHandle<CUnseEffect>;
 template class ResidentHandle<CCaptainEffect>;
+template class ResidentHandle<CObjectEffectMng>;
 
 CEffectManager::CEffectManager() : OBJECT(ObjectClassId::kEffectInterface, false) {
     plasmaMarker_ = new PlasmaMarker([]() -> CPlasmaEffect* {
@@ -173,6 +176,11 @@ CEffectManager::~CEffectManager() {
     ClearMapEffects();
     DeleteResidentPortal();
     DeleteGroundSparkles();
+    DeleteNpcParticles();
+    for (FireworkLauncher& l : launchers_) {
+        l.Clear();
+        l.SetDefinitions(nullptr, nullptr);
+    }
     ReleaseEffectResourceTables();
     DeleteEffectModel(projectileModel);
     DeleteEffectModel(npcPlasmaModel);
@@ -200,6 +208,8 @@ CEffectManager::~CEffectManager() {
     }
     delete captain_.Get();
     captain_.Clear();
+    delete objectEffects_.Get();
+    objectEffects_.Clear();
     delete plasmaMarker_;
     if (g_manager == this) {
         g_manager = nullptr;
@@ -256,12 +266,16 @@ int CEffectManager::Init(gfx::IDirect3DDevice9* device) {
     }
     // 6.
     LoadBodyEffectResources(device, pool);
-    // 7. The captain marker and the portal markers; the bone-attached host is still to come.
+    // 7. The captain marker, the bone-attached host and the portal markers.
     if (!captain_.Get())
         captain_.Set(new CCaptainEffect);
     captain_.Get()->Init(device);
+    if (!objectEffects_.Get())
+        objectEffects_.Set(new CObjectEffectMng);
+    objectEffects_.Get()->SetDevice(device);
     CreateResidentPortal(device);
     CreateGroundSparkles(device);
+    CreateNpcParticles(device);
     // 8.
     auto loadSprite = [&](CSpriteEffect& s, const char* path) {
         TraceEffectLoad(path);
@@ -342,6 +356,7 @@ int CEffectManager::Init(gfx::IDirect3DDevice9* device) {
         delete fireworkBursts[i];
         fireworkShots[i] = LoadEffectParticle(device, shot);
         fireworkBursts[i] = LoadEffectParticle(device, burst);
+        launchers_[i].SetDefinitions(fireworkShots[i], fireworkBursts[i]);
     }
     // 20.
     loadSprite(sprites[0], "..\\datas\\effect\\PartBreath_HG.fx");
@@ -362,15 +377,42 @@ intptr_t CEffectManager::OnMessage(int kind, intptr_t, intptr_t) {
         LogLine("EffectManager holds the FX registry : %d holder(s)",
                 FX::CFXResource::GetInstance().HolderCount());
     }
-    // The ground-item sparkles update and draw here; the NPC particles and the fireworks are
-    // still to come.
-    if (GroundItemParticleList* sparkles = GroundSparkles()) {
-        if (kind == ObjectMessageKind::kUpdate)
-            sparkles->Update(GetFrameClock().deltaSeconds);
-        else if (kind == ObjectMessageKind::kDraw)
+    // The particle lists: the ground-item sparkles, the NPC particles, then launchers 0 to 4.
+    GroundItemParticleList* sparkles = GroundSparkles();
+    NpcParticleList* npcs = NpcParticles();
+    if (kind == ObjectMessageKind::kUpdate) {
+        const float dt = GetFrameClock().deltaSeconds;
+        if (sparkles)
+            sparkles->Update(dt);
+        if (npcs)
+            npcs->Update(dt);
+        for (int i = 0; i < kFireworkLaunchers; ++i)
+            launchers_[i].Update(dt);
+    } else if (kind == ObjectMessageKind::kDraw) {
+        if (sparkles)
             sparkles->Draw();
+        if (npcs)
+            npcs->Draw();
+        for (int i = 0; i < kFireworkLaunchers; ++i)
+            launchers_[i].Draw();
     }
     return 0;
+}
+
+BaseEffectObject* CEffectManager::AttachObjectEffect(int32_t slot, const std::string& name,
+                                                     int32_t loop, float speed, int attachKind) {
+    CObjectEffectMng* host = objectEffects_.Get();
+    return host ? host->AttachEffect(slot, name, loop, speed, attachKind) : nullptr;
+}
+
+BaseEffectObject* CEffectManager::RemoveObjectEffect(BaseEffectObject* object) {
+    CObjectEffectMng* host = objectEffects_.Get();
+    return host ? host->RemoveEffect(object) : object;
+}
+
+void CEffectManager::RemoveObjectEffect(int32_t slot) {
+    if (NpcParticleList* npcs = NpcParticles())
+        npcs->Remove(slot);
 }
 
 CFXManager* CEffectManager::CloneLeafEffect() {
@@ -520,6 +562,19 @@ EffectObject* CEffectManager::Create(const EffectCreation& c) {
             pet->kind = c.id;
             return pet;
         }
+        case EffectKind::kFirework: {
+            // Not an object: the launcher runs it; the counter is its key.
+            if (c.id < 0 || c.id >= kFireworkLaunchers)
+                return nullptr;
+            gfx::D3DXMATRIX facing;
+            gfx::D3DXMatrixRotationY(&facing, c.facing);
+            launchers_[c.id].Launch(static_cast<uint32_t>(c.variant), c.position, facing);
+            return nullptr;
+        }
+        case EffectKind::kMapZone:
+            return new CMapZoneEff;
+        case EffectKind::kSpecialZone:
+            return new CSpecialZoneEff(c.id);
         default:
             if (kindsTold_.insert(static_cast<int>(c.kind)).second)
                 LogLine("Effect kind %s is not built yet: nothing is shown",

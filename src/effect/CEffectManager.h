@@ -8,10 +8,12 @@
 // a shared model is left.
 #include <cstdint>
 #include <set>
+#include <string>
 
 #include "character/CharacterEffects.h"
 #include "effect/CSpriteEffect.h"
 #include "effect/CStripEffect.h"
+#include "effect/ManagerParticleLists.h"
 #include "framework/GameGlobals.h"
 #include "framework/OBJECT.h"
 
@@ -26,6 +28,8 @@ class CObjectInterface;
 class CUnseEffect;
 class CCaptainEffect;
 class PlasmaMarker;
+class CObjectEffectMng;
+class BaseEffectObject;
 
 constexpr int kManagerSprites = 55;
 constexpr int kManagerStrips = 5;
@@ -78,9 +82,14 @@ public:
     void Destroy(EffectObject* object) override;
     AniStopListener* TimeListenerOf(EffectObject* object) override;
 
-    // The framework's call: the bone-attached effect of a slot is the host's, which comes with
-    // the map effects.
-    void RemoveObjectEffect(int32_t /*slot*/) override {}
+    // The framework's call as an NPC that owns a particle effect is deleted: its particle goes.
+    void RemoveObjectEffect(int32_t slot) override;
+    FireworkLauncher& Launcher(int i) { return launchers_[i]; }
+    // The bone-attached effects: forwarded to the resident host (null without it).
+    BaseEffectObject* AttachObjectEffect(int32_t slot, const std::string& name, int32_t loop,
+                                         float speed, int attachKind);
+    BaseEffectObject* RemoveObjectEffect(BaseEffectObject* object);
+    CObjectEffectMng* ObjectEffectHost() const { return objectEffects_.Get(); }
 
     CPlasmaEffect* Plasma() const { return plasma_.Get(); }
     CUnseEffect* FortuneMark(int mark) const {
@@ -110,7 +119,10 @@ private:
     ResidentHandle<CPlasmaEffect> plasma_;
     ResidentHandle<CUnseEffect> fortune_[2];
     ResidentHandle<CCaptainEffect> captain_;
+    ResidentHandle<CObjectEffectMng> objectEffects_;
     PlasmaMarker* plasmaMarker_ = nullptr;
+    // Launchers 0..4 run; the sixth is made with the manager and never used.
+    FireworkLauncher launchers_[kFireworkLaunchers + 1];
     std::set<int32_t> missing_;
     std::set<int> kindsTold_;
     int registryHolds_ = 0;

@@ -47,6 +47,11 @@ public:
         if (GroundItemParticleList* sparkles = GroundSparkles())
             sparkles->OnRecord(words8, kind);
     }
+    // A new NPC that owns a particle effect (type 3) gets its particle.
+    void AttachObjectEffect(int32_t slot) override {
+        if (NpcParticleList* npcs = NpcParticles())
+            npcs->Add(slot);
+    }
 
 private:
     static constexpr int32_t kRespawnGlow = 51;

@@ -4,16 +4,43 @@
 #include <cmath>
 #include <cstring>
 
+#include "character/CharacterEffects.h"
 #include "effect/CFXResource.h"
 #include "effect/EffectResourceTables.h"
 #include "framework/GameGlobals.h"
 #include "framework/OBJECT.h"
+#include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
+#include "npc/NPC1.h"
 
 namespace gfx = platform::gfx;
 
 namespace {
 std::unique_ptr<GroundItemParticleList> g_sparkles;
+std::unique_ptr<NpcParticleList> g_npcParticles;
+
+gfx::D3DXMATRIX Translation(const gfx::D3DXVECTOR3& at) {
+    return gfx::D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, at.x, at.y, at.z, 1);
+}
+
+bool InRange(const gfx::D3DXMATRIX& emitter, float limit) {
+    float d = 0;
+    return HorizontalDistanceToPlayer(emitter, d) && d <= limit;
+}
+
+// The NPC in a slot of 0..9999, null for another slot or an empty one.
+OBJECT* NpcAt(int32_t slot) {
+    return slot >= 0 && slot < kNpcParticleSlots ? ObjectAt(slot) : nullptr;
+}
+
+bool WorldMatrixOf(OBJECT* o, gfx::D3DXMATRIX& out) {
+    const auto* m = reinterpret_cast<const gfx::D3DXMATRIX*>(
+        o->OnMessage(ObjectMessageKind::kPositionQuery, 0, 0));
+    if (!m)
+        return false;
+    out = *m;
+    return true;
+}
 
 // The local player's horizontal position, asked once per pass; false without a local player.
 bool PlayerXZ(float& x, float& z) {
@@ -155,4 +182,159 @@ void CreateGroundSparkles(gfx::IDirect3DDevice9* device) {
 
 void DeleteGroundSparkles() {
     g_sparkles.reset();
+}
+
+// ---- NPC particles -------------------------------------------------------------------------
+
+void NpcParticleList::Load(gfx::IDirect3DDevice9* device) {
+    TraceEffectLoad("..\\datas\\effect\\npc_part.fx");
+    definition_.SetDevice(device, FX::CFXResource::GetInstance().GetParticleVB());
+    definition_.LoadScript("..\\datas\\effect\\npc_part.fx");
+}
+
+CPART_DATA* NpcParticleList::Find(int32_t slot) const {
+    const auto it = instances_.find(slot);
+    return it == instances_.end() ? nullptr : it->second.get();
+}
+
+void NpcParticleList::Add(int32_t slot) {
+    OBJECT* npc = NpcAt(slot);
+    if (!npc || instances_.count(slot))
+        return;
+    auto instance = std::make_unique<CPART_DATA>();
+    WorldMatrixOf(npc, instance->matrix);
+    instance->emitting = 1;
+    instances_.emplace(slot, std::move(instance));
+}
+
+void NpcParticleList::Remove(int32_t slot) {
+    instances_.erase(slot);
+}
+
+void NpcParticleList::Follow(int32_t slot, float seconds) {
+    OBJECT* npc = NpcAt(slot);
+    CPART_DATA* instance = npc ? Find(slot) : nullptr;
+    if (!instance)
+        return;
+    WorldMatrixOf(npc, instance->matrix);
+    if (InRange(instance->matrix, kNpcParticleRange))
+        definition_.Update(*instance, seconds);
+}
+
+void NpcParticleList::Update(float seconds) {
+    for (auto& [slot, instance] : instances_)
+        if (InRange(instance->matrix, kNpcParticleRange))
+            definition_.Update(*instance, seconds);
+}
+
+void NpcParticleList::Draw() {
+    drawn_ = 0;
+    for (auto& [slot, instance] : instances_) {
+        if (!InRange(instance->matrix, kNpcParticleRange))
+            continue;
+        OBJECT* o = NpcAt(slot);
+        const auto* npc = dynamic_cast<const NPC1*>(o);
+        if (!o || (npc && npc->dead))
+            continue;
+        definition_.Render(*instance);
+        ++drawn_;
+    }
+}
+
+NpcParticleList* NpcParticles() {
+    return g_npcParticles.get();
+}
+
+void CreateNpcParticles(gfx::IDirect3DDevice9* device) {
+    g_npcParticles = std::make_unique<NpcParticleList>();
+    g_npcParticles->Load(device);
+}
+
+void DeleteNpcParticles() {
+    g_npcParticles.reset();
+}
+
+// ---- Fireworks -----------------------------------------------------------------------------
+
+CPART_DATA* FireworkLauncher::Find(uint64_t key) const {
+    const auto it = instances_.find(key);
+    return it == instances_.end() ? nullptr : it->second.get();
+}
+
+FireworkFlight* FireworkLauncher::Flight(uint64_t key) {
+    const auto it = flights_.find(key);
+    return it == flights_.end() ? nullptr : &it->second;
+}
+
+void FireworkLauncher::Launch(uint64_t key, const gfx::D3DXVECTOR3& at,
+                              const gfx::D3DXMATRIX& orientation) {
+    if (instances_.count(key))
+        return;
+    auto instance = std::make_unique<CPART_DATA>();
+    instance->matrix = Translation(at);
+    instance->emitting = 1;
+    instances_.emplace(key, std::move(instance));
+    FireworkFlight f;
+    f.position = at;
+    const gfx::D3DXVECTOR3 up(0, 0.8f, -1.0f);
+    gfx::D3DXVECTOR3 d(up.x * orientation._11 + up.y * orientation._21 + up.z * orientation._31,
+                       up.x * orientation._12 + up.y * orientation._22 + up.z * orientation._32,
+                       up.x * orientation._13 + up.y * orientation._23 + up.z * orientation._33);
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (length > 0)
+        d = gfx::D3DXVECTOR3(d.x / length, d.y / length, d.z / length);
+    f.direction = d;
+    flights_[key] = f;
+}
+
+void FireworkLauncher::Update(float dt) {
+    std::vector<uint64_t> ended;
+    for (auto& [key, instance] : instances_) {
+        FireworkFlight* f = Flight(key);
+        if (!f)
+            continue;  // a broken entry: the others still fly
+        const float h = static_cast<float>(EffectRandom() % 10) * 0.1f;
+        if (h - 0.5f < -f->direction.y) {
+            if (!f->exploded)
+                PlayCharacterSound("fire_02.wav", &instance->matrix);
+            f->exploded = 1;
+        }
+        if (!f->exploded) {
+            f->position.x += f->direction.x * 100.0f * dt;
+            f->position.y += f->direction.y * 100.0f * dt;
+            f->position.z += f->direction.z * 100.0f * dt;
+            f->direction.y -= 0.1f * dt;
+        } else {
+            instance->emitting = 0;
+        }
+        instance->matrix = Translation(f->position);
+        if (!f->exploded) {
+            if (shot_)
+                shot_->Update(*instance, dt);
+            instance->visible = 1;
+        } else if (burst_) {
+            burst_->Update(*instance, dt);
+        }
+        if (instance->visible == 0)
+            ended.push_back(key);
+    }
+    for (uint64_t key : ended) {
+        instances_.erase(key);
+        flights_.erase(key);
+    }
+}
+
+void FireworkLauncher::Draw() {
+    drawn_ = 0;
+    for (auto& [key, instance] : instances_) {
+        if (!InRange(instance->matrix, kFireworkRange))
+            continue;
+        const FireworkFlight* f = Flight(key);
+        if (!f)
+            continue;
+        CParticleEffect* definition = f->exploded ? burst_ : shot_;
+        if (definition)
+            definition->Render(*instance);
+        ++drawn_;
+    }
 }

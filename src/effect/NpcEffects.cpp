@@ -10,6 +10,9 @@
 #include "effect/CFarAttackEffect.h"
 #include "effect/CPlasmaEffect.h"
 #include "effect/CObjectInterface.h"
+#include "effect/ManagerParticleLists.h"
+#include "effect/ZoneEffects.h"
+#include "framework/FrameClock.h"
 #include "framework/ObjectList.h"
 #include "model/D3DModel.h"
 #include "npc/NPC1.h"
@@ -19,6 +22,29 @@
 void InstallNpcEffects() {
     NpcEffectLinks& e = NpcEffects();
     e.effectsOn = [] { return TheEffectManager() != nullptr && EffectsSwitchedOn(); };
+    // The buff-area circle: at the origin until the NPC's draw pass moves it (size 100).
+    e.createArea = [](int style) -> void* {
+        if (!TheEffectManager())
+            return nullptr;
+        return static_cast<EffectObject*>(new CArea({0, 0, 0}, 100.0f, style));
+    };
+    e.placeArea = [](void* area, const float* at, bool shown) {
+        auto* a = static_cast<EffectObject*>(area);
+        if (!IsLiveEffect(a) || !at)
+            return;  // the table's sweep may have deleted it first
+        a->SetPosition({at[0], at[1], at[2]});
+        a->SetShown(shown);
+    };
+    e.releaseArea = [](void* area) {
+        auto* a = static_cast<EffectObject*>(area);
+        if (IsLiveEffect(a))
+            delete static_cast<CArea*>(a);
+    };
+    // A placed NPC's particle moves with it (and advances once, for that NPC alone).
+    e.followParticle = [](int32_t slot) {
+        if (NpcParticleList* npcs = NpcParticles())
+            npcs->Follow(slot, GetFrameClock().deltaSeconds);
+    };
     e.captainMark = [](OBJECT* npc, float& time, int side) { DrawNpcCaptainMark(npc, time, side); };
     // NPC 15422: the manager's own model of it through the resident plasma renderer, stretched
     // to 2 x 1.5 x 1 at the NPC.

@@ -22,3 +22,8 @@ bool IsWarCaptainName(const char* name) {
             return true;
     return false;
 }
+
+int32_t& CurrentGateState() {
+    static int32_t state = 0;
+    return state;
+}

@@ -20,3 +20,7 @@ WarState& TheWarState();
 void ClearWarState();
 // True while the war runs and the name is one side's captain.
 bool IsWarCaptainName(const char* name);
+
+// The gate value the guild war's gate notice set last (0 before any). A door placed afterwards
+// keeps a copy of it beside its own door kind.
+int32_t& CurrentGateState();

@@ -181,6 +181,9 @@ public:
     static bool IsDoorKind(int32_t kind);
     static bool IsDungeonDoorKind(int32_t kind);
     void CloneStep();
+    // The first clone record not in use, -1 when all are; the number in use.
+    int FindFreeCloneRecord() const;
+    int CountCloneRecords() const;
 
     // Characters and pets.
     void SpawnCharacter(int32_t id);

@@ -28,6 +28,11 @@ inline uint32_t U32(const uint8_t* p, int at) {
 inline int32_t S32(const uint8_t* p, int at) {
     return static_cast<int32_t>(U32(p, at));
 }
+inline int64_t S64(const uint8_t* p, int at) {
+    int64_t v;
+    std::memcpy(&v, p + at, 8);
+    return v;
+}
 inline float F32(const uint8_t* p, int at) {
     float f;
     std::memcpy(&f, p + at, 4);

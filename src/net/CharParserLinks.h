@@ -181,10 +181,12 @@ public:
     virtual void ClearOwnPetFlag() {}
     virtual bool HitPatternOption() { return false; }
     virtual void StoreOwnJobGrade(int8_t) {}
-    // The war overlay of map 4001: 0 when it does not exist, else its side (1 or 2).
+    // The second-stage war HUD of map 4001: the flag point's owner (0 without the HUD or an
+    // owner) for the guards' flag effect, the side holding the last guard taken over, and the
+    // players carrying the sides' markers (which 0 side 1, 1 side 2; -1 none).
     virtual int WarOverlaySide() { return 0; }
     virtual int WarOverlayTeam() { return 0; }
-    virtual int32_t WarLeader(int /*which*/) { return -1; }
+    virtual int32_t SideBearer(int /*which*/) { return -1; }
     virtual bool GuildWarWindowExists() { return false; }
     virtual void RemoveWarEffectEntry(int32_t /*npcId*/) {}
     virtual void PlayNpcEvent(int32_t /*kind*/, int /*dead*/) {}

@@ -529,6 +529,20 @@ void CharParser::HandleNpcOpcode(uint8_t* p, int len, uint16_t opcode, uint16_t 
     }
 }
 
+int CharParser::FindFreeCloneRecord() const {
+    for (int i = 0; i < kCloneRecordCount; ++i)
+        if (!clones_[static_cast<size_t>(i)].present)
+            return i;
+    return -1;
+}
+
+int CharParser::CountCloneRecords() const {
+    int n = 0;
+    for (int i = 0; i < kCloneRecordCount; ++i)
+        n += clones_[static_cast<size_t>(i)].present ? 1 : 0;
+    return n;
+}
+
 void CharParser::CloneStep() {
     OBJECT* own = OwnCharacter();
     const int map = NetCurrentMapNumber();
@@ -539,21 +553,15 @@ void CharParser::CloneStep() {
     if (now - lastCloneTime <= wait)
         return;
     lastCloneTime = now;
-    int inUse = 0;
-    for (int i = 0; i < kCloneRecordCount; ++i)
-        inUse += clones_[static_cast<size_t>(i)].present ? 1 : 0;
+    const int inUse = CountCloneRecords();
     const int max = L().npc->CloneMaxCount(map);
     if (max >= 0 && max < inUse) {
         RetireClone(cloneRotation);
         if (++cloneRotation > max)
             cloneRotation = 0;
     }
-    // The first free record; with all of them in use no clone is made (record 0 belongs to a
-    // living clone then, it is not a free one).
-    int freeIndex = -1;
-    for (int i = 0; i < kCloneRecordCount && freeIndex < 0; ++i)
-        if (!clones_[static_cast<size_t>(i)].present)
-            freeIndex = i;
+    // With all of them in use no clone is made (record 0 belongs to a living clone then).
+    const int freeIndex = FindFreeCloneRecord();
     if (freeIndex < 0)
         return;
     float x = 0, z = 0;

@@ -178,10 +178,10 @@ void CharParser::SpawnCharacter(int32_t id) {
         ch.ShowMeditation(o, 3);
     }
     ch.SetRemainSeconds(o, S32(rec, 180));
-    if (NetCurrentMapNumber() == kWarMap && L().windows->WarOverlaySide() != 0) {
-        const int mark = id == L().windows->WarLeader(0)   ? 1
-                         : id == L().windows->WarLeader(1) ? 2
-                                                           : 0;
+    if (NetCurrentMapNumber() == kWarMap) {
+        const int mark = id == L().windows->SideBearer(0)   ? 1
+                         : id == L().windows->SideBearer(1) ? 2
+                                                            : 0;
         ch.SetSideMark(o, mark);
     }
 }

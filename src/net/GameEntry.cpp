@@ -184,6 +184,8 @@ OBJECT* CreateOwn(int32_t id, const uint8_t* rec, int32_t height, const char* na
     ch.SetSide(o, rec[38]);
     if (flags & kFlagArenaStrip)
         ch.SetStripFlag(o);
+    // The same flag lets the own character's quest lists show the hidden quests.
+    oc.SetHiddenQuestFlag(o, (flags & kFlagArenaStrip) != 0);
     ch.SetGradeEffects(o, rec[116], rec[270] - 1, rec[271], rec[269], S32(rec, 100));
     ch.SetRemainSeconds(o, S32(rec, 180));
 
@@ -232,8 +234,11 @@ void OneCharacter(CharParser& parser, int32_t id, const uint8_t* rec, int number
     OwnCharacterLink& oc = *E().character;
     if (OBJECT* o =
             id >= 0 ? FindObjectByIdAndClass(id, ObjectClassId::kPlayerCharacter) : nullptr) {
-        if (oc.StoreEquipmentVersion(o, U32(rec, 244)))
+        if (oc.StoreEquipmentVersion(o, U32(rec, 244))) {
             L().character->ApplyEquipment(o, rec, 0);
+            LogLine("character %d dressed again : body %lld version %u", id,
+                    static_cast<long long>(S64(rec, 76)), U32(rec, 244));
+        }
         char second[16];
         std::memcpy(second, rec + 249, 15);
         second[15] = 0;

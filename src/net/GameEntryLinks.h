@@ -89,6 +89,9 @@ public:
                                  int32_t /*statusB*/) {}
     // seam: characters
     virtual void SetViewOption(OBJECT*, int /*value*/) {}
+    // The own character sees the hidden quests (the entry record's flag value 4), or not.
+    // seam: characters
+    virtual void SetHiddenQuestFlag(OBJECT*, bool /*on*/) {}
     // Stores the record's equipment version; true when it differed (the equipment is re-applied).
     // seam: characters
     virtual bool StoreEquipmentVersion(OBJECT*, uint32_t /*version*/) { return false; }

@@ -38,6 +38,10 @@ namespace gfx = platform::gfx;
 
 namespace {
 
+// The buff-area map and its two area-buff function kinds.
+constexpr int32_t kBuffAreaMap = 801;
+constexpr int32_t kAreaBuffJ = 163, kAreaBuffS = 164;
+
 constexpr int kMonsterBodyKind = 3;
 constexpr float kTurnRate = 8.0f;
 constexpr uint32_t kRandomTurnDegrees = 360;
@@ -128,6 +132,13 @@ NPC1::~NPC1() {
     msgParam = msgExtra = 0;
     ReleaseStateMachine();
     ClearEffect();
+    ReleaseArea();
+}
+
+void NPC1::ReleaseArea() {
+    if (area && NpcEffects().releaseArea)
+        NpcEffects().releaseArea(area);
+    area = nullptr;
 }
 
 void NPC1::Update() {
@@ -206,6 +217,13 @@ void NPC1::LoadModel(int32_t number) {
     }
     if (functionKinds[0] == 11)
         SetEffect(0);
+    // The buff-area map: kinds 163 and 164 lay a circle under the NPC (the last one stays).
+    if (GetMapNumber() == kBuffAreaMap && NpcEffects().createArea)
+        for (int32_t kind : functionKinds)
+            if (kind == kAreaBuffJ || kind == kAreaBuffS) {
+                ReleaseArea();
+                area = NpcEffects().createArea(kind == kAreaBuffJ ? 0 : 1);
+            }
     if (const auto& mark = NpcInterface().questMark)
         questMark = mark(number);
     specialState = poseKind = 0;
@@ -375,6 +393,8 @@ void NPC1::Place(const float* p) {
         if (!PlayMotion(21, kPlayLoop))
             currentAnim = keep;
     }
+    if (TypeQuery() == kTypeOwnsEffect && NpcEffects().followParticle)
+        NpcEffects().followParticle(slotIndex);
 }
 
 void NPC1::FaceTowards(const gfx::D3DXVECTOR3& to) {
@@ -506,6 +526,11 @@ void NPC1::Draw(int pass) {
         // The travel moves the NPC itself: the root bone is drawn where the NPC stands.
         if (BoneNode* root = model->ModelRoot())
             root->local._43 = 0;
+        if (area && NpcEffects().placeArea) {
+            const gfx::D3DXVECTOR3 p = Position();
+            const float at[3] = {p.x, p.y, p.z};
+            NpcEffects().placeArea(area, at, fadeStep == 0);
+        }
         if (!shown || fadeStep == NpcFade::kHidden)
             return;
         if (fadeStep > NpcFade::kDying && !holdFade)

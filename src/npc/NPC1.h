@@ -169,6 +169,7 @@ public:
     void PlaySkillHitEffects(int32_t skill);
     void SetEffect(int n);
     void ClearEffect();
+    void ReleaseArea();
     void SetBuffSlot(const NpcBuffRecord& record, int slot);
     void TickDamageOverTime(uint32_t now);
     void AddDebuffIcon(int32_t id);
@@ -313,6 +314,7 @@ public:
     int32_t boxStyle = 0;
     std::vector<NpcIcon> icons;
     void* attachedEffect = nullptr;
+    void* area = nullptr;  // the buff-area circle on the buff-area map (the effects' object)
     // Casting.
     uint8_t attackAfterCast = 0;
     uint32_t castCancelTick = 0;

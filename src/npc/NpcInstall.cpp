@@ -2,12 +2,14 @@
 #include "npc/NpcInstall.h"
 #include "npc/ItemObject.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
 #include "app/Cursor.h"
 #include "app/NpcShellLink.h"
 #include "character/CBalloonMng.h"
+#include "app/ProcControl.h"
 #include "character/CPinoDeburp.h"
 #include "character/OwnPetHooks.h"
 #include "character/PinokioFight.h"
@@ -17,6 +19,7 @@
 #include "net/CharParserLinks.h"
 #include "net/CLSock.h"
 #include "net/GameEntryLinks.h"
+#include "npc/CDoor.h"
 #include "npc/FlyingOBJ.h"
 #include "npc/NPC1.h"
 #include "npc/NpcStates.h"
@@ -34,6 +37,8 @@ NPC1* AsNpc(OBJECT* o) {
 class NpcParserLink final : public NpcLink {
 public:
     OBJECT* CreateNpc(int kindClass, int32_t entityId) override {
+        if (kindClass == 1 || kindClass == 2)
+            return new CDoor(entityId - kNpcFirstId, kNpcLayer, kDoorClass);
         if (kindClass != 0) {
             // A kind without its object makes nothing; it is said once per kind.
             if (loggedKinds_.insert(kindClass).second)
@@ -42,6 +47,24 @@ public:
         }
         return new NPC1(entityId - kNpcFirstId, kNpcLayer, kNpcClass);
     }
+    // A clone comes with its model and state machine; the parser places it.
+    OBJECT* CreateClone(int32_t kind, int32_t entityId) override {
+        auto* clone = new CCloneNPC(entityId - kNpcFirstId);
+        clone->LoadModel(kind);
+        clone->InitStateMachine();
+        return clone;
+    }
+    int CloneMaxCount(int map) override {
+        const CloneSpawnArea* a = FindCloneSpawnArea(map);
+        return a ? a->crowdLimit : -1;
+    }
+    bool CloneSpawnPoint(int map, int index, float& x, float& z) override {
+        const auto r1 = static_cast<uint32_t>(std::rand());
+        const auto r2 = static_cast<uint32_t>(std::rand());
+        GetCloneSpawnPoint(map, index, r1, r2, x, z);
+        return true;
+    }
+    int32_t CloneKind(int map) override { return GetCloneNpcNumber(map); }
     void RegisterEntity(OBJECT* o) override {
         if (NPC1* n = AsNpc(o))
             EntityManager::GetInstance().RegisterEntity(n);
@@ -83,7 +106,9 @@ public:
             pet->SetLoyalty(static_cast<float>(value));
     }
     void LoadModel(OBJECT* o, int32_t kind) override {
-        if (NPC1* n = AsNpc(o))
+        if (auto* door = dynamic_cast<CDoor*>(o))
+            door->LoadDoor(kind);
+        else if (NPC1* n = AsNpc(o))
             n->LoadModel(kind);
     }
     void InitStateMachine(OBJECT* o) override {
@@ -208,6 +233,22 @@ void OfferNpcsAndDropsToCursor() {
             item->OfferToCursor();
 }
 
+void InstallNpcDoors() {
+    NpcDoorLinks& d = NpcDoors();
+    d.openGate = [](int value) {
+        if (CTerrain* terrain = CurrentTerrain())
+            terrain->OnMessage(TerrainMsg::kDetachDoors, value, 0);
+    };
+    d.registerDungeonDoor = [](int32_t npcId) {
+        if (InstanceDungeonLink* dungeon = DungeonOverlayLink())
+            dungeon->AddDoorNpc(npcId);
+    };
+    d.dungeonDoorOpened = [](int32_t kind) {
+        if (InstanceDungeonLink* dungeon = DungeonOverlayLink())
+            dungeon->OnDoorOpened(kind);
+    };
+}
+
 void InstallNpc() {
     InstallProjectiles();
     // The own pet after a warp or a reset: a dying pet goes, a living one is placed again.
@@ -282,6 +323,7 @@ void InstallNpc() {
         AddCursorLinks(std::move(hover));
     }
     InstallNpcShellLink();
+    InstallNpcDoors();
     TheStripLinks().npcDebuff = [](int32_t npcId, const DebuffRecord& record) {
         OBJECT* o = FindObjectByIdAndClass(npcId + kNpcIdBase, ObjectClassId::kNpc);
         NPC1* n = AsNpc(o);

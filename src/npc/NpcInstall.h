@@ -7,3 +7,5 @@ void InstallNpcShellLink();
 // What a press's hover rebuild asks of this layer (the install chains it to the cursor): every
 // shown NPC, then every drop on the ground, offers itself under the mouse.
 void OfferNpcsAndDropsToCursor();
+// The doors' hooks: the terrain's gate message and the instance dungeon's door list.
+void InstallNpcDoors();

@@ -34,6 +34,13 @@ struct NpcEffectLinks {
     std::function<SpriteTemplate*(int n)> limbTrail;
     // NPC 15137's hair strip: the manager's sprite effect for it, or null.
     std::function<SpriteTemplate*()> hairStrip;
+    // The buff-area circle (style 0 or 1): made, moved to the NPC and shown or hidden each
+    // frame, deleted with the NPC. Null when it cannot be made.
+    std::function<void*(int style)> createArea;
+    std::function<void(void* area, const float* at, bool shown)> placeArea;
+    std::function<void(void* area)> releaseArea;
+    // The NPC that owns a particle effect (type 3) was placed: its particle follows it.
+    std::function<void(int32_t slot)> followParticle;
     // The captain arrow over the NPC: advanced with its play time and drawn for its side.
     std::function<void(OBJECT* npc, float& time, int side)> captainMark;
     // NPC 15422's own model effect: advanced on the NPC's clock and drawn at its slot.

@@ -484,6 +484,7 @@ void TcNpcDead::Execute(NPC1* npc) {
             if (npc->fadeValue < 0.0f) {
                 npc->fadeValue = 0.0f;
                 npc->fadeStep = NpcFade::kHidden;
+                LogLine("npc %d hidden", static_cast<int>(npc->objectId));
             } else {
                 fadeMaterial();
             }

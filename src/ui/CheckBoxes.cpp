@@ -128,7 +128,9 @@ intptr_t CCheckBaks::OnMessage(int kind, intptr_t param, intptr_t) {
             if (boardMode) {
                 if (owner)
                     SendObjectMessage(owner, UiMessageKind::kBoardCheck, id, 0);
-                const bool locked = boardLocked && *boardLocked;
+                // A locked board refuses a new tick; a tick can always be taken off, or a full
+                // board could never be changed again.
+                const bool locked = boardLocked && *boardLocked && !checked;
                 if (!boardToggling || locked) {
                     InterfaceManagerLinks().AddSysMessage(kBoardLockedText, kBoardLockedCode);
                     break;

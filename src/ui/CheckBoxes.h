@@ -52,7 +52,7 @@ public:
     char tip[kImageToggleTipSize] = {};
     int32_t id = 0;
     bool boardMode = false;
-    // Set by the board that owns the box: while it reads true the board's boxes cannot change.
+    // Set by the board that owns the box: while it reads true the board's boxes cannot be ticked.
     const bool* boardLocked = nullptr;
 
 private:

@@ -439,9 +439,11 @@ TEST_F(EffectsWorld, ZoneEffectsAreTheLocalPlayersAndAFailingOneIsDeleted) {
     local->CreateZoneEffects();
     EXPECT_NE(local->m_mapZoneEffect, nullptr);
     const auto zones = fx->Made(EffectKind::kSpecialZone);
-    EXPECT_EQ(zones.size(), size_t(kSpecialZoneEffects + 1));
-    for (const RecordedEffect* z : zones)
-        EXPECT_TRUE(z->destroyed);
+    ASSERT_EQ(zones.size(), size_t(kSpecialZoneEffects + 1));
+    for (size_t i = 0; i < zones.size(); ++i) {
+        EXPECT_TRUE(zones[i]->destroyed);
+        EXPECT_EQ(zones[i]->creation.id, static_cast<int32_t>(i)) << "made with its number";
+    }
     for (EffectObject* slot : local->m_specialZoneEffects)
         EXPECT_EQ(slot, nullptr);
     EXPECT_EQ(local->m_extraZoneEffect, nullptr);

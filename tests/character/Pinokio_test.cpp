@@ -492,6 +492,24 @@ namespace {
 
 // The enter-game code's own-character steps: the local player, its camera, height, values and
 // the equipment version that tells it to re-apply the equipment.
+// The world entry's hidden-quest flag belongs to the local player it was set for: another
+// local player, or none, does not see the hidden quests.
+TEST_F(PinokioFixture, TheHiddenQuestFlagIsTheLocalPlayersOwn) {
+    PinokioOwnCharacterLink own;
+    SetOwnObjectId(3);
+    Pinokio* p = Make(3, RecordBuilder("me", 1, 1));
+    Pinokio* q = Make(4, RecordBuilder("next", 1, 1));
+    own.MakeLocalPlayer(p);
+    own.SetHiddenQuestFlag(q, true);
+    EXPECT_FALSE(OwnHiddenQuestFlag());  // set for another object
+    own.SetHiddenQuestFlag(p, true);
+    EXPECT_TRUE(OwnHiddenQuestFlag());
+    own.MakeLocalPlayer(q);
+    EXPECT_FALSE(OwnHiddenQuestFlag());
+    own.MakeLocalPlayer(nullptr);
+    EXPECT_FALSE(OwnHiddenQuestFlag());
+}
+
 TEST_F(PinokioFixture, OwnCharacterLinkAsTheEnterGameCodeUsesIt) {
     PinokioOwnCharacterLink own;
     SetOwnObjectId(3);

@@ -47,6 +47,8 @@
 #include "character/Camera.h"
 #include "character/CharacterEffects.h"
 #include "effect/CEffectManager.h"
+#include "effect/ZoneEffects.h"
+#include "effect/ManagerParticleLists.h"
 #include "character/PinoShowName.h"
 #include "framework/ByulhoDataMgt.h"
 #include "character/OwnPetHooks.h"
@@ -66,6 +68,7 @@
 #include "net/CharParser.h"
 #include "net/CharParserLinks.h"
 #include "net/GameEntryLinks.h"
+#include "windows/status/quests/QuestBook.h"
 #include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
 #include "net/PacketDispatcher.h"
@@ -150,9 +153,11 @@
 #include "windows/interface/NpcTalkState.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/InterNPCWarEx.h"
+#include "windows/npcservice/InterNPCWarTwo.h"
 #include "windows/npcservice/InterWar.h"
 #include "framework/WarState.h"
 #include "model/D3DModel.h"
+#include "npc/CDoor.h"
 #include "npc/NPC1.h"
 #include "npc/NpcLinks.h"
 #include "effect/CFXManager.h"
@@ -683,8 +688,16 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     const GuildWarLinks& war = GuildWarWorld();
     CheckLinks("GuildWarLinks", {
                                     MEMBER(war, setMapMode, nullptr),
-                                    MEMBER(war, setGateFlag, "wars"),
+                                    MEMBER(war, setGateFlag, nullptr),
                                 });
+    // The gate flags reach the local player's map-zone marker.
+    {
+        CMapZoneEff marker;
+        war.setGateFlag(1, 1);
+        EXPECT_EQ(marker.hide[1], 1);
+        war.setGateFlag(1, 0);
+        EXPECT_EQ(marker.hide[1], 0);
+    }
     const TitleWindowLinkSet& title = TitleWindowLinks();
     CheckLinks("TitleWindowLinks", {
                                        MEMBER(title, ownTitle, nullptr),
@@ -806,6 +819,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                       MEMBER(tryOn, itemKind, nullptr),
                                       MEMBER(tryOn, ownLook, nullptr),
                                       MEMBER(tryOn, model, nullptr),
+                                      MEMBER(tryOn, terrainMessage, nullptr),
                                   });
     const NoticeWindowLinkSet& noticeWindow = NoticeWindowLinks();
     CheckLinks("NoticeWindowLinks", {
@@ -1099,6 +1113,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                          FILLED(C, SetHeight),
                                          FILLED(C, CopyEntryValues),
                                          FILLED(C, SetViewOption),
+                                         FILLED(C, SetHiddenQuestFlag),
                                          FILLED(C, StoreEquipmentVersion),
                                          FILLED(C, SetSecondName),
                                          FILLED(C, LookKind),
@@ -1213,13 +1228,13 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                   });
     }
     {
-        // The NPC objects of the parser: NPC1, the pets and the ground items are built; doors,
-        // clones, the markers and the auras are still to come.
+        // The NPC objects of the parser: NPC1, the doors, the clones, the pets and the ground
+        // items are built; the markers and the area targets are still to come.
         using C = NpcLink;
         CheckSlots<NpcLink>("NpcLink", "net/CharParserLinks.h", *ParserLinks().npc,
                             {
                                 FILLED(C, CreateNpc),
-                                SEAM(C, CreateClone, "NPCs (clone NPCs)"),
+                                FILLED(C, CreateClone),
                                 FILLED(C, CreatePet),
                                 FILLED(C, CreateGroundItem),
                                 FILLED(C, RegisterEntity),
@@ -1244,9 +1259,9 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                 FILLED(C, SetupGroundItem),
                                 FILLED(C, GroundItemKeys),
                                 FILLED(C, ClearPickupRequest),
-                                SEAM(C, CloneMaxCount, "NPCs (clone NPCs)"),
-                                SEAM(C, CloneSpawnPoint, "NPCs (clone NPCs)"),
-                                SEAM(C, CloneKind, "NPCs (clone NPCs)"),
+                                FILLED(C, CloneMaxCount),
+                                FILLED(C, CloneSpawnPoint),
+                                FILLED(C, CloneKind),
                             });
     }
     {
@@ -1271,12 +1286,11 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                           SEAM(C, ClearOwnPetFlag, "pets (own-pet flag)"),
                                           SEAM(C, HitPatternOption, "effects (hit pattern option)"),
                                           FILLED(C, StoreOwnJobGrade),
-                                          SEAM(C, WarOverlaySide, "wars (second-stage war HUD)"),
-                                          SEAM(C, WarOverlayTeam, "wars (second-stage war HUD)"),
-                                          FILLED(C, WarLeader),
+                                          FILLED(C, WarOverlaySide),
+                                          FILLED(C, WarOverlayTeam),
+                                          FILLED(C, SideBearer),
                                           FILLED(C, GuildWarWindowExists),
-                                          SEAM(C, RemoveWarEffectEntry,
-                                               "wars (second-stage war HUD markers)"),
+                                          FILLED(C, RemoveWarEffectEntry),
                                           FILLED(C, PlayNpcEvent),
                                           FILLED(C, DungeonNpcKind),
                                           FILLED(C, BroadcastGuildMarkNotice),
@@ -1665,13 +1679,43 @@ TEST_F(CompositionRoot, TheEffectManagerIsInstalledWhileItExists) {
                                      {
                                          FILLED(C, ManagerExists),
                                          FILLED(C, NotifyGroundItem),
-                                         SEAM(C, AttachObjectEffect, "effects"),
+                                         FILLED(C, AttachObjectEffect),
                                          FILLED(C, CreateSimpleEffect),
                                          FILLED(C, CreateGradeUp),
                                          FILLED(C, CreateHitPattern),
                                      });
     }
+    // An NPC that owns a particle effect gets it on arrival and loses it on deletion; its
+    // placing reaches the list.
+    {
+        NPC1 npc(5, kNpcLayer, kNpcClass);
+        ASSERT_NE(NpcParticles(), nullptr);
+        ParserLinks().effect->AttachObjectEffect(npc.slotIndex);
+        ASSERT_NE(NpcParticles()->Find(npc.slotIndex), nullptr);
+        ASSERT_TRUE(NpcEffects().followParticle);
+        NpcEffects().followParticle(npc.slotIndex);
+        EffectManager()->RemoveObjectEffect(npc.slotIndex);
+        EXPECT_EQ(NpcParticles()->Count(), 0u);
+    }
+    // The buff-area circle an NPC carries is the effects' CArea: moved and hidden by the NPC's
+    // hooks, deleted by the last one; one the table deleted first is left alone.
+    {
+        ASSERT_TRUE(NpcEffects().createArea && NpcEffects().placeArea && NpcEffects().releaseArea);
+        void* area = NpcEffects().createArea(1);
+        auto* circle = dynamic_cast<CArea*>(static_cast<EffectObject*>(area));
+        ASSERT_NE(circle, nullptr);
+        EXPECT_EQ(circle->classId, EffectClass::kArea);
+        const float at[3] = {4, 5, 6};
+        NpcEffects().placeArea(area, at, false);
+        EXPECT_FLOAT_EQ(circle->position.z, 6);
+        EXPECT_EQ(circle->visible, 0);
+        NpcEffects().releaseArea(area);
+        EXPECT_FALSE(IsLiveEffect(static_cast<EffectObject*>(area)));
+        NpcEffects().placeArea(area, at, true);  // gone: untouched
+        NpcEffects().releaseArea(area);
+    }
     delete m;
+    EXPECT_EQ(NpcParticles(), nullptr);
     EffectShellLinks().returnWorldEffectResources();
     EXPECT_EQ(CharacterEffectManager(), nullptr);
     EXPECT_EQ(EffectManager(), nullptr);
@@ -2453,6 +2497,56 @@ TEST_F(CompositionRoot, TheKillCutInPlaysOnTheModelManagersFighters) {
     manager.reset();
 }
 
+// The force war's second stage is the force-war window's child: its links are the install's
+// (guards are the view's NPC objects), and the parser reads the flag owner, the holding side
+// and the bearers from it, and drops the trap markers of war NPCs that go.
+TEST_F(CompositionRoot, TheSecondStageTakesItsHandOffs) {
+    const WarTwoLinks& t = WarTwoWindow();
+    CheckLinks("WarTwoLinks", {
+                                  MEMBER(t, ownId, nullptr),
+                                  MEMBER(t, ownSide, nullptr),
+                                  MEMBER(t, guardHp, nullptr),
+                                  MEMBER(t, guardSide, nullptr),
+                                  MEMBER(t, guardMessage, nullptr),
+                                  MEMBER(t, sideMark, nullptr),
+                                  MEMBER(t, zoneMark, nullptr),
+                                  MEMBER(t, relicMotion, nullptr),
+                                  MEMBER(t, casting, nullptr),
+                                  MEMBER(t, openGate, nullptr),
+                              });
+    ParserWindowsLink& parser = *ParserLinks().windows;
+    EXPECT_EQ(parser.WarOverlaySide(), 0) << "no HUD";
+    auto manager = std::make_unique<IFManager>();
+    auto* box = dynamic_cast<InterNpc*>(manager->Window(InterfaceWindowSlot::kInterNpc));
+    ASSERT_NE(box, nullptr);
+    auto* war = dynamic_cast<InterNPCWarEx*>(box->Service(NpcServiceWindow::kForceWar));
+    ASSERT_NE(war, nullptr);
+    InterNPCWarTwo* two = war->secondStage;
+    ASSERT_NE(two, nullptr);
+    ASSERT_EQ(TheSecondStage(), two);
+    two->flagOwner = 2;
+    two->holdingSide = 1;
+    two->SetSideBearer(1, 31);
+    EXPECT_EQ(parser.WarOverlaySide(), 2);
+    EXPECT_EQ(parser.WarOverlayTeam(), 1);
+    EXPECT_EQ(parser.SideBearer(0), 31);
+    EXPECT_EQ(parser.SideBearer(1), -1);
+    two->AddTrapMarker(TrapMarker{15460, 1, 2, 3, 44, 0});
+    parser.RemoveWarEffectEntry(15460);
+    EXPECT_TRUE(two->traps.empty());
+    // A guard in view takes its HP and turns to its new owner.
+    NPC1 guard(10640, kNpcLayer, kNpcClass);
+    ASSERT_TRUE(t.guardHp(guard.objectId, 300, 900));
+    EXPECT_EQ(guard.hp, 300);
+    EXPECT_EQ(guard.maxHp, 900);
+    t.guardMessage(guard.objectId, 2, 1);
+    EXPECT_EQ(t.guardSide(guard.objectId), 1);
+    EXPECT_FALSE(t.guardHp(guard.objectId + 1, 1, 1)) << "no such guard";
+    manager.reset();
+    EXPECT_EQ(TheSecondStage(), nullptr);
+    EXPECT_EQ(parser.SideBearer(0), -1);
+}
+
 // The pet-action slots and the NPC's pet item service find the own character's pet out in the
 // object table, and nothing once it is gone.
 TEST_F(CompositionRoot, ThePetOutIsTheOwnCharactersPetObject) {
@@ -2927,6 +3021,21 @@ MapEventLink* Placed() {
 
 // The blood-battle window in slot 27: the terrain's move test, the item use, the map load and
 // the dungeon's boss clock reach the one the manager built.
+// The quest lists let the hidden quests in by the flag the world entry gave the local player.
+TEST_F(CompositionRoot, TheQuestListsReadTheLocalPlayersHiddenQuestFlag) {
+    const auto& hidden = QuestOwnerLinks().hiddenQuests;
+    ASSERT_TRUE(hidden);
+    OwnCharacterLink& own = *GameEntryLinks().character;
+    Pinokio player;
+    own.SetHiddenQuestFlag(&player, true);
+    EXPECT_FALSE(hidden());  // not the local player
+    own.MakeLocalPlayer(&player);
+    EXPECT_TRUE(hidden());
+    own.SetHiddenQuestFlag(&player, false);
+    EXPECT_FALSE(hidden());
+    own.MakeLocalPlayer(nullptr);
+}
+
 TEST_F(CompositionRoot, TheBloodBattleWindowTakesItsHandOffs) {
     ASSERT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kCBloodBattle).build);
     auto manager = std::make_unique<IFManager>();
@@ -2961,6 +3070,24 @@ TEST_F(CompositionRoot, TheBloodBattleWindowTakesItsHandOffs) {
     EXPECT_FLOAT_EQ(battle->zoneMatrix[1]._41, 20.0f);
     EXPECT_FLOAT_EQ(battle->zoneMatrix[1]._43, -5.0f);
     EXPECT_FLOAT_EQ(battle->zoneMatrix[2]._41, 0.0f);
+    // The battle zones' markers read the same states and places.
+    ASSERT_TRUE(ZoneMarkerLinks().zoneState && ZoneMarkerLinks().zoneMatrix);
+    EXPECT_NE(ZoneMarkerLinks().zoneState(3), 0);
+    EXPECT_EQ(ZoneMarkerLinks().zoneState(4), 0);
+    platform::gfx::D3DXMATRIX place;
+    ASSERT_TRUE(ZoneMarkerLinks().zoneMatrix(1, place));
+    EXPECT_FLOAT_EQ(place._43, -5.0f);
+    // The battle's centre event arms the centre zone's marker.
+    {
+        CSpecialZoneEff centre(30);
+        uint8_t marker[6 + 16] = {0, 0, BloodBattleOpcode::kMarker & 0xFF,
+                                  BloodBattleOpcode::kMarker >> 8, 16, 0, 1};
+        const ReceivedPacketScope scope(static_cast<int>(sizeof marker));
+        manager->OnMessage(1006, reinterpret_cast<intptr_t>(marker), 0);
+        EXPECT_TRUE(battle->markerOn);
+        EXPECT_EQ(centre.state, 1);
+        EXPECT_EQ(centre.tick, battle->markerTick);
+    }
 
     ASSERT_TRUE(DungeonWindow().warNotice);
     DungeonWindow().warNotice(3480);
@@ -2993,6 +3120,47 @@ TEST_F(CompositionRoot, TheBloodBattleWindowTakesItsHandOffs) {
         EXPECT_EQ(e->duration, ms);
     }
     manager.reset();
+}
+
+// The parser's door kinds make doors (class 48) whose death reaches the terrain's gate and the
+// instance dungeon's door list; the clone schedule of map 2401 makes clones that refuse hits.
+TEST_F(CompositionRoot, DoorsAndClonesTakeTheirHandOffs) {
+    const NpcDoorLinks& d = NpcDoors();
+    CheckLinks("NpcDoorLinks", {
+                                   MEMBER(d, openGate, nullptr),
+                                   MEMBER(d, registerDungeonDoor, nullptr),
+                                   MEMBER(d, dungeonDoorOpened, nullptr),
+                               });
+    NpcLink& link = *ParserLinks().npc;
+    for (int kindClass : {1, 2}) {
+        SCOPED_TRACE(kindClass);
+        OBJECT* o = link.CreateNpc(kindClass, 10042);
+        auto* door = dynamic_cast<CDoor*>(o);
+        ASSERT_NE(door, nullptr);
+        EXPECT_EQ(door->classId, ObjectClassId::kDoor);
+        EXPECT_EQ(door->layer, kNpcLayer);
+        delete o;
+    }
+    EXPECT_EQ(link.CloneMaxCount(2401), 20);
+    EXPECT_EQ(link.CloneMaxCount(101), -1);
+    EXPECT_EQ(link.CloneKind(2401), 805);
+    EXPECT_EQ(link.CloneKind(101), 0);
+    float x = 0, z = 0;
+    ASSERT_TRUE(link.CloneSpawnPoint(2401, 6, x, z));
+    EXPECT_GE(x, -540.0f);
+    EXPECT_LE(x, 38.0f);
+    EXPECT_GE(z, -40.0f);
+    EXPECT_LE(z, 538.0f);
+    OBJECT* clone = link.CreateClone(805, 90006);
+    ASSERT_NE(dynamic_cast<CCloneNPC*>(clone), nullptr);
+    EXPECT_EQ(clone->classId, ObjectClassId::kNpc);
+    int line = 0;
+    const auto saved = NpcInterface().addSysMessage;
+    NpcInterface().addSysMessage = [&](int text, int) { line = text; };
+    EXPECT_EQ(clone->OnMessage(NpcMessage::kHit, 0, 0), 0);
+    NpcInterface().addSysMessage = saved;
+    EXPECT_EQ(line, kCloneHitText);
+    delete clone;
 }
 
 // The instance dungeon's links: the NPC state entries' target and the main bar's dungeon sets

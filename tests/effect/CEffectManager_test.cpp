@@ -8,6 +8,7 @@
 #include "effect/CAloneEffect.h"
 #include "effect/CAniSequence.h"
 #include "effect/CEffectManager.h"
+#include "effect/ObjectEffects.h"
 #include "effect/CFXManager.h"
 #include "effect/CPlasmaEffect.h"
 #include "effect/EffectResourceTables.h"
@@ -284,12 +285,55 @@ TEST_F(Manager, AResidentDeletedByTheTableIsNeverUsedAgain) {
     delete dynamic_cast<CObjectInterface*>(other);
     m->Destroy(other);
     EXPECT_EQ(m->TimeListenerOf(other), nullptr);
-    // Kinds still to come give nothing, one line each.
+    // The zone markers: the map-zone driver and a zone of its number; a number beyond the
+    // centre (30) fails its construction.
+    EffectCreation zone;
+    zone.kind = EffectKind::kMapZone;
+    auto* driver = dynamic_cast<CObjectInterface*>(m->Create(zone));
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->classId, EffectClass::kMapZone);
+    zone.kind = EffectKind::kSpecialZone;
+    zone.id = 30;
+    auto* centre = dynamic_cast<CObjectInterface*>(m->Create(zone));
+    ASSERT_NE(centre, nullptr);
+    EXPECT_EQ(centre->classId, EffectClass::kSpecialZone);
+    EXPECT_FALSE(centre->ConstructionFailed());
+    zone.id = 31;
+    EffectObject* beyond = m->Create(zone);
+    ASSERT_NE(beyond, nullptr);
+    EXPECT_TRUE(beyond->ConstructionFailed());
+    for (EffectObject* o : {static_cast<EffectObject*>(driver), static_cast<EffectObject*>(centre),
+                            beyond})
+        m->Destroy(o);
+    // The bone-attached effects reach the resident host; once the table has deleted it, the
+    // manager refuses them instead of touching it.
+    ASSERT_NE(m->ObjectEffectHost(), nullptr);
+    EXPECT_EQ(m->ObjectEffectHost()->classId, EffectClass::kObjectEffectHost);
+    EXPECT_EQ(m->AttachObjectEffect(kObjectListSize - 1, "ring.amd", 1, 1.0f, 0), nullptr);
+    PCEffectObject stray;
+    EXPECT_EQ(m->RemoveObjectEffect(&stray), &stray);
+    delete m->ObjectEffectHost();
+    EXPECT_EQ(m->ObjectEffectHost(), nullptr);
+    EXPECT_EQ(m->AttachObjectEffect(0, "ring.amd", 1, 1.0f, 0), nullptr);
+    // A firework is no object: its launcher runs it under the counter.
+    EffectCreation firework;
+    firework.kind = EffectKind::kFirework;
+    firework.id = 2;
+    firework.variant = 77;
+    firework.position = {5, 10, 5};
+    EXPECT_EQ(m->Create(firework), nullptr);
+    ASSERT_NE(m->Launcher(2).Find(77), nullptr);
+    EXPECT_FLOAT_EQ(m->Launcher(2).Flight(77)->position.y, 10);
+    EXPECT_EQ(m->Launcher(1).Count(), 0u);
+    firework.id = 5;  // the sixth launcher is never used
+    m->Create(firework);
+    EXPECT_EQ(m->Launcher(5).Count(), 0u);
+    // A kind no class makes gives nothing, one line.
     const size_t before = LogLines().size();
-    EffectCreation hit;
-    hit.kind = EffectKind::kMapZone;
-    EXPECT_EQ(m->Create(hit), nullptr);
-    EXPECT_EQ(m->Create(hit), nullptr);
+    EffectCreation unknown;
+    unknown.kind = static_cast<EffectKind>(999);
+    EXPECT_EQ(m->Create(unknown), nullptr);
+    EXPECT_EQ(m->Create(unknown), nullptr);
     EXPECT_EQ(LogLines().size(), before + 1);
 }
 

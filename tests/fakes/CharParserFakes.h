@@ -222,7 +222,7 @@ public:
     void StoreOwnJobGrade(int8_t g) override { Note("StoreOwnJobGrade " + std::to_string(g)); }
     int WarOverlaySide() override { return warSide; }
     int WarOverlayTeam() override { return 1; }
-    int32_t WarLeader(int which) override { return warLeaders[which & 1]; }
+    int32_t SideBearer(int which) override { return sideBearers[which & 1]; }
     bool GuildWarWindowExists() override { return guildWarWindow; }
     void RemoveWarEffectEntry(int32_t id) override {
         Note("RemoveWarEffectEntry " + std::to_string(id));
@@ -235,7 +235,7 @@ public:
     int povBlocked = 0;
     bool dungeonMap = false;
     int warSide = 0;
-    int32_t warLeaders[2] = {-1, -1};
+    int32_t sideBearers[2] = {-1, -1};
     bool guildWarWindow = false;
 
     static std::string Name(OBJECT* o);

@@ -106,6 +106,9 @@ public:
     int MapMode() override { return mapMode; }
     void SetMapMode(int mode) override;
     void SetMapFlag(int flag) override { Note("SetMapFlag " + std::to_string(flag)); }
+    void SetHiddenQuestFlag(OBJECT*, bool on) override {
+        Note(std::string("SetHiddenQuestFlag ") + (on ? "1" : "0"));
+    }
     void SetPetWarpFlag(OBJECT* pet, bool on) override;
     int PetStateValue(OBJECT*) override { return petState; }
     bool ActionInProgress(OBJECT*) override { return actionInProgress; }

@@ -330,12 +330,13 @@ TEST_F(PlayerTest, APendingSignIsAppliedWhenTheCharacterComesIntoView) {
     EXPECT_TRUE(world.Has("char5 SetCaption 77 cheap sword"));
 }
 
-TEST_F(PlayerTest, WarLeadersGetSideMarksOnTheWarMap) {
+// The players who carry the sides' markers on map 4001 get them when they come into view,
+// whoever owns the flag point.
+TEST_F(PlayerTest, SideBearersGetSideMarksOnTheWarMap) {
     world.MakeOwnCharacter(1, 0, 0);
     hooks.mapNumber = 4001;
-    world.warSide = 1;
-    world.warLeaders[0] = 6;
-    world.warLeaders[1] = 7;
+    world.sideBearers[0] = 6;
+    world.sideBearers[1] = 7;
     for (int32_t id : {5, 6, 7})
         parser->StorePlayerRecord(id, PlayerRecord({}).data());
     Scan();

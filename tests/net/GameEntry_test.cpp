@@ -167,6 +167,22 @@ TEST_F(EntryTest, TheFirstOwnRecordMakesTheCharacterCameraAndKeysAndSendsOneLoad
     EXPECT_EQ(LocalPlayer()->PlayerObject(), own);
 }
 
+// The entry record's flag value 4 tells the own character whether it sees the hidden quests.
+TEST_F(EntryTest, TheEntryFlagFourShowsTheHiddenQuests) {
+    for (const uint32_t flags : {0x0004u, 0x0001u}) {
+        SCOPED_TRACE(flags);
+        world.Clear();
+        entry.MakeLocalPlayer(nullptr);
+        ResetWorld(parser.get());
+        for (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kPlayerCharacter); o;
+             o = FindFirstObjectOfClass(ObjectClassId::kPlayerCharacter))
+            delete o;
+        SetOwnObjectId(7);
+        Deliver(Users({{7, Record("Hero", 101, 10, 20, 1, 0, flags)}}));
+        EXPECT_EQ(world.Count(flags & 4 ? "SetHiddenQuestFlag 1" : "SetHiddenQuestFlag 0"), 1);
+    }
+}
+
 // The entry block names the server, the channel and the character, never the account.
 TEST_F(EntryTest, TheWorldEntryLogsNoAccountName) {
     entry.account = "kestrel77";

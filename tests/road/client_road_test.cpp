@@ -954,7 +954,8 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
                                                 "luckybox", "prize", "charm", "saved", "travel",
                                                 "status", "reset", "hair", "haired", "premiumselect",
                                                 "premiumused", "petclose", "petlook",
-                                                "petlooked", "rename", "renamed"}));
+                                                "petlooked", "rename", "renamed",
+                                                "costume"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + ITEMS_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
@@ -996,7 +997,13 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
                              "name change confirm : Wanderer", "shot-rename.png : 1",
                              "name change sent : slot 25 name Wanderer",
                              "name change result : 1", "own name changed : Hero -> Wanderer",
-                             "name change closed", "shot-renamed.png : 1"}) {
+                             "name change closed", "shot-renamed.png : 1",
+                             "costume change shown : list 1 slot 27",
+                             "slot picked up : list 1 slot 30",
+                             "costume placed : slot 30 item 1000030000005",
+                             "costume change sent : slot 27 costume slot 30 item 1000030000005",
+                             "dressed again : body 1000030000005 version 1",
+                             "costume change result : 0", "shot-costume.png : 1"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -1033,8 +1040,13 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
                              "pet look change: slot 24 look 1 -> 4187 result 1",
                              "name change check -> 12404 usable",
                              "name change talk 144 type 47 -> 145 result 47",
+                             "costume change item granted: slot 27 item 1008000020",
+                             "costume change item granted: slot 30 item 1000030000005",
                              "name change: slot 25 Hero -> Wanderer -> 5656 result 1",
-                             "name change talk 144 type 48 -> 145 result 48"}) {
+                             "name change talk 144 type 48 -> 145 result 48",
+                             "item 1008000020 slot 27",
+                             "costume worn: 1000030000005 equipment version 1",
+                             "costume change: costume 1000030000005 -> 225 result 0"}) {
         const size_t found = slog.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -1091,6 +1103,27 @@ TEST_F(ClientRoad, TheItemsScriptUsesThePotionFromTheBag) {
     EXPECT_GT(roadrun::TextEdges(renamed, 483, 258, 12, 9), 15) << "the new name's left end";
     EXPECT_GT(roadrun::TextEdges(renamed, 531, 258, 18, 16), 15) << "the new name's right end";
     EXPECT_GT(roadrun::TextEdges(renamed, 416, 265, 12, 13), 15) << "the pet's owner renamed";
+    // "costume": with the window and the inventory closed again the character stands where it
+    // stood in "renamed" (x 497..528 under the name plates), its robe now the costume's: the
+    // middle of the chest (504..512, 376..394, inside the ring that "renamed" shows around it)
+    // turns from the first robe's dark green to the costume robe's dark blue.
+    img::Image costume;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-costume.png").string(), &costume, &info),
+              img::Status::Ok);
+    const auto blueOverGreen = [](const img::Image& im) {
+        int blue = 0, green = 0;
+        for (uint32_t y = 376; y < 394; ++y)
+            for (uint32_t x = 504; x < 512; ++x) {
+                const uint32_t c = im.Pixel32(x, y);
+                blue += static_cast<int>(c & 0xFF);
+                green += static_cast<int>((c >> 8) & 0xFF);
+            }
+        return (blue - green) / (18 * 8);
+    };
+    EXPECT_LT(blueOverGreen(renamed), 0) << "the first robe is green";
+    EXPECT_GT(blueOverGreen(costume), 8) << "the character in the costume's robe";
+    EXPECT_GT(roadrun::DifferentPercent(renamed, costume, 15, 675, 200, 16), 5)
+        << "the chat's line of the changed costume";
 }
 
 // The trade road's bought stage: one of the walker's five potions bought through the quantity
@@ -1274,6 +1307,18 @@ void CheckPreviewStage(const std::string& log, const fs::path& install) {
             model += r > 60 && std::abs(r - g) < 16 && std::abs(g - b) < 16;
         }
     EXPECT_GT(model, 800) << "the own model in the view";
+    // The wings: the demo's wing file is found and loaded.
+    const size_t addOn = log.find("web preview add-on M_WCK001.mdl");
+    ASSERT_NE(addOn, std::string::npos);
+    EXPECT_EQ(log.substr(addOn, log.find('\n', addOn) - addOn).find(": none"), std::string::npos)
+        << "the wing file is missing";
+    // The buttons' captions stand on the frame under the view where the buttons are: put on,
+    // take off, the animation and close (the window at the view's place - (18, 152)).
+    const uint32_t fx = x0 - 18, fy = y0 - 152;
+    EXPECT_GT(roadrun::TextEdges(preview, fx + 85, fy + 516, 56, 16), 10) << "put on";
+    EXPECT_GT(roadrun::TextEdges(preview, fx + 149, fy + 516, 56, 16), 10) << "take off";
+    EXPECT_GT(roadrun::TextEdges(preview, fx + 21, fy + 516, 56, 16), 10) << "animation";
+    EXPECT_GT(roadrun::TextEdges(preview, fx + 84, fy + 665, 60, 16), 10) << "close";
 }
 
 // The trade road (scripts/trade-road.input): into the world, the walker selected and invited
@@ -1362,7 +1407,7 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
     EXPECT_EQ(stages,
               (std::vector<std::string>{"war", "question", "cut-in", "war-board", "dungeon",
-                                        "blood-battle", "guild-war"}));
+                                        "blood-battle", "guild-war", "war-two"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + WAR_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
@@ -1423,6 +1468,27 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
     }
+    // Nothing of the earlier wars stands under the guild war's board: the side war closed on the
+    // way out of map 801, the band closed before the call, the dungeon's clock stopped on the way
+    // out of 21001.
+    EXPECT_LT(lineAt("war notice : kind 6"), lineAt("Map Loading Success : 21001"));
+    EXPECT_LT(lineAt("war announcement band : text 4620 closed"), lineAt("guild war clock"));
+    EXPECT_LT(lineAt("dungeon clock : mode 0 seconds 0"), lineAt("Map Loading Success : 7001"));
+    EXPECT_TRUE(Contains(slog, "war: closed on the way out (186 kind 6)"));
+    EXPECT_TRUE(Contains(slog, "dungeon: clock stopped on the way out (5702 mode 0)"));
+    // "war two" takes the character to the second stage of map 4001: its capture starts.
+    at = log.find("shot-guild-war.png : 1");
+    for (const char* line : {"\nguild war ended : 1", "Map Loading Success : 4001",
+                             "\nwar two capture : 10 s",
+                             "shot-war-two.png : 1"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    for (const char* line : {"war two: called", "guild war: ended on the way out (4151 sub 13)",
+                             "war two: warp to map 4001 (121)",
+                             "war two: guard state, an ally marker, a 10 s capture"})
+        EXPECT_TRUE(Contains(slog, line)) << line;
     for (const char* line : {"guild war: called", "guild war: warp to map 7001 (121)",
                              "guild war: started and the gates open (4151 sub 0, sub 10)",
                              "guild war: scores 1500 and 800 (4153)"})
@@ -1481,11 +1547,38 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
         int hue;
         uint32_t x, y, w, h;
     };
+    // The board stands alone: the dungeon clock's hours (left of the board's clock) are gone,
+    // and the band's rows are as light as the world's below them.
+    EXPECT_LT(3 * roadrun::TextEdges(guildWar, 343, 108, 60, 40),
+              roadrun::TextEdges(dungeon, 343, 108, 60, 40))
+        << "the dungeon clock under the board";
+    const auto lightOf = [](const img::Image& frame, uint32_t y0) {
+        long sum = 0;
+        for (uint32_t y = y0; y < y0 + 14; ++y)
+            for (uint32_t x = 0; x < 600; ++x) {
+                const uint32_t c = frame.Pixel32(x, y);
+                sum += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF);
+            }
+        return sum;
+    };
+    EXPECT_GT(lightOf(guildWar, 259) * 10, lightOf(guildWar, 292) * 9) << "the band under the board";
     for (const Part& p : {Part{"team A", 0, 322, 32, 150, 34}, Part{"team B", 1, 542, 32, 150, 34},
                           Part{"clock", 2, 427, 124, 170, 32}}) {
         EXPECT_GT(share(guildWar, p.hue, p.x, p.y, p.w, p.h), 40) << p.name;
         EXPECT_LT(share(announcement, p.hue, p.x, p.y, p.w, p.h), 10) << p.name;
     }
+    // The second stage: the state map's frame, battlefield and posts in the top-right corner
+    // (x 768 on), and the capture gauge's box with its caption and seconds at 0.7 of the height
+    // (y 537), neither of them in the guild war's picture.
+    img::Image warTwo;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-war-two.png").string(), &warTwo, &info),
+              img::Status::Ok);
+    EXPECT_GT(roadrun::TextEdges(warTwo, 770, 20, 250, 230),
+              2 * roadrun::TextEdges(guildWar, 770, 20, 250, 230) + 50)
+        << "the state map";
+    EXPECT_GT(roadrun::TextEdges(warTwo, 387, 537, 250, 30),
+              2 * roadrun::TextEdges(guildWar, 387, 537, 250, 30) + 20)
+        << "the capture gauge";
     for (const uint32_t x : {343u, 473u, 603u})  // hours, minutes, seconds
         EXPECT_GT(roadrun::TextEdges(dungeon, x, 108, 60, 40), 20) << x;
     // Beside the banner's caption the war's last picture had none of them.
@@ -1767,15 +1860,21 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     img::Image title, guildCall;
     ASSERT_EQ(img::DecodeFromFile(titleShot.string(), &title, &info), img::Status::Ok);
     ASSERT_EQ(img::DecodeFromFile(guildCallShot.string(), &guildCall, &info), img::Status::Ok);
-    // The title window at 668, 159 over what the party chat's picture had there, the chosen
-    // title's name in its name box (61, 85 of the frame).
-    EXPECT_GT(roadrun::DifferentPercent(partyChat, title, 668, 159, 256, 450), 50)
+    // The title window at 668, 128 over what the party chat's picture had there, the chosen
+    // title's name in its name box (61, 85 of the frame). Its keys are buttons of one picture,
+    // drawn only under the pointer: the frame carries their idle faces (OK and Cancel at y 410,
+    // the previous key at 39, 92), which read where the bare frame would be plain.
+    EXPECT_GT(roadrun::DifferentPercent(partyChat, title, 668, 128, 256, 450), 50)
         << "the title window";
-    EXPECT_GT(roadrun::TextEdges(title, 729, 244, 136, 25), 10) << "the title's name";
+    EXPECT_GT(roadrun::TextEdges(title, 729, 213, 136, 25), 10) << "the title's name";
+    EXPECT_GT(roadrun::TextEdges(title, 733, 538, 60, 20), 10) << "the title window's OK key";
+    EXPECT_GT(roadrun::TextEdges(title, 816, 538, 60, 20), 10) << "the title window's Cancel key";
+    EXPECT_GT(roadrun::TextEdges(title, 707, 220, 20, 20), 4) << "the title window's previous key";
     // The call window at 100, 100: the hero and Walker in the officers' list (16, 80 of the
     // frame, rows of 20), the plain members' list below it (16, 161) bare.
     EXPECT_GT(roadrun::DifferentPercent(title, guildCall, 100, 100, 242, 430), 50)
         << "the call window";
+    EXPECT_GT(roadrun::TextEdges(guildCall, 247, 501, 60, 20), 10) << "the call window's Cancel key";
     EXPECT_GT(roadrun::TextEdges(guildCall, 116, 180, 208, 40),
               2 * roadrun::TextEdges(guildCall, 116, 261, 208, 40) + 40)
         << "the two officers' rows";

@@ -8,10 +8,12 @@
 // go makes the ghost: the made line and its cost. Between the costume and the warehouse: the
 // smith's attribute entry opens the attribute window; his repair: a worn blade registered and
 // repaired, the cost line; the unlock charm used from the bag, a locked blade placed, the code
-// typed (it reaches neither log) and the blade free again.
+// typed (it reaches neither log) and the blade free again. At the fight, the scenario's gate
+// door stands in view and opens after the first blow.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,14 +28,16 @@ class NpcServicesRoad : public roadrun::Run {};
 
 TEST_F(NpcServicesRoad, TheSmithEnchantsTheWarehouseShowsItsPagesAndTheGhostToolMakesAGhost) {
     const int loginPort = StartServer(
-        {"--walker", "--walker-step-ms", "600000", "--npc-attack-ms", "4000", "--pet", "1"});
+        {"--walker", "--walker-step-ms", "600000", "--npc-attack-ms", "4000", "--pet", "1",
+         "--scenario", NPC_SERVICES_SCENARIO});
     ASSERT_GT(loginPort, 0);
     const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(NPC_SERVICES_INPUT);
     ASSERT_GT(plan.frames, 0);
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
-    EXPECT_EQ(stages, (std::vector<std::string>{"enchant", "aging", "costume", "attribute",
-                                                "repair", "unlock", "warehouse", "ghost"}));
+    EXPECT_EQ(stages, (std::vector<std::string>{"door", "door-open", "enchant", "aging", "costume",
+                                                "attribute", "repair", "unlock", "warehouse",
+                                                "ghost"}));
     ASSERT_EQ(RunClient(loginPort, "test",
                         {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                          std::string("CLIENT_INPUT=") + NPC_SERVICES_INPUT,
@@ -42,8 +46,46 @@ TEST_F(NpcServicesRoad, TheSmithEnchantsTheWarehouseShowsItsPagesAndTheGhostTool
         << "the client did not end cleanly";
     const std::string log = ClientLog();
     EXPECT_EQ(Find(log, "gave up waiting"), std::string::npos);
-    // The smith's enchant: the window at the smith, both placements accepted, the go's success.
+    // The gate door: made at the entry, standing in "door", dead after the first
+    // blow: its gate opens (the terrain's 1118 with 0), it fades out and is gone in "door-open".
     size_t at = 0;
+    for (const char* line : {"door 10090 made : kind 15454", "first hit number :",
+                             "shot-door.png : 1", "door 10090 opens gate 0", "npc 10090 fades out",
+                             "npc 10090 hidden", "shot-door-open.png : 1"}) {
+        const size_t found = Find(log, line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    EXPECT_EQ(roadrun::Count(log, "opens gate"), 1) << "the gate opens once";
+    {
+        const std::string slog = ServerLog();
+        const size_t appear = Find(slog, "send UNKNOWN (103) id=0 bytes=80");
+        const size_t attack = Find(slog, "walker: attacked for", appear);
+        const size_t dies = Find(slog, "send UNKNOWN (136) id=10090", attack);
+        EXPECT_NE(appear, std::string::npos) << "the door's announcement";
+        EXPECT_NE(attack, std::string::npos) << "the first blow after it";
+        EXPECT_NE(dies, std::string::npos) << "the door's death after the blow";
+    }
+    // The door's magenta (its demo colour, lit darker or brighter) in both pictures.
+    const auto magentaPixels = [](const roadrun::img::Image& frame) {
+        int n = 0;
+        for (uint32_t y = 0; y < frame.height; ++y)
+            for (uint32_t x = 0; x < frame.width; ++x) {
+                const uint32_t c = frame.Pixel32(x, y);
+                const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+                n += r >= 60 && b >= 60 && std::abs(r - b) * 4 <= r && g * 3 <= r;
+            }
+        return n;
+    };
+    roadrun::img::Image doorShut, doorOpen;
+    ASSERT_TRUE(Shot(install / "shot-door.png", &doorShut));
+    ASSERT_TRUE(Shot(install / "shot-door-open.png", &doorOpen));
+    const int shut = magentaPixels(doorShut), open = magentaPixels(doorOpen);
+    std::printf("door pictures: %d magenta pixels standing, %d after it opened\n", shut, open);
+    EXPECT_GT(shut, 200) << "the door stands in view";
+    EXPECT_LT(open, 20) << "the opened door is gone";
+    // The smith's enchant: the window at the smith, both placements accepted, the go's success.
+    at = 0;
     for (const char* line : {"npc talk asked : 2", "npc box 2 shown", "npc choice 4 granted",
                              "npc enchant window shown : npc 2", "bag contents : 15 items",
                              "slot picked up : list 1 slot 11", "npc enchant answer : sub 21 result 1",

@@ -58,6 +58,22 @@ AddOnFile DemoBladeAddOn() {
     return f;
 }
 
+// A panel 6 wide and 5 high, thin, standing up from the attachment point.
+AddOnFile DemoWingAddOn() {
+    AddOnFile f = DemoBladeAddOn();
+    f.texture = "M_WCK001.dds";
+    f.header.boundsMin[1] = 0.0f;
+    f.header.boundsMax[1] = 5.0f;
+    f.vertices.clear();
+    const float w = 3.0f, d = 0.1f, lo = 0.0f, hi = 5.0f;
+    for (int i = 0; i < 8; ++i) {
+        const float p[3] = {(i & 1) ? w : -w, (i & 2) ? hi : lo, (i & 4) ? d : -d};
+        const float n[3] = {0, 0, (i & 4) ? 1.0f : -1.0f};
+        PutAddOnPlainVertex(f.vertices, p, n, (i & 1) ? 1.0f : 0.0f, (i & 2) ? 0.0f : 1.0f);
+    }
+    return f;
+}
+
 namespace {
 
 bool WriteSolidPicture(const std::string& installDir, const std::string& rel, uint32_t argb,
@@ -102,7 +118,10 @@ bool WriteCharacterDemo(const std::string& installDir, std::string* error) {
         return false;
     return WriteBytes(installDir, std::string("datas/mesh/") + kDemoWeaponFile,
                       WriteAddOnFile(DemoBladeAddOn()), error) &&
-           WriteDemoSolidTexture(installDir, "datas/Texture/WCK001.d2s", kDemoWeaponColour, error);
+           WriteDemoSolidTexture(installDir, "datas/Texture/WCK001.d2s", kDemoWeaponColour, error) &&
+           WriteBytes(installDir, std::string("datas/mesh/") + kDemoWingFile,
+                      WriteAddOnFile(DemoWingAddOn()), error) &&
+           WriteDemoSolidTexture(installDir, "datas/Texture/M_WCK001.d2s", kDemoWingColour, error);
 }
 
 }  // namespace datatool

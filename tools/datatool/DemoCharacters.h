@@ -20,6 +20,11 @@ constexpr uint32_t kDemoTargetGaugeColour = 0xFFE02020;
 
 // The demo weapon's blade (texture "WCK001.dds"), also the demo monsters' weapon.
 AddOnFile DemoBladeAddOn();
+// The wings of the web shop's first wing kind for class letter 'K' (a wide flat panel,
+// texture "M_WCK001.dds" in kDemoWingColour), as the try-on window asks for them.
+constexpr const char* kDemoWingFile = "M_WCK001.mdl";
+constexpr uint32_t kDemoWingColour = 0xFFF06010;
+AddOnFile DemoWingAddOn();
 // A 16 x 16 texture of one colour (A8R8G8B8 in a DDS file) at rel below the install folder.
 bool WriteDemoSolidTexture(const std::string& installDir, const std::string& rel, uint32_t argb,
                            std::string* error);

@@ -228,7 +228,17 @@ std::vector<DemoComposite> DemoManagerComposites() {
     FxmFields soul;
     soul.followBone = "Bip01 Spine";
     soul.objects = {ring};
-    return {{"datas/FX/leaf.fxm", leaf}, {"datas/FX/soulstone.fxm", soul}};
+    // The angel-wing costume's effect (the costume's own effect file by its id): the coat's
+    // glow at the back, so a costume shown in the web shop's try-on window brings an effect along.
+    FxmFields angel;
+    angel.followBone = "Bip01 Spine1";
+    FxmObjectFields glow;
+    glow.file = "..\\datas\\FX\\coat_glow.txt";
+    glow.blend = "ALPHABLEND";
+    angel.objects = {glow};
+    return {{"datas/FX/leaf.fxm", leaf},
+            {"datas/FX/soulstone.fxm", soul},
+            {"datas/FX/angelwing.fxm", angel}};
 }
 
 namespace {

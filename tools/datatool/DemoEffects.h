@@ -40,7 +40,7 @@ FxmFields DemoGlowComposite();
 std::vector<FxIndexSection> DemoFxIndex();
 
 // The effect manager's own files beside the scripts: the first war-merit aura of each side, the
-// light-foot and soul-orb composites, and the two destination-marker decals in one flat colour
+// light-foot, soul-orb and angel-wing costume composites, and the two destination-marker decals in one flat colour
 // of their own.
 asefile::Scene DemoAuraModel();
 struct DemoComposite {

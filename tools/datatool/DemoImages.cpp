@@ -319,6 +319,17 @@ std::vector<DemoImage> MakeTable() {
             d.canvasWidth = 512, d.canvasHeight = 512;
         } else if (d.path == std::string(kData) + "pcstore_name_box.bmp") {
             d.canvasWidth = 512, d.canvasHeight = 256;
+        } else if (d.path == std::string(kData) + "web_shop_preview_1024.bmp") {
+            // The try-on window's buttons show their pictures only under the pointer: the
+            // frame carries them where the window puts them (the buttons' own sizes), on a
+            // canvas that keeps the picture at its scale.
+            d.labels = {{"Dong", 82, 663, 145, 682},     {"Mac", 83, 514, 142, 533},
+                        {"Coi", 147, 514, 206, 533},     {"Dong tac", 19, 514, 78, 533},
+                        {"o", 105, 483, 128, 506},       {"<", 137, 482, 160, 505},
+                        {">", 59, 482, 82, 505},         {"+", 179, 486, 198, 505},
+                        {"-", 34, 486, 53, 505},         {"<", 39, 548, 58, 567},
+                        {">", 180, 548, 199, 567}};
+            d.canvasWidth = 256, d.canvasHeight = 1024;
         } else if (d.path == std::string(kData) + "login_msg_box.bmp") {
             d.labels = {{"OK", 125, 166, 184, 185}};  // the disconnect dialog's one button
             d.canvasWidth = 512, d.canvasHeight = 256;

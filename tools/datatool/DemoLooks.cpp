@@ -78,6 +78,10 @@ std::vector<HairStyleRecord> DemoHairStyles(int classMark) {
     return {Style("Toc dai", 21), Style("Toc cuon", 22)};
 }
 
+int DemoHairSecondCode(int classMark) {
+    return classMark == 1 ? 510 : 500;
+}
+
 uint32_t DemoColourBarPixel(int x, int y) {
     // Hue across (six ramps of red, yellow, green, cyan, blue, magenta), lighter upwards.
     const int segment = x * 6 / kDemoColourBarWidth;
@@ -116,9 +120,11 @@ const std::vector<DemoImage>& LooksDemoPictures() {
         // The name change frame: its title is the window's own text, the name box at (48, 105)
         // and the check button at (52, 130).
         l.push_back({kData + "NameChangeWin.bmp", 250, 160, B});
-        // The bag icons of the hairdressing, dye, pet look and name change items.
+        // The bag icons of the hairdressing, dye, pet look, name change and costume change
+        // items, and of the costume the costume change is shown with.
         const std::string item = "datas/interface/ITEM/";
-        for (const char* id : {"1008000101", "1008000015", "1008000129", "1008000126"}) {
+        for (const char* id : {"1008000101", "1008000015", "1008000129", "1008000126",
+                               "1008000020", "1000030000005"}) {
             l.push_back({item + id + ".d2s", 32, 32, DemoFormat::Dds});
             l.push_back({item + id + "_mini.d2s", 20, 20, DemoFormat::Dds});
             l.push_back({item + id + "_PC.d2s", 32, 32, DemoFormat::Dds});

@@ -15,6 +15,9 @@ std::vector<uint8_t> WriteHairStyleFile(const std::vector<HairStyleRecord>& firs
                                         const std::vector<HairStyleRecord>& second);
 // The demo's styles: class mark 1 (first table) and class mark 2 (second table).
 std::vector<HairStyleRecord> DemoHairStyles(int classMark);
+// The face number a style of a class mark is dressed with (its second code): 510 for class
+// mark 1, 500 for 2.
+int DemoHairSecondCode(int classMark);
 // The colour bar's pixel at (x, y) of its 67 x 128 picture (A8R8G8B8).
 uint32_t DemoColourBarPixel(int x, int y);
 constexpr int kDemoColourBarWidth = 67, kDemoColourBarHeight = 128;

@@ -8,6 +8,7 @@
 
 #include "Demo.h"
 #include "DemoCharacters.h"
+#include "DemoLooks.h"
 #include "model/AddOn.h"
 #include "model/BinContainer.h"
 #include "model/ModelFiles.h"
@@ -109,8 +110,7 @@ modelfiles::BonFile Biped() {
     return bon;
 }
 
-modelfiles::SkinFile PartSkin(int slot) {
-    const PartBox& box = kPartBoxes[slot];
+modelfiles::SkinFile BoxSkin(const PartBox& box, int slot) {
     modelfiles::SkinFile s;
     s.version = 5;
     s.format = kDemoInfluences;
@@ -138,6 +138,25 @@ modelfiles::SkinFile PartSkin(int slot) {
     c.bones[0] = static_cast<uint32_t>(BoneIndex(box.bone));
     s.combinations.push_back(c);
     return s;
+}
+
+modelfiles::SkinFile PartSkin(int slot) {
+    return BoxSkin(kPartBoxes[slot], slot);
+}
+
+// The head of a hair style (part slot 0, numbered by the style's hair code): the first style of
+// a table stands up high and narrow, the second hangs low and wide, so that a close-up tells
+// them apart.
+modelfiles::SkinFile HairSkin(int styleIndex) {
+    PartBox box = kPartBoxes[0];
+    if (styleIndex % 2 == 0) {
+        box.maxY += 1.6f;
+        box.halfWidth = 0.7f;
+    } else {
+        box.minY -= 1.2f;
+        box.halfWidth = 1.5f;
+    }
+    return BoxSkin(box, 0);
 }
 
 }  // namespace
@@ -280,6 +299,7 @@ const std::vector<DemoNpcModel>& DemoNpcModels() {
         {15003, 0xFFE04020},  // the fire-ball caster: red
         {15450, 0xFFF060C0},  // the war's side-1 captain (the kill cut-in's fighter): pink
         {15452, 0xFF60E0F0},  // the war's side-2 captain: cyan
+        {15454, 0xFFE020E0},  // the gate door the NPC services road opens: magenta
     };
     return models;
 }
@@ -398,6 +418,29 @@ bool WriteDemoNpcModels(const std::string& installDir, std::string* error) {
     return true;
 }
 
+// The hair styles of the style tables (both class marks) as heads of their own, and the faces
+// the styles' second codes (510 for class mark 1, 500 for 2) dress part slot 1 with.
+bool WriteDemoHair(const std::string& installDir, int kind, int cls, std::string* error) {
+    const auto write = [&](int slot, int number, const modelfiles::SkinFile& skin) {
+        ModelPartDesc d;
+        d.partSlot = slot, d.bodyKind = kind, d.classIndex = cls, d.number = number;
+        const std::string name = SkinFileName(d, true);
+        const std::string base = fs::path(name).stem().string();
+        return WriteFile(installDir, "datas/mesh/" + name, modelfiles::WriteSkin(skin), error) &&
+               WriteDemoImage(installDir, {"datas/Texture/" + base + ".d2s", 64, 64, DemoFormat::Dds},
+                              error);
+    };
+    for (int mark : {1, 2}) {
+        const std::vector<HairStyleRecord> styles = DemoHairStyles(mark);
+        for (size_t i = 0; i < styles.size(); ++i)
+            if (!write(0, styles[i].hairCode, HairSkin(static_cast<int>(i))))
+                return false;
+        if (!write(1, DemoHairSecondCode(mark), PartSkin(1)))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool WriteDemoModels(const std::string& installDir, std::string* error) {
@@ -424,6 +467,8 @@ bool WriteDemoModels(const std::string& installDir, std::string* error) {
         for (const std::string& a : s.animationPaths)
             if (!WriteFile(installDir, a, a.find("0103") != std::string::npos ? walk : idle, error))
                 return false;
+        if (!WriteDemoHair(installDir, s.kind, s.cls, error))
+            return false;
     }
     const Bytes emptyTable = modelfiles::WritePartTable({}, true);
     return WriteFile(installDir, "datas/Scriptor/wonjak.cfg", emptyTable, error) &&

@@ -23,6 +23,9 @@ constexpr int kClassFirst = 1, kClassLast = 7;
 constexpr int kSelectAnimationLast = 28;
 constexpr int kArmourNumber = 2;     // the seeded coat, trousers and shoes (item ids ...0001)
 constexpr int kCostumeNumber = 323;  // the winged costume 16,900,312 on slot 2
+// The costume of the costume change (1,000,030,000,005: part kind 03, number 5) worn in the
+// world: robe number 6, the robe's box in colours of its own.
+constexpr int kChangedCostumeNumber = 6;
 constexpr int kOnceSlowdown = 6;     // the idle's two seconds become a third of one
 
 bool ReadAll(const fs::path& p, Bytes* out) {
@@ -131,6 +134,8 @@ bool WriteSelectDemo(const std::string& installDir, std::string* error) {
             d.partSlot = 2, d.bodyKind = kind, d.classIndex = cls, d.number = kCostumeNumber;
             if (!Write(installDir, "datas/mesh/" + SkinFileName(d, true),
                        modelfiles::WriteSkin(DemoWholeBodySkin(2)), error))
+                return false;
+            if (!CopyPart(installDir, kind, cls, 2, kChangedCostumeNumber, cls, true, error))
                 return false;
         }
     return true;

@@ -89,17 +89,27 @@ bool WriteTitleDemo(const std::string& installDir, std::string* error) {
             !WriteFrame(installDir, pattern, 140, 64, f, error))
             return false;
     }
-    // The title window's frame, its two colour buttons and its colour bar.
+    // The title window's frame, its two colour buttons and its colour bar. A button made of one
+    // picture shows it only under the pointer, so the frame carries each button's idle face at
+    // the button's place (drawn at its own scale on a 256 x 512 canvas).
     const DemoImage marks[] = {
         {"datas/interface/ITEM/auto_user_mark.D2S", 64, 32, DemoFormat::Dds},
         {"datas/interface/ITEM/auto_pre_mark.D2S", 64, 32, DemoFormat::Dds},
-        {"datas/interface/DATA/BYULHO_WINDOW_MAIN.D2S", 256, 450, DemoFormat::Dds, "Title"},
+        {"datas/interface/DATA/BYULHO_WINDOW_MAIN.D2S", 256, 450, DemoFormat::Dds, "Title",
+         CaptionPlace::Top,
+         {{"OK", 65, 410, 124, 429}, {"Cancel", 148, 410, 207, 429}, {"<", 39, 92, 58, 111},
+          {">", 208, 92, 227, 111}, {"Default", 67, 187, 122, 206}, {"Change", 130, 187, 185, 206},
+          {"X", 226, 4, 244, 21}},
+         256, 512},
         {"datas/interface/DATA/BYULHO_BUTTON_DEFAULT_COLOR.D2S", 56, 20, DemoFormat::Dds, "1"},
         {"datas/interface/DATA/BYULHO_BUTTON_CHANGE_COLOR.D2S", 56, 20, DemoFormat::Dds, "2"},
         {"datas/interface/DATA/BYULHO_COLOR_BAR.D2S", 160, 16, DemoFormat::Dds},
         // The guild call's frame: its two member lists (16, 80 and 16, 161) and its buttons
         // (65, 401 and 147, 401) stand on it.
-        {"datas/interface/DATA/New_Munpa.bmp", 242, 430, DemoFormat::Bmp, "Guild call"},
+        {"datas/interface/DATA/New_Munpa.bmp", 242, 430, DemoFormat::Bmp, "Guild call",
+         CaptionPlace::Top,
+         {{"OK", 65, 401, 124, 420}, {"Cancel", 147, 401, 206, 420}, {"X", 226, 4, 244, 21}},
+         256, 512},
         // The guild uniform's two pages: the colour page (its code box at 135, 110, the preset
         // buttons at 82 and 135, 129) and the symbol page (previous and next at y 187); both
         // carry the page keys and OK and Cancel at y 281 (drawn at their own scale on a

@@ -71,6 +71,27 @@ bool WriteWarDemo(const std::string& installDir, std::string* error) {
         {"last_war_start_50.bmp", "Last war begins"}, {"gosu_appear_50.bmp", "A master appears"}};
     for (const auto& [file, caption] : banners)
         images.push_back({d + file, 300, 40, B, caption});
+    // The force war's second stage: the capture gauge, the point board, the state map with its
+    // icons, and the guard-warp window.
+    images.push_back({d + "force_war_2nd_gage_box.bmp", 250, 30, B, "Capture"});
+    images.push_back({d + "force_war_2nd_gage_bar.bmp", 16, 26, B});
+    images.push_back({d + "force_war_2nd_point_condition.bmp", 670, 330, B, "Second war points",
+                      CaptionPlace::Top});
+    // Power-of-two sides: the frames and the battlefield are drawn at their own size.
+    images.push_back({d + "force_war_2nd_WarStateMap_Interface_min.bmp", 256, 32, B});
+    images.push_back({d + "force_war_2nd_WarStateMap_Interface_normal.bmp", 256, 256, B});
+    images.push_back({d + "force_war_2nd_WarStateMap_Img.bmp", 128, 128, B, "Battlefield"});
+    for (const char* n : {"force_war_2nd_Normal_Guard.bmp", "force_war_2nd_jungpa_Guard.bmp",
+                          "force_war_2nd_sapa_Guard.bmp", "force_war_2nd_jFlag_Point.bmp",
+                          "force_war_2nd_sFlag_Point.bmp", "force_war_2nd_jungpa_Boss.bmp",
+                          "force_war_2nd_sapa_Boss.bmp"})
+        images.push_back({d + n, 16, 16, B});
+    for (const char* n : {"force_war_2nd_jFlag_mini.bmp", "force_war_2nd_sFlag_mini.bmp",
+                          "force_war_2nd_ally.bmp", "group_war_match_icon.bmp"})
+        images.push_back({d + n, 10, 10, B});
+    images.push_back({d + "force_war_2nd_GuardWarp.bmp", 240, 260, B, "Guard warp",
+                      CaptionPlace::Top});
+    images.push_back({d + "force_war_2nd_GuardWarpSelect.bmp", 150, 20, B});
     for (const DemoImage& image : images)
         if (!WriteDemoImage(installDir, image, error))
             return false;

@@ -88,7 +88,9 @@ void Server::Chat(Connection& c, const Bytes& packet) {
     const Bytes payload = ChatPayload(type, ch->name, text);
     EmitGame(c, c.id, game::kChatLine, payload);
     if (text == "guild war")
-        GuildWarCall(c, 7001);
+        WarCall(c, 7001);
+    if (text == "war two")
+        WarCall(c, 4001);
     if (type == kPartyType)
         PartyChat(c, payload, text);
     if (type == kGuildType)

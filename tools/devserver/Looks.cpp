@@ -16,11 +16,17 @@
 // open (144 type 47) is answered 145 with result 47 and its close (type 48) with 48; the change
 // (5654: the name, the item's slot) is answered 5656 with result 1 and the new name, which the
 // character's records carry from then on, or -1 for a name the server refuses (taken or not a
-// name); a done change takes the item from the bag. The costume change (225 with item 1008000020 and the costume's id) is answered 225
-// with result 0 and the costume's id.
+// name); a done change takes the item from the bag.
+//
+// With the done name change the costume change item (1008000020) and a costume come into bag
+// slots 27 and 30. The costume change (225 with the item and the costume's id) puts the costume
+// on: the character's record (100) goes out again with the costume as its body item and a new
+// equipment version, to the character and to the others on the map, and then 225 answers with
+// result 0 and the costume's id.
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "devserver/ByteIo.h"
 #include "devserver/Protocol.h"
@@ -46,6 +52,8 @@ constexpr uint32_t kNameChangeOpen = 47, kNameChangeClose = 48;
 constexpr uint64_t kNameChangeItem = 1008000126;
 constexpr int kNameChangeSlot = 25;
 constexpr uint64_t kCostumeChangeItem = 1008000020;
+constexpr uint64_t kDemoCostume = 1000030000005;
+constexpr int kCostumeChangeSlot = 27, kDemoCostumeSlot = 30;
 constexpr int kNameBytes = 15;
 
 }  // namespace
@@ -176,10 +184,10 @@ bool Server::NameChangeRequest(Connection& c, const Bytes& packet) {
     const std::string old = ch->name;
     if (done) {
         ch->name = name;
-        if (slot >= 0 && slot < 66 && c.bag_bought[slot] == kNameChangeItem) {
+        if (slot >= 0 && slot < 66 && c.bag_bought[slot] == kNameChangeItem)
             c.bag_bought[slot] = 0;
-            SendBag(c);
-        }
+        GrantCostumeChange(c);
+        SendBag(c);
     }
     Bytes payload;
     ByteWriter w(payload);
@@ -194,9 +202,35 @@ bool Server::NameChangeRequest(Connection& c, const Bytes& packet) {
     return true;
 }
 
+void Server::GrantCostumeChange(Connection& c) {
+    for (auto [slot, id] : {std::pair{kCostumeChangeSlot, kCostumeChangeItem},
+                            std::pair{kDemoCostumeSlot, kDemoCostume}})
+        if (c.bag_bought[slot] == 0 && DemoBagItem(slot) == 0) {
+            c.bag_bought[slot] = id;
+            Log(c, "costume change item granted: slot " + std::to_string(slot) + " item " +
+                       std::to_string(id));
+        }
+}
+
 void Server::CostumeChangeAnswer(Connection& c, int64_t item, int slot, int64_t costume) {
     if (item != static_cast<int64_t>(kCostumeChangeItem) || costume == 0)
         return;
+    Character* ch = CharacterOf(c);
+    if (ch) {
+        c.worn_costume = costume;
+        ++c.equipment_version;
+        Bytes records;
+        ByteWriter rw(records);
+        rw.I32(1);
+        rw.I32(c.id);
+        const Bytes rec = CharacterRecord(c);
+        rw.Raw(rec.data(), rec.size());
+        EmitGame(c, c.id, game::kCharacterRecords, records);
+        for (Connection* o : InWorldOnMap(ch->map, &c))
+            EmitGame(*o, c.id, game::kCharacterRecords, records);
+        Log(c, "costume worn: " + std::to_string(costume) + " equipment version " +
+                   std::to_string(c.equipment_version));
+    }
     Bytes payload;
     ByteWriter w(payload);
     w.U16(2);  // the item-id list

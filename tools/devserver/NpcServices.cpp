@@ -235,7 +235,7 @@ bool Server::NpcServiceRequest(Connection& c, const Bytes& packet) {
             return true;
         }
         Log(c, "npc warp 209 map " + std::to_string(map));
-        GuildWarCall(c, map);
+        WarCall(c, map);
         return true;
     }
     const uint32_t action = r.U32();

@@ -54,6 +54,7 @@ const char* UsageText() {
            "  --partner         a second scripted player, Suri, who takes couple and bond offers\n"
            "  --invitation      a guest's request for a wedding invitation's hall is taken\n"
            "  --war-demo        the demo wars after the entry (the force war on map 801)\n"
+           "  --war-gates       with --war-demo, the guild war's gate NPCs on map 7001\n"
            "  --quest-item      once the client is ready, a herb for demo quest 1 on the\n"
            "                    quest-item page (130) and its quest notice (324 kind 2)\n"
            "  --bad-road NAME   a world entry that goes wrong: close-on-entry, truncated-entry\n"
@@ -92,6 +93,10 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
         }
         if (a == "--war-demo") {
             out->server.war_demo = true;
+            continue;
+        }
+        if (a == "--war-gates") {
+            out->server.war_gates = true;
             continue;
         }
         if (a == "--invitation") {

@@ -1219,7 +1219,7 @@ void Server::SendShopSign(Connection& c, const Character& ch) {
 }
 
 namespace {
-constexpr size_t kRecordBodyAt = 76;
+constexpr size_t kRecordBodyAt = 76, kRecordVersionAt = 244;
 }  // namespace
 
 Bytes Server::CharacterRecord(const Connection& c) const {
@@ -1259,10 +1259,15 @@ Bytes Server::CharacterRecord(const Connection& c) const {
     w.Zeros(kCharacterRecordSize - rec.size());
     PutCharacterLook(rec, ch->class_id, ch->colour);
     // The coat the character wears (equipment slot 0) as the record's body item: the world shows
-    // the coat and its glow as character select does.
-    const uint64_t coat = static_cast<uint64_t>(ch->equipment[0]);
+    // the coat and its glow as character select does. A costume put on takes its place.
+    const uint64_t coat = static_cast<uint64_t>(c.worn_costume != 0 ? c.worn_costume
+                                                                     : ch->equipment[0]);
     for (int i = 0; i < 8; ++i)
         rec[kRecordBodyAt + static_cast<size_t>(i)] = static_cast<uint8_t>(coat >> (8 * i));
+    // The equipment version: a client dresses a known character again when it changes.
+    for (int i = 0; i < 4; ++i)
+        rec[kRecordVersionAt + static_cast<size_t>(i)] =
+            static_cast<uint8_t>(c.equipment_version >> (8 * i));
     return rec;
 }
 

@@ -78,6 +78,9 @@ struct ServerOptions {
     bool invitation = false;
     // --war-demo: the demo wars' messages after the entry (War.cpp).
     bool war_demo = false;
+    // --war-gates: with --war-demo, the guild war of map 7001 places its two gate NPCs (15350,
+    // 15349) beside the character when it begins; an attack fells one and its gate opens.
+    bool war_gates = false;
     // --quest-item: once the client is ready, one herb for demo quest 1 on the quest-item page
     // (130) and the quest notice naming it (324 kind 2, Quests.cpp).
     bool quest_item = false;
@@ -196,6 +199,7 @@ private:
         bool in_world = false;
         int war_step = 0;        // the demo wars' next step (-1 when done)
         uint64_t war_next = 0;   // when it goes out
+        int war_gates_up = 0;    // the guild war's gate NPCs standing: bit 0 15350, bit 1 15349
         bool event_notice_sent = false;  // the event notice goes out once a connection
         bool debuff_sent = false;        // so does the demo debuff
         bool buffs_sent = false;         // the benefit state and the skill buff, once
@@ -254,6 +258,10 @@ private:
         // and its look.
         int looks_pet_kind = 0;
         int looks_pet_look = 0;
+        // The costume the costume change put on (Looks.cpp; 0 none): the character's records
+        // carry it as their body item, under an equipment version one higher for each change.
+        int64_t worn_costume = 0;
+        uint32_t equipment_version = 0;
         // The consignment market (Shop.cpp): the entries this character registered, in order.
         struct MarketSale {
             int64_t sale_id = 0;
@@ -493,10 +501,16 @@ private:
     bool CraftRequest(Connection& c, const Bytes& packet);
     // The demo wars (War.cpp): the timed messages and the answers and challenges.
     static constexpr int kWarAwaitAnswer = 4, kWarEnding = 20, kWarAwaitLeave = 21,
-                         kWarDungeon = 22, kWarAwaitGuildWar = 29, kWarGuildWar = 30;
+                         kWarDungeon = 22, kWarAwaitGuildWar = 29, kWarGuildWar = 30,
+                         kWarAwaitWarTwo = 33, kWarTwo = 34;
     // The chat line "guild war" after the war announcement (or the warp NPC's 209 to map 7001)
-    // takes the character to the guild war of map 7001.
-    bool GuildWarCall(Connection& c, uint32_t map);
+    // takes the character to the guild war of map 7001; after it "war two" (or 209 to map
+    // 4001) to the second stage of the force war on map 4001.
+    bool WarCall(Connection& c, uint32_t map);
+    // With --war-gates: the gate NPCs appear (123) at the guild war's start; an attack (10) on
+    // a standing one fells it (136). True when the attack was on a gate NPC.
+    void PlaceWarGates(Connection& c);
+    bool WarGateAttacked(Connection& c, uint16_t target);
     void WarTick(Connection& c);
     bool WarRequest(Connection& c, const Bytes& packet);
     // The own experience record (106).
@@ -526,9 +540,13 @@ private:
     // The name change item handed into bag slot 25 (the bag is sent again) before the pet look
     // change's done answer: the items road goes on with it.
     void GrantNameChangeItem(Connection& c);
-    // The costume change's extended item use (225 with item 1008000020) is answered 225
+    // The costume change's extended item use (225 with item 1008000020) puts the costume on:
+    // the character's record goes out again (to the others on the map too), then 225 answers
     // result 0 with the costume's id (Looks.cpp).
     void CostumeChangeAnswer(Connection& c, int64_t item, int slot, int64_t costume);
+    // The costume change item and a costume handed into bag slots 27 and 30 (not sent: the
+    // caller sends the bag) with the name change's done answer.
+    void GrantCostumeChange(Connection& c);
     // The premium items (Premium.cpp): the choice box handed over, its use (4115 -> 4116).
     void GrantPremiumChoiceBox(Connection& c);
     bool PremiumRequest(Connection& c, const Bytes& packet);

@@ -106,7 +106,8 @@ void Server::WalkerAttack(Connection& c, const Bytes& packet) {
     const float x = r.F32();
     r.F32();  // the region mask
     const float z = r.F32();
-    if (NpcAttacked(c, target, skill, x, z) || AutoPlayMonsterAttacked(c, target, skill, x, z))
+    if (NpcAttacked(c, target, skill, x, z) || AutoPlayMonsterAttacked(c, target, skill, x, z) ||
+        WarGateAttacked(c, target))
         return;
     Character* ch = CharacterOf(c);
     if (!options_.walker || target != kWalkerId || !ch || ch->map != options_.start_map) {

@@ -3,18 +3,27 @@
 // side 2. On map 801 the force war follows: the entry question; once the client's answer (8724)
 // is in, the countdown, the battle, both sides' members and the own HP, a captain kill (the
 // cut-in), side 1 winning, and the side war's end. Challenges (5729) are accepted by the walker.
-// When the client leaves the ended force war (8724 sub-command 11), the character is taken into
-// the instance dungeon of map 21001 (121): its
+// When the client leaves the ended force war (8724 sub-command 11), the side war closes (186
+// kind 6) and the character is taken into the instance dungeon of map 21001 (121): its
 // elapsed clock starts (5702 mode 1 at 0 s) and is set to 1 h 2 min 5 s (5702 mode 2), and the
 // dungeon's first notice follows (5661 kind 1), then a war announcement for the text band (6320
 // kind 1, text 4620 naming Hero). A blood-battle zone request (6326) is answered
 // with the zone taken (6327 result 1). After the announcement the chat line "guild war" (or the
-// warp NPC's 209 to map 7001) takes the character to the guild war of map 7001 (121): the war's
+// warp NPC's 209 to map 7001) stops the dungeon's clock (5702 mode 0) and takes the character to
+// the guild war of map 7001 (121): the war's
 // start (4151 sub-command 0: the score board's 20-minute clock), the gates' opening (4151
-// sub-command 10: the board shows) and the two teams' scores 1500 and 800 (4153).
+// sub-command 10: the board shows) and the two teams' scores 1500 and 800 (4153). With
+// --war-gates the war's two gate NPCs (15350, 15349) appear beside the character once the gates
+// have opened (123, which closes each one's gate on the client again); an attack fells a gate
+// NPC (136) and the client opens its gate. Then the chat
+// line "war two" (or 209 to map 4001) ends the guild war (4151 sub-command 13) and takes the
+// character to the force war's second stage on map 4001 (121): the entry and battle of war type 2 (8723 sub-commands 1 and 3: the state map
+// opens), the guard posts' owners (8737), the walker an ally on the map (8738) and a 10-s
+// capture of the flag point (8723 sub-command 9 code 15).
 #include <string>
 
 #include "ByteIo.h"
+#include "Protocol.h"
 #include "Server.h"
 #include "Walker.h"
 
@@ -42,6 +51,19 @@ constexpr uint32_t kAnnouncementText = 4620;
 constexpr uint16_t kGuildWarState = 4151, kGuildWarScores = 4153;
 constexpr int32_t kGuildWarMap = 7001;
 constexpr int32_t kGuildWarScoreA = 1500, kGuildWarScoreB = 800;
+// The gate NPCs: their kinds, the ids they stand under and their place beside the character.
+constexpr uint16_t kNpcPlaced = 123;
+struct WarGate {
+    int16_t kind;
+    uint16_t id;
+    float dx;
+};
+constexpr WarGate kWarGates[2] = {{15350, 10950, -12.0f}, {15349, 10951, 12.0f}};
+constexpr int32_t kWarGateHp = 5000;
+// The force war's second stage on map 4001: its guard posts' state and markers, and a capture.
+constexpr uint16_t kGuardState = 8737, kMapMarker = 8738;
+constexpr int32_t kWarTwoMap = 4001;
+constexpr uint32_t kCaptureSeconds = 10;
 
 Bytes GuildWarState(int16_t sub, int32_t value) {
     Bytes b;
@@ -81,11 +103,11 @@ Bytes Notice(uint8_t kind, int16_t seconds, int32_t left, int32_t right) {
 }
 
 Bytes ForceWarBody(uint16_t sub, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e = 0,
-                   uint32_t f = 0) {
+                   uint32_t f = 0, uint16_t warType = 1) {
     Bytes out;
     ByteWriter w(out);
     w.U16(sub);
-    w.U16(1);   // war type 1, the group war of map 801
+    w.U16(warType);  // 1 the group war of map 801, 2 the second stage of map 4001
     w.U16(31);  // the war key
     w.U16(0);
     for (uint32_t v : {a, b, c, d, e, f})
@@ -123,7 +145,7 @@ void Server::WarTick(Connection& c) {
         return;
     }
     if (now < c.war_next || c.war_step == kWarAwaitAnswer || c.war_step == kWarAwaitLeave ||
-        c.war_step == kWarAwaitGuildWar)
+        c.war_step == kWarAwaitGuildWar || c.war_step == kWarAwaitWarTwo)
         return;
     c.war_next = now + kWarStepMs;
     const int step = c.war_step++;
@@ -205,6 +227,10 @@ void Server::WarTick(Connection& c) {
             c.war_step = ch->map == kForceWarMap ? kWarAwaitLeave : -1;
             return;
         case kWarDungeon: {
+            // The side war is over for a character taken off the war map: its line, VS
+            // picture and scores close (the end notice alone leaves the scores standing).
+            EmitGame(c, 0, kWarNotice, Notice(6, 0, 0, 0));
+            Log(c, "war: closed on the way out (186 kind 6)");
             Bytes warp;
             ByteWriter w(warp);
             w.F32(options_.start_x);
@@ -246,6 +272,10 @@ void Server::WarTick(Connection& c) {
             return;
         }
         case kWarGuildWar: {
+            // The dungeon run ends when its character leaves for the guild war: the elapsed
+            // clock stops (it would otherwise go on counting on every map).
+            EmitGame(c, 0, kDungeonClock, DungeonClock(0, 0));
+            Log(c, "dungeon: clock stopped on the way out (5702 mode 0)");
             Bytes warp;
             ByteWriter w(warp);
             w.F32(options_.start_x);
@@ -262,6 +292,8 @@ void Server::WarTick(Connection& c) {
             EmitGame(c, 0, kGuildWarState, GuildWarState(0, 0));
             EmitGame(c, 0, kGuildWarState, GuildWarState(10, 0));
             Log(c, "guild war: started and the gates open (4151 sub 0, sub 10)");
+            if (options_.war_gates)
+                PlaceWarGates(c);
             return;
         case kWarGuildWar + 2: {
             Bytes scores;
@@ -270,6 +302,54 @@ void Server::WarTick(Connection& c) {
             w.I32(kGuildWarScoreB);
             EmitGame(c, 0, kGuildWarScores, scores);
             Log(c, "guild war: scores 1500 and 800 (4153)");
+            c.war_step = kWarAwaitWarTwo;
+            return;
+        }
+        case kWarTwo: {
+            // The guild war is over for a character taken off its map: its board closes.
+            EmitGame(c, 0, kGuildWarState, GuildWarState(13, 1));
+            Log(c, "guild war: ended on the way out (4151 sub 13)");
+            Bytes warp;
+            ByteWriter w(warp);
+            w.F32(options_.start_x);
+            w.F32(options_.start_y);
+            w.F32(options_.start_z);
+            w.I32(kWarTwoMap);
+            w.I32(0);
+            ch->map = kWarTwoMap;
+            EmitGame(c, c.id, kUserWarp, warp);
+            Log(c, "war two: warp to map 4001 (121)");
+            return;
+        }
+        case kWarTwo + 1:
+            // The entry phase of war type 2, then its battle: the state map opens.
+            EmitGame(c, c.id, kForceWar, ForceWarBody(1, 1, 3, 4, 3, 0, 0, 2));
+            EmitGame(c, c.id, kForceWar, ForceWarBody(3, 0, 0, 0, 0, 0, 0, 2));
+            Log(c, "war two: entry and battle of war type 2 (8723 sub 1 code 3, sub 3)");
+            return;
+        case kWarTwo + 2: {
+            // Guard posts 1, 2, 6 held by side 1, 3, 5, 8 by side 2; both bosses; the flag
+            // point side 1's; the walker an ally on the map; then a 10-s capture.
+            Bytes state;
+            ByteWriter s(state);
+            s.U8(1);
+            s.U8(1);
+            for (uint8_t owner : {1, 1, 2, 0, 2, 1, 0, 2})
+                s.U8(owner);
+            s.U8(1);
+            s.Zeros(1 + 24);
+            EmitGame(c, 0, kGuardState, state);
+            Bytes marker;
+            ByteWriter m(marker);
+            m.U8(1);
+            m.Zeros(3);
+            m.U32(kWalkerId);
+            m.I32(-400);
+            m.I32(500);
+            EmitGame(c, 0, kMapMarker, marker);
+            EmitGame(c, c.id, kForceWar, ForceWarBody(9, 0, 15, 0, 1, kCaptureSeconds, 1, 2));
+            Log(c, "war two: guard state, an ally marker, a 10 s capture (8737, 8738, 8723 sub 9 "
+                   "code 15)");
             c.war_step = -1;
             return;
         }
@@ -278,9 +358,43 @@ void Server::WarTick(Connection& c) {
     }
 }
 
-bool Server::GuildWarCall(Connection& c, uint32_t map) {
-    if (!options_.war_demo || c.war_step != kWarAwaitGuildWar ||
-        map != static_cast<uint32_t>(kGuildWarMap))
+void Server::PlaceWarGates(Connection& c) {
+    const Character* ch = CharacterOf(c);
+    if (!ch || ch->map != kGuildWarMap)
+        return;
+    for (const WarGate& g : kWarGates)
+        EmitGame(c, 0, kNpcPlaced,
+                 OneNpcAppearPayload(g.id, g.kind, ch->x + g.dx, ch->y, ch->z, kWarGateHp));
+    c.war_gates_up = 3;
+    Log(c, "guild war: gate npcs 15350 and 15349 placed (123)");
+}
+
+bool Server::WarGateAttacked(Connection& c, uint16_t target) {
+    for (int i = 0; i < 2; ++i) {
+        if (kWarGates[i].id != target)
+            continue;
+        if (!(c.war_gates_up & (1 << i))) {
+            Log(c, "guild war: attack on a fallen gate npc ignored");
+            return true;
+        }
+        c.war_gates_up &= ~(1 << i);
+        EmitGame(c, target, game::kNpcDies, Bytes(12, 0));
+        Log(c, "guild war: gate npc " + std::to_string(kWarGates[i].kind) + " falls (136)");
+        return true;
+    }
+    return false;
+}
+
+bool Server::WarCall(Connection& c, uint32_t map) {
+    if (!options_.war_demo)
+        return false;
+    if (c.war_step == kWarAwaitWarTwo && map == static_cast<uint32_t>(kWarTwoMap)) {
+        Log(c, "war two: called");
+        c.war_step = kWarTwo;
+        c.war_next = Now() + kWarStepMs;
+        return true;
+    }
+    if (c.war_step != kWarAwaitGuildWar || map != static_cast<uint32_t>(kGuildWarMap))
         return false;
     Log(c, "guild war: called");
     c.war_step = kWarGuildWar;

@@ -273,6 +273,9 @@ bool Board::AddUnit(BoardUnit* row) {
         box->SetCheck(false);
         box->boardMode = true;
         box->boardLocked = &checkBoxesLocked;
+        // The box is placed (while drawn, over its row) inside the board's window.
+        if (header_)
+            box->SetParent(&header_->x, &header_->y, header_, false, true, true);
     }
     return true;
 }

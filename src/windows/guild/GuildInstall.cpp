@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "effect/ZoneEffects.h"
 #include "character/Pinokio.h"
 #include "framework/ByulhoDataMgt.h"
 #include "framework/ObjectList.h"
@@ -57,8 +58,9 @@ void FillWarLinks() {
         if (const auto& f = HudActions().setMapMode)
             f(mode);
     };
-    // seam: wars (the local player's war-gate flags do not exist yet).
-    l.setGateFlag = nullptr;
+    // The war gates' flags hide the region markers of the gate map (the local player's map-zone
+    // marker keeps them).
+    l.setGateFlag = [](int index, int value) { SetMapZoneMarkerHidden(index, value != 0); };
     // The knock-out line of state 6 names another character's record (name first, 15 bytes).
     GuildWindow().otherCharacterName = [](int index) -> const char* {
         const PlayerRecordEntry* e = TheCharParser().PlayerEntry(index);

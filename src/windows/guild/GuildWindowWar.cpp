@@ -8,6 +8,7 @@
 
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/WarState.h"
 #include "platform/base/Clock.h"
 #include "windows/guild/GuildWar.h"
 #include "windows/guild/InterMunpaWar.h"
@@ -254,6 +255,7 @@ void InterMunpa::OnWarState(int16_t sub, int32_t value) {
         case 3:
             SysLine(1862);
             warBarrier = value;
+            CurrentGateState() = value;
             return;
         case 4: SysLine(1858, 4); return;
         case 5: SysLine(1861); return;

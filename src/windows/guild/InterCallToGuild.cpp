@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
 #include "ui/UiDraw.h"
+#include "ui/CheckBoxes.h"
 #include "ui/controls/Board.h"
+#include "ui/controls/PopupTemp.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
@@ -19,6 +22,7 @@
 #include "windows/interface/PacketFields.h"
 #include "windows/npcservice/InterNPCLock.h"
 #include "windows/npcservice/ItemCare.h"
+#include "windows/social/GuildRecord.h"
 #include "windows/social/InterMunpa.h"
 
 namespace {
@@ -69,6 +73,10 @@ InterCallToGuild::InterCallToGuild(OBJECT* newOwner) : INTERBASE() {
     CreateImageButton(this, frame, 147, 401, kCancelButtonImage, 171, 0, 0);
     officerList = CreateBoard(this, frame, 16, 80, 210, 81, kListColumns, 3, 20, 1);
     memberList = CreateBoard(this, frame, 16, 161, 210, 81, kListColumns, 3, 20, 1);
+    for (Board* list : {officerList, memberList}) {
+        list->withCheckBoxes = true;
+        list->checkBoxesFollowScroll = true;
+    }
     static const char* const kPages[3] = {kCallBoxImage, kCallBoxImage, kCallBoxImage};
     int w = 0, h = 0;
     UiShell().ImageFileSize(kCallBoxImage, &w, &h);
@@ -83,6 +91,7 @@ InterCallToGuild::InterCallToGuild(OBJECT* newOwner) : INTERBASE() {
 }
 
 InterCallToGuild::~InterCallToGuild() {
+    ClearRows();
     DeleteOwnedObjects();
 }
 
@@ -122,7 +131,6 @@ void InterCallToGuild::CheckUseItem(int slot, int list, uint32_t idLow, uint32_t
 void InterCallToGuild::FillFromNotice(const uint8_t* body) {
     TakeGuildRecord();
     const char* own = OwnCharacterInfo().name;
-    std::fill(checked.begin(), checked.end(), 0);
     for (int n = 0; n < kCallListMembers; ++n) {
         GuildMemberEntry& e = members[n];
         e = GuildMemberEntry{};
@@ -144,10 +152,39 @@ void InterCallToGuild::FillFromNotice(const uint8_t* body) {
     RebuildLists();
 }
 
-void InterCallToGuild::RebuildLists() {
+void InterCallToGuild::ClearRows() {
     for (Board* list : {officerList, memberList})
         if (list)
             list->Clear();
+    for (PopupTemp* popup : popups)
+        delete popup;
+    popups.clear();
+}
+
+namespace {
+
+// The names whose rows are ticked, and every box of the list unticked (a box outlives its row).
+void TakeChecks(Board* list, std::vector<std::string>& names) {
+    if (!list)
+        return;
+    for (int i = 0; i < kBoardRows; ++i) {
+        CCheckBaks* box = list->RowCheckBox(i);
+        if (!box)
+            continue;
+        if (box->checked && list->Row(i))
+            names.emplace_back(list->Row(i)->Text(1));
+        box->SetCheck(false);
+    }
+}
+
+}  // namespace
+
+void InterCallToGuild::RebuildLists() {
+    // The ticks follow the members, not the row places, through a sort or a new list.
+    std::vector<std::string> ticked;
+    TakeChecks(officerList, ticked);
+    TakeChecks(memberList, ticked);
+    ClearRows();
     const auto& side = GuildWindow().ownSide;
     const int ownSide = side ? side() : 0;
     char level[16];
@@ -166,11 +203,109 @@ void InterCallToGuild::RebuildLists() {
         std::snprintf(level, sizeof level, "%d", e.level);
         row->SetText(2, level, kBoardTextSize - 1);
         row->columnCount = 3;
-        // An absent member is listed but cannot be called.
+        row->value = e.grade;
+        // An absent member is listed but cannot be called and has no menu.
         row->disabled = e.presence == 0;
-        if (!list || !list->AddUnit(row))
+        if (!row->disabled)
+            row->popup = new PopupTemp(row);
+        if (!list || !list->AddUnit(row)) {
+            delete row->popup;
             delete row;
+            continue;
+        }
+        if (row->popup)
+            popups.push_back(row->popup);
+        if (std::find(ticked.begin(), ticked.end(), std::string(name)) != ticked.end())
+            if (CCheckBaks* box = list->RowCheckBox(row->rowIndex))
+                box->SetCheck(true);
     }
+    for (Board* list : {officerList, memberList})
+        if (list)
+            list->checkBoxesLocked = false;
+    FillGradePopups();
+}
+
+void InterCallToGuild::FillGradePopups() {
+    const auto& side = GuildWindow().ownSide;
+    const int ownSide = side ? side() : 0;
+    for (int g = 1; g <= kGuildGrades; ++g) {
+        const int title = GuildGradeTitle(ownSide, g);
+        std::snprintf(gradeTitles[6 - g], sizeof gradeTitles[0], "%s",
+                      title ? MainTextTable().GetText(static_cast<uint32_t>(title)) : "");
+    }
+    if (record.level < 3 || OwnGuildGrade < 3)
+        return;
+    // The guild window's menus: the grades the own grade may give, by the guild's level. A
+    // choice changes nothing here.
+    const GuildPopupItems items = GuildPopupFor(OwnGuildGrade, record.level);
+    char texts[kPopupTempItems][kPopupItemSize] = {};
+    for (int i = 0; i < items.count && i < kPopupTempItems; ++i) {
+        const int grade = items.grades[i];
+        std::snprintf(texts[i], kPopupItemSize, "%s",
+                      grade ? gradeTitles[6 - grade]
+                            : MainTextTable().GetText(kGuildHonourItemText));
+    }
+    const char* own = OwnCharacterInfo().name;
+    for (Board* list : {officerList, memberList}) {
+        if (!list)
+            continue;
+        for (int i = 0; i < list->Count(); ++i) {
+            BoardUnit* row = list->Row(i);
+            if (!row || !row->popup)
+                continue;
+            const char* name = row->Text(1);
+            row->popup->canShow =
+                std::strncmp(name, own, 15) != 0 && row->value < OwnGuildGrade;
+            row->popup->itemCount = items.count;
+            row->popup->SetItems(items.count, &texts[0][0]);
+        }
+    }
+}
+
+void InterCallToGuild::CloseMemberPopups() {
+    if (record.level == 0 || OwnGuildGrade <= 1)
+        return;
+    for (Board* list : {officerList, memberList}) {
+        if (!list)
+            continue;
+        for (int i = 0; i < list->Count(); ++i)
+            if (BoardUnit* row = list->Row(i)) {
+                if (row->popup)
+                    row->popup->Show(false, 0, 0);
+                row->rightClicked = false;
+                row->selected = false;
+            }
+    }
+}
+
+void InterCallToGuild::RequestGuildRecord() {
+    // The list is taken again from the guild's own information, as the guild window shows it.
+    record = GuildRecord{};
+    std::memset(members, 0, sizeof members);
+    RebuildLists();
+    uint8_t p[6] = {};
+    Header(p, kGuildRecordRequest);
+    p[4] = 0;
+    item_care::Send(p, sizeof p);
+    recordPending = true;
+}
+
+void InterCallToGuild::OnGuildInfo(const uint8_t* packet, int length) {
+    if (!recordPending || length < 6)
+        return;
+    const int size = std::min<int>(U16(packet, 4), length - 6);
+    GuildInfoBlock next;
+    char notice[kGuildNoticeSize];
+    if (size < GuildAnswerMinimum(GuildOpcode::kInfo) ||
+        !ReadGuildInfo(packet + 6, size, &next, notice))
+        return;
+    recordPending = false;
+    record = next.record;
+    std::memcpy(members, next.members, sizeof members);
+    SortGuildMembers(members);
+    RebuildLists();
+    LogLine("guild call record : %d officers, %d members",
+            officerList ? officerList->Count() : 0, memberList ? memberList->Count() : 0);
 }
 
 void InterCallToGuild::Open(bool open) {
@@ -179,20 +314,27 @@ void InterCallToGuild::Open(bool open) {
     if (!open) {
         if (frame->visible)
             LogLine("guild call closed");
+        recordPending = false;
+        CloseMemberPopups();
         frame->visible = 0;
         if (WindowManager* wm = TheWindowManager())
             wm->HideWindow(frame);
         return;
     }
+    const auto& shopBusy = GuildWindow().shopBusy;
+    const auto& resetMode = InterfaceWorld().abilityResetMode;
+    if ((shopBusy && shopBusy()) || (resetMode && resetMode()))
+        return;
     if (OwnCharacterInfo().guildId == 0)
         return;
-    frame->visible = 1;
-    if (WindowManager* wm = TheWindowManager())
-        wm->ShowWindow(frame, true);
     int listed = 0;
     for (const GuildMemberEntry& e : members)
         listed += e.grade != 0 ? 1 : 0;
     LogLine("guild call list : %d members", listed);
+    frame->visible = 1;
+    if (WindowManager* wm = TheWindowManager())
+        wm->ShowWindow(frame, true);
+    RequestGuildRecord();
 }
 
 void InterCallToGuild::ShowConfirmBox(bool show, int page) {
@@ -230,21 +372,18 @@ void InterCallToGuild::Answer(uint32_t answer) {
 
 int InterCallToGuild::CheckedRows() const {
     int n = 0;
-    for (uint8_t c : checked)
-        n += c ? 1 : 0;
+    for (const Board* list : {officerList, memberList})
+        n += list ? list->CountChecked() : 0;
     return n;
 }
 
-bool InterCallToGuild::CheckRow(int index, bool on) {
-    if (index < 0 || index >= kGuildMembers || members[index].grade == 0)
-        return false;
-    // The limit counts the rows already checked: with eight of them the next is refused.
-    if (on && !checked[static_cast<size_t>(index)] && CheckedRows() >= kCallCheckLimit) {
-        item_care::SysLine(1196);
-        return false;
-    }
-    checked[static_cast<size_t>(index)] = on ? 1 : 0;
-    return true;
+void InterCallToGuild::OnRowCheck() {
+    // Heard after a box changed: with eight rows ticked the boxes refuse a further tick (text
+    // 1196, the box's own rule).
+    const bool locked = CheckedRows() >= kCallCheckLimit;
+    for (Board* list : {officerList, memberList})
+        if (list)
+            list->checkBoxesLocked = locked;
 }
 
 void InterCallToGuild::SortBy(int header) {
@@ -272,6 +411,7 @@ void InterCallToGuild::OnPacket(const uint8_t* packet, int length) {
             FillFromNotice(packet + 4);
             Open(true);
             return;
+        case GuildOpcode::kInfo: OnGuildInfo(packet, length); return;
         case GuildCallOpcode::kNoticeRefuse: ShowConfirmBox(true, 0); return;
         case GuildCallOpcode::kNoticeAsk: ShowConfirmBox(true, 1); return;
         case GuildCallOpcode::kResult: {
@@ -297,6 +437,11 @@ intptr_t InterCallToGuild::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 for (Board* list : {officerList, memberList})
                     if (list)
                         list->OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
+            break;
+        case BoardMessageKind::kRowCheckBox: OnRowCheck(); break;
+        case BoardMessageKind::kRowDoublePress:
+            if (Shown())
+                CloseMemberPopups();
             break;
         case 1006:
             if (extra == 1 && param)

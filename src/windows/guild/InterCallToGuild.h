@@ -1,8 +1,10 @@
 #pragma once
 // The guild call: a call item asks the server to call the guild's members (5682, with the guild
-// id of the guild window's record); the server's list (5683) opens the window with the members,
-// its notices (5685 refuse only, 5686 accept or refuse) open the confirmation box whose buttons
-// answer (5689), and the result (5688) closes both.
+// id of the guild window's record); the server's list (5683) opens the window, which asks for
+// the guild's information again (232) and lists the members from the answer (233); its notices
+// (5685 refuse only, 5686 accept or refuse) open the confirmation box whose buttons answer
+// (5689), and the result (5688) closes both. Each row has a check box (at most nine checked in
+// the two lists together) and, for a present member, a grade menu.
 #include <cstdint>
 #include <vector>
 
@@ -15,8 +17,9 @@ constexpr const char* kCallFrameImage = "..\\datas\\interface\\data\\New_Munpa.b
 constexpr const char* kCallBoxImage = "..\\datas\\interface\\data\\msg_box_brown.bmp";
 constexpr int kCallListMembers = 49;
 constexpr int kCallListBytes = 4 + 49 + 49 * 15 + 49 * 2 + 49;  // 935
-// More rows than this checked in the two lists together refuse a further check.
+// With this many rows checked in the two lists together a further check is refused.
 constexpr int kCallCheckLimit = 8;
+constexpr uint16_t kGuildRecordRequest = 232;
 
 namespace GuildCallOpcode {
 constexpr uint16_t kRequest = 5682;
@@ -31,6 +34,7 @@ constexpr uint16_t kAnswer = 5689;
 bool GuildCallRefusedOn(int map);
 
 class Board;
+class PopupTemp;
 
 class InterCallToGuild : public INTERBASE {
 public:
@@ -45,16 +49,20 @@ public:
     void ShowConfirmBox(bool show, int page = 0);
     bool BoxShown() const { return boxPage >= 0; }
     void Cancel();
-    // Checks (true) or unchecks a listed member's row; false when the check is refused.
-    bool CheckRow(int index, bool on);
+    // The rows checked in the two lists together.
     int CheckedRows() const;
     void SortBy(int header);
+    void FillGradePopups();
+    void CloseMemberPopups();
+    // The guild's information is asked for and not yet answered.
+    bool RecordPending() const { return recordPending; }
 
     int16_t middleDirection = 1;
     int16_t rightDirection = 1;
     GuildRecord record{};
     GuildMemberEntry members[kGuildMembers] = {};
-    std::vector<uint8_t> checked = std::vector<uint8_t>(kGuildMembers, 0);
+    // The grade titles the row menus show, grade 6 first.
+    char gradeTitles[kGuildGrades][128] = {};
     int boxPage = -1;
     InterWindow* frame = nullptr;
     InterWindow* box = nullptr;
@@ -65,6 +73,13 @@ public:
 private:
     void FillFromNotice(const uint8_t* body);
     void RebuildLists();
+    void ClearRows();
     void TakeGuildRecord();
+    void RequestGuildRecord();
+    void OnGuildInfo(const uint8_t* packet, int length);
+    void OnRowCheck();
     void Answer(uint32_t answer);
+
+    bool recordPending = false;
+    std::vector<PopupTemp*> popups;
 };

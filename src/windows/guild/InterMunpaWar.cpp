@@ -218,6 +218,7 @@ void InterMunpaWar::PlayNpcEvent(int32_t npcType, bool open) {
     }
     if (L().setGateFlag)
         L().setGateFlag(index, open ? 1 : 0);
+    LogLine("guild war gate npc %d : gate %s", npcType, open ? "opened" : "closed");
 }
 
 void InterMunpaWar::Notice(int text) {

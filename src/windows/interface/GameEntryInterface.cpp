@@ -24,6 +24,7 @@
 #include "windows/interface/InterMainGageBar.h"
 #include "windows/interface/QuickSlots.h"
 #include "windows/interface/SharedOperations.h"
+#include "windows/npcservice/InterNPCWarTwo.h"
 #include "windows/trade/premium/CharmPlaces.h"
 
 namespace {
@@ -190,9 +191,22 @@ public:
     }
     // A refused mark of the own guild (answer 235 with version -2 or -1) is a chat line.
     void BroadcastGuildMarkNotice(int text, int code) override { AddSysMessage(text, code); }
-    // The leaders of the side-against-side war (opcode 5728): which 0 side one, 1 side two.
-    int32_t WarLeader(int which) override {
-        return ManagerMessages().warLeader ? ManagerMessages().warLeader(which) : -1;
+    // The second-stage war HUD of map 4001: the guards' flag owner and holding side, the sides'
+    // bearers, and the trap markers of the war NPCs that go.
+    int WarOverlaySide() override {
+        const InterNPCWarTwo* hud = TheSecondStage();
+        return hud ? hud->flagOwner : 0;
+    }
+    int WarOverlayTeam() override {
+        const InterNPCWarTwo* hud = TheSecondStage();
+        return hud ? hud->holdingSide : 0;
+    }
+    int32_t SideBearer(int which) override {
+        return which == 0 || which == 1 ? SideBearers().id[which] : -1;
+    }
+    void RemoveWarEffectEntry(int32_t npcId) override {
+        if (InterNPCWarTwo* hud = TheSecondStage())
+            hud->RemoveEffectEntry(static_cast<uint32_t>(npcId));
     }
     // The guild war's score board plays the war gates of its two gate NPCs.
     bool GuildWarWindowExists() override {

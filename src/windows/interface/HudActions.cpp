@@ -871,6 +871,9 @@ void InterMAIN::PlaceWebButton() {
     if (!m_pWebBtnFrame)
         return;
     m_pWebBtnFrame->visible = 1;
+    // The button is made hidden and comes out with its first placement.
+    if (m_pWebBtn)
+        m_pWebBtn->visible = 1;
     int r[4] = {};
     if (Ask<bool>(L().pcRoomWindowRect, false, r)) {
         m_pWebBtnFrame->x = r[0] + r[2] + 10;

@@ -120,6 +120,7 @@ int InterCoatChange::CheckUseItem(uint64_t itemId, int slot, int listId) {
     Show(0, 1);
     if (listId == GridList::kBag || listId == GridList::kPetInventory)
         sourceListId = listId;
+    LogLine("costume change shown : list %d slot %d", sourceListId, slot);
     ListCtrl* list = ListOf(sourceListId);
     if (!list || !list->At(slot))
         return 0;
@@ -143,9 +144,14 @@ void InterCoatChange::DropItem(int bagSlot, uint64_t costumeId, uint64_t serial)
     }
     costumeSlot = bagSlot;
     grid->InsertSlot(item, 0);
+    LogLine("costume placed : slot %d item %llu", bagSlot,
+            static_cast<unsigned long long>(costumeId));
 }
 
 void InterCoatChange::Show(int, int show) {
+    // The slot grid and the buttons take clicks (and draw) only while their owner is visible,
+    // not only its frame: without this a costume could never be put into the slot.
+    visible = show ? 1 : 0;
     if (show) {
         frame->visible = 1;
         if (WindowManager* wm = TheWindowManager())
@@ -190,6 +196,8 @@ void InterCoatChange::SendRequest() {
     uint8_t packet[6 + kItemUseMaxBlock];
     const int size = BuildItemUsePacket(args, static_cast<uint16_t>(header), packet);
     Send(packet, size);
+    LogLine("costume change sent : slot %d costume slot %d item %llu", usedSlot, costumeSlot,
+            static_cast<unsigned long long>(costume->itemId));
 }
 
 void InterCoatChange::OnUseAnswer(const uint8_t* p, int length) {
@@ -203,6 +211,7 @@ void InterCoatChange::OnUseAnswer(const uint8_t* p, int length) {
     args.Clear();
     if (!args.Read(p + 6, payload) || static_cast<uint64_t>(args.itemId) != kCoatChangeItemId)
         return;
+    LogLine("costume change result : %d", args.result);
     if (const int text = CoatChangeResultText(args.result, args.itemIdCount > 0 ? args.itemIds[0]
                                                                             : 0))
         Line(text);

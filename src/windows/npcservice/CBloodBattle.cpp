@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "effect/ZoneEffects.h"
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
@@ -255,6 +256,7 @@ void CBloodBattle::DrawBand(int W, int H, int bandH, uint32_t now) {
                       kBandColour);
         if (t / 2 > W) {
             closing = 0;
+            LogLine("war announcement band : text %d closed", textNumber);
             textStart = 0;
             textNumber = -1;
             NextText();
@@ -310,6 +312,7 @@ void CBloodBattle::OnMarker(const uint8_t* body, int size) {
                                          static_cast<float>(S32(body, 12)));
     markerOn = true;
     markerTick = Now();
+    ArmCentreZone(markerTick);
 }
 
 void CBloodBattle::LoadZoneEvents() {

@@ -68,8 +68,8 @@ public:
     int GetDungeonNpcKind(int npcId) override;
     void CatchUpClock() override;
     static int GetDoorIndex(int kind);
-    void AddDoorNpc(int npc);
-    void OnDoorOpened(int kind);
+    void AddDoorNpc(int npc) override;
+    void OnDoorOpened(int kind) override;
     void ShowQuestBox(bool show, int npc);
     void SendNpcClose(int npc);
 

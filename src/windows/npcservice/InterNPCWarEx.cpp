@@ -27,6 +27,7 @@
 #include "windows/interface/ManagerMessages.h"
 #include "windows/interface/PacketFields.h"
 #include "windows/npcservice/CBloodBattle.h"
+#include "windows/npcservice/InterNPCWarTwo.h"
 #include "windows/npcservice/InterWar.h"
 
 namespace {
@@ -310,6 +311,7 @@ InterNPCWarEx::InterNPCWarEx(OBJECT* box) {
     for (int i = 0; i < 6; ++i)
         bannerPictures[i] = UiShell().LoadInterfaceTexture(pictures[i].c_str(), true);
     filter = new InterNPCWarFilter(this);
+    secondStage = new InterNPCWarTwo(this);
     visible = 0;
 }
 
@@ -386,6 +388,8 @@ void InterNPCWarEx::ShowPart(int kind, bool show) {
 }
 
 void InterNPCWarEx::ResetWar() {
+    if (warType == 2)
+        secondStage->ResetHud();
     clock->Stop();
     for (int s = 0; s < 2; ++s) {
         members[s].clear();
@@ -615,8 +619,10 @@ void InterNPCWarEx::OnWarMessage(const ForceWarMessage& m, const uint8_t*, int) 
             ShowPart(5, true);
             ShowPart(13, true);
             warStage = 2;
-            if (warType == 2)
+            if (warType == 2) {
                 Run(L.playMapMusic, "HohyupGok_Field.mp3");
+                secondStage->BeginHud();
+            }
             break;
         case 4:
             clock->Stop();
@@ -632,6 +638,7 @@ void InterNPCWarEx::OnWarMessage(const ForceWarMessage& m, const uint8_t*, int) 
                 if (warType == 1) {
                     StartResultBanner();
                 } else if (warType == 2) {
+                    secondStage->ShowResult(winner);
                     ShowPart(11, true);
                     warStage = 0;
                     Run(L.stopMusic);
@@ -680,6 +687,8 @@ void InterNPCWarEx::OnWarMessage(const ForceWarMessage& m, const uint8_t*, int) 
                 clock->SetPosition(W / 2, warType == 2 ? 50 : 110);
                 clock->Start(static_cast<int>(m.c), true);
                 warStage = 1;
+                if (warType == 2)
+                    secondStage->BeginHud();
             } else if (m.b == 13) {
                 score[0] = static_cast<float>(m.c);
                 score[1] = static_cast<float>(m.d);
@@ -878,8 +887,11 @@ intptr_t InterNPCWarEx::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 UpdateKillCutIn();
             break;
         case 1006:
-            if (extra == 1 && param)
+            if (extra == 1 && param) {
                 OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
+                // The second stage acts on this one copy only.
+                secondStage->OnMessage(1006, param, 1);
+            }
             break;
         case UiMessageKind::kClick: Button(static_cast<int>(param)); break;
         case UiMessageKind::kPress:

@@ -17,6 +17,7 @@ class ScoreBox;
 class ButtonClass;
 class Board;
 class InterTimer;
+class InterNPCWarTwo;
 namespace rozu {
 class cTexture;
 }
@@ -161,6 +162,7 @@ public:
     InterWindow* autoTargetBox = nullptr;
     int autoTarget[3] = {};
     InterNPCWarFilter* filter = nullptr;
+    InterNPCWarTwo* secondStage = nullptr;  // the HUD of war type 2 (map 4001)
     bool bannerOn = false;
     int bannerPhase = 1;
     uint32_t bannerTime = 0;

@@ -16,6 +16,7 @@
 #include "net/CharParserDetail.h"
 #include "net/CLSock.h"
 #include "world/map/MapNumbers.h"
+#include "effect/ZoneEffects.h"
 #include "world/terrain/CTerrain.h"
 #include "npc/NPC1.h"
 #include "npc/NpcLinks.h"
@@ -33,6 +34,7 @@
 #include "windows/npcservice/CBloodBattle.h"
 #include "windows/npcservice/InstanceDungeon.h"
 #include "windows/npcservice/InterNPCWarEx.h"
+#include "windows/npcservice/InterNPCWarTwo.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/InterWar.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
@@ -155,6 +157,68 @@ InterWar* Overlay() {
     return g_pIFManager ? dynamic_cast<InterWar*>(g_pIFManager->Window(S::kInterWar)) : nullptr;
 }
 
+// The second stage's guards are the NPC objects (class 46) of the view, its bearers and marks
+// the player objects (class 49), its gates the current terrain's groups.
+void FillSecondStage() {
+    WarTwoLinks& t = WarTwoWindow();
+    t.ownId = [] { return static_cast<int>(OwnObjectId()); };
+    t.ownSide = [] {
+        Pinokio* me = Me();
+        return me ? static_cast<int>(me->m_warSide) : 0;
+    };
+    t.guardHp = [](int npc, uint32_t hp, uint32_t maxHp) {
+        auto* n = dynamic_cast<NPC1*>(FindObjectByIdAndClass(npc, ObjectClassId::kNpc));
+        if (!n)
+            return false;
+        n->hp = static_cast<int32_t>(hp);
+        n->maxHp = static_cast<int32_t>(maxHp);
+        return true;
+    };
+    // A guard's owner is the side its last turn (1149 with 2) gave it.
+    t.guardSide = [](int npc) {
+        auto* n = dynamic_cast<NPC1*>(FindObjectByIdAndClass(npc, ObjectClassId::kNpc));
+        return n ? static_cast<int>(n->specialState) : -1;
+    };
+    t.guardMessage = [](int npc, int a, int b) {
+        if (OBJECT* n = FindObjectByIdAndClass(npc, ObjectClassId::kNpc))
+            n->OnMessage(1149, a, b);
+    };
+    t.sideMark = [](int id, int side) {
+        Pinokio* p = Player(id);
+        if (p)
+            p->SetSideMarkEffect(side);
+        return p != nullptr;
+    };
+    t.zoneMark = [](int id, int code) {
+        Pinokio* p = Player(id);
+        if (p)
+            p->SetZoneMarkEffect(code);
+        return p != nullptr;
+    };
+    // The relic of code 11 stops its carrier in motion 3 from a still stance.
+    t.relicMotion = [](int id) {
+        if (Pinokio* p = Player(id))
+            p->PlayMotionState(3, 0, 0, 0);
+    };
+    // Casting holds the war motion (829) until the cast ends.
+    t.casting = [](int id, int mode) {
+        Pinokio* p = Player(id);
+        if (!p)
+            return false;
+        if (mode == 1) {
+            p->PlayWarMotion();
+            p->m_warMotionHold = 1;
+        } else {
+            p->m_warMotionHold = 0;
+        }
+        return true;
+    };
+    t.openGate = [](int group) {
+        if (CTerrain* terrain = CurrentTerrain())
+            terrain->OnMessage(TerrainMsg::kDetachDoors, group, 0);
+    };
+}
+
 void InstallForceWar() {
     NpcServiceOps ops;
     ops.build = [](OBJECT* box) -> OBJECT* { return new InterNPCWarEx(box); };
@@ -215,6 +279,7 @@ void InstallForceWar() {
         if (Pinokio* me = Me())
             me->OnMessage(1075, objectId, 0);
     };
+    FillSecondStage();
     f.makeFilterQuad = [] { return MakeFilterQuad(); };
     f.releaseFilterQuad = [] { ReleaseFilterQuad(); };
     f.drawFilterQuad = [] { DrawFilterQuad(); };
@@ -334,6 +399,18 @@ void InstallBloodBattle() {
     ChatWorld().drawBloodBattle = [] {
         if (CBloodBattle* b = TheBloodBattle())
             b->Draw();
+    };
+    // The battle zones' markers read the zones' states and places of the window.
+    ZoneMarkerLinks().zoneState = [](int zone) -> int32_t {
+        CBloodBattle* b = TheBloodBattle();
+        return b && zone >= 0 && zone < kBloodBattleZones ? b->zoneActive[zone] : 0;
+    };
+    ZoneMarkerLinks().zoneMatrix = [](int zone, platform::gfx::D3DXMATRIX& world) {
+        CBloodBattle* b = TheBloodBattle();
+        if (!b || zone < 0 || zone > kBloodBattleZones)
+            return false;
+        world = b->zoneMatrix[zone];
+        return true;
     };
     BloodBattleWindow().stopOwnCharacter = [] {
         if (Pinokio* me = Me()) {

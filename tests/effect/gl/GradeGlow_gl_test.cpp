@@ -1,7 +1,8 @@
 // Character effects of the demo install drawn by the GL backend and read back: the grade glow
 // (effect 1 of its upgrade table, the aura model) on a character, whose ring lights round the
 // body while the hole in its middle and the frame outside stay the clear colour, and which a
-// hidden character takes away; the cut-in picture, which shows over everything drawn before it.
+// hidden character takes away; the cut-in picture, which shows over everything drawn before it;
+// a region marker, drawn at its region.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,6 +21,8 @@
 #include "effect/CharacterStateEffects.h"
 #include "effect/EffectResourceTables.h"
 #include "effect/EffectDraw.h"
+#include "effect/ZoneEffects.h"
+#include "model/ASEModel.h"
 #include "fakes/GlReadBack.h"
 #include "fakes/LogCapture.h"
 #include "framework/FrameClock.h"
@@ -27,6 +30,7 @@
 #include "framework/ObjectMessage.h"
 #include "platform/fs/FileSystem.h"
 #include "ui/InterfaceTexture.h"
+#include "world/region/CMobRegionMng.h"
 
 namespace {
 
@@ -196,6 +200,55 @@ TEST_F(GradeGlowGl, TheCutInShowsOverEverythingDrawnBeforeIt) {
     EXPECT_NE(bb.At(kSize / 2, kSize - ring), kClear) << "above the middle too";
     EXPECT_EQ(bb.At(kSize / 2, kSize / 2), kClear) << "its empty middle";
     delete cut;
+}
+
+// A region marker (the demo's deathblow ring standing in for the marker model) lights the
+// screen round its region, seen from above and behind: moved along x, its lit pixels move the
+// same way; an unmarked region shows nothing.
+TEST_F(GradeGlowGl, ARegionMarkerIsDrawnAtItsRegion) {
+    BodyEffectEntry& marker = EffectTables().body[27];
+    DeleteEffectModel(marker.model);
+    marker.model =
+        LoadEffectModel(dev, &pools->texturePool1, "..\\datas\\effect\\amd\\deathblow.AMD");
+    ASSERT_GT(marker.model->MeshCount(), 0);
+    auto* zone = new CMapZoneEff;
+    auto frame = [&](float x, bool marked) {
+        RegionRecord r;
+        r.boxMin[0] = r.boxMax[0] = x;
+        r.attributes[7] = marked ? 1 : 0;
+        D3DXMATRIX view, projection;
+        const D3DXVECTOR3 eye(0, 150, -150), at(0, 0, 0), up(0, 1, 0);
+        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+        D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 2, 1.0f, 1.0f, 1000.0f);
+        dev->SetTransform(D3DTS_VIEW, FX::AsDeviceMatrix(view));
+        dev->SetTransform(D3DTS_PROJECTION, FX::AsDeviceMatrix(projection));
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u | kClear, 1.0f, 0);
+        dev->BeginScene();
+        zone->RenderRegions(2001, {r});
+        dev->EndScene();
+        return fakes::ReadBackBuffer(dev, kSize, kSize);
+    };
+    // The mean column of the lit pixels; -1 when none.
+    auto litColumn = [](const fakes::BackBuffer& bb) {
+        double sum = 0;
+        int count = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                if (bb.At(x, y) != kClear)
+                    sum += x, ++count;
+        return count ? sum / count : -1.0;
+    };
+    const fakes::BackBuffer left = frame(-40, true), right = frame(40, true), none = frame(0, false);
+    ASSERT_TRUE(left.ok && right.ok && none.ok);
+    const double l = litColumn(left), r = litColumn(right);
+    ASSERT_GE(l, 0) << "the marker lit nothing";
+    ASSERT_GE(r, 0);
+    EXPECT_LT(l, kSize / 2.0);
+    EXPECT_GT(r, kSize / 2.0);
+    EXPECT_GT(r - l, 20) << l << " " << r;
+    EXPECT_EQ(litColumn(none), -1.0) << "an unmarked region";
+    delete zone;
+    DeleteEffectModel(marker.model);
 }
 
 }  // namespace

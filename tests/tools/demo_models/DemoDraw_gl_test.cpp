@@ -1,7 +1,7 @@
 // The demo character drawn on the GL backend and read back: the shader stand-in (render mode 3)
 // and the CPU path (mode 2) put the part textures where the body is and agree at a bent limb;
 // the sword sits at the hand; a fade mixes with the background; a CPU-extruded shadow volume
-// darkens the floor it reaches.
+// darkens the floor it reaches; the close-up of the head shows each hair style in its own shape.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +13,7 @@
 #include "core/DeviceResourceSet.h"
 #include "core/EngineContext.h"
 #include "core/ResourcePoolRegistry.h"
+#include "DemoLooks.h"
 #include "fakes/DemoModelGl.h"
 #include "fakes/LogCapture.h"
 #include "framework/DrawLayers.h"
@@ -20,6 +21,7 @@
 #include "framework/OptionsRecord.h"
 #include "model/AddOn.h"
 #include "model/BoxShadowMesh.h"
+#include "model/CharacterModel.h"
 #include "model/D3DModel.h"
 #include "model/ModelDraw.h"
 #include "platform/gfx/TestControl.h"
@@ -81,6 +83,23 @@ struct DemoDraw : fakes::DemoModelGlTest {
         bb->UnlockRect();
         bb->Release();
         return p & 0x00FFFFFF;
+    }
+    // The whole back buffer, row by row (one lock).
+    std::vector<uint32_t> Pixels() {
+        std::vector<uint32_t> out(size_t(kSize) * kSize);
+        gfx::IDirect3DSurface9* bb = nullptr;
+        EXPECT_EQ(dev->GetBackBuffer(0, 0, gfx::D3DBACKBUFFER_TYPE_MONO, &bb), gfx::D3D_OK);
+        gfx::D3DLOCKED_RECT lr{};
+        EXPECT_EQ(bb->LockRect(&lr, nullptr, gfx::D3DLOCK_READONLY), gfx::D3D_OK);
+        for (gfx::UINT y = 0; y < kSize; ++y)
+            for (gfx::UINT x = 0; x < kSize; ++x) {
+                uint32_t p = 0;
+                std::memcpy(&p, static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch + x * 4, 4);
+                out[y * kSize + x] = p & 0x00FFFFFF;
+            }
+        bb->UnlockRect();
+        bb->Release();
+        return out;
     }
     uint32_t At(float x, float y, float z) {
         int px, py;
@@ -217,6 +236,49 @@ TEST_F(DemoDraw, BothSkinningPathsDrawTheBodyAndAgreeAtTheLegs) {
         Finish(inst);
     }
     EXPECT_LE(std::abs(legEdge[0] - legEdge[1]), 2) << legEdge[0] << " " << legEdge[1];
+}
+
+// The hairdressing window's close-up: the camera near the head, the character dressed in each
+// of the first table's styles as the window previews them (part slot 0 by the style's hair
+// code, the texture filled alike), and the head's outline differs between the two.
+TEST_F(DemoDraw, TheCloseUpShowsEachHairStyleInItsOwnShape) {
+    const float headY = 16.6f * datatool::kDemoBodyScale;
+    const gfx::D3DXVECTOR3 eye(0, headY, -12), at(0, headY, 0), up(0, 1, 0);
+    gfx::D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    gfx::D3DXMatrixPerspectiveFovLH(&proj, 0.5f, 1.0f, 1.0f, 500.0f);
+    gfx::D3DXMatrixMultiply(&viewProj, &view, &proj);
+    SetFrameMatrixSources(&view, &proj, nullptr);
+    DrawLayerLists();
+    dev->SetTransform(gfx::D3DTS_VIEW, reinterpret_cast<const gfx::D3DMATRIX*>(&view));
+    dev->SetTransform(gfx::D3DTS_PROJECTION, reinterpret_cast<const gfx::D3DMATRIX*>(&proj));
+    const std::vector<HairStyleRecord> styles = datatool::DemoHairStyles(1);
+    ASSERT_EQ(styles.size(), 2u);
+    constexpr uint32_t kHair = 0xFF603010;
+    std::vector<bool> hair[2];
+    int covered[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(styles[size_t(i)].hairCode);
+        ModelInstance* inst = MakeCharacter(kRenderModeCpu);
+        ModelPartDesc d;
+        d.partSlot = 0, d.bodyKind = 1, d.classIndex = 1, d.number = styles[size_t(i)].hairCode;
+        DressModelPart(inst, d, false);
+        ASSERT_NE(inst->parts[0], nullptr);
+        Fill(inst->textures[0], kHair);
+        Begin();
+        DrawOpaque(inst);
+        End();
+        for (uint32_t p : Pixels()) {
+            hair[i].push_back(Near(p, kHair & 0xFFFFFF, 24));
+            covered[i] += hair[i].back() ? 1 : 0;
+        }
+        Finish(inst);
+    }
+    EXPECT_GT(covered[0], 200) << "the first style's hair in the close-up";
+    EXPECT_GT(covered[1], 200) << "the second style's hair in the close-up";
+    int differing = 0;
+    for (size_t k = 0; k < hair[0].size(); ++k)
+        differing += hair[0][k] != hair[1][k] ? 1 : 0;
+    EXPECT_GT(differing, 400) << covered[0] << " " << covered[1];
 }
 
 TEST_F(DemoDraw, AHalfFadeMixesWithTheBackground) {

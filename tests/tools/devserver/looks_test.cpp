@@ -185,8 +185,11 @@ TEST(DevServerLooks, ThePetLookItemComesWithAPetAndItsChangeIsAnswered) {
 // The name change: the item's check (12403) is answered usable (12404); the window's open (144
 // type 47) is answered 145 with 47; a name the server refuses gets 5656 result -1; a good one
 // result 1 with the new name, which the name check (56) then finds taken; the close (48) is
-// answered 145 with 48. The costume change's extended use (225, item 1008000020 with the
-// costume's id) is answered 225 with result 0 and the costume's id.
+// answered 145 with 48. The done change hands over the costume change item and a costume
+// (bag slots 27 and 30). The costume change's extended use (225, item 1008000020 with the
+// costume's id) puts the costume on: the character's record comes again with the costume as its
+// body item (76) under a new equipment version (244), before the 225 answer with result 0 and
+// the costume's id.
 TEST(DevServerLooks, TheNameChangeAndTheCostumeChangeAreAnswered) {
     Harness h("");
     TestClient a(h.server().game_port());
@@ -210,6 +213,11 @@ TEST(DevServerLooks, TheNameChangeAndTheCostumeChangeAreAnswered) {
     a.SendGame(5654, Wire().fixed("a-b", 15).u8(0).u16(22).b);
     EXPECT_EQ(static_cast<int32_t>(Le32(Next(h, a, 5656).bytes, 6)), -1);
     a.SendGame(5654, Wire().fixed("Renamed", 15).u8(0).u16(22).b);
+    const Packet bag = Next(h, a, 113);
+    EXPECT_EQ(Le32(bag.bytes, 14 + 88 * 27 + 8), 1008000020u);
+    const uint64_t costumeId = 1000030000005ull;
+    EXPECT_EQ(Le32(bag.bytes, 14 + 88 * 30 + 8), static_cast<uint32_t>(costumeId));
+    EXPECT_EQ(Le32(bag.bytes, 14 + 88 * 30 + 12), static_cast<uint32_t>(costumeId >> 32));
     Packet done = Next(h, a, 5656);
     ASSERT_EQ(done.bytes.size(), 33u);
     EXPECT_EQ(Le32(done.bytes, 6), 1u);
@@ -220,15 +228,24 @@ TEST(DevServerLooks, TheNameChangeAndTheCostumeChangeAreAnswered) {
     a.SendGame(144, Wire().u32(48).zeros(20).b);
     EXPECT_EQ(Le32(Next(h, a, 145).bytes, 6), 48u);
 
-    a.SendGame(225, Wire().u16(3).u32(1008000020u).u32(0).u16(4).u16(1).u16(9).u16(1)
-                        .u32(1000000560u).u32(1000u).u16(0xFFFF).b);
-    Packet costume = Next(h, a, 225);
-    EXPECT_EQ(Le32(costume.bytes, 8), 1008000020u);
-    EXPECT_EQ(Le16(costume.bytes, 16), 4);
-    EXPECT_EQ(Le16(costume.bytes, 18), 1);
-    EXPECT_EQ(Le32(costume.bytes, 20), 1000000560u);
-    EXPECT_EQ(Le32(costume.bytes, 24), 1000u);
-    EXPECT_EQ(Le16(costume.bytes, 28), 0);
+    for (uint32_t version : {1u, 2u}) {
+        a.SendGame(225, Wire().u16(3).u32(1008000020u).u32(0).u16(27).u16(1).u16(30).u16(1)
+                            .u32(static_cast<uint32_t>(costumeId))
+                            .u32(static_cast<uint32_t>(costumeId >> 32)).u16(0xFFFF).b);
+        const Packet record = Next(h, a, 100);
+        ASSERT_GE(record.bytes.size(), 14u + 276u);
+        EXPECT_EQ(Le32(record.bytes, 6), 1u);
+        EXPECT_EQ(Le32(record.bytes, 14 + 76), static_cast<uint32_t>(costumeId));
+        EXPECT_EQ(Le32(record.bytes, 14 + 80), static_cast<uint32_t>(costumeId >> 32));
+        EXPECT_EQ(Le32(record.bytes, 14 + 244), version) << "a new version each change";
+        Packet costume = Next(h, a, 225);
+        EXPECT_EQ(Le32(costume.bytes, 8), 1008000020u);
+        EXPECT_EQ(Le16(costume.bytes, 16), 27);
+        EXPECT_EQ(Le16(costume.bytes, 18), 1);
+        EXPECT_EQ(Le32(costume.bytes, 20), static_cast<uint32_t>(costumeId));
+        EXPECT_EQ(Le32(costume.bytes, 24), static_cast<uint32_t>(costumeId >> 32));
+        EXPECT_EQ(Le16(costume.bytes, 28), 0);
+    }
 }
 
 }  // namespace

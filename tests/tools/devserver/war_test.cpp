@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <string>
 
+#include "devserver/Options.h"
 #include "Road.h"
 
 using namespace devserver_test;
@@ -13,8 +17,12 @@ using namespace devserver_test;
 namespace {
 
 struct WarDemo : ::testing::Test {
-    Harness h{"", 0, std::function<void(devserver::ServerOptions&)>([](devserver::ServerOptions& o) {
+    explicit WarDemo(bool gates = false) : gates_(gates) {}
+    bool gates_;
+    Harness h{"", 0,
+              std::function<void(devserver::ServerOptions&)>([this](devserver::ServerOptions& o) {
                   o.war_demo = true;
+                  o.war_gates = gates_;
                   o.start_map = 801;
               })};
     TestClient a{h.server().game_port()};
@@ -94,7 +102,11 @@ TEST_F(WarDemo, TheSideWarThenTheForceWarAfterTheYes) {
     EXPECT_TRUE(h.Quiet(a));
     Answer(11, 1);
     EXPECT_TRUE(h.Quiet(a));
-    Packet warp = Step(121);
+    // The side war closes first, so its VS picture and scores leave the screen with the map.
+    Packet closed = Step(186);
+    EXPECT_EQ(closed.bytes[6], 6);
+    Packet warp = h.Game(a);
+    EXPECT_EQ(warp.opcode, 121);
     EXPECT_EQ(Le32(warp.bytes, 6 + 12), 21001u);
     Packet start = Step(5702);
     EXPECT_EQ(Le32(start.bytes, 6), 0u);
@@ -122,7 +134,12 @@ TEST_F(WarDemo, TheSideWarThenTheForceWarAfterTheYes) {
         EXPECT_TRUE(h.Quiet(a)) << i;
     }
     say("guild war");
-    Packet toWar = Step(121);
+    // The dungeon's clock stops before the character leaves the dungeon.
+    Packet stopped = Step(5702);
+    ASSERT_EQ(stopped.bytes.size(), 6u + 6u);
+    EXPECT_EQ(stopped.bytes[6 + 4], 0);
+    Packet toWar = h.Game(a);
+    EXPECT_EQ(toWar.opcode, 121);
     EXPECT_EQ(Le32(toWar.bytes, 6 + 12), 7001u);
     Packet warStart = Step(4151);
     ASSERT_EQ(warStart.bytes.size(), 6u + 8u);
@@ -132,6 +149,29 @@ TEST_F(WarDemo, TheSideWarThenTheForceWarAfterTheYes) {
     ASSERT_EQ(warScores.bytes.size(), 6u + 8u);
     EXPECT_EQ(Field(warScores, 0), 1500u);
     EXPECT_EQ(Field(warScores, 4), 800u);
+    h.Advance(5000);
+    EXPECT_TRUE(h.Quiet(a));
+    // "war two": the force war's second stage on map 4001, its guard posts, an ally, a capture.
+    say("war two");
+    Packet guildEnd = Step(4151);
+    EXPECT_EQ(Le16(guildEnd.bytes, 6), 13) << "the guild war's board closes first";
+    Packet toWarTwo = h.Game(a);
+    EXPECT_EQ(toWarTwo.opcode, 121);
+    EXPECT_EQ(Le32(toWarTwo.bytes, 6 + 12), 4001u);
+    Packet entry = Step(8723);
+    EXPECT_EQ(Le16(entry.bytes, 6), 1);
+    EXPECT_EQ(Le16(entry.bytes, 8), 2) << "war type 2";
+    EXPECT_EQ(Le16(Next(h, a, 8723).bytes, 6), 3);
+    Packet state = Step(8737);
+    ASSERT_EQ(state.bytes.size(), 6u + 36u);
+    EXPECT_EQ(state.bytes[6 + 2 + 2], 2) << "post 3 side 2's";
+    Packet marker = Next(h, a, 8738);
+    ASSERT_EQ(marker.bytes.size(), 6u + 16u);
+    EXPECT_EQ(marker.bytes[6], 1);
+    Packet capture = Next(h, a, 8723);
+    EXPECT_EQ(Le16(capture.bytes, 6), 9);
+    EXPECT_EQ(Field(capture, 12), 15u);
+    EXPECT_EQ(Field(capture, 24), 10u);
     h.Advance(5000);
     EXPECT_TRUE(h.Quiet(a));
 }
@@ -151,6 +191,75 @@ TEST_F(WarDemo, ABloodBattleZoneRequestIsAnsweredWithTheZoneTaken) {
     EXPECT_EQ(Le16(result.bytes, 10), 12);
     EXPECT_EQ(Le16(result.bytes, 14), 1);
     EXPECT_TRUE(Logged(h, "blood battle : zone request 12 state 0 (6326)"));
+}
+
+// With --war-gates the guild war's two gate NPCs appear beside the character once its gates
+// have opened; an attack fells one (136 from its id), a second attack on it is ignored.
+struct WarGates : WarDemo {
+    WarGates() : WarDemo(true) {}
+    // Every packet of the next steps until one with the opcode (all steps are a second and a
+    // half apart).
+    Packet Until(uint16_t opcode) {
+        for (int step = 0; step < 40; ++step) {
+            h.Advance(1600);
+            for (;;) {
+                while (std::optional<Packet> p = a.NextGame())
+                    if (p->opcode == opcode)
+                        return *p;
+                if (h.Quiet(a) && a.in().size() < 4)
+                    break;
+            }
+        }
+        ADD_FAILURE() << "no " << opcode;
+        return {};
+    }
+    void Say(const std::string& text) {
+        a.SendGame(8, Wire().u8(0).fixed("", 21).u8(uint8_t(text.size())).fixed(text, 128)
+                          .zeros(13).b, 0, 164);
+    }
+    void Attack(uint16_t target) {
+        a.SendGame(71, Wire().u32(target).u32(1).f32(0).f32(0).f32(0).b);
+    }
+};
+
+TEST_F(WarGates, TheGuildWarsGateNpcsStandAndFall) {
+    Until(8723);  // the force war's question
+    Answer(1, 1);
+    Until(186);   // the side war's end
+    Answer(11, 1);
+    Until(6320);  // the war announcement
+    Say("guild war");
+    Until(121);
+    EXPECT_EQ(Le16(Until(4151).bytes, 6), 0);
+    EXPECT_EQ(Le16(Next(h, a, 4151).bytes, 6), 10);
+    // Each gate NPC as one placed NPC: count 1, its id and kind, in the world (status 1).
+    std::vector<std::pair<uint32_t, int>> placed;
+    for (int i = 0; i < 2; ++i) {
+        Packet gate = Next(h, a, 123);
+        ASSERT_GE(gate.bytes.size(), 6u + 4 + 4);
+        EXPECT_EQ(Le32(gate.bytes, 6), 1u);
+        placed.emplace_back(Le16(gate.bytes, 10), static_cast<int16_t>(Le16(gate.bytes, 14)));
+    }
+    EXPECT_EQ(placed, (std::vector<std::pair<uint32_t, int>>{{10950, 15350}, {10951, 15349}}));
+    EXPECT_TRUE(Logged(h, "guild war: gate npcs 15350 and 15349 placed (123)"));
+    Step(4153);
+    Attack(10951);
+    Packet fall = Next(h, a, 136);
+    EXPECT_EQ(fall.id, 10951);
+    EXPECT_TRUE(Logged(h, "guild war: gate npc 15349 falls (136)"));
+    Attack(10951);
+    EXPECT_TRUE(h.Quiet(a));
+    EXPECT_TRUE(Logged(h, "guild war: attack on a fallen gate npc ignored"));
+}
+
+TEST(WarGatesOption, TheOptionParses) {
+    devserver::CommandLine cl;
+    std::string error;
+    ASSERT_TRUE(devserver::ParseArguments({"--war-demo", "--war-gates"}, &cl, &error)) << error;
+    EXPECT_TRUE(cl.server.war_gates);
+    devserver::CommandLine plain;
+    ASSERT_TRUE(devserver::ParseArguments({"--war-demo"}, &plain, &error)) << error;
+    EXPECT_FALSE(plain.server.war_gates);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "../interface/ManagerFixture.h"
 #include "HudFixture.h"
 #include "framework/GameDataTables.h"
+#include "ui/ButtonClass.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "windows/interface/HudActions.h"
@@ -477,9 +478,12 @@ TEST_F(HudActing, TheWebButtonStandsBesideTheBenefitWindowElseOverTheChat) {
         r[0] = 10, r[1] = 500, r[2] = 380, r[3] = 120;
         return true;
     };
+    ASSERT_NE(Hud().m_pWebBtn, nullptr);
+    EXPECT_FALSE(Hud().m_pWebBtn->visible) << "made hidden";
     Hud().PlaceWebButton();
     InterWindow* web = Hud().GetWebButtonFrame();
     EXPECT_TRUE(web->visible);
+    EXPECT_TRUE(Hud().m_pWebBtn->visible) << "the button comes out with its frame";
     EXPECT_EQ(web->x, 10);
     EXPECT_EQ(web->y, 500 - web->height - 25);
     HudActions().pcRoomWindowRect = [](int* r) {

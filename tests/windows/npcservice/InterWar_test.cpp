@@ -151,6 +151,25 @@ TEST_F(WarOverlay, TheStartShowsTheScoresAndRunsTheWar) {
     EXPECT_EQ(war->leftScore->mode, ScoreBoxMode::kRollingZoom);
 }
 
+// The end notice leaves the scores and the VS picture standing under its banner; only the
+// close takes them (and the line and banner) off the screen.
+TEST_F(WarOverlay, TheEndKeepsTheScoresAndTheCloseTakesEverythingAway) {
+    PacketWriter start(0, WarOpcode::kNotice, 7);
+    start.U8(6, 2);
+    Packet(start.Bytes());
+    End(1, 3, 1);
+    EXPECT_TRUE(war->vsShown && war->leftFrame->visible && war->rightFrame->visible);
+    EXPECT_TRUE(war->visible);
+    events.clear();
+    PacketWriter close(0, WarOpcode::kNotice, 7);
+    close.U8(6, 6);
+    Packet(close.Bytes());
+    EXPECT_FALSE(war->vsShown);
+    EXPECT_FALSE(war->leftFrame->visible || war->rightFrame->visible);
+    EXPECT_FALSE(war->messageFrame->visible || war->visible);
+    EXPECT_EQ((std::vector<std::string>{"map mode 0"}), events);
+}
+
 TEST_F(WarOverlay, TheLeftScoreEndsAtOneRightEdge) {
     Notice(3, 120, 5, 0);
     war->ShowScores(true);

@@ -101,8 +101,10 @@ public:
         list.push_back(Quest(kOtherJob, "Job", 0, {Step(500, 101, 1, 1)}, 0, 3));
         list.push_back(Quest(kPlainLevel, "Eight", 8, {Step(503, 101, 1, 1), Step(503, 101, 1, 1)}, 0, 0, 2));
         ClearQuestProgress();
-        QuestOwnerLinks().hiddenQuests = [this] { return hidden; };
         InstallQuestWindow();
+        // The list rules under test read the flag the test sets (the install reads the
+        // characters' own, which the composition test follows).
+        QuestOwnerLinks().hiddenQuests = [this] { return hidden; };
         Build();
         // The manager's construction starts the own record afresh.
         CharacterInfo& own = OwnCharacterInfo();

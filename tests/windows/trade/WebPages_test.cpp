@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "fakes/RecordingObject.h"
 #include "fakes/UiFakes.h"
+#include "app/AppTimer.h"
 #include "framework/Log.h"
 #include "net/PacketDispatcher.h"
 #include "platform/web/WebTestDoubles.h"
@@ -26,6 +28,8 @@
 #include "windows/trade/web/InterPcRoomBenefit.h"
 #include "windows/trade/web/InterWeb.h"
 #include "windows/trade/web/InterWebPreview.h"
+#include "world/WorldLight.h"
+#include "world/map/WorldState.h"
 
 namespace {
 
@@ -537,7 +541,9 @@ void PutLookId(std::vector<uint8_t>& look, size_t at, uint64_t v) {
 // Records what the window asks of its model.
 struct FakePreviewModel final : WebPreviewModel {
     struct BuildCall {
-        int cls, gender, hairPart, costumeView;
+        int cls, gender, hairPart, costumeView, style;
+        uint16_t backDecoration, backColour;
+        bool timerStopped;  // the application timer while the model loads
         std::vector<uint8_t> look;
     };
     std::vector<BuildCall> builds;
@@ -549,9 +555,10 @@ struct FakePreviewModel final : WebPreviewModel {
     uint32_t colour = 0;
     bool exists = false;
     void HoldEffects(bool hold) override { holds.push_back(hold ? 1 : 0); }
-    bool Build(int cls, int gender, int hairPart, const uint8_t* look, int view) override {
-        builds.push_back({cls, gender, hairPart, view,
-                          std::vector<uint8_t>(look, look + kPreviewLookSize)});
+    bool Build(const PreviewBuild& b) override {
+        builds.push_back({b.cls, b.gender, b.hairPart, b.costumeView, b.style, b.backDecoration,
+                          b.backColour, ApplicationTimer().IsStopped(),
+                          std::vector<uint8_t>(b.look, b.look + kPreviewLookSize)});
         exists = true;
         return true;
     }
@@ -575,9 +582,12 @@ struct FakePreviewModel final : WebPreviewModel {
     bool costumeEffectShown = true;
     void SetCostumeEffect(uint64_t costume) override { costumeEffects.push_back(costume); }
     void ShowCostumeEffect(bool show) override { costumeEffectShown = show; }
+    std::vector<std::vector<float>> lights;  // the world light direction at each draw
     void Draw(const int (&view)[4], const PreviewCamera& camera) override {
         draws.push_back({view[0], view[1], view[2], view[3]});
         cameras.push_back(camera);
+        const float* l = WorldLightDirection();
+        lights.push_back({l[0], l[1], l[2]});
     }
     void Release() override { exists = false; }
     bool Exists() const override { return exists; }
@@ -604,6 +614,10 @@ struct WebPreviewTest : ::testing::Test {
             own.colour = 0x8000 | 31 << 10;
             own.costumeView = 2;
             own.look = ownLook.data();
+            own.specialLook = specialLook;
+            own.style = style;
+            own.backDecoration = 7;
+            own.backColour = 0x801F;
             return own;
         };
         WebPreviewWorld().model = [this] { return &model; };
@@ -621,6 +635,7 @@ struct WebPreviewTest : ::testing::Test {
     WebPreviewLinks saved;
     std::vector<uint8_t> ownLook;
     int hairMode = 0;
+    int specialLook = 0, style = 0;
     FakePreviewModel model;
     fakes::FakeUiShell shell;
     std::unique_ptr<WindowManager> wm;
@@ -795,6 +810,84 @@ TEST_F(WebPreviewTest, TheModelIsDrawnInItsViewportWhileShownAndTheRegistryHeldO
     EXPECT_FALSE(model.exists) << "the character goes with the window";
     preview->OnMessage(1098, 1, 0);
     EXPECT_EQ(model.draws.size(), 1u);
+}
+
+TEST_F(WebPreviewTest, TheModelLoadsOnAStoppedClockThatStartsAfresh) {
+    ResetApplicationTimerForTests();
+    preview->TryOn(1008000243);
+    ASSERT_EQ(model.builds.size(), 1u);
+    EXPECT_TRUE(model.builds[0].timerStopped) << "the load is no frame of its own";
+    EXPECT_FALSE(ApplicationTimer().IsStopped()) << "running again once built";
+    EXPECT_LT(ApplicationTimer().Seconds(), 1.0) << "from 0 again";
+}
+
+// The style byte and the hair: the own style rides on the model only under the special look,
+// and a style that is a head of its own (10 and up) wears no hair there.
+TEST_F(WebPreviewTest, TheSpecialLookKeepsTheStyleAndItsHeadWearsNoHair) {
+    struct Case {
+        int specialLook, style, wantStyle, wantHair;
+    };
+    const Case cases[] = {
+        {0, 12, 0, 4},  // option off: no style, the own hair + 1
+        {1, 9, 9, 4},   // a style below 10 keeps the hair
+        {1, 10, 10, 0},
+        {1, 12, 12, 0},
+    };
+    for (const Case& c : cases) {
+        specialLook = c.specialLook;
+        style = c.style;
+        preview->TryOn(1008000243);
+        ASSERT_FALSE(model.builds.empty());
+        EXPECT_EQ(model.builds.back().style, c.wantStyle) << c.specialLook << " " << c.style;
+        EXPECT_EQ(model.builds.back().hairPart, c.wantHair) << c.specialLook << " " << c.style;
+        EXPECT_EQ(model.builds.back().backDecoration, 7);
+        EXPECT_EQ(model.builds.back().backColour, 0x801F);
+    }
+}
+
+// Around the preview's draw the terrain takes its side-render colours at the start of the day
+// (the time of day held there only for that message) and the model is lit by the preview's own
+// light; the world gets both back, and the terrain follows the time of day again on close.
+TEST_F(WebPreviewTest, TheDrawHoldsTheDayAndTheLightOnlyForTheModel) {
+    struct Seen {
+        int kind, from, to;
+        float blend;
+    };
+    std::vector<Seen> seen;
+    WebPreviewWorld().terrainMessage = [&seen](int kind) {
+        const TimeOfDayState& t = TimeOfDay();
+        seen.push_back({kind, t.fromPhase, t.toPhase, t.blend});
+    };
+    ResetWorldLightForTests();
+    TimeOfDayState& day = TimeOfDay();
+    day.fromPhase = TimePhase::kNight;
+    day.toPhase = TimePhase::kDawn;
+    day.blend = 0.4f;
+    float world[3];
+    std::copy(WorldLightDirection(), WorldLightDirection() + 3, world);
+    preview->TryOn(1008000243);
+    preview->frame->Draw();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, 1047);
+    EXPECT_EQ(seen[0].from, 0);
+    EXPECT_EQ(seen[0].to, 3);
+    EXPECT_EQ(seen[0].blend, 0.0f);
+    EXPECT_EQ(day.fromPhase, TimePhase::kNight) << "the time of day is given back";
+    EXPECT_EQ(day.toPhase, TimePhase::kDawn);
+    EXPECT_EQ(day.blend, 0.4f);
+    // Towards the preview's light: normalize(500, 1000, -500).
+    ASSERT_EQ(model.lights.size(), 1u);
+    const float n = std::sqrt(500.0f * 500 + 1000.0f * 1000 + 500.0f * 500);
+    EXPECT_NEAR(model.lights[0][0], 500 / n, 1e-5);
+    EXPECT_NEAR(model.lights[0][1], 1000 / n, 1e-5);
+    EXPECT_NEAR(model.lights[0][2], -500 / n, 1e-5);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(WorldLightDirection()[i], world[i]) << "the world's light is given back";
+    preview->OnMessage(1012, PreviewButton::kClose, 0);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].kind, 1046);
+    ResetWorldLightForTests();
+    day = TimeOfDayState{};
 }
 
 TEST_F(WebPreviewTest, TryingOnWingsAndCostumes) {

@@ -58,11 +58,11 @@ uint32_t StepAt(int position);
 // The position of the quest with the id, -1 when the table has none.
 int FindQuestPosition(int32_t id);
 
-// Own-character values the quest rules compare that no landed record carries yet.
+// Own-character values the quest rules compare, filled by the quest window's install.
 struct QuestOwnerLinkSet {
     // seam: the character record's kind value (answers 100 and 160)
     std::function<int8_t()> kindValue;
-    // seam: the world entry's hidden-quest flag of the local player
+    // The world entry's hidden-quest flag of the local player.
     std::function<bool()> hiddenQuests;
 };
 QuestOwnerLinkSet& QuestOwnerLinks();

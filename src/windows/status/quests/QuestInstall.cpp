@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/ProcControl.h"
+#include "character/CharacterLinks.h"
 #include "npc/NpcLinks.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterMAIN.h"
@@ -43,6 +44,8 @@ void CloseOpenPages(InterQuestEx& w) {
 }  // namespace
 
 void InstallQuestWindow() {
+    // The own character's flag from its world entry lets the hidden quests into the lists.
+    QuestOwnerLinks().hiddenQuests = [] { return OwnHiddenQuestFlag(); };
     InterfaceWindowOps ops;
     ops.build = [](IFManager& manager, WindowPositions&) -> OBJECT* {
         return new InterQuestEx(&manager);

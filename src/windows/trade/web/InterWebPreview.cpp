@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "app/AppTimer.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "model/BinContainer.h"
@@ -19,6 +20,8 @@
 #include "windows/items/HairStyles.h"
 #include "windows/pregame/InterSelect.h"
 #include "windows/trade/web/InterWeb.h"
+#include "world/WorldLight.h"
+#include "world/map/WorldState.h"
 
 namespace {
 
@@ -63,6 +66,11 @@ uint64_t ReadId(const uint8_t* p) {
 }
 void WriteId(uint8_t* p, uint64_t v) {
     std::memcpy(p, &v, sizeof v);
+}
+
+void SendTerrain(int kind) {
+    if (const auto& f = WebPreviewWorld().terrainMessage)
+        f(kind);
 }
 
 void SetShown(InterWindow* f, bool show) {
@@ -191,6 +199,12 @@ uint32_t PreviewDyeColour(uint16_t value) {
     return ModelColourFromCode(value);
 }
 
+platform::gfx::D3DXVECTOR3 PreviewLightTravel() {
+    platform::gfx::D3DXVECTOR3 from(500.0f, 1000.0f, -500.0f), travel;
+    platform::gfx::D3DXVec3Normalize(&travel, &from);
+    return {-travel.x, -travel.y, -travel.z};
+}
+
 PreviewCamera PreviewCameraFor(float angleDegrees, float zoom) {
     const double a = angleDegrees * std::numbers::pi / 180.0;
     PreviewCamera c{};
@@ -223,6 +237,9 @@ InterWebPreview::InterWebPreview(OBJECT* webWindow, int x0, int y0) {
         for (int code : kKeyCodes)
             UiShell().AddKeyHandler(code, buttons[r.id]);
     }
+    for (int id : {PreviewButton::kClose, PreviewButton::kPutOn, PreviewButton::kTakeOff,
+                   PreviewButton::kAnimation, PreviewButton::kTurnLeft, PreviewButton::kTurnRight})
+        buttons[id]->SetHideBaseOnHover(true);
     captionLabel = CreateStatic(this, frame, kCaptionX, kCaptionY, kCaptionW, kCaptionH, "",
                                 kCaptionFormat, kCaptionColour, kCaptionShadow, 0);
     // A pick reads the colour from this copy of the picture, never from a texture.
@@ -306,6 +323,8 @@ void InterWebPreview::Open(bool show) {
     if (!show) {
         animation.clear();
         addOn.clear();
+        // The world's colours follow the time of day again.
+        SendTerrain(kSideRenderEnd);
     }
 }
 
@@ -360,10 +379,28 @@ void InterWebPreview::BuildCharacter() {
     const bool wearing = triedItem != 0 && !takenOff;
     uint8_t look[kPreviewLookSize];
     PreviewLookRecord(own.look, wearing ? triedItem : 0, look);
-    const int cls = own.cls == 11 ? 6 : own.cls == 12 ? 7 : own.cls;
-    const int hair = own.hair != 0 ? PreviewHairPart(own.hair, own.headCover) : 0;
-    if (!m->Build(cls, own.gender == 2 ? 2 : 1, hair, look, wearing ? 1 : own.costumeView)) {
-        LogLine("web preview : no model for class %d gender %d", cls, own.gender);
+    PreviewBuild b;
+    b.cls = own.cls == 11 ? 6 : own.cls == 12 ? 7 : own.cls;
+    b.gender = own.gender == 2 ? 2 : 1;
+    // Under the special look the own style stays on the model; a style that is a head of its
+    // own wears no hair.
+    const bool special = own.specialLook == 1;
+    b.style = special ? own.style : 0;
+    if (own.hair != 0 && !(special && own.style >= kPreviewStyleHead))
+        b.hairPart = PreviewHairPart(own.hair, own.headCover);
+    b.look = look;
+    b.costumeView = wearing ? 1 : own.costumeView;
+    b.backDecoration = own.backDecoration;
+    b.backColour = own.backColour;
+    // The model's files load now: the application time starts afresh and stands still
+    // meanwhile, so the next frame does not count the load as its own length.
+    AppTimer& timer = ApplicationTimer();
+    timer.Reset();
+    timer.Stop();
+    const bool built = m->Build(b);
+    timer.Start();
+    if (!built) {
+        LogLine("web preview : no model for class %d gender %d", b.cls, own.gender);
         return;
     }
     m->SetCostumeEffect(ShownCostume(own));
@@ -509,9 +546,27 @@ void InterWebPreview::Draw() {
     WebPreviewModel* m = Model();
     if (!IsShown() || !m || !m->Exists())
         return;
+    // The terrain takes the world's colours at the start of the day for the side render; the
+    // time of day itself is left as it was.
+    TimeOfDayState& day = TimeOfDay();
+    const TimeOfDayState kept = day;
+    day.fromPhase = kPreviewDayFrom;
+    day.toPhase = kPreviewDayTo;
+    day.blend = kPreviewDayBlend;
+    SendTerrain(kSideRenderBegin);
+    day = kept;
     int view[4];
     Viewport(view);
+    // The model is lit by the preview's own light (the drawing reads the direction towards
+    // the light); the world's comes back for the world.
+    float* light = WorldLightDirection();
+    float keptLight[3] = {light[0], light[1], light[2]};
+    const platform::gfx::D3DXVECTOR3 travel = PreviewLightTravel();
+    light[0] = -travel.x;
+    light[1] = -travel.y;
+    light[2] = -travel.z;
     m->Draw(view, PreviewCameraFor(angle, zoom));
+    std::copy(keptLight, keptLight + 3, light);
     if (!drawnLogged_) {
         drawnLogged_ = true;
         LogLine("web preview drawn at %d, %d (%d x %d)", view[0], view[1], view[2], view[3]);

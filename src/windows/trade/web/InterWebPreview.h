@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/d3dx/D3DXMath.h"
 #include "ui/INTERBASE.h"
 
 class ButtonClass;
@@ -84,7 +85,41 @@ struct PreviewOwnLook {
     uint16_t colour = 0;  // the own dye value
     int costumeView = 1;  // 1 the first costume, 2 the second, else none
     const uint8_t* look = nullptr;  // kPreviewLookSize bytes, or null for none
+    // The special-look display option (1 on) and the own style byte it lets the model keep: a
+    // style of kPreviewStyleHead or more is a head of its own, so no hair is put on it.
+    int specialLook = 0;
+    int style = 0;
+    // The own back decoration (0 none) and its 16-bit colour, worn with the second costume.
+    uint16_t backDecoration = 0;
+    uint16_t backColour = 0;
 };
+constexpr int kPreviewStyleHead = 10;
+
+// What a model is built from: class (11 and 12 already as 6 and 7), gender, hair part (0: the
+// bare head), the look record and the costume it shows (1 the first, 2 the second, else none),
+// the style byte the description keeps (0 none) and the back decoration.
+struct PreviewBuild {
+    int cls = 0;
+    int gender = 1;
+    int hairPart = 0;
+    const uint8_t* look = nullptr;
+    int costumeView = 1;
+    int style = 0;
+    uint16_t backDecoration = 0;
+    uint16_t backColour = 0;
+};
+
+// The preview's own light: it shines along this direction (from above, in front and to the
+// left of the model as the window first shows it), whatever the world's sun does.
+platform::gfx::D3DXVECTOR3 PreviewLightTravel();
+
+// The time of day the world's colours are taken at while the preview is drawn: the start of
+// the day, so the model shows in neutral light.
+constexpr int kPreviewDayFrom = 0, kPreviewDayTo = 3;
+constexpr float kPreviewDayBlend = 0.0f;
+// The terrain's messages around the preview: its colours for a side render, and back to the
+// time of day when the preview closes.
+constexpr int kSideRenderBegin = 1047, kSideRenderEnd = 1046;
 
 // What the preview asks of the model it draws: one model at a time, built from a look record.
 // The client's form works on the model manager; tests hand in a fake that records the calls.
@@ -93,11 +128,9 @@ public:
     virtual ~WebPreviewModel() = default;
     // The effect registry held (true) while the window is open, let go (false) when it closes.
     virtual void HoldEffects(bool hold) = 0;
-    // A fresh model of the class and gender (the previous one let go), hair part hairPart
-    // (0: the bare head), dressed with what look shows: the costume costumeView chooses, else
-    // its equipment. False when the model cannot be made.
-    virtual bool Build(int cls, int gender, int hairPart, const uint8_t* look,
-                       int costumeView) = 0;
+    // A fresh model (the previous one let go) dressed with what the look shows: the costume
+    // the view chooses, else its equipment. False when the model cannot be made.
+    virtual bool Build(const PreviewBuild& build) = 0;
     virtual void Dress(int partKind, int number) = 0;
     virtual void SetColour(uint32_t argb) = 0;
     virtual void SetAnimation(const std::string& name) = 0;
@@ -132,6 +165,8 @@ struct WebPreviewLinks {
     std::function<bool(uint64_t item, int* kind)> itemKind;
     std::function<PreviewOwnLook()> ownLook;
     std::function<WebPreviewModel*()> model;
+    // A message to the current terrain (nothing without one).
+    std::function<void(int kind)> terrainMessage;
 };
 
 // The costumes whose effect covers the head: not drawn while a hair style is tried.

@@ -32,6 +32,7 @@
 #include "windows/trade/web/InterPcRoomBenefit.h"
 #include "windows/trade/web/InterWeb.h"
 #include "windows/trade/web/InterWebPreview.h"
+#include "world/terrain/TerrainBridge.h"
 
 namespace {
 
@@ -156,6 +157,8 @@ void InstallPageLinks() {
         own.look = info.look;
         own.colour = info.looks2;
         own.costumeView = Options().wCostumeView;
+        own.specialLook = Options().bSpecialLook;
+        own.style = info.looks3;  // the character record's style byte
         if (LookCharacter* me = looks::Own()) {
             own.hair = me->HairCode();
             own.secondHair = me->SecondCode();
@@ -164,6 +167,10 @@ void InstallPageLinks() {
         return own;
     };
     p.model = [] { return &ManagerWebPreviewModel(); };
+    p.terrainMessage = [](int kind) {
+        if (OBJECT* terrain = CurrentTerrainObject())
+            terrain->OnMessage(kind, 0, 0);
+    };
 
     WebShopLinks& w = WebShopWorld();
     w.ownState = [](uint32_t* entered) {

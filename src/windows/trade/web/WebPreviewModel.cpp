@@ -57,28 +57,30 @@ public:
             FX::CFXResource::GetInstance().ReleaseResources();
     }
 
-    bool Build(int cls, int gender, int hairPart, const uint8_t* look,
-               int costumeView) override {
+    bool Build(const PreviewBuild& b) override {
         Release();
         if (!ModelManager())
             GetModelLink().CreateManager();
         if (!ModelManager())
             return false;
         desc_ = ModelPartDesc{};
-        desc_.classIndex = cls >= 0 && cls <= 12 ? cls : 1;
-        desc_.bodyKind = gender == 2 ? 2 : 1;
+        desc_.classIndex = b.cls >= 0 && b.cls <= 12 ? b.cls : 1;
+        desc_.bodyKind = b.gender == 2 ? 2 : 1;
         desc_.number = 1;
+        desc_.style = b.style;
         inst_ = CreateCharacterModel(desc_);
         if (!inst_)
             return false;
-        if (hairPart > 0)
-            Dress(0, hairPart);
-        if (look) {
+        if (b.hairPart > 0)
+            Dress(0, b.hairPart);
+        if (b.look) {
             SelectLookContext ctx;
             ctx.inst = inst_;
             ctx.desc = &desc_;
-            ctx.costumeView = costumeView;
-            DressSelectLooks(ctx, look);
+            ctx.costumeView = b.costumeView;
+            ctx.overlayNumber = b.backDecoration;
+            ctx.overlayColour = b.backColour;
+            DressSelectLooks(ctx, b.look);
         }
         inst_->modelMatrix = modelfiles::IdentityMatrix();
         inst_->world = modelfiles::IdentityMatrix();

@@ -67,6 +67,8 @@ TEST_F(CoatChangeTest, UseFromEitherBagAndTheRefusals) {
     EXPECT_FALSE(Coat().FrameShown());
     Coat().CheckUseItem(kItem, 2, GridList::kBag);
     EXPECT_TRUE(Coat().FrameShown());
+    // The slot grid and the buttons answer clicks only while their owner window is visible.
+    EXPECT_TRUE(Coat().visible);
     EXPECT_EQ(At(*bag, 2)->inUseMark, 1);
     EXPECT_EQ(At(*pet, 5)->inUseMark, 1);
     Coat().CheckUseItem(kItem, 2, GridList::kBag);
@@ -77,6 +79,7 @@ TEST_F(CoatChangeTest, UseFromEitherBagAndTheRefusals) {
     lines.clear();
     Click(Coat(), 98);
     EXPECT_EQ(LineTexts(), std::vector<int>{1396});
+    EXPECT_FALSE(Coat().visible);
     EXPECT_EQ(At(*bag, 2)->inUseMark, 0);
     EXPECT_EQ(At(*pet, 5)->inUseMark, 0);
     // A pet-bag slot is checked against the pet bag's 16.

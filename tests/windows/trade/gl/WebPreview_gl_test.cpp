@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DemoCharacters.h"
+#include "DemoEffects.h"
 #include "fakes/DemoModelGl.h"
 #include "fakes/GlReadBack.h"
 #include "fakes/UiFakes.h"
@@ -116,7 +117,7 @@ TEST_F(WebPreviewGl, TheOwnModelIsDrawnInsideTheViewportOnly) {
 // and closing the window give it back.
 TEST_F(WebPreviewGl, AWingItemWearsItsAddOnWhilePutOn) {
     const std::string file = WingAddOnName(PreviewClassLetter(1), 1);
-    const modelfiles::Bytes bytes = WriteAddOnFile(datatool::DemoBladeAddOn());
+    const modelfiles::Bytes bytes = WriteAddOnFile(datatool::DemoWingAddOn());
     std::filesystem::create_directories(root + "datas/mesh");
     {
         std::ofstream out(root + "datas/mesh/" + file, std::ios::binary);
@@ -135,6 +136,42 @@ TEST_F(WebPreviewGl, AWingItemWearsItsAddOnWhilePutOn) {
     EXPECT_EQ(AddOnManager()->CacheSize(), 1u);
     preview->Open(false);
     EXPECT_EQ(AddOnManager()->CacheSize(), 0u) << "closed: the add-on is given back";
+}
+
+// A costume whose effect file the demo holds (the angel wings, by their id) brings that effect
+// onto the model while it is shown, and taking the costume off takes the effect with it.
+TEST_F(WebPreviewGl, ATriedCostumeBringsItsEffect) {
+    std::string error;
+    ASSERT_TRUE(datatool::WriteDemoEffects(root, &error)) << error;
+    // The effect names climb from the program's folder, as the client runs.
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::create_directories(root + "client");
+    std::filesystem::current_path(root + "client");
+    struct Back {
+        std::filesystem::path to;
+        ~Back() { std::filesystem::current_path(to); }
+    } back{was};
+    constexpr uint64_t kAngelWings = 16900312;
+    WebPreviewWorld().itemKind = [](uint64_t item, int* kind) {
+        *kind = item == kAngelWings ? kCostumeKind : 3;
+        return true;
+    };
+    preview = std::make_unique<InterWebPreview>(nullptr, kFrameX, kFrameY);
+    preview->Open(true);
+    const auto effectLines = [this] {
+        int n = 0;
+        // The log is written where the program runs.
+        for (const std::string& line : log.Lines("client/test.log"))
+            n += line.find("web preview costume effect") != std::string::npos &&
+                 line.find("angelwing.fxm") != std::string::npos;
+        return n;
+    };
+    preview->TryOn(kAngelWings);
+    ASSERT_TRUE(ManagerWebPreviewModel().Exists());
+    EXPECT_EQ(effectLines(), 1) << "the costume's effect file is loaded onto the model";
+    preview->OnMessage(UiMessageKind::kClick, PreviewButton::kTakeOff, 0);
+    preview->OnMessage(UiMessageKind::kClick, PreviewButton::kPutOn, 0);
+    EXPECT_EQ(effectLines(), 2) << "put on again: loaded again";
 }
 
 }  // namespace

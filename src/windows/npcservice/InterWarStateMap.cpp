@@ -1,0 +1,392 @@
+#include "windows/npcservice/InterWarStateMap.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "framework/Log.h"
+#include "framework/MsgTable.h"
+#include "ui/ButtonClass.h"
+#include "ui/InterStatic.h"
+#include "ui/InterWindow.h"
+#include "ui/TextBox.h"
+#include "ui/UiDraw.h"
+#include "ui/UiHelpers.h"
+#include "ui/UiServices.h"
+#include "ui/WindowManager.h"
+#include "windows/interface/IFManager.h"
+#include "windows/interface/InterMiniMap.h"
+#include "windows/interface/ManagerMessages.h"
+#include "windows/interface/NpcTalkState.h"
+#include "windows/npcservice/InterNPCWarEx.h"
+#include "windows/npcservice/InterNPCWarTwo.h"
+
+namespace {
+
+constexpr const char* kDir = "..\\datas\\interface\\DATA\\";
+constexpr const char* kCollapsed =
+    "..\\datas\\interface\\DATA\\force_war_2nd_WarStateMap_Interface_min.bmp";
+constexpr const char* kExpanded =
+    "..\\datas\\interface\\DATA\\force_war_2nd_WarStateMap_Interface_normal.bmp";
+constexpr const char* kMapPicture = "..\\datas\\interface\\DATA\\force_war_2nd_WarStateMap_Img.bmp";
+constexpr const char* kArrow = "..\\datas\\interface\\DATA\\minimap_arrow.bmp";
+constexpr const char* kGuardWarpFrame = "..\\datas\\interface\\DATA\\force_war_2nd_GuardWarp.bmp";
+constexpr const char* kGuardWarpButton =
+    "..\\datas\\interface\\DATA\\force_war_2nd_GuardWarpSelect.bmp";
+constexpr const char* kCarriedSize = "..\\datas\\interface\\DATA\\group_war_match_icon.bmp";
+constexpr int kKeyClass = 120;
+constexpr int kEscape = 1;
+constexpr int kStateMapClass = 43;
+// The guard posts of map 4001 (x, z in world units).
+constexpr int kGuardPostPlaces[kGuardPosts][2] = {{277, 143},  {-435, 995}, {-587, 579},
+                                                  {-941, 235}, {-396, 108}, {626, -927},
+                                                  {663, -295}, {951, -15}};
+
+int32_t I32(const uint8_t* p, int off) {
+    int32_t v;
+    std::memcpy(&v, p + off, 4);
+    return v;
+}
+
+int Map() {
+    return InterfaceWorld().currentMap ? InterfaceWorld().currentMap() : 0;
+}
+
+rozu::cTexture* Load(const char* name) {
+    const std::string path = std::string(kDir) + name;
+    return UiShell().LoadInterfaceTexture(path.c_str(), true);
+}
+
+void Size(const char* path, int* w, int* h) {
+    if (!UiShell().ImageFileSize(path, w, h))
+        *w = *h = 0;
+}
+
+InterWindow* StateFrame(INTERBASE* owner, const char* image) {
+    int w = 0, h = 0;
+    Size(kCollapsed, &w, &h);
+    InterWindow* f = CreateFrameWindow(owner, static_cast<float>(UiShell().ScreenWidth() - w), 0,
+                                       image, 0, 0, 0, 0);
+    if (!f)
+        return nullptr;
+    AddFrameKeyHandler(kKeyClass, f);
+    f->SetDragBar(false);
+    f->ShowCloseButton(false);
+    f->SetEscClose(false);
+    f->SetBackFill(false);
+    f->visible = 0;
+    CreateImageButton(owner, f, 250, 3, (std::string(kDir) + "minimap_btn_box2.bmp").c_str(), 311,
+                      0, 0);
+    CreateImageButton(owner, f, 266, 3, (std::string(kDir) + "minimap_btn_box3.bmp").c_str(), 312,
+                      0, 0);
+    CreateImageButton(owner, f, 3, 3, "..\\datas\\interface\\data\\minimap_bt01.bmp", 313, 0, 0);
+    CreateTextBox(owner, f, 20, 3, 229, 17, MainTextTable().GetText(3739), 0, 0);
+    return f;
+}
+
+void Centred(int x, int y, int w, int h, rozu::cTexture* texture) {
+    DrawTextureAlpha(x - w / 2, y - h / 2, 0, 0, texture, 255, 255);
+}
+
+}  // namespace
+
+bool GuardStateBlock::FlagCarried(int side) const {
+    return I32(bytes, side == 1 ? 12 : 24) != 0;
+}
+int32_t GuardStateBlock::FlagX(int side) const {
+    return I32(bytes, side == 1 ? 16 : 28);
+}
+int32_t GuardStateBlock::FlagZ(int side) const {
+    return I32(bytes, side == 1 ? 20 : 32);
+}
+
+WarMapMarker WarMapMarker::Read(const uint8_t* b) {
+    WarMapMarker m;
+    m.kind = b[0];
+    std::memcpy(&m.key, b + 4, 4);
+    m.x = I32(b, 8);
+    m.z = I32(b, 12);
+    return m;
+}
+
+StatePoint WarMapPoint(int32_t x, int32_t z, int width, int depth, int pw, int ph) {
+    StatePoint p;
+    if (width <= 0 || depth <= 0)
+        return p;
+    // Whole numbers as the map's own, wide enough for any point the server sends.
+    p.x = static_cast<int>(int64_t{pw} * (width / 2 + int64_t{x}) / width);
+    p.y = static_cast<int>(int64_t{ph} * (depth / 2 - int64_t{z}) / depth);
+    return p;
+}
+
+InterWarStateMap::InterWarStateMap(OBJECT* hud) {
+    classId = kStateMapClass;
+    layer = 14;
+    owner = hud;
+    collapsedFrame = StateFrame(this, kCollapsed);
+    expandedFrame = StateFrame(this, kExpanded);
+    mapPicture = UiShell().LoadInterfaceTexture(kMapPicture, true);
+    arrow = UiShell().LoadInterfaceTexture(kArrow, true);
+    const char* guards[3] = {"force_war_2nd_Normal_Guard.bmp", "force_war_2nd_jungpa_Guard.bmp",
+                             "force_war_2nd_sapa_Guard.bmp"};
+    for (int i = 0; i < 3; ++i)
+        guardIcons[i] = Load(guards[i]);
+    flagPointIcons[0] = Load("force_war_2nd_jFlag_Point.bmp");
+    flagPointIcons[1] = Load("force_war_2nd_sFlag_Point.bmp");
+    bossIcons[0] = Load("force_war_2nd_jungpa_Boss.bmp");
+    bossIcons[1] = Load("force_war_2nd_sapa_Boss.bmp");
+    carriedIcons[0] = Load("force_war_2nd_jFlag_mini.bmp");
+    carriedIcons[1] = Load("force_war_2nd_sFlag_mini.bmp");
+    allyIcon = Load("force_war_2nd_ally.bmp");
+    Place();
+    visible = 1;
+}
+
+InterWarStateMap::~InterWarStateMap() {
+    DeleteOwnedObjects();
+}
+
+void InterWarStateMap::Place() {
+    const int W = UiShell().ScreenWidth();
+    Size(kMapPicture, &pictureSize[0], &pictureSize[1]);
+    origin = {W - pictureSize[0] - 2, 21};
+    int w = 0, h = 0;
+    Size(kCollapsed, &w, &h);
+    for (InterWindow* f : {collapsedFrame, expandedFrame})
+        if (f)
+            f->SetBounds(W - w, 0, f->width, f->height, 1);
+}
+
+void InterWarStateMap::SetMode(int mode) {
+    if (mode == 1 || mode == 2) {
+        SetExpanded(mode == 1);
+        return;
+    }
+    for (InterWindow* f : {collapsedFrame, expandedFrame})
+        if (f)
+            f->visible = 0;
+    expanded = false;
+}
+
+void InterWarStateMap::SetExpanded(bool on) {
+    if (collapsedFrame)
+        collapsedFrame->visible = on ? 0 : 1;
+    if (expandedFrame)
+        expandedFrame->visible = on ? 1 : 0;
+    expanded = on;
+}
+
+void InterWarStateMap::UpsertMarker(const WarMapMarker& marker) {
+    for (WarMapMarker& m : markers)
+        if (m.key == marker.key) {
+            m.kind = marker.kind;
+            m.x = marker.x;
+            m.z = marker.z;
+            return;
+        }
+    markers.push_back(marker);
+}
+
+void InterWarStateMap::ClearMarkers() {
+    markers.clear();
+    drawnMarkers.clear();
+}
+
+void InterWarStateMap::UpdatePositions() {
+    float x = 0, z = 0;
+    if (!OwnMapPosition(&x, &z))
+        return;
+    const auto& terrainSize = MiniMapWorld().terrainMapSize;
+    if (!terrainSize || !terrainSize(&mapSize[0], &mapSize[1]))
+        mapSize[0] = mapSize[1] = 0;
+    const auto point = [this](int32_t wx, int32_t wz) {
+        return WarMapPoint(wx, wz, mapSize[0], mapSize[1], pictureSize[0], pictureSize[1]);
+    };
+    ownPoint = point(static_cast<int32_t>(x), static_cast<int32_t>(z));
+    drawnMarkers.clear();
+    for (WarMapMarker m : markers) {
+        const StatePoint p = point(m.x, m.z);
+        m.px = p.x;
+        m.py = p.y;
+        drawnMarkers.push_back(m);
+    }
+    for (int side = 1; side <= 2; ++side)
+        if (guardState.FlagCarried(side))
+            carriedPoints[side - 1] = point(guardState.FlagX(side), guardState.FlagZ(side));
+    for (int i = 0; i < kGuardPosts; ++i)
+        guardPoints[i] = point(kGuardPostPlaces[i][0], kGuardPostPlaces[i][1]);
+}
+
+void InterWarStateMap::DrawMap() {
+    float x = 0, z = 0, dx = 0, dy = 0, dz = 0;
+    if (!OwnMapPosition(&x, &z) || !OwnMapFacing(&dx, &dy, &dz))
+        return;
+    const int x0 = origin.x, y0 = origin.y;
+    DrawTextureAlpha(x0, y0, 0, 0, mapPicture, 255, 255);
+    for (int i = 0; i < kGuardPosts; ++i) {
+        const int ownerSide = guardState.GuardOwner(i);
+        if (ownerSide < 0 || ownerSide > 2)
+            continue;
+        int w = 0, h = 0;
+        Size((std::string(kDir) + (ownerSide == 0   ? "force_war_2nd_Normal_Guard.bmp"
+                                   : ownerSide == 1 ? "force_war_2nd_jungpa_Guard.bmp"
+                                                    : "force_war_2nd_sapa_Guard.bmp"))
+                 .c_str(),
+             &w, &h);
+        const int px = x0 + guardPoints[i].x, py = y0 + guardPoints[i].y;
+        Centred(px, py, w, h, guardIcons[ownerSide]);
+        char number[4];
+        std::snprintf(number, sizeof number, "%d", i + 1);
+        DrawUiText(number, -1, px - w / 2 - 4, py - h / 2 - 4, px + w / 2, py - h / 2 + 10,
+                   UiTextFormat::kLeftTop, 0xFFFFFFFFu);
+    }
+    int bw = 0, bh = 0;
+    Size((std::string(kDir) + "force_war_2nd_jungpa_Boss.bmp").c_str(), &bw, &bh);
+    if (guardState.BossShown(1) == 1)
+        Centred(x0 + 250, y0 + 27, bw, bh, bossIcons[0]);
+    if (guardState.BossShown(2) == 1)
+        Centred(x0 + 33, y0 + 252, bw, bh, bossIcons[1]);
+    const int flagOwner = guardState.FlagPointOwner();
+    if (flagOwner == 1 || flagOwner == 2) {
+        int fw = 0, fh = 0;
+        Size((std::string(kDir) + "force_war_2nd_jFlag_Point.bmp").c_str(), &fw, &fh);
+        Centred(x0 + 140, y0 + 138, fw, fh, flagPointIcons[flagOwner - 1]);
+    }
+    const int own = InterfaceWorld().ownId ? InterfaceWorld().ownId() : -1;
+    int aw = 0, ah = 0;
+    Size((std::string(kDir) + "force_war_2nd_ally.bmp").c_str(), &aw, &ah);
+    for (const WarMapMarker& m : drawnMarkers)
+        if (m.kind == 1 && static_cast<int>(m.key) != own)
+            Centred(x0 + m.px, y0 + m.py, aw, ah, allyIcon);
+    int rw = 0, rh = 0;
+    Size(kArrow, &rw, &rh);
+    const int ox = x0 + ownPoint.x, oy = y0 + ownPoint.y;
+    DrawTextureRotated(ox - rw / 2, oy - rh / 2, ox + rw / 2, oy + rh / 2, arrow, 255, dx, 0, dz);
+    int cw = 0, ch = 0;
+    Size(kCarriedSize, &cw, &ch);
+    for (int side = 1; side <= 2; ++side)
+        if (guardState.FlagCarried(side))
+            Centred(x0 + carriedPoints[side - 1].x, y0 + carriedPoints[side - 1].y, cw, ch,
+                    carriedIcons[side - 1]);
+}
+
+intptr_t InterWarStateMap::OnMessage(int kind, intptr_t param, intptr_t) {
+    if (Map() != kWarTwoMap)
+        return 0;
+    switch (kind) {
+        case UiMessageKind::kDraw:
+            if (param == 1 && expanded)
+                DrawMap();
+            break;
+        case UiMessageKind::kUpdate:
+            if (expanded)
+                UpdatePositions();
+            break;
+        case UiMessageKind::kClick:
+            if (param == 311)
+                SetExpanded(true);
+            else if (param == 312)
+                SetExpanded(false);
+            else if (param == 313 && g_pIFManager)
+                g_pIFManager->AddSysMessage(40, 9);
+            break;
+        case 1097: Place(); break;
+        default: break;
+    }
+    return 1;
+}
+
+InterWarpToGuard::InterWarpToGuard(OBJECT* hud) {
+    classId = ObjectClassId::kInterface;
+    layer = 14;
+    owner = hud;
+    UiShell().AddKeyHandler(kEscape, this);
+    int w = 0, h = 0;
+    Size(kGuardWarpFrame, &w, &h);
+    frame = CreateFrameWindow(this, static_cast<float>((UiShell().ScreenWidth() - w) / 2),
+                              static_cast<float>((UiShell().ScreenHeight() - h) / 2),
+                              kGuardWarpFrame, 0, 0, 0, 0);
+    if (frame) {
+        AddFrameKeyHandler(kKeyClass, frame);
+        frame->ShowCloseButton(false);
+        frame->SetDragBar(false);
+        frame->visible = 0;
+        CreateStatic(this, frame, 40, 12, 175, 25, InterfaceTextTable().GetText(77), 0,
+                     0xFFFFFFFFu, 0, 0);
+        int bw = 0, bh = 0;
+        Size(kGuardWarpButton, &bw, &bh);
+        for (int i = 0; i < kGuardPosts; ++i) {
+            const float y = static_cast<float>(50 + 24 * i);
+            buttons[i] = CreateImageButton(this, frame, 46, y, kGuardWarpButton, i, 0, 0);
+            labels[i] = CreateTextBox(this, frame, 46, y, static_cast<float>(bw),
+                                      static_cast<float>(bh), MainTextTable().GetText(3599 + i),
+                                      UiTextFormat::kCenter | UiTextFormat::kVCenter, 0);
+        }
+    }
+    visible = 1;
+}
+
+InterWarpToGuard::~InterWarpToGuard() {
+    DeleteOwnedObjects();
+}
+
+void InterWarpToGuard::SetAvailability(const uint32_t (&flags)[kGuardPosts]) {
+    for (int i = 0; i < kGuardPosts; ++i) {
+        const bool on = flags[i] == 1;
+        if (buttons[i])
+            buttons[i]->SetDisable(!on);
+        if (labels[i])
+            labels[i]->SetColor(on ? 0xFFDCDCDCu : 0xFFC83232u);
+    }
+}
+
+void InterWarpToGuard::Show(bool on) {
+    if (Map() != kWarTwoMap || !frame)
+        return;
+    frame->visible = on ? 1 : 0;
+    if (WindowManager* wm = TheWindowManager()) {
+        if (on)
+            wm->ShowWindow(frame, true);
+        else
+            wm->HideWindow(frame);
+    }
+    InteractionLock = on ? 1 : 0;
+}
+
+void InterWarpToGuard::SendGuardWarp(int guard) {
+    auto* hud = dynamic_cast<InterNPCWarTwo*>(owner);
+    auto* war = hud ? dynamic_cast<InterNPCWarEx*>(hud->owner) : nullptr;
+    const uint16_t key = war ? war->warKey : 0;
+    const int own = InterfaceWorld().ownId ? InterfaceWorld().ownId() : 0;
+    uint8_t p[6 + kForceWarMessageSize] = {};
+    const uint16_t words[7] = {static_cast<uint16_t>(own), ForceWarOpcode::kRequest,
+                               kForceWarMessageSize, 16, 2, key, 0};
+    std::memcpy(p, words, sizeof words);
+    const uint32_t index = static_cast<uint32_t>(guard);
+    std::memcpy(p + 14, &index, 4);
+    if (ManagerMessages().send)
+        ManagerMessages().send(p, static_cast<int>(sizeof p));
+    LogLine("guard warp request : guard %d", guard);
+}
+
+intptr_t InterWarpToGuard::OnMessage(int kind, intptr_t param, intptr_t) {
+    const bool shown = frame && frame->visible;
+    switch (kind) {
+        case UiMessageKind::kClick:
+            if (shown && param >= 0 && param < kGuardPosts) {
+                SendGuardWarp(static_cast<int>(param));
+                Show(false);
+            }
+            break;
+        case UiMessageKind::kPress:
+            if (shown && param == kEscape)
+                Show(false);
+            break;
+        case 1132:
+            if (shown)
+                Show(false);
+            break;
+        default: break;
+    }
+    return 1;
+}
