@@ -8,8 +8,8 @@
 
 #include "app/Cursor.h"
 #include "app/NpcShellLink.h"
-#include "character/CBalloonMng.h"
 #include "app/ProcControl.h"
+#include "character/CBalloonMng.h"
 #include "character/CPinoDeburp.h"
 #include "character/OwnPetHooks.h"
 #include "character/PinokioFight.h"
