@@ -20,6 +20,10 @@ constexpr uint32_t kDemoTargetGaugeColour = 0xFFE02020;
 
 // The demo weapon's blade (texture "WCK001.dds"), also the demo monsters' weapon.
 AddOnFile DemoBladeAddOn();
+// The West hall's hand prop, a bouquet on a short stem (texture "WCZ043.dds"), written as
+// "WC?043.mdl" for every class letter; its colour, for tests that look for it on screen.
+AddOnFile DemoHandPropAddOn();
+constexpr uint32_t kDemoHandPropColour = 0xFFF070B0;
 // A 16 x 16 texture of one colour (A8R8G8B8 in a DDS file) at rel below the install folder.
 bool WriteDemoSolidTexture(const std::string& installDir, const std::string& rel, uint32_t argb,
                            std::string* error);

@@ -89,6 +89,8 @@ void Server::Chat(Connection& c, const Bytes& packet) {
     EmitGame(c, c.id, game::kChatLine, payload);
     if (text == "guild war")
         GuildWarCall(c, 7001);
+    if (text == "wedding hall")
+        WeddingHallCall(c);
     if (type == kPartyType)
         PartyChat(c, payload, text);
     if (type == kGuildType)
