@@ -1762,6 +1762,10 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     EXPECT_GT(roadrun::DifferentPercent(hall, wedding, 384, 159, 256, 450), 50)
         << "the hall window";
     EXPECT_GT(roadrun::TextEdges(hall, 404, 361, 216, 80), 20) << "the hall's name and state";
+    // The ceremony view: the letterbox takes the interface bar's place at the bottom, and the
+    // notice band above it names both partners.
+    EXPECT_GT(roadrun::DifferentPercent(hall, wedding, 0, 720, 1024, 45), 50) << "the letterbox";
+    EXPECT_GT(roadrun::TextEdges(wedding, 312, 555, 400, 30), 20) << "the first notice";
 
     // The commands stage's pictures. The whisper word's line to Walker and Walker's answer are
     // the box's two newest rows, in the whispers' yellow, where the bond's picture before the
