@@ -375,7 +375,28 @@ gfx::IDirect3DVertexDeclaration9* D3DModel::PositionDeclaration(int influences) 
 
 void D3DModel::AddOnAtBones(ModelInstance* inst, int32_t ownerIndex, float fade, uint8_t flag) {
     D3DAddOn* addOns = AddOnManager();
-    if (!inst->weaponAddOn || !addOns || !inst->skeletonRoot)
+    if ((!inst->weaponAddOn && !inst->handProp) || !addOns || !inst->skeletonRoot)
+        return;
+    OBJECT* owner = ownerIndex == kNoOwner ? nullptr : ObjectAt(ownerIndex);
+    auto queue = [&](AddOnMesh* mesh, const BoneNode* bone) {
+        if (!bone || bone->index >= inst->boneMatrices.size())
+            return;
+        AddOnDrawEntry e;
+        e.ownerIndex = ownerIndex;
+        e.owner = owner;
+        e.instance = inst;
+        e.mesh = mesh;
+        e.matrix = &inst->boneMatrices[bone->index];
+        e.fade = fade;
+        e.flag = flag;
+        AppendAddOnEntry(e);
+    };
+    // The hand prop (the West hall's bouquet) stays in the left hand through every motion,
+    // whatever the weapon does.
+    if (inst->handProp)
+        queue(inst->handProp, inst->attachBones[2] ? inst->attachBones[2]
+                                                   : inst->skeletonRoot->FindByName("Bip01 L Hand"));
+    if (!inst->weaponAddOn)
         return;
     const int32_t hideStart =
         modelfiles::HeaderI32(inst->header.data(), modelfiles::kAniHideStartOffset);
@@ -386,27 +407,14 @@ void D3DModel::AddOnAtBones(ModelInstance* inst, int32_t ownerIndex, float fade,
     inst->addOnShown = hidden ? 0 : 1;
     if (hidden)
         return;
-    OBJECT* owner = ownerIndex == kNoOwner ? nullptr : ObjectAt(ownerIndex);
-    auto queue = [&](const BoneNode* bone) {
-        if (!bone || bone->index >= inst->boneMatrices.size())
-            return;
-        AddOnDrawEntry e;
-        e.ownerIndex = ownerIndex;
-        e.owner = owner;
-        e.instance = inst;
-        e.mesh = inst->weaponAddOn;
-        e.matrix = &inst->boneMatrices[bone->index];
-        e.fade = fade;
-        e.flag = flag;
-        AppendAddOnEntry(e);
-    };
-    if (inst->weaponAddOn->skinned) {
-        queue(inst->attachBones[2] ? inst->attachBones[2]
-                                   : inst->skeletonRoot->FindByName("Bip01 L Hand"));
+    AddOnMesh* weapon = inst->weaponAddOn;
+    if (weapon->skinned) {
+        queue(weapon, inst->attachBones[2] ? inst->attachBones[2]
+                                           : inst->skeletonRoot->FindByName("Bip01 L Hand"));
     } else {
-        queue(inst->attachBones[0]);
+        queue(weapon, inst->attachBones[0]);
         if (inst->attachBones[1])
-            queue(inst->attachBones[1]);
+            queue(weapon, inst->attachBones[1]);
     }
 }
 

@@ -1640,7 +1640,9 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     const fs::path partySearchShot = install / "shot-party-search.png";
     const fs::path titleShot = install / "shot-title.png";
     const fs::path guildCallShot = install / "shot-guild-call.png";
-    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1660",
+    const fs::path hallShot = install / "shot-wedding-hall.png";
+    const fs::path weddingShot = install / "shot-wedding.png";
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1790",
                                     std::string("CLIENT_INPUT=") + SOCIAL_INPUT,
                                     "CLIENT_SCREENSHOT=" + shot.string(),
                                     "CLIENT_SCREENSHOT_FRAMES=975=" + messengerShot.string() +
@@ -1652,7 +1654,8 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
                                         partyChatShot.string() + ",1315=" +
                                         commandWhisperShot.string() + ",1420=" +
                                         partySearchShot.string() + ",1590=" +
-                                        titleShot.string() + ",1630=" + guildCallShot.string(),
+                                        titleShot.string() + ",1630=" + guildCallShot.string() + ",1730=" +
+                                        hallShot.string() + ",1770=" + weddingShot.string(),
                                     "CLIENT_MESSENGER_HOST=127.0.0.1",
                                     "CLIENT_MESSENGER_PORTS=" + std::to_string(messengerPort),
                                     "CLIENT_MESSENGER_WELCOME=Welcome_devserver_messenger"}),
@@ -1878,6 +1881,47 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     EXPECT_GT(roadrun::TextEdges(guildCall, 116, 180, 208, 40),
               2 * roadrun::TextEdges(guildCall, 116, 261, 208, 40) + 40)
         << "the two officers' rows";
+
+    // The wedding stage, after the guild call: "wedding hall" takes the hero into the East hall,
+    // where the officiant's talk opens the hall window with the three halls' state, and the
+    // application starts the ceremony with Suri: its first notice names both, and the hero's
+    // client asks the hall's groom costume (the server's grant) into its costume slot.
+    at = log.find("guild call closed");
+    for (const char* line : {"Map Loading Success : 9001", "bag contents : 19 items",
+                             "npc talk asked : 4", "npc box 4 shown",
+                             "Wedding: hall 0, 0 minutes taken", "Wedding: hall 1, 10 minutes taken",
+                             "Wedding: hall 2, 0 minutes taken", "Wedding: hall 0 asked, kind",
+                             "Wedding: ceremony of Hero and Suri announced",
+                             "Wedding: ceremony of Hero and Suri opened on map 9001",
+                             "Wedding: costume 16900298 from bag slot 42"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    at = slog.find("guild call -> 5683 with 2 members");
+    for (const char* line : {"wedding: warp to map 9001 (121)", "client ready on the map",
+                             "wedding invitation 1000000417 granted in slot 40",
+                             "hall costume 16900298 granted in slot 42",
+                             "wedding hall: the officiant (npc 4) and Suri",
+                             "npc talk 144 type 1 npc 4 -> 145 result 1",
+                             "marriage: halls 38 38 38", "marriage: hall 0 kind",
+                             "-> 39 74"}) {
+        const size_t found = slog.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    img::Image hall, wedding;
+    ASSERT_EQ(img::DecodeFromFile(hallShot.string(), &hall, &info), img::Status::Ok);
+    ASSERT_EQ(img::DecodeFromFile(weddingShot.string(), &wedding, &info), img::Status::Ok);
+    // The hall window in the middle (384, 159, 256 x 450) is there for the first picture and
+    // gone (answer 39) in the second; its hall name and the two holders' rows are written.
+    EXPECT_GT(roadrun::DifferentPercent(hall, wedding, 384, 159, 256, 450), 50)
+        << "the hall window";
+    EXPECT_GT(roadrun::TextEdges(hall, 404, 361, 216, 80), 20) << "the hall's name and state";
+    // The ceremony view: the letterbox takes the interface bar's place at the bottom, and the
+    // notice band above it names both partners.
+    EXPECT_GT(roadrun::DifferentPercent(hall, wedding, 0, 720, 1024, 45), 50) << "the letterbox";
+    EXPECT_GT(roadrun::TextEdges(wedding, 312, 555, 400, 30), 20) << "the first notice";
 
     // The commands stage's pictures. The whisper word's line to Walker and Walker's answer are
     // the box's two newest rows, in the whispers' yellow, where the bond's picture before the

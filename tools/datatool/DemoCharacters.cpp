@@ -6,6 +6,7 @@
 
 #include "Demo.h"
 #include "model/AddOn.h"
+#include "model/BinContainer.h"
 #include "platform/gfx/image/Image.h"
 #include "platform/gfx/image/ImageCodec.h"
 
@@ -74,6 +75,36 @@ AddOnFile DemoWingAddOn() {
     return f;
 }
 
+// A stem from the grip to 3 above and a wider head from there to 5, one box of eight corners each.
+AddOnFile DemoHandPropAddOn() {
+    AddOnFile f;
+    for (int i = 0; i < 4; ++i)
+        f.material[i] = 1.0f;
+    f.material[16] = 1.0f;
+    f.texture = "WCZ043.dds";
+    f.extended = true;
+    f.header.kind = kDemoWeaponAddOnKind;
+    f.header.boundsMin[1] = 0.0f;
+    f.header.boundsMax[1] = 5.0f;
+    struct Box {
+        float w, lo, hi;
+    };
+    for (const Box& b : {Box{0.2f, 0.0f, 3.0f}, Box{1.2f, 3.0f, 5.0f}}) {
+        for (int i = 0; i < 8; ++i) {
+            const float p[3] = {(i & 1) ? b.w : -b.w, (i & 2) ? b.hi : b.lo, (i & 4) ? b.w : -b.w};
+            const float n[3] = {(i & 1) ? 0.7071f : -0.7071f, 0, (i & 4) ? 0.7071f : -0.7071f};
+            PutAddOnPlainVertex(f.vertices, p, n, (i & 1) ? 1.0f : 0.0f, (i & 2) ? 0.0f : 1.0f);
+        }
+    }
+    f.vertexCount = 16;
+    const uint16_t box[] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                            2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    for (uint16_t first : {uint16_t(0), uint16_t(8)})
+        for (uint16_t i : box)
+            f.indices.push_back(static_cast<uint16_t>(first + i));
+    return f;
+}
+
 namespace {
 
 bool WriteSolidPicture(const std::string& installDir, const std::string& rel, uint32_t argb,
@@ -116,12 +147,18 @@ bool WriteCharacterDemo(const std::string& installDir, std::string* error) {
     if (!WriteSolidPicture(installDir, data + "target_gage_hp.bmp", kDemoTargetGaugeColour, 128, 8,
                            img::FileFormat::Bmp, error))
         return false;
+    // The West hall's hand prop, one file per class letter (the second partner's class picks it).
+    const std::vector<uint8_t> prop = WriteAddOnFile(DemoHandPropAddOn());
+    for (const char* letter = ClassLetters + 1; *letter; ++letter)
+        if (!WriteBytes(installDir, std::string("datas/mesh/WC") + *letter + "043.mdl", prop, error))
+            return false;
     return WriteBytes(installDir, std::string("datas/mesh/") + kDemoWeaponFile,
                       WriteAddOnFile(DemoBladeAddOn()), error) &&
            WriteDemoSolidTexture(installDir, "datas/Texture/WCK001.d2s", kDemoWeaponColour, error) &&
            WriteBytes(installDir, std::string("datas/mesh/") + kDemoWingFile,
                       WriteAddOnFile(DemoWingAddOn()), error) &&
-           WriteDemoSolidTexture(installDir, "datas/Texture/M_WCK001.d2s", kDemoWingColour, error);
+           WriteDemoSolidTexture(installDir, "datas/Texture/M_WCK001.d2s", kDemoWingColour, error) &&
+           WriteDemoSolidTexture(installDir, "datas/Texture/WCZ043.d2s", kDemoHandPropColour, error);
 }
 
 }  // namespace datatool

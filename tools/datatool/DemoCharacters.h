@@ -25,6 +25,10 @@ AddOnFile DemoBladeAddOn();
 constexpr const char* kDemoWingFile = "M_WCK001.mdl";
 constexpr uint32_t kDemoWingColour = 0xFFF06010;
 AddOnFile DemoWingAddOn();
+// The West hall's hand prop, a bouquet on a short stem (texture "WCZ043.dds"), written as
+// "WC?043.mdl" for every class letter; its colour, for tests that look for it on screen.
+AddOnFile DemoHandPropAddOn();
+constexpr uint32_t kDemoHandPropColour = 0xFFF070B0;
 // A 16 x 16 texture of one colour (A8R8G8B8 in a DDS file) at rel below the install folder.
 bool WriteDemoSolidTexture(const std::string& installDir, const std::string& rel, uint32_t argb,
                            std::string* error);

@@ -260,8 +260,9 @@ constexpr uint64_t kSlotDemoItems[] = {1001,     1002,     1003,      2001,     
                                        1008000331,
                                        // the guild's title and call items
                                        1008000191, 1008000123,
-                                       // the wedding's two East-hall costumes
-                                       16900298, 26900283};
+                                       // the wedding's two East-hall costumes and
+                                       // the West hall's two
+                                       16900298, 26900283, 16900300, 26900284};
 constexpr int kSlotDemoMugongs[] = {101100, 101101, 1001, 100101, 100102, 1002, 100201, 100202};
 // 1101 and 2201: the learn panel's two skills.
 // 100: the PC-room benefit button takes its tip from this skill.

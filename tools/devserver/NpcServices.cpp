@@ -78,6 +78,9 @@ bool Offers(uint32_t npc, int kind) {
                                  179};  // the costume transference
     // The merchant (NPC 3, --merchant) offers again what the two full menus cannot show.
     static const int kMerchant[] = {172, 173, 93, 18, 53, 94, 174, 31};
+    // The officiant of the wedding hall (NPC 4): the application, the ceremony, the ring text.
+    if (npc == 4)
+        return kind == 137 || kind == 138 || kind == 139;
     if (npc == 3) {
         for (int k : kMerchant)
             if (k == kind)

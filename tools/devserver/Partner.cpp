@@ -13,6 +13,19 @@ constexpr size_t kSexOffset = 49;
 constexpr int32_t kCoupleLevel = 4, kCouplePoints = 12000;
 constexpr int32_t kBondCount = 40, kBondNeeded = 100;
 
+// The wedding hall of map 9001. The officiant stands where Suri stood on the start map (so the
+// same click reaches him), Suri a few steps to the hero's other side.
+constexpr int32_t kHallMap = 9001;
+constexpr uint16_t kUserWarp = 121;
+constexpr uint16_t kOfficiantId = 10900;  // clear of the world's NPC ids from 10,001
+constexpr int16_t kOfficiantNumber = 4;
+constexpr float kOfficiantPlace[2] = {-7, -8};
+constexpr float kHallPartnerPlace[2] = {9, -6};
+// The invitation, its card and the East hall's groom costume, in bag slots no other road uses.
+constexpr int kInvitationSlot = 40, kCardSlot = 41, kHallCostumeSlot = 42;
+constexpr uint64_t kInvitationItem = 1000000417, kInvitationCard = 1000000416;
+constexpr uint64_t kHallCostume = 16900298;
+
 std::string NameAt(const Bytes& packet, size_t at, size_t n) {
     std::string s;
     for (size_t i = at; i < at + n && i < packet.size() && packet[i]; ++i)
@@ -98,6 +111,42 @@ void Server::SendPartner(Connection& c) {
              PartnerRecords(options_.start_map, options_.start_x + kPartnerPlace[0],
                             options_.start_y, options_.start_z + kPartnerPlace[1]));
     Log(c, "partner: shown");
+}
+
+bool Server::WeddingHallCall(Connection& c) {
+    Character* ch = CharacterOf(c);
+    if (!options_.partner || !ch || ch->map == kHallMap)
+        return false;
+    Bytes warp;
+    ByteWriter w(warp);
+    w.F32(options_.start_x);
+    w.F32(options_.start_y);
+    w.F32(options_.start_z);
+    w.I32(kHallMap);
+    w.I32(0);
+    ch->map = kHallMap;
+    EmitGame(c, c.id, kUserWarp, warp);
+    Log(c, "wedding: warp to map 9001 (121)");
+    return true;
+}
+
+void Server::SendWeddingHall(Connection& c) {
+    Character* ch = CharacterOf(c);
+    if (!options_.partner || !ch || ch->map != kHallMap)
+        return;
+    EmitGame(c, 0, game::kNpcsAppear,
+             OneNpcAppearPayload(kOfficiantId, kOfficiantNumber,
+                                 options_.start_x + kOfficiantPlace[0], options_.start_y,
+                                 options_.start_z + kOfficiantPlace[1], 100));
+    EmitGame(c, kPartnerId, game::kCharacterRecords,
+             PartnerRecords(kHallMap, options_.start_x + kHallPartnerPlace[0], options_.start_y,
+                            options_.start_z + kHallPartnerPlace[1]));
+    bool granted = GrantInSlot(c, kInvitationSlot, kInvitationItem, "wedding invitation");
+    granted = GrantInSlot(c, kCardSlot, kInvitationCard, "invitation card") || granted;
+    granted = GrantInSlot(c, kHallCostumeSlot, kHallCostume, "hall costume") || granted;
+    if (granted)
+        SendBag(c);
+    Log(c, "wedding hall: the officiant (npc 4) and Suri");
 }
 
 // The marriage officiant's side: the three halls (the Korean hall held by another couple for

@@ -837,6 +837,7 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                     SendQuestItemFound(c);
                 SendAutoPlayNotice(c);
                 SendPetWindows(c);
+                SendWeddingHall(c);
             }
             return;
         case kMapLoaded:

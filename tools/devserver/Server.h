@@ -426,6 +426,11 @@ private:
     bool PartnerRequest(Connection& c, uint16_t opcode, const Bytes& packet);
     void Marriage(Connection& c, int32_t command, const Bytes& packet, const std::string& own);
     void SendPartner(Connection& c);
+    // The wedding hall (Partner.cpp): the chat line "wedding hall" takes the character to map
+    // 9001 (121); once the client is ready there the officiant (NPC 4), Suri, the invitation
+    // with its card and the hall's costume come; the officiant's talk brings the halls' state.
+    bool WeddingHallCall(Connection& c);
+    void SendWeddingHall(Connection& c);
     // The item results beyond the bag (ItemResults.cpp): the demo ring's time limit and the
     // clock it is warned against, the pet's summon (4176) and the item operation (6422).
     uint32_t DemoServerClock(Connection& c);

@@ -237,6 +237,7 @@ void InterMarriageAdmission::Apply() {
     p.args[3] = join;
     p.args[4] = kindChoice ? 1 : 2;
     SendCoupleRequest(p);
+    LogLine("Wedding: hall %d asked, kind %d", selected, p.args[4]);
 }
 
 void InterMarriageAdmission::OnCoupleAnswer(const CouplePacket& p) {
@@ -252,6 +253,7 @@ void InterMarriageAdmission::OnCoupleAnswer(const CouplePacket& p) {
             h.kind1 = p.args[1] == 1 ? 1 : 0;
             std::snprintf(h.holderA, sizeof h.holderA, "%s", p.first);
             std::snprintf(h.holderB, sizeof h.holderB, "%s", p.second);
+            LogLine("Wedding: hall %u, %d minutes taken", index, h.minutes);
             if (!IsShown()) {
                 ShowFrame(frame, true);
                 selected = 0;

@@ -441,6 +441,7 @@ void InterMarriageWeding::OnCoupleAnswer(const CouplePacket& p) {
         case 74:
             first = p.first;
             second = p.second;
+            LogLine("Wedding: ceremony of %s and %s announced", first.c_str(), second.c_str());
             state = 1;
             step = 0;
             stepTime = now;
@@ -576,6 +577,8 @@ void InterMarriageWeding::RunState(uint32_t now) {
                 SetCeremonyView(true);
                 ShowNotice(Format(TextOf(3012), {TraceArg(first.c_str()), TraceArg(second.c_str())}),
                            14000);
+                LogLine("Wedding: ceremony of %s and %s opened on map %d", first.c_str(),
+                        second.c_str(), map);
                 Run(W().closeInventory);
                 if (own)
                     Run(W().equipCostume,

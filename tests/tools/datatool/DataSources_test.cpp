@@ -77,8 +77,9 @@ TEST_F(DataToolInstall, GameTablesMatchTheirSources) {
         ASSERT_NE(item, nullptr) << warp;
         EXPECT_EQ(item->Name().substr(0, 3), "Bua");
     }
-    // The wedding's two East-hall costumes a partner's client asks into its costume slot.
-    for (const uint64_t costume : {16900298ull, 26900283ull}) {
+    // The wedding's East-hall and West-hall costumes a partner's client asks into its costume
+    // slot.
+    for (const uint64_t costume : {16900298ull, 26900283ull, 16900300ull, 26900284ull}) {
         const ItemRecord* item = FindItemRecord(costume);
         ASSERT_NE(item, nullptr) << costume;
         EXPECT_EQ(item->Name().substr(0, 6), "Le phu");

@@ -61,9 +61,9 @@ TEST(DemoCeremonyCues, TheCeremonyPicturesAreThereAndTheFadeIsBlack) {
     EXPECT_EQ(fade.Pixel32(3, 5) & 0x00FFFFFFu, 0u);
 }
 
-// The two East-hall costumes have their slot icons, in all three sizes.
+// The East-hall and West-hall costumes have their slot icons, in all three sizes.
 TEST(DemoCeremonyCues, TheCostumesHaveTheirSlotIcons) {
-    for (const char* id : {"16900298", "26900283"})
+    for (const char* id : {"16900298", "26900283", "16900300", "26900284"})
         for (const char* form : {"", "_mini", "_PC"}) {
             const std::string path = std::string("datas/interface/ITEM/") + id + form + ".d2s";
             bool found = false;

@@ -14,6 +14,7 @@
 #include "core/EngineContext.h"
 #include "core/ResourcePoolRegistry.h"
 #include "DemoLooks.h"
+#include "DemoCharacters.h"
 #include "fakes/DemoModelGl.h"
 #include "fakes/LogCapture.h"
 #include "framework/DrawLayers.h"
@@ -279,6 +280,47 @@ TEST_F(DemoDraw, TheCloseUpShowsEachHairStyleInItsOwnShape) {
     for (size_t k = 0; k < hair[0].size(); ++k)
         differing += hair[0][k] != hair[1][k] ? 1 : 0;
     EXPECT_GT(differing, 400) << covered[0] << " " << covered[1];
+}
+
+// The demo's West-hall prop in the hand-prop slot, with the weapon taken away: drawn in the
+// left hand (the right of the screen), in both render modes; nothing of its colour without it.
+TEST_F(DemoDraw, TheHandPropIsDrawnInTheLeftHand) {
+    std::string error;
+    ASSERT_TRUE(datatool::WriteCharacterDemo(root, &error)) << error;
+    constexpr uint32_t kPropColour = 0xFF20E0E0;
+    const auto propPixels = [this](int* meanX) {
+        int n = 0, sumX = 0;
+        for (int y = 0; y < int(kSize); ++y)
+            for (int x = 0; x < int(kSize); ++x) {
+                const Rgb c = Split(Pixel(x, y));
+                if (c.g > 60 && c.g > 2 * c.r + 20 && c.b > 2 * c.r + 20)
+                    ++n, sumX += x;
+            }
+        *meanX = n ? sumX / n : -1;
+        return n;
+    };
+    for (int mode : {kRenderModeShader, kRenderModeCpu}) {
+        SCOPED_TRACE(mode);
+        ModelInstance* inst = MakeCharacter(mode);
+        AddOnManager()->Release(inst->weaponAddOn);
+        inst->weaponAddOn = nullptr;
+        int meanX = 0;
+        Begin();
+        DrawOpaque(inst);
+        End();
+        EXPECT_EQ(propPixels(&meanX), 0) << "nothing in the slot yet";
+        inst->handProp = AddOnManager()->Load("WCK043.mdl");
+        ASSERT_NE(inst->handProp, nullptr) << "the demo's prop of class letter K";
+        Fill(inst->handProp->texture, kPropColour);
+        Begin();
+        DrawOpaque(inst);
+        End();
+        EXPECT_GT(propPixels(&meanX), 6) << "the prop";
+        EXPECT_GT(meanX, int(kSize) / 2) << "in the left hand";
+        AddOnManager()->Release(inst->handProp);
+        inst->handProp = nullptr;
+        Finish(inst);
+    }
 }
 
 TEST_F(DemoDraw, AHalfFadeMixesWithTheBackground) {
