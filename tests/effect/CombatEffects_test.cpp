@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "EffectTestPlayer.h"
 #include "EffectKindsFixture.h"
 #include "character/Pinokio.h"
 #include "character/PinokioFight.h"
@@ -76,12 +77,7 @@ CASEModel* FramesModel() {
     return m;
 }
 
-struct Player final : LocalPlayerLink {
-    OBJECT* object = nullptr;
-    OBJECT* PlayerObject() override { return object; }
-    int32_t SelectedTargetSlot() const override { return kNoSlot; }
-    void SetSelectedTargetSlot(int32_t) override {}
-};
+using Player = effect_test::TestPlayer;
 
 bool g_shown = true;
 bool Shown(OBJECT*) {

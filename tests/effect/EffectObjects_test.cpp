@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "EffectTestPlayer.h"
 #include "effect/CAloneEffect.h"
 #include "effect/CPlasmaEffect.h"
 #include "effect/EffectResourceTables.h"
@@ -65,12 +66,7 @@ public:
     static inline int updates = 0, draws = 0;
 };
 
-struct Player final : LocalPlayerLink {
-    OBJECT* object = nullptr;
-    OBJECT* PlayerObject() override { return object; }
-    int32_t SelectedTargetSlot() const override { return kNoSlot; }
-    void SetSelectedTargetSlot(int32_t) override {}
-};
+using Player = effect_test::TestPlayer;
 
 bool g_shown = true;
 bool Shown(OBJECT*) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "EffectTestPlayer.h"
 #include "effect/ManagerParticleLists.h"
 #include "framework/GameGlobals.h"
 #include "framework/OBJECT.h"
@@ -12,25 +13,9 @@
 
 namespace {
 
-class Me final : public OBJECT {
-public:
-    Me() : OBJECT(ObjectClassId::kPlayerCharacter, false) {}
-    intptr_t OnMessage(int kind, intptr_t param, intptr_t) override {
-        if (kind == ObjectMessageKind::kPositionQuery && param) {
-            std::memcpy(reinterpret_cast<float*>(param), at, sizeof at);
-            return 1;
-        }
-        return 0;
-    }
-    float at[3] = {0, 0, 0};
-};
+using Me = effect_test::StandingPlayer;
 
-struct Player final : LocalPlayerLink {
-    OBJECT* object = nullptr;
-    OBJECT* PlayerObject() override { return object; }
-    int32_t SelectedTargetSlot() const override { return kNoSlot; }
-    void SetSelectedTargetSlot(int32_t) override {}
-};
+using Player = effect_test::TestPlayer;
 
 void Record(int32_t (&w)[8], int32_t k1, int32_t k2, float x, float y, float z) {
     w[0] = k1, w[1] = k2;

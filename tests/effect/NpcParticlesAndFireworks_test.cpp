@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "EffectTestPlayer.h"
 #include "character/CharacterEffects.h"
 #include "effect/ManagerParticleLists.h"
 #include "framework/GameGlobals.h"
@@ -39,12 +40,7 @@ public:
     gfx::D3DXMATRIX world{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
 
-struct Player final : LocalPlayerLink {
-    OBJECT* object = nullptr;
-    OBJECT* PlayerObject() override { return object; }
-    int32_t SelectedTargetSlot() const override { return kNoSlot; }
-    void SetSelectedTargetSlot(int32_t) override {}
-};
+using Player = effect_test::TestPlayer;
 
 int g_random = 0;
 int FixedRandom() {

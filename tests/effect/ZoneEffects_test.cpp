@@ -2,6 +2,7 @@
 // the zones that draw only with a state and within 250 of the player (and stop advancing from
 // the next frame on when they leave that range), the centre that fires for 2000 ms, and its
 // scatter, drawn from a generator of its own.
+#include "EffectTestPlayer.h"
 #include "effect/ZoneEffects.h"
 
 #include <gtest/gtest.h>
@@ -27,25 +28,9 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-class Me final : public OBJECT {
-public:
-    Me() : OBJECT(ObjectClassId::kPlayerCharacter, false) {}
-    intptr_t OnMessage(int kind, intptr_t param, intptr_t) override {
-        if (kind == ObjectMessageKind::kPositionQuery && param) {
-            std::memcpy(reinterpret_cast<float*>(param), at, sizeof at);
-            return 1;
-        }
-        return 0;
-    }
-    float at[3] = {0, 0, 0};
-};
+using Me = effect_test::StandingPlayer;
 
-struct Player final : LocalPlayerLink {
-    OBJECT* object = nullptr;
-    OBJECT* PlayerObject() override { return object; }
-    int32_t SelectedTargetSlot() const override { return kNoSlot; }
-    void SetSelectedTargetSlot(int32_t) override {}
-};
+using Player = effect_test::TestPlayer;
 
 struct Drawn {
     const CASEModel* model;

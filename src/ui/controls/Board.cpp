@@ -492,3 +492,15 @@ intptr_t Board::OnMessage(int kind, intptr_t param, intptr_t) {
     }
     return 1;
 }
+
+void CloseRowPopups(Board* board) {
+    if (!board)
+        return;
+    for (int i = 0; i < board->Count(); ++i)
+        if (BoardUnit* row = board->Row(i)) {
+            if (row->popup)
+                row->popup->Show(false, 0, 0);
+            row->rightClicked = false;
+            row->selected = false;
+        }
+}

@@ -138,3 +138,7 @@ private:
     int32_t columnWidths_[kBoardColumns] = {};
     int32_t drawnRows_ = 0;
 };
+
+// Hides every row's context popup and clears the rows' right-click and selection marks (the
+// member lists of the guild windows close their grade menus this way).
+void CloseRowPopups(Board* board);

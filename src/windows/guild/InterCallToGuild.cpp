@@ -265,17 +265,8 @@ void InterCallToGuild::FillGradePopups() {
 void InterCallToGuild::CloseMemberPopups() {
     if (record.level == 0 || OwnGuildGrade <= 1)
         return;
-    for (Board* list : {officerList, memberList}) {
-        if (!list)
-            continue;
-        for (int i = 0; i < list->Count(); ++i)
-            if (BoardUnit* row = list->Row(i)) {
-                if (row->popup)
-                    row->popup->Show(false, 0, 0);
-                row->rightClicked = false;
-                row->selected = false;
-            }
-    }
+    CloseRowPopups(officerList);
+    CloseRowPopups(memberList);
 }
 
 void InterCallToGuild::RequestGuildRecord() {

@@ -199,6 +199,15 @@ bool AllowsWarPrompt(int map) {
     return true;
 }
 
+std::vector<WarMemberRecord> ByRankKey(const std::vector<WarMemberRecord>& members) {
+    std::vector<WarMemberRecord> sorted = members;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const WarMemberRecord& a, const WarMemberRecord& b) {
+                         return a.rankKey > b.rankKey;
+                     });
+    return sorted;
+}
+
 std::vector<int> DenseRanks(const std::vector<int>& keys) {
     std::vector<int> ranks;
     int rank = 0;
@@ -460,11 +469,7 @@ void InterNPCWarEx::FillBoards() {
         if (!boards[s])
             continue;
         boards[s]->Clear();
-        std::vector<WarMemberRecord> sorted = members[s];
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const WarMemberRecord& a, const WarMemberRecord& b) {
-                             return a.rankKey > b.rankKey;
-                         });
+        const std::vector<WarMemberRecord> sorted = ByRankKey(members[s]);
         std::vector<int> keys;
         for (const WarMemberRecord& m : sorted)
             keys.push_back(m.rankKey);

@@ -55,6 +55,8 @@ struct WarMemberRecord {
 bool AllowsWarPrompt(int map);
 // Dense ranks of keys sorted highest first: equal keys share a rank, the next gets rank + 1.
 std::vector<int> DenseRanks(const std::vector<int>& keysHighestFirst);
+// A side's members, highest rank key first (equal keys keep their order): the boards' order.
+std::vector<WarMemberRecord> ByRankKey(const std::vector<WarMemberRecord>& members);
 
 // The 3D side of the kill cut-in: the two fighters' models, their motions and the scene draw.
 // The model subsystem fills it; without one the cut-in runs its timing and draws its caption.

@@ -438,11 +438,7 @@ void InterNPCWarTwo::FillBoards() {
         if (!boards[s])
             continue;
         boards[s]->Clear();
-        std::vector<WarMemberRecord> sorted = members[s];
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const WarMemberRecord& a, const WarMemberRecord& b) {
-                             return a.rankKey > b.rankKey;
-                         });
+        const std::vector<WarMemberRecord> sorted = ByRankKey(members[s]);
         for (const WarMemberRecord& m : sorted) {
             auto* row = new BoardUnit(false);
             row->SetText(0, m.name, kBoardTextSize - 1);

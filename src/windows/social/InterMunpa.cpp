@@ -484,17 +484,8 @@ void InterMunpa::FillGradePopups() {
 void InterMunpa::CloseMemberPopups() {
     if (info.record.level == 0 || OwnGuildGrade <= 1)
         return;
-    for (Board* list : {officers, members}) {
-        if (!list)
-            continue;
-        for (int i = 0; i < list->Count(); ++i)
-            if (BoardUnit* row = list->Row(i)) {
-                if (row->popup)
-                    row->popup->Show(false, 0, 0);
-                row->rightClicked = false;
-                row->selected = false;
-            }
-    }
+    CloseRowPopups(officers);
+    CloseRowPopups(members);
 }
 
 void InterMunpa::RememberInvitee(int id, const char* name) {
