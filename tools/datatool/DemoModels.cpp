@@ -301,6 +301,8 @@ const std::vector<DemoNpcModel>& DemoNpcModels() {
         {15450, 0xFFF060C0},  // the war's side-1 captain (the kill cut-in's fighter): pink
         {15452, 0xFF60E0F0},  // the war's side-2 captain: cyan
         {15454, 0xFFE020E0},  // the gate door the NPC services road opens: magenta
+        {15349, 0xFFB0B0B0},  // the guild war's two gate NPCs of map 7001: grey
+        {15350, 0xFF808080},
     };
     return models;
 }

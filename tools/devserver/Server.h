@@ -512,9 +512,10 @@ private:
     // takes the character to the guild war of map 7001; after it "war two" (or 209 to map
     // 4001) to the second stage of the force war on map 4001.
     bool WarCall(Connection& c, uint32_t map);
-    // With --war-gates: the gate NPCs appear (123) at the guild war's start; an attack (10) on
-    // a standing one fells it (136). True when the attack was on a gate NPC.
-    void PlaceWarGates(Connection& c);
+    // With --war-gates: the gate NPCs come in (103) at the guild war's start and stand again
+    // (123) a step later; an attack (10) on a standing one fells it (136). True when the attack
+    // was on a gate NPC.
+    void PlaceWarGates(Connection& c, uint16_t opcode);
     bool WarGateAttacked(Connection& c, uint16_t target);
     void WarTick(Connection& c);
     bool WarRequest(Connection& c, const Bytes& packet);

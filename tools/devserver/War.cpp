@@ -13,9 +13,9 @@
 // the guild war of map 7001 (121): the war's
 // start (4151 sub-command 0: the score board's 20-minute clock), the gates' opening (4151
 // sub-command 10: the board shows) and the two teams' scores 1500 and 800 (4153). With
-// --war-gates the war's two gate NPCs (15350, 15349) appear beside the character once the gates
-// have opened (123, which closes each one's gate on the client again); an attack fells a gate
-// NPC (136) and the client opens its gate. Then the chat
+// --war-gates the war's two gate NPCs (15350, 15349) come in beside the character once the gates
+// have opened (103), and stand again a step later (123, which closes each one's gate on the
+// client's board); an attack fells a gate NPC (136) and the client opens its gate. Then the chat
 // line "war two" (or 209 to map 4001) ends the guild war (4151 sub-command 13) and takes the
 // character to the force war's second stage on map 4001 (121): the entry and battle of war type 2 (8723 sub-commands 1 and 3: the state map
 // opens), the guard posts' owners (8737), the walker an ally on the map (8738) and a 10-s
@@ -52,7 +52,7 @@ constexpr uint16_t kGuildWarState = 4151, kGuildWarScores = 4153;
 constexpr int32_t kGuildWarMap = 7001;
 constexpr int32_t kGuildWarScoreA = 1500, kGuildWarScoreB = 800;
 // The gate NPCs: their kinds, the ids they stand under and their place beside the character.
-constexpr uint16_t kNpcPlaced = 123;
+constexpr uint16_t kNpcIn = 103, kNpcRegen = 123;
 struct WarGate {
     int16_t kind;
     uint16_t id;
@@ -293,9 +293,13 @@ void Server::WarTick(Connection& c) {
             EmitGame(c, 0, kGuildWarState, GuildWarState(10, 0));
             Log(c, "guild war: started and the gates open (4151 sub 0, sub 10)");
             if (options_.war_gates)
-                PlaceWarGates(c);
+                PlaceWarGates(c, kNpcIn);
             return;
         case kWarGuildWar + 2: {
+            // The gates came in a step before, so the client has made them: a regeneration of a
+            // present gate NPC is what closes its gate on the board (an unknown one makes none).
+            if (options_.war_gates)
+                PlaceWarGates(c, kNpcRegen);
             Bytes scores;
             ByteWriter w(scores);
             w.I32(kGuildWarScoreA);
@@ -358,15 +362,19 @@ void Server::WarTick(Connection& c) {
     }
 }
 
-void Server::PlaceWarGates(Connection& c) {
+void Server::PlaceWarGates(Connection& c, uint16_t opcode) {
     const Character* ch = CharacterOf(c);
     if (!ch || ch->map != kGuildWarMap)
         return;
     for (const WarGate& g : kWarGates)
-        EmitGame(c, 0, kNpcPlaced,
+        EmitGame(c, 0, opcode,
                  OneNpcAppearPayload(g.id, g.kind, ch->x + g.dx, ch->y, ch->z, kWarGateHp));
-    c.war_gates_up = 3;
-    Log(c, "guild war: gate npcs 15350 and 15349 placed (123)");
+    if (opcode == kNpcIn) {
+        c.war_gates_up = 3;
+        Log(c, "guild war: gate npcs 15350 and 15349 come in (103)");
+    } else {
+        Log(c, "guild war: gate npcs 15350 and 15349 stand again (123)");
+    }
 }
 
 bool Server::WarGateAttacked(Connection& c, uint16_t target) {

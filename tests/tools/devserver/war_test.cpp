@@ -232,17 +232,25 @@ TEST_F(WarGates, TheGuildWarsGateNpcsStandAndFall) {
     Until(121);
     EXPECT_EQ(Le16(Until(4151).bytes, 6), 0);
     EXPECT_EQ(Le16(Next(h, a, 4151).bytes, 6), 10);
-    // Each gate NPC as one placed NPC: count 1, its id and kind, in the world (status 1).
-    std::vector<std::pair<uint32_t, int>> placed;
-    for (int i = 0; i < 2; ++i) {
-        Packet gate = Next(h, a, 123);
-        ASSERT_GE(gate.bytes.size(), 6u + 4 + 4);
-        EXPECT_EQ(Le32(gate.bytes, 6), 1u);
-        placed.emplace_back(Le16(gate.bytes, 10), static_cast<int16_t>(Le16(gate.bytes, 14)));
+    // Each gate NPC as one NPC record (count 1, its id and kind): first coming in (103), so
+    // that the client makes it, then a step later standing again (123) before the scores, which
+    // closes its gate on the client's board.
+    for (uint16_t opcode : {uint16_t(103), uint16_t(123)}) {
+        SCOPED_TRACE(opcode);
+        if (opcode == 123)
+            h.Advance(1600);
+        std::vector<std::pair<uint32_t, int>> placed;
+        for (int i = 0; i < 2; ++i) {
+            Packet gate = Next(h, a, opcode);
+            ASSERT_GE(gate.bytes.size(), 6u + 4 + 4);
+            EXPECT_EQ(Le32(gate.bytes, 6), 1u);
+            placed.emplace_back(Le16(gate.bytes, 10), static_cast<int16_t>(Le16(gate.bytes, 14)));
+        }
+        EXPECT_EQ(placed, (std::vector<std::pair<uint32_t, int>>{{10950, 15350}, {10951, 15349}}));
     }
-    EXPECT_EQ(placed, (std::vector<std::pair<uint32_t, int>>{{10950, 15350}, {10951, 15349}}));
-    EXPECT_TRUE(Logged(h, "guild war: gate npcs 15350 and 15349 placed (123)"));
-    Step(4153);
+    EXPECT_TRUE(Logged(h, "guild war: gate npcs 15350 and 15349 come in (103)"));
+    EXPECT_TRUE(Logged(h, "guild war: gate npcs 15350 and 15349 stand again (123)"));
+    Next(h, a, 4153);
     Attack(10951);
     Packet fall = Next(h, a, 136);
     EXPECT_EQ(fall.id, 10951);
