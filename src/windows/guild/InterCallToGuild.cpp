@@ -227,24 +227,14 @@ void InterCallToGuild::RebuildLists() {
 
 void InterCallToGuild::FillGradePopups() {
     const auto& side = GuildWindow().ownSide;
-    const int ownSide = side ? side() : 0;
-    for (int g = 1; g <= kGuildGrades; ++g) {
-        const int title = GuildGradeTitle(ownSide, g);
-        std::snprintf(gradeTitles[6 - g], sizeof gradeTitles[0], "%s",
-                      title ? MainTextTable().GetText(static_cast<uint32_t>(title)) : "");
-    }
+    FillGuildGradeTitles(side ? side() : 0, gradeTitles);
     if (record.level < 3 || OwnGuildGrade < 3)
         return;
     // The guild window's menus: the grades the own grade may give, by the guild's level. A
     // choice changes nothing here.
     const GuildPopupItems items = GuildPopupFor(OwnGuildGrade, record.level);
     char texts[kPopupTempItems][kPopupItemSize] = {};
-    for (int i = 0; i < items.count && i < kPopupTempItems; ++i) {
-        const int grade = items.grades[i];
-        std::snprintf(texts[i], kPopupItemSize, "%s",
-                      grade ? gradeTitles[6 - grade]
-                            : MainTextTable().GetText(kGuildHonourItemText));
-    }
+    FillGuildPopupTexts(items, gradeTitles, texts);
     const char* own = OwnCharacterInfo().name;
     for (Board* list : {officerList, memberList}) {
         if (!list)

@@ -62,7 +62,7 @@ public:
     GuildRecord record{};
     GuildMemberEntry members[kGuildMembers] = {};
     // The grade titles the row menus show, grade 6 first.
-    char gradeTitles[kGuildGrades][128] = {};
+    char gradeTitles[kGuildGrades][kGuildTitleSize] = {};
     int boxPage = -1;
     InterWindow* frame = nullptr;
     InterWindow* box = nullptr;

@@ -1,6 +1,9 @@
 #include "windows/social/GuildRecord.h"
 
 #include <algorithm>
+#include <cstdio>
+
+#include "framework/MsgTable.h"
 
 int16_t OwnGuildGrade = 0;
 int32_t OwnGuildId = 0;
@@ -89,6 +92,26 @@ int GuildOfficerCount(const GuildMemberEntry* members) {
     while (n < kGuildMembers && members[n].grade > 1)
         ++n;
     return n;
+}
+
+void FillGuildGradeTitles(int side, char (&titles)[kGuildGrades][kGuildTitleSize]) {
+    for (int g = 1; g <= kGuildGrades; ++g) {
+        const int title = GuildGradeTitle(side, g);
+        std::snprintf(titles[6 - g], sizeof titles[0], "%s",
+                      title ? MainTextTable().GetText(static_cast<uint32_t>(title)) : "");
+    }
+}
+
+void FillGuildPopupTexts(const GuildPopupItems& items,
+                         const char (&titles)[kGuildGrades][kGuildTitleSize],
+                         char (&texts)[7][kGuildTitleSize]) {
+    for (int i = 0; i < items.count && i < 7; ++i) {
+        const int grade = items.grades[i];
+        std::snprintf(texts[i], sizeof texts[0], "%s",
+                      grade >= 1 && grade <= kGuildGrades
+                          ? titles[6 - grade]
+                          : MainTextTable().GetText(kGuildHonourItemText));
+    }
 }
 
 GuildPopupItems GuildPopupFor(int g, int level) {

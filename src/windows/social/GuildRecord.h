@@ -72,6 +72,13 @@ struct GuildPopupItems {
     int grades[7] = {};
 };
 GuildPopupItems GuildPopupFor(int ownGrade, int guildLevel);
+// The side's grade titles, grade 6 first (entry 6 - grade; "" for a grade without a title).
+constexpr int kGuildTitleSize = 128;
+void FillGuildGradeTitles(int side, char (&titles)[kGuildGrades][kGuildTitleSize]);
+// A row popup's item texts: each item's grade title, the honour transfer's text for grade 0.
+void FillGuildPopupTexts(const GuildPopupItems& items,
+                         const char (&titles)[kGuildGrades][kGuildTitleSize],
+                         char (&texts)[7][kGuildTitleSize]);
 // The grade item k of a popup asks for; 0 when no grade change follows.
 int GuildGradeForItem(int ownGrade, int guildLevel, int item);
 

@@ -446,21 +446,12 @@ void InterMunpa::RefreshGuild() {
 }
 
 void InterMunpa::FillGradePopups() {
-    const int side = Ask<int>(L().ownSide, 0);
-    for (int g = 1; g <= kGuildGrades; ++g) {
-        const int title = GuildGradeTitle(side, g);
-        std::memset(gradeTitles[6 - g], 0, sizeof gradeTitles[0]);
-        std::snprintf(gradeTitles[6 - g], sizeof gradeTitles[0], "%s", title ? TextOf(title) : "");
-    }
+    FillGuildGradeTitles(Ask<int>(L().ownSide, 0), gradeTitles);
     const GuildPopupItems items = GuildPopupFor(OwnGuildGrade, info.record.level);
     if (info.record.level < 3 || OwnGuildGrade < 3)
         return;
     char texts[kPopupTempItems][kPopupItemSize] = {};
-    for (int i = 0; i < items.count; ++i) {
-        const int grade = items.grades[i];
-        std::snprintf(texts[i], kPopupItemSize, "%s",
-                      grade ? gradeTitles[6 - grade] : TextOf(kGuildHonourItemText));
-    }
+    FillGuildPopupTexts(items, gradeTitles, texts);
     const char* own = OwnName();
     for (Board* list : {officers, members}) {
         if (!list)

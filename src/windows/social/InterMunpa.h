@@ -142,7 +142,7 @@ public:
 
     GuildInfoBlock info{};
     char notice[kGuildNoticeSize] = {};
-    char gradeTitles[kGuildGrades][128] = {};  // grades 6, 5, 4, 3, 2, 1
+    char gradeTitles[kGuildGrades][kGuildTitleSize] = {};  // grades 6, 5, 4, 3, 2, 1
     int16_t inviteeId = -1;
     char inviteeName[15] = {};
     int32_t inviterId = 0;
