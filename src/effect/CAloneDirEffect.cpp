@@ -115,12 +115,10 @@ ModelInstance* InstanceOf(OBJECT* o) {
 }
 
 bool BoneMatrix(const ModelInstance* instance, const char* name, gfx::D3DXMATRIX& out) {
-    if (!instance || !instance->skeletonRoot)
+    const auto* m = FindBoneMatrix(instance, name);
+    if (!m)
         return false;
-    const BoneNode* bone = instance->skeletonRoot->FindByName(name);
-    if (!bone || bone->index >= instance->boneMatrices.size())
-        return false;
-    out = instance->boneMatrices[bone->index];
+    out = *m;
     out._41 += instance->world._41;
     out._42 += instance->world._42;
     out._43 += instance->world._43;

@@ -24,13 +24,10 @@ const ModelInstance* InstanceOf(OBJECT* o) {
 
 // The bone's matrix in the instance (its model space); false without such a bone.
 bool BoneOf(OBJECT* owner, const char* name, gfx::D3DXMATRIX& out) {
-    const ModelInstance* inst = InstanceOf(owner);
-    if (!inst || !inst->skeletonRoot)
+    const auto* m = FindBoneMatrix(InstanceOf(owner), name);
+    if (!m)
         return false;
-    const BoneNode* bone = inst->skeletonRoot->FindByName(name);
-    if (!bone || bone->index >= inst->boneMatrices.size())
-        return false;
-    out = inst->boneMatrices[bone->index];
+    out = *m;
     return true;
 }
 

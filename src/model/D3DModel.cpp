@@ -118,6 +118,15 @@ BoneNode* BoneNode::FindByName(const std::string& wanted) {
     return nullptr;
 }
 
+const modelfiles::Matrix* FindBoneMatrix(const ModelInstance* inst, const char* name) {
+    if (!inst || !inst->skeletonRoot || !name)
+        return nullptr;
+    const BoneNode* bone = inst->skeletonRoot->FindByName(name);
+    if (!bone || bone->index >= inst->boneMatrices.size())
+        return nullptr;
+    return &inst->boneMatrices[bone->index];
+}
+
 void BoneNode::SampleKeys(float t) {
     BoneNode* tgt = target ? target : this;
     if (rotationCount <= 0 && positionCount <= 0)

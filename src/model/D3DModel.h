@@ -187,6 +187,10 @@ struct ModelInstance {
     void Release();
 };
 
+// The named bone's matrix in the instance's model space; null for no instance, no skeleton or
+// no such bone.
+const modelfiles::Matrix* FindBoneMatrix(const ModelInstance* inst, const char* name);
+
 struct PartTableEntry {
     int64_t id = 0;
     modelfiles::PartRecord record{};  // all 280 bytes, the older records' third text included

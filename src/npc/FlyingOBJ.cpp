@@ -95,12 +95,10 @@ ModelInstance* InstanceOf(OBJECT* o) {
 // A bone's placement in the world (its matrix with the instance's position added); false when
 // the skeleton has no such bone.
 bool BoneAt(const ModelInstance* inst, const char* name, gfx::D3DXMATRIX& out) {
-    if (!inst || !inst->skeletonRoot)
+    const auto* m = FindBoneMatrix(inst, name);
+    if (!m)
         return false;
-    const BoneNode* bone = inst->skeletonRoot->FindByName(name);
-    if (!bone || bone->index >= inst->boneMatrices.size())
-        return false;
-    out = inst->boneMatrices[bone->index];
+    out = *m;
     out._41 += inst->world._41, out._42 += inst->world._42, out._43 += inst->world._43;
     return true;
 }
