@@ -13,6 +13,9 @@ namespace packet_fields {
 inline uint16_t U16(const uint8_t* p, int off) {
     return GetU16(p + off);
 }
+inline int16_t S16(const uint8_t* p, int off) {
+    return static_cast<int16_t>(GetU16(p + off));
+}
 inline uint32_t U32(const uint8_t* p, int off) {
     return GetU32(p + off);
 }

@@ -32,7 +32,9 @@
 
 namespace {
 
+using packet_fields::S16;
 using packet_fields::U16;
+using packet_fields::U32;
 
 constexpr const char* kDir = "..\\datas\\interface\\DATA\\";
 constexpr const char* kPromptImage = "..\\datas\\interface\\DATA\\group_war_choise_list_box.bmp";
@@ -71,14 +73,6 @@ constexpr int kKeyClass = 120;
 constexpr int kCapsLock = 0x3A;
 constexpr uint32_t kNoticeLimits[3] = {10000, 5000, 5000};
 
-uint32_t U32(const uint8_t* p, int off) {
-    uint32_t v;
-    std::memcpy(&v, p + off, 4);
-    return v;
-}
-int16_t S16(const uint8_t* p, int off) {
-    return static_cast<int16_t>(U16(p, off));
-}
 void PutU16(uint8_t* p, int off, uint16_t v) {
     p[off] = static_cast<uint8_t>(v);
     p[off + 1] = static_cast<uint8_t>(v >> 8);

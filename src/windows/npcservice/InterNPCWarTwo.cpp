@@ -29,7 +29,9 @@
 
 namespace {
 
+using packet_fields::S16;
 using packet_fields::U16;
+using packet_fields::U32;
 
 constexpr const char* kResultPictures[3] = {"..\\datas\\interface\\DATA\\war_msg_win.bmp",
                                             "..\\datas\\interface\\DATA\\war_msg_lose.bmp",
@@ -49,14 +51,6 @@ constexpr int kNameSize = 14;
 constexpr int kStatusHp = 8, kStatusMaxHp = 12, kStatusOwner = 64;
 constexpr int kNoticeMs = 5000;
 
-uint32_t U32(const uint8_t* p, int off) {
-    uint32_t v;
-    std::memcpy(&v, p + off, 4);
-    return v;
-}
-int16_t S16(const uint8_t* p, int off) {
-    return static_cast<int16_t>(U16(p, off));
-}
 
 const WarTwoLinks& L() {
     return WarTwoWindow();

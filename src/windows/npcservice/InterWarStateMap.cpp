@@ -18,6 +18,7 @@
 #include "windows/interface/InterMiniMap.h"
 #include "windows/interface/ManagerMessages.h"
 #include "windows/interface/NpcTalkState.h"
+#include "windows/interface/PacketFields.h"
 #include "windows/npcservice/InterNPCWarEx.h"
 #include "windows/npcservice/InterNPCWarTwo.h"
 
@@ -42,11 +43,7 @@ constexpr int kGuardPostPlaces[kGuardPosts][2] = {{277, 143},  {-435, 995}, {-58
                                                   {-941, 235}, {-396, 108}, {626, -927},
                                                   {663, -295}, {951, -15}};
 
-int32_t I32(const uint8_t* p, int off) {
-    int32_t v;
-    std::memcpy(&v, p + off, 4);
-    return v;
-}
+using packet_fields::S32;
 
 int Map() {
     return InterfaceWorld().currentMap ? InterfaceWorld().currentMap() : 0;
@@ -91,21 +88,21 @@ void Centred(int x, int y, int w, int h, rozu::cTexture* texture) {
 }  // namespace
 
 bool GuardStateBlock::FlagCarried(int side) const {
-    return I32(bytes, side == 1 ? 12 : 24) != 0;
+    return S32(bytes, side == 1 ? 12 : 24) != 0;
 }
 int32_t GuardStateBlock::FlagX(int side) const {
-    return I32(bytes, side == 1 ? 16 : 28);
+    return S32(bytes, side == 1 ? 16 : 28);
 }
 int32_t GuardStateBlock::FlagZ(int side) const {
-    return I32(bytes, side == 1 ? 20 : 32);
+    return S32(bytes, side == 1 ? 20 : 32);
 }
 
 WarMapMarker WarMapMarker::Read(const uint8_t* b) {
     WarMapMarker m;
     m.kind = b[0];
     std::memcpy(&m.key, b + 4, 4);
-    m.x = I32(b, 8);
-    m.z = I32(b, 12);
+    m.x = S32(b, 8);
+    m.z = S32(b, 12);
     return m;
 }
 
