@@ -284,6 +284,12 @@ bool InterNpc::Shown() const {
     return frame_ && frame_->visible;
 }
 
+void InterNpc::SetMenuEnabled(bool on) {
+    for (int n = 0; n < kNpcMenuEntries; ++n)
+        if (buttons_[n])
+            buttons_[n]->SetDisable(!on || kinds[n] == 0);
+}
+
 bool InterNpc::ConfirmShown() const {
     return confirm_ && confirm_->visible;
 }

@@ -106,6 +106,9 @@ public:
 
     bool Shown() const;
     bool ConfirmShown() const;
+    // The menu entries of the current NPC enabled again, or all disabled while a window of the
+    // talk keeps the box open beside it.
+    void SetMenuEnabled(bool on);
     OBJECT* Service(NpcServiceWindow w) const { return services_[static_cast<int>(w)]; }
     InterWindow* Frame() const { return frame_; }
 

@@ -8,6 +8,7 @@
 #include "windows/npcservice/InterGibo.h"
 #include "windows/npcservice/InterNPCAging.h"
 #include "windows/npcservice/InterNPCEnchant.h"
+#include "windows/npcservice/InterNPCBloodBattle.h"
 #include "windows/npcservice/InterNPCItemSeal.h"
 #include "windows/npcservice/InterNPC_COSTUME.h"
 #include "windows/npcservice/InterNPCPetEnchant.h"
@@ -65,7 +66,12 @@ InterfaceWindowOps BoxOps() {
         auto* box = static_cast<InterNpc*>(window);
         switch (query) {
             case Q::kShown: return box->Shown() ? 1 : 0;
-            case Q::kBloodBattleRevive: return 0;
+            case Q::kBloodBattleRevive: {
+                // The blood-battle window's leave box on a death on its map.
+                const NpcServiceOps& s = NpcServiceRegistration(W::kBloodBattle);
+                OBJECT* w = box->Service(W::kBloodBattle);
+                return w && s.query ? s.query(w, query, arg) : 0;
+            }
             // The combination grid's drop draws the bag item as in use before the answer.
             case Q::kSetServiceItemMask:
                 MarkCollateDrop(static_cast<int>(arg));
@@ -179,6 +185,7 @@ void InstallNpcServices() {
     InstallEnchantWindow();
     InstallCostumeWindows();
     InstallItemSealWindow();
+    InstallBloodBattleEntryWindow();
     InstallAgingWindow();
     InstallPetEnchantWindow();
     InstallPetYongmuldanWindow();

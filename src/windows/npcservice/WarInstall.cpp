@@ -33,6 +33,7 @@
 #include "ui/NoticeChat.h"
 #include "windows/npcservice/CBloodBattle.h"
 #include "windows/npcservice/InstanceDungeon.h"
+#include "windows/npcservice/InterNPCBloodBattle.h"
 #include "windows/npcservice/InterNPCWarEx.h"
 #include "windows/npcservice/InterNPCWarTwo.h"
 #include "windows/npcservice/InterNpc.h"
@@ -462,6 +463,41 @@ void FillDungeonNotices() {
     };
 }
 
+// The blood-battle NPC's window: the server's kind decides the entry, the own character leaves
+// the battle map with its warp request, and the two countdown-hiding items used on the map
+// put its countdown away.
+InterNPCBloodBattle* BloodBattleEntry() {
+    InterNpc* box = TheNpcBox();
+    return box ? dynamic_cast<InterNPCBloodBattle*>(box->Service(NpcServiceWindow::kBloodBattle))
+               : nullptr;
+}
+
+void FillBloodBattleEntry() {
+    BloodBattleEntryLinks& b = BloodBattleEntryWindow();
+    b.serverKind = [] {
+        LoadingServerKindSource kind = GetLoadingServerKindSource();
+        return kind ? kind() : 0;
+    };
+    b.ownPresent = [] { return Me() != nullptr; };
+    b.sendLeave = [] {
+        if (Pinokio* me = Me())
+            me->SendWarpRequest();
+    };
+    b.revivalState = [] {
+        Pinokio* me = Me();
+        return me ? static_cast<int>(me->m_rebirthCount) : 0;
+    };
+    ItemUseLinks().bloodBattleAllows = [](uint64_t id) {
+        CBloodBattle* battle = TheBloodBattle();
+        if (battle && !battle->IsItemAllowed(id))
+            return false;
+        if (id == 1000000902 || id == 1000000903)
+            if (InterNPCBloodBattle* w = BloodBattleEntry())
+                w->SetVisible(false);
+        return true;
+    };
+}
+
 }  // namespace
 
 void InstallWarWindows() {
@@ -475,6 +511,7 @@ void InstallWarWindows() {
     RegisterInterfaceWindow(S::kInterWar, std::move(ops));
     InstallForceWar();
     FillWarActions();
+    FillBloodBattleEntry();
 
     WarWindowLinks& w = WarWindow();
     w.ownSide = [] {
