@@ -7,7 +7,8 @@
 // second stage on map 4001 (the force-war window's forwarding of 8723, 8725 and 8728, and its
 // guard status 8736, relics 8785, casting 8786, carried count 8800 and zone marks 8801, the
 // count against the payload; the guard warp 8729, the state map's guard state 8737 and markers
-// 8738). The first input byte chooses the message; the packet is exactly
+// 8738); the blood-battle NPC's window (the box's forwarding of the schedule 6322, the question
+// 6329 and the countdown 6331, and of the requests' opcodes 6321 and 6330). The first input byte chooses the message; the packet is exactly
 // its bytes on the heap, so any read past them is seen. Every few inputs the windows run their
 // frame and draw (the cut-in and the banners included).
 #include <cstddef>
@@ -21,6 +22,7 @@
 #include "windows/interface/IFManager.h"
 #include "windows/npcservice/CBloodBattle.h"
 #include "windows/npcservice/InstanceDungeon.h"
+#include "windows/npcservice/InterNPCBloodBattle.h"
 #include "windows/npcservice/InterNPCWarEx.h"
 #include "windows/npcservice/InterNPCWarTwo.h"
 #include "windows/npcservice/InterWarStateMap.h"
@@ -42,7 +44,9 @@ constexpr uint16_t kOpcodes[] = {WarOpcode::kNotice,        WarOpcode::kLeaders,
                                  WarTwoOpcode::kRelic,       WarTwoOpcode::kCasting,
                                  WarTwoOpcode::kCarried,     WarTwoOpcode::kZoneMark,
                                  WarTwoOpcode::kGuardWarp,   WarTwoOpcode::kGuardState,
-                                 WarTwoOpcode::kMapMarker};
+                                 WarTwoOpcode::kMapMarker,   BloodEntryOpcode::kEnter,
+                                 BloodEntryOpcode::kSchedule, BloodEntryOpcode::kQuestion,
+                                 BloodEntryOpcode::kAnswer,  BloodEntryOpcode::kCountdown};
 constexpr size_t kOpcodeCount = sizeof kOpcodes / sizeof kOpcodes[0];
 
 Bytes Seed(uint8_t which, Bytes payload) {
@@ -156,6 +160,23 @@ std::vector<Bytes> Seeds() {
     seeds.push_back(Seed(22, Bytes(32, 1)));
     seeds.push_back(Seed(23, Bytes(36, 2)));
     seeds.push_back(Seed(24, Bytes{1, 0, 0, 0, 31, 0, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF}));
+    seeds.push_back(Seed(25, Bytes(kBloodScheduleBodySize, 0)));
+    Bytes list(kBloodScheduleBodySize, 0);
+    for (int k = 0; k < kBloodScheduleRecords; ++k) {
+        const size_t at = kBloodScheduleRecordsAt + kBloodScheduleRecordSize * k;
+        list[at] = static_cast<uint8_t>(k % 14);
+        list[at + 2] = static_cast<uint8_t>(k + 1);
+        list[at + 4] = static_cast<uint8_t>(k * 3);
+        list[at + 6] = static_cast<uint8_t>(k % 2 ? 0xFF : k);
+        list[at + 7] = static_cast<uint8_t>(k % 2 ? 0xFF : 0);
+        list[at + 8] = static_cast<uint8_t>(k % 9);
+        Put32(list, at + 12, 1797724800u + 600u * static_cast<uint32_t>(k));
+    }
+    Put32(list, kBloodScheduleStampAt, 1797724800u);
+    seeds.push_back(Seed(26, list));
+    seeds.push_back(Seed(27, Bytes{0, 0, 0, 0, 1, 0, 0, 0}));
+    seeds.push_back(Seed(28, Bytes(8, 2)));
+    seeds.push_back(Seed(29, Bytes{1, 0, 0, 0, 0xA0, 0x0F, 0, 0}));
     return seeds;
 }
 
@@ -165,6 +186,7 @@ struct Windows {
     InterNPCWarEx force{nullptr};
     InstanceDungeon dungeon;
     CBloodBattle battle;
+    InterNPCBloodBattle entry{nullptr};
     // The dungeon's maps come in turn, so that the map-bound notices and clocks run too.
     Windows() {
         InterfaceWorld().currentMap = [] {
@@ -207,6 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w.force.OnMessage(1006, p, 1);
         w.dungeon.OnMessage(1006, p, 1);
         w.battle.OnMessage(1006, p, 1);
+        w.entry.OnMessage(1006, p, 1);
     }
     static unsigned calls = 0;
     if (++calls % 16 == 0) {
@@ -218,6 +241,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w.dungeon.OnMessage(kDungeonMapChange, 21001 + 200 * (calls % 3), 0);
         w.dungeon.CatchUpClock();
         w.battle.Draw();
+        w.entry.OnMessage(8, 0, 0);
+        w.entry.OnMessage(1012, static_cast<intptr_t>(95 + calls % 14), 0);
+        w.entry.OnMessage(1097, 0, 0);
         if (InterNPCWarTwo* two = w.force.secondStage) {
             two->OnMessage(8, 0, 0);
             two->OnMessage(2, 0, 0);
