@@ -1,8 +1,8 @@
 // The war windows' pictures of the demo install: the score digits 1 to 9 (the 0 is the
 // countdown clock's), the VS and side labels, the result pictures, the force war's question,
 // revival, entry and leave buttons, gauges, point board, auto-target box, banners, the kill
-// cut-in's background and captions, and the war announcements' banners. Each carries a caption
-// so the road's pictures show which is drawn.
+// cut-in's background and captions, the war announcements' banners and the blood-battle NPC's
+// window. Each carries a caption so the road's pictures show which is drawn.
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,6 +92,15 @@ bool WriteWarDemo(const std::string& installDir, std::string* error) {
     images.push_back({d + "force_war_2nd_GuardWarp.bmp", 240, 260, B, "Guard warp",
                       CaptionPlace::Top});
     images.push_back({d + "force_war_2nd_GuardWarpSelect.bmp", 150, 20, B});
+    // The blood-battle NPC's window: its frame (the schedule lines above the four entry buttons),
+    // the battle times' board, their buttons.
+    const std::string m = "datas/interface/data/";
+    images.push_back({m + "MurimEnter.bmp", 256, 384, B, "Blood battle", CaptionPlace::Top});
+    images.push_back({m + "MurimEnter_time.bmp", 256, 384, B, "Battle times", CaptionPlace::Top});
+    images.push_back({m + "MurimEnter_timeBtn.bmp", 100, 22, B, "Times"});
+    images.push_back({m + "MurimEnter_Btn.bmp", 190, 22, B});
+    images.push_back({m + "MurimEnter_time_R.bmp", 16, 16, B, ">"});
+    images.push_back({m + "MurimEnter_time_L.bmp", 16, 16, B, "<"});
     for (const DemoImage& image : images)
         if (!WriteDemoImage(installDir, image, error))
             return false;

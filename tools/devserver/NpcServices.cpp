@@ -81,6 +81,9 @@ bool Offers(uint32_t npc, int kind) {
     // The officiant of the wedding hall (NPC 4): the application, the ceremony, the ring text.
     if (npc == 4)
         return kind == 137 || kind == 138 || kind == 139;
+    // The blood-battle herald (NPC 6, --blood-battle): the entry window.
+    if (npc == 6)
+        return kind == 130;
     if (npc == 3) {
         for (int k : kMerchant)
             if (k == kind)
@@ -138,6 +141,10 @@ void Server::NpcChoice(Connection& c, uint32_t type, uint32_t npc) {
                (offered && kind == 1 ? " with 3 goods at rate 110" : ""));
     if (offered && kind == 4) {
         GrantEnchantStone(c);
+        return;
+    }
+    if (offered && kind == 130) {
+        SendBloodBattleSchedule(c);
         return;
     }
     if (offered && kind == 177) {

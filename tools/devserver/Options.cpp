@@ -51,6 +51,9 @@ const char* UsageText() {
            "                    with it in the bag brings a monster that strikes back\n"
            "  --merchant        the town's third NPC (the merchant) beside the spawn, and the\n"
            "                    character's money at 5,000,000 and guild rank 6 (master)\n"
+           "  --blood-battle    the blood-battle herald (NPC 6) beside the spawn: today's\n"
+           "                    schedule, the entry, its question and the countdown; the\n"
+           "                    character's grade 3 and the server's kind 3\n"
            "  --partner         a second scripted player, Suri, who takes couple and bond offers\n"
            "  --invitation      a guest's request for a wedding invitation's hall is taken\n"
            "  --war-demo        the demo wars after the entry (the force war on map 801)\n"
@@ -129,6 +132,10 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
         }
         if (a == "--merchant") {
             out->server.merchant = true;
+            continue;
+        }
+        if (a == "--blood-battle") {
+            out->server.blood_battle = true;
             continue;
         }
         if (i + 1 >= args.size()) {

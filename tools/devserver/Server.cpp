@@ -699,7 +699,7 @@ void Server::RefuseSession(Connection& c) {
 void Server::SendServerList(Connection& c) {
     Bytes body;
     ByteWriter w(body);
-    WriteServerList(w, options_.war_demo ? 3 : 1);
+    WriteServerList(w, options_.war_demo || options_.blood_battle ? 3 : 1);
     EmitSession(c, session::kServerListReply, body);
 }
 
@@ -1021,7 +1021,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 CharmRequest(c, packet) || ParcelRequest(c, packet) || ShopRequest(c, packet) ||
                 LooksRequest(c, packet) || PremiumRequest(c, packet) ||
                 CraftRequest(c, packet) || AutoPlayRequest(c, packet) ||
-                PartySearchRequest(c, packet) || WarRequest(c, packet))
+                PartySearchRequest(c, packet) || WarRequest(c, packet) ||
+                BloodBattleRequest(c, packet))
                 return;
             Log(c, "ignored");
             return;

@@ -70,6 +70,10 @@ struct ServerOptions {
     // other NPC so that their ids stay as they are, and the character starts with the money
     // his item lock asks for.
     bool merchant = false;
+    // --blood-battle: the blood-battle herald (NPC 6) stands beside the spawn after every other
+    // NPC, the character's grade is 3 (the herald's talk needs it) and the server's kind is 3
+    // (the entry needs it); BloodBattle.cpp answers the herald's window.
+    bool blood_battle = false;
     // --partner: a second scripted other player, Suri (Partner.h), who takes couple and bond
     // offers.
     bool partner = false;
@@ -479,6 +483,10 @@ private:
     // false for another opcode.
     void NpcChoice(Connection& c, uint32_t type, uint32_t npc);
     bool NpcServiceRequest(Connection& c, const Bytes& packet);
+    // The herald's schedule of today (6322) after his window's grant; the entry (6321) and the
+    // question's answer (6330).
+    void SendBloodBattleSchedule(Connection& c);
+    bool BloodBattleRequest(Connection& c, const Bytes& packet);
     // The item care at the town NPCs (ItemCare.cpp): the outfit exchange (5916), the repair
     // (12580), the lock service (222) and the number-card game (5696, 5698); false for another
     // opcode. The unlock code the development server accepts.
@@ -695,7 +703,7 @@ Bytes MergeListPayload();
 Bytes MergeDetailsPayload(int32_t server, const std::string& name, int32_t start_map);
 Bytes MergeReplyPayload(bool ok);
 // The 103 payload of n NPCs standing on a ring around (x, y, z), ids from 10,001 (WorldNpcs.cpp).
-Bytes NpcsAppearPayload(int n, bool merchant, float x, float y, float z);
+Bytes NpcsAppearPayload(int n, bool merchant, float x, float y, float z, bool herald = false);
 // The attack result (10) of the character's hit on an NPC (WorldNpcs.cpp).
 Bytes NpcHitPayload(uint16_t target, int32_t damage, int32_t skill, float x, float y, float z);
 // The own gauges (105) at the given life, the rest as every character has them (OwnRecords.cpp).
