@@ -1,6 +1,7 @@
 #include "windows/npcservice/InterWarStateMap.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -214,6 +215,35 @@ void InterWarStateMap::UpdatePositions() {
         guardPoints[i] = point(kGuardPostPlaces[i][0], kGuardPostPlaces[i][1]);
 }
 
+void InterWarStateMap::UpdateTooltip() {
+    auto* two = dynamic_cast<InterNPCWarTwo*>(static_cast<OBJECT*>(owner));
+    if (!two || !CursorInRect(origin.x, origin.y, pictureSize[0], pictureSize[1]))
+        return;
+    const int mx = UiShell().MouseX(), my = UiShell().MouseY();
+    const int own = InterfaceWorld().ownId ? InterfaceWorld().ownId() : -1;
+    // Only the own side's members are named: an enemy's marker never shows who it is.
+    const char* name = nullptr;
+    for (const WarMapMarker& m : drawnMarkers) {
+        if (static_cast<int>(m.key) == own)
+            continue;
+        if (std::abs(origin.x + m.px - mx) > 5 || std::abs(origin.y + m.py - my) > 5)
+            continue;
+        if (const char* member = two->FindMemberName(static_cast<int32_t>(m.key)))
+            name = member;
+    }
+    if (!name)
+        return;
+    tooltipLine = ToolTipRow{};
+    std::snprintf(tooltipLine.text, 128, "%s", name);
+    tooltipLine.color = 0xFFFFFFFFu;
+    const int n = static_cast<int>(std::strlen(tooltipLine.text));
+    int x = mx - 4 * n;
+    if (x + 8 * n > UiShell().ScreenWidth())
+        x = UiShell().ScreenWidth() - 8 * n - 6;
+    if (CToolTipRender* tip = ToolTipRenderer())
+        tip->SetToolTip(x, my - 17, 8 * n, 15, 0, &tooltipLine, false);
+}
+
 void InterWarStateMap::DrawMap() {
     float x = 0, z = 0, dx = 0, dy = 0, dz = 0;
     if (!OwnMapPosition(&x, &z) || !OwnMapFacing(&dx, &dy, &dz))
@@ -276,8 +306,10 @@ intptr_t InterWarStateMap::OnMessage(int kind, intptr_t param, intptr_t) {
                 DrawMap();
             break;
         case UiMessageKind::kUpdate:
-            if (expanded)
+            if (expanded) {
                 UpdatePositions();
+                UpdateTooltip();
+            }
             break;
         case UiMessageKind::kClick:
             if (param == 311)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/INTERBASE.h"
+#include "ui/ToolTipRender.h"
 
 class InterWindow;
 class ButtonClass;
@@ -59,6 +60,8 @@ public:
     void UpsertMarker(const WarMapMarker& marker);
     void ClearMarkers();
     void UpdatePositions();
+    // The name of an own side's player under the mouse on the map picture, as a tooltip.
+    void UpdateTooltip();
     void DrawMap();
     void Place();
 
@@ -81,6 +84,7 @@ public:
     StatePoint carriedPoints[2];
     bool expanded = false;
     int pictureSize[2] = {};
+    ToolTipRow tooltipLine;  // the last tooltip's line
 };
 
 class InterWarpToGuard : public INTERBASE {
