@@ -9,6 +9,8 @@
 #include <map>
 
 #include "framework/FrameClock.h"
+#include "ui/ToolTipRender.h"
+#include "windows/npcservice/InterWar.h"
 #include "framework/GameDataTables.h"
 #include "windows/interface/InterMiniMap.h"
 #include "windows/npcservice/ForceWarFixture.h"
@@ -347,6 +349,64 @@ TEST_F(WarTwo, TheStateMapTakesTheGuardStateAndMarkersAndPlacesThem) {
     EXPECT_FALSE(m->expandedFrame->visible || m->collapsedFrame->visible);
     EXPECT_TRUE(m->markers.empty());
     EXPECT_EQ(m->guardState.GuardOwner(2), 0);
+    MiniMapWorld().terrainMapSize = nullptr;
+    SetLocalPlayer(&player);
+}
+
+// The state map names the own side's players under the mouse; the own marker and enemies none.
+TEST_F(WarTwo, TheStateMapsTooltipNamesOnlyOwnSideMembersUnderTheMouse) {
+    PlacedPlayer me;
+    fakes::FakeLocalPlayer local(&me);
+    SetLocalPlayer(&local);
+    shell.AddImage("..\\datas\\interface\\DATA\\force_war_2nd_WarStateMap_Img.bmp", 258, 258);
+    InterWarStateMap* m = two->stateMap;
+    m->Place();
+    MiniMapWorld().terrainMapSize = [](int* w, int* d) {
+        *w = *d = 5160;
+        return true;
+    };
+    WarWindow().ownSide = [] { return 1; };
+    CToolTipRender tip(nullptr);
+    SetToolTipRenderer(&tip);
+    fakes::FakeCursor cursor(shell);
+    Msg(1, 2, 0, 1);
+    Msg(9, 2, 0, 12, 30);
+    ASSERT_TRUE(m->expanded);
+    Member(31, 1, "Archer", 5);
+    Member(32, 2, "Lancer", 5);
+    Member(static_cast<uint32_t>(ownId), 1, "Myself", 5);
+    const auto marker = [this](uint32_t key, int32_t x, int32_t z) {
+        PacketWriter w(0, WarTwoOpcode::kMapMarker, 6 + kWarMapMarkerSize);
+        w.U8(6, 1).U32(10, key).U32(14, static_cast<uint32_t>(x)).U32(18, static_cast<uint32_t>(z));
+        Packet(w.Bytes());
+    };
+    marker(31, 277, 143);  // picture point (142, 121)
+    marker(static_cast<uint32_t>(ownId), 277, 143);
+    marker(32, -435, 995);
+    m->OnMessage(8, 0, 0);
+    ASSERT_EQ(m->drawnMarkers.size(), 3u);
+    // Five pixels off in both directions still names the ally (the own marker on it is passed).
+    shell.mouseX = m->origin.x + 142 + 5;
+    shell.mouseY = m->origin.y + 121 - 5;
+    m->OnMessage(8, 0, 0);
+    ASSERT_TRUE(tip.Pending());
+    EXPECT_STREQ(tip.Rows()[0].text, "Archer");
+    EXPECT_EQ(tip.BoxX(), shell.mouseX - 4 * 6);
+    EXPECT_EQ(tip.BoxY(), shell.mouseY - 17);
+    EXPECT_EQ(tip.BoxWidth(), 8 * 6);
+    // An enemy's marker, and six pixels off the ally, name nobody.
+    const WarMapMarker& enemy = m->drawnMarkers[2];
+    for (const auto& [x, y] : {std::pair{m->origin.x + enemy.px, m->origin.y + enemy.py},
+                               std::pair{m->origin.x + 142 + 6, m->origin.y + 121}}) {
+        CToolTipRender fresh(nullptr);
+        SetToolTipRenderer(&fresh);
+        shell.mouseX = x;
+        shell.mouseY = y;
+        m->OnMessage(8, 0, 0);
+        EXPECT_FALSE(fresh.Pending()) << x << ", " << y;
+    }
+    SetToolTipRenderer(nullptr);
+    WarWindow().ownSide = nullptr;
     MiniMapWorld().terrainMapSize = nullptr;
     SetLocalPlayer(&player);
 }
