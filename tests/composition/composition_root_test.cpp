@@ -152,6 +152,7 @@
 #include "windows/social/InterWarp.h"
 #include "windows/interface/NpcTalkState.h"
 #include "windows/npcservice/InterNpc.h"
+#include "windows/npcservice/InterNPCBloodBattle.h"
 #include "windows/npcservice/InterNPCWarEx.h"
 #include "windows/npcservice/InterNPCWarTwo.h"
 #include "windows/npcservice/InterWar.h"
@@ -3034,6 +3035,26 @@ TEST_F(CompositionRoot, TheQuestListsReadTheLocalPlayersHiddenQuestFlag) {
     own.SetHiddenQuestFlag(&player, false);
     EXPECT_FALSE(hidden());
     own.MakeLocalPlayer(nullptr);
+}
+
+// The blood-battle NPC's window is the box's: the leave request and the server kind are filled,
+// a death on the battle map opens its leave box, and the two countdown items hide its countdown.
+TEST_F(CompositionRoot, TheBloodBattleEntryWindowTakesItsHandOffs) {
+    auto manager = std::make_unique<IFManager>();
+    auto* box = dynamic_cast<InterNpc*>(manager->Window(InterfaceWindowSlot::kInterNpc));
+    ASSERT_NE(box, nullptr);
+    auto* entry = dynamic_cast<InterNPCBloodBattle*>(box->Service(NpcServiceWindow::kBloodBattle));
+    ASSERT_NE(entry, nullptr);
+    const BloodBattleEntryLinks& links = BloodBattleEntryWindow();
+    EXPECT_TRUE(links.serverKind && links.ownPresent && links.sendLeave && links.revivalState);
+    EXPECT_TRUE(manager->Query(InterfaceWindowSlot::kInterNpc, InterfaceQuery::kBloodBattleRevive, 1));
+    EXPECT_TRUE(entry->leaveBox->visible);
+    entry->SetVisible(true);
+    ASSERT_TRUE(ItemUseLinks().bloodBattleAllows(1000000617));
+    EXPECT_TRUE(entry->minutesFrame->visible);
+    EXPECT_TRUE(ItemUseLinks().bloodBattleAllows(1000000902));
+    EXPECT_FALSE(entry->minutesFrame->visible || entry->secondsFrame->visible ||
+                 entry->colonFrame->visible);
 }
 
 TEST_F(CompositionRoot, TheBloodBattleWindowTakesItsHandOffs) {

@@ -224,6 +224,19 @@ TEST_F(BloodEntry, TheOpenWindowStandsRightOfTheBoxWithItsMenuDisabledUntilItClo
     EXPECT_EQ(w.npcNumber, 0);
 }
 
+TEST_F(BloodEntry, AScreenSizeChangeThroughTheBoxCentresTheWindowAndTheCountdown) {
+    shell.AddImage("..\\datas\\interface\\DATA\\war_msg_vs.bmp", 36, 32);
+    shell.screenW = 1280;
+    shell.screenH = 1024;
+    Box().OnMessage(1097, 0, 0);
+    InterNPCBloodBattle& w = Window();
+    EXPECT_EQ(w.mainWindow->x, (1280 - 400) / 2) << "centred by the exchange box's size";
+    EXPECT_EQ(w.mainWindow->y, (1024 - 300) / 2);
+    EXPECT_EQ(w.colonFrame->x, 640 - 18);
+    EXPECT_EQ(w.minutesFrame->x, 640 - 18 - 5);
+    EXPECT_EQ(w.secondsFrame->x, 640 + 18 + 5);
+}
+
 TEST_F(BloodEntry, TheQuestionShowsAndEachAnswerGoesOutAndHidesIt) {
     const struct {
         int button;
