@@ -9,7 +9,8 @@
 // smith's attribute entry opens the attribute window; his repair: a worn blade registered and
 // repaired, the cost line; the unlock charm used from the bag, a locked blade placed, the code
 // typed (it reaches neither log) and the blade free again. At the fight, the scenario's gate
-// door stands in view and opens after the first blow.
+// door stands in view and opens after the first blow. Last, the blood-battle herald, called by a
+// chat line, shows today's schedule beside his box.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,7 +30,7 @@ class NpcServicesRoad : public roadrun::Run {};
 TEST_F(NpcServicesRoad, TheSmithEnchantsTheWarehouseShowsItsPagesAndTheGhostToolMakesAGhost) {
     const int loginPort = StartServer(
         {"--walker", "--walker-step-ms", "600000", "--npc-attack-ms", "4000", "--pet", "1",
-         "--scenario", NPC_SERVICES_SCENARIO});
+         "--scenario", NPC_SERVICES_SCENARIO, "--blood-battle"});
     ASSERT_GT(loginPort, 0);
     const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(NPC_SERVICES_INPUT);
     ASSERT_GT(plan.frames, 0);
@@ -37,7 +38,7 @@ TEST_F(NpcServicesRoad, TheSmithEnchantsTheWarehouseShowsItsPagesAndTheGhostTool
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
     EXPECT_EQ(stages, (std::vector<std::string>{"door", "door-open", "enchant", "aging", "costume",
                                                 "attribute", "repair", "unlock", "warehouse",
-                                                "ghost"}));
+                                                "ghost", "blood-battle"}));
     ASSERT_EQ(RunClient(loginPort, "test",
                         {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                          std::string("CLIENT_INPUT=") + NPC_SERVICES_INPUT,
@@ -303,6 +304,36 @@ TEST_F(NpcServicesRoad, TheSmithEnchantsTheWarehouseShowsItsPagesAndTheGhostTool
     const int madeEdges = TextEdges(ghost, 15, 661, 200, 30);
     std::printf("ghost picture: made lines %d edges\n", madeEdges);
     EXPECT_GT(madeEdges, 60) << "the made and cost lines";
+
+    // The blood-battle herald: called by the chat line, his talk, the window's grant and the
+    // schedule of today (two of its three battles), in order on both sides.
+    at = 0;
+    for (const char* line : {"Chat: own line back on channel 2", "npc under the mouse : 10006",
+                             "npc talk asked : 6", "npc box 6 shown",
+                             "blood battle window shown : npc 6", "blood battle schedule : 2 rows",
+                             "shot-blood-battle.png : 1"}) {
+        const size_t found = Find(log, line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    at = 0;
+    for (const char* line : {"blood battle : the herald (kind 6) comes in as npc 10006 (103)",
+                             "npc choice 144 type 132 kind 130 npc 6 -> 145 granted",
+                             "blood battle : schedule of today, 2 battles and 1 of tomorrow"}) {
+        const size_t found = Find(slog, line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    // The window stands right of the box (from x 640, y 160): its two schedule lines are drawn
+    // text where the ghost's picture had none of its own there.
+    roadrun::img::Image battle;
+    ASSERT_TRUE(Shot(install / "shot-blood-battle.png", &battle));
+    const int scheduleEdges = TextEdges(battle, 672, 240, 180, 44);
+    const int ghostEdges = TextEdges(ghost, 672, 240, 180, 44);
+    std::printf("blood-battle picture: schedule lines %d edges (ghost picture %d)\n",
+                scheduleEdges, ghostEdges);
+    EXPECT_GT(scheduleEdges, 60) << "the two schedule lines";
+    EXPECT_GT(scheduleEdges, ghostEdges + 30) << "the region differs from the ghost picture";
 }
 
 }  // namespace

@@ -93,6 +93,8 @@ void Server::Chat(Connection& c, const Bytes& packet) {
         WarCall(c, 4001);
     if (text == "wedding hall")
         WeddingHallCall(c);
+    if (text == "blood battle")
+        CallBloodBattleHerald(c);
     if (type == kPartyType)
         PartyChat(c, payload, text);
     if (type == kGuildType)

@@ -22,8 +22,6 @@ constexpr uint32_t kLifeAfterStep = 600;
 constexpr uint64_t kExperience = 4000, kExperienceMax = 10000, kStepExperience = 500;
 // The second job grade: the manufacture window opens from it on.
 constexpr uint8_t kGrade = 2;
-// The blood-battle herald talks only with a grade of 3 or more (--blood-battle).
-constexpr uint8_t kHeraldGrade = 3;
 
 Bytes Gauges(uint32_t life) {
     Bytes gauges;
@@ -74,7 +72,7 @@ Bytes Server::OwnFullRecord(const Connection& c, const Character& ch) {
     f.U8(0);
     f.U8(options_.level);           // 40 level
     f.U8(0);
-    f.U8(options_.blood_battle ? kHeraldGrade : kGrade);  // 42 grade
+    f.U8(kGrade);              // 42 grade
     f.U8(0);                   // 43 appearance
     f.U8(ch.class_id);         // 44 job
     f.U8(ch.kind);             // 45 looks
@@ -116,7 +114,7 @@ void Server::SendOwnRecords(Connection& c, const Character& ch) {
 
     Bytes grade;
     ByteWriter gr(grade);
-    gr.U8(options_.blood_battle ? kHeraldGrade : kGrade);
+    gr.U8(kGrade);
     gr.U8(0);  // no asc layout
     EmitGame(c, c.id, kOwnGrade, grade);
 }

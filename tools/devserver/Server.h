@@ -70,9 +70,9 @@ struct ServerOptions {
     // other NPC so that their ids stay as they are, and the character starts with the money
     // his item lock asks for.
     bool merchant = false;
-    // --blood-battle: the blood-battle herald (NPC 6) stands beside the spawn after every other
-    // NPC, the character's grade is 3 (the herald's talk needs it) and the server's kind is 3
-    // (the entry needs it); BloodBattle.cpp answers the herald's window.
+    // --blood-battle: the blood-battle herald (NPC 6) has a place after every other NPC and
+    // comes in on the chat line "blood battle" with the grade his talk needs; the server's kind
+    // is 3 (the entry needs it); BloodBattle.cpp answers the herald's window.
     bool blood_battle = false;
     // --partner: a second scripted other player, Suri (Partner.h), who takes couple and bond
     // offers.
@@ -486,6 +486,8 @@ private:
     // The herald's schedule of today (6322) after his window's grant; the entry (6321) and the
     // question's answer (6330).
     void SendBloodBattleSchedule(Connection& c);
+    // The chat line "blood battle" (--blood-battle): the own grade 3 (126) and the herald (103).
+    void CallBloodBattleHerald(Connection& c);
     bool BloodBattleRequest(Connection& c, const Bytes& packet);
     // The item care at the town NPCs (ItemCare.cpp): the outfit exchange (5916), the repair
     // (12580), the lock service (222) and the number-card game (5696, 5698); false for another

@@ -44,9 +44,10 @@ constexpr int16_t kMoreKind = 15001;
 // The merchant (--merchant): a few steps ahead of the spawn, between the walker and the smith, so a
 // click reaches him at once. He comes after every other NPC: their ids stay as they are.
 constexpr DemoNpc kMerchant = {3, -14, -10};
-// The blood-battle herald (--blood-battle): beside the spawn on the other side from the
-// merchant, after every other NPC.
-constexpr DemoNpc kHerald = {6, 14, -10};
+// The blood-battle herald (--blood-battle): beside the shopkeeper, on the near side of the road
+// from her, after every other NPC.
+constexpr DemoNpc kHerald = {6, 297, -34};
+constexpr uint8_t kHeraldGrade = 3;
 
 struct Spot {
     float x, z;
@@ -207,7 +208,7 @@ void Server::SendNpcWorld(Connection& c) {
     c.npc_dies_at.assign(all, 0);
     c.npc_attacks.assign(all, 0);
     EmitGame(c, 0, game::kNpcsAppear,
-             NpcsAppearPayload(n, options_.merchant, ch->x, ch->y, ch->z, options_.blood_battle));
+             NpcsAppearPayload(n, options_.merchant, ch->x, ch->y, ch->z));
     // The drops belong to the character (the header's id): 1,500 money and a fire watermelon.
     Bytes drops;
     ByteWriter d(drops);
@@ -232,9 +233,27 @@ void Server::SendNpcWorld(Connection& c) {
     Log(c, "world: " + std::to_string(n) + " npcs, 2 drops");
     if (options_.merchant)
         Log(c, "world: the merchant (kind 3) is npc " + std::to_string(kFirstNpcId + n));
-    if (options_.blood_battle)
-        Log(c, "world: the blood-battle herald (kind 6) is npc " +
-                   std::to_string(kFirstNpcId + n + (options_.merchant ? 1 : 0)));
+}
+
+// The herald's place in the world's lists is kept from the entry (his hit asks for his talk as
+// every town NPC's does); he comes in only on the chat line, beside the shopkeeper.
+void Server::CallBloodBattleHerald(Connection& c) {
+    Character* ch = CharacterOf(c);
+    const int n = options_.npcs;
+    if (!options_.blood_battle || !ch || n <= 0)
+        return;
+    // His talk needs a grade of 3 or more.
+    Bytes grade;
+    ByteWriter g(grade);
+    g.U8(kHeraldGrade);
+    g.U8(0);
+    EmitGame(c, c.id, game::kOwnGrade, grade);
+    const int i = n + (options_.merchant ? 1 : 0);
+    const uint16_t id = static_cast<uint16_t>(kFirstNpcId + i);
+    EmitGame(c, 0, game::kNpcsAppear,
+             OneNpcAppearPayload(id, kHerald.kind, c.npc_origin_x + kHerald.x, ch->y,
+                                 c.npc_origin_z + kHerald.z, kNpcHitPoints));
+    Log(c, "blood battle : the herald (kind 6) comes in as npc " + std::to_string(id) + " (103)");
 }
 
 bool Server::NpcAttacked(Connection& c, uint16_t target, int32_t skill, float x, float z) {

@@ -1,6 +1,6 @@
-// The blood-battle herald (--blood-battle): placed after the other NPCs, the character's grade
-// 3, the server list's type 3, his window's grant followed by today's schedule, the entry's
-// question and the OK's countdown.
+// The blood-battle herald (--blood-battle): brought in by a chat line with the character's
+// grade 3, his window's grant followed by today's schedule, the entry's question and the OK's
+// countdown.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -26,22 +26,21 @@ std::tm Local(uint32_t t) {
     return out;
 }
 
-TEST_F(Herald, StandsAfterTheOtherNpcsAndTheCharacterHasGradeThree) {
+// He is not in the entry's world; the chat line "blood battle" brings him beside the character
+// with the grade his talk needs, and a hit on him (a town NPC's) asks for his talk.
+TEST_F(Herald, AChatLineBringsHimBesideTheCharacterWithGradeThree) {
     h.Watch(a);
-    ASSERT_NE(EnterGameServer(h, a, "TEST"), 0);
-    a.SendGame(20, CreatePayload("Alpha"));
-    h.Game(a);
-    a.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
-    Packet full = Next(h, a, 160);
-    ASSERT_GT(full.bytes.size(), 14u + 42);
-    EXPECT_EQ(full.bytes[14 + 42], 3) << "the herald talks from grade 3 on";
-    Packet npcs = Next(h, a, 103);
-    ASSERT_EQ(Le32(npcs.bytes, 6), 6u);
-    const size_t herald = 10 + 5 * 70;
-    EXPECT_EQ(Le16(npcs.bytes, herald), 10006);
-    EXPECT_EQ(Le16(npcs.bytes, herald + 4), 6);
-    const float x = LeF32(npcs.bytes, herald + 2 + 16), z = LeF32(npcs.bytes, herald + 2 + 24);
-    EXPECT_LT(x * x + z * z, 20.0f * 20.0f) << "a click reaches him without a long walk";
+    ASSERT_NO_FATAL_FAILURE(EnterWorldAsAlpha(h, a));
+    a.SendGame(8, Wire().u8(0).fixed("", 21).u8(12).fixed("blood battle", 128).zeros(13).b, 0,
+               164);
+    Packet grade = Next(h, a, 126);
+    EXPECT_EQ(grade.bytes[6], 3);
+    Packet npc = Next(h, a, 103);
+    ASSERT_EQ(Le32(npc.bytes, 6), 1u);
+    EXPECT_EQ(Le16(npc.bytes, 10), 10006);
+    EXPECT_EQ(Le16(npc.bytes, 14), 6);
+    a.SendGame(71, Wire().u32(10006).u32(1).f32(0).f32(0).f32(0).b);
+    EXPECT_EQ(Le32(Next(h, a, 10).bytes, 10), 0u) << "a town NPC is not hurt";
 }
 
 TEST_F(Herald, HisWindowGetsTodaysScheduleTheEntryItsQuestionAndTheOkItsCountdown) {
