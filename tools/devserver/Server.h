@@ -705,7 +705,7 @@ Bytes MergeListPayload();
 Bytes MergeDetailsPayload(int32_t server, const std::string& name, int32_t start_map);
 Bytes MergeReplyPayload(bool ok);
 // The 103 payload of n NPCs standing on a ring around (x, y, z), ids from 10,001 (WorldNpcs.cpp).
-Bytes NpcsAppearPayload(int n, bool merchant, float x, float y, float z, bool herald = false);
+Bytes NpcsAppearPayload(int n, bool merchant, float x, float y, float z);
 // The attack result (10) of the character's hit on an NPC (WorldNpcs.cpp).
 Bytes NpcHitPayload(uint16_t target, int32_t damage, int32_t skill, float x, float y, float z);
 // The own gauges (105) at the given life, the rest as every character has them (OwnRecords.cpp).

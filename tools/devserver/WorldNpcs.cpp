@@ -180,14 +180,15 @@ Bytes OneNpcAppearPayload(uint16_t id, int16_t kind, float x, float y, float z, 
     return npcs;
 }
 
-Bytes NpcsAppearPayload(int n, bool merchant, float x, float y, float z, bool herald) {
+// The entry's world: the herald is not in it (he comes in on his chat line).
+Bytes NpcsAppearPayload(int n, bool merchant, float x, float y, float z) {
     Bytes npcs;
     ByteWriter w(npcs);
-    const int all = n + (merchant ? 1 : 0) + (herald ? 1 : 0);
+    const int all = n + (merchant ? 1 : 0);
     w.I32(all);
     for (int i = 0; i < all; ++i) {
-        const Spot s = WorldNpcSpot(x, z, i, n, merchant, herald);
-        NpcEntry(w, static_cast<int16_t>(kFirstNpcId + i), WorldNpcKind(i, n, merchant, herald),
+        const Spot s = WorldNpcSpot(x, z, i, n, merchant, false);
+        NpcEntry(w, static_cast<int16_t>(kFirstNpcId + i), WorldNpcKind(i, n, merchant, false),
                  s.x, y, s.z, kNpcHitPoints);
     }
     return npcs;
