@@ -2436,6 +2436,27 @@ TEST_F(CompositionRoot, TheForceWarPanelAndWarChatLinesReachTheForceWarWindow) {
     HudActions().showForceWar();  // no window: nothing
 }
 
+// The try-on window builds the own head from the own record: its outfit byte is the hair value
+// and its grade byte the head-cover flag that value is dressed by.
+TEST_F(CompositionRoot, TheTryOnWindowReadsTheOwnHeadFromTheOwnRecord) {
+    CharacterInfo& own = OwnCharacterInfo();
+    const CharacterInfo saved = own;
+    const struct {
+        uint8_t outfit, grade;
+        bool cover;
+        int head;  // the bare head the preview dresses
+    } cases[] = {{5, 0, false, 6}, {5, 2, true, 4}, {1, 1, true, 1}};
+    for (const auto& c : cases) {
+        own.looks1 = c.outfit;
+        own.grade = c.grade;
+        const PreviewOwnLook look = WebPreviewWorld().ownLook();
+        EXPECT_EQ(look.hair, c.outfit);
+        EXPECT_EQ(look.headCover, c.cover) << "grade " << int(c.grade);
+        EXPECT_EQ(PreviewHairPart(look.hair, look.headCover), c.head);
+    }
+    own = saved;
+}
+
 // The war areas of 5653 ask the own record kept by the interface for the job grade (which the
 // parser stores from the grade message of the own name) and the war number.
 TEST_F(CompositionRoot, TheWarAreasReadTheOwnRecordsJobGradeAndWarNumber) {
