@@ -70,6 +70,10 @@ constexpr int kDemoInfluences = 2;
 // Animation numbers: the select screen's idle, selected-idle, put-down and select motions
 // (1..28) and the stand motion play the idle; 103 is the walk.
 constexpr int kIdleFirst = 1, kIdleLast = 28, kStand = 101, kWalk = 103;
+// The stand the web shop's try-on window plays while a wing is worn: the wing rides the weapon
+// dummies, which this stand holds at the middle of the back instead of in the hands.
+constexpr int kWingStand = 122;
+constexpr float kWingBackX = 0.0f, kWingBackY = 6.5f, kWingBackZ = 1.9f;
 constexpr int kRideFirst = 601, kJointLast = 615;
 
 // The bone that each part slot (head, face, robe, hands, legs) hangs on, and its box.
@@ -236,6 +240,23 @@ std::string AnimationName(int kind, int cls, int number) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "M%c%c%04d.ani", BodyKindLetter(kind), ClassLetter(cls), number);
     return buf;
+}
+
+// The idle without its swing, both weapon dummies behind the back (just outside the robe's box).
+modelfiles::AniFile WingStand() {
+    modelfiles::AniFile a = Animation(0.0f, 60);
+    for (modelfiles::AniFileTrack& t : a.tracks) {
+        if (t.bone != "dummy_weapon" && t.bone != "dummy_weapon02")
+            continue;
+        // No bone of the chain turns, so the dummy's offset from its hand is the whole move.
+        const BipedBone* hand = Parent(kBiped[BoneIndex(t.bone.c_str())]);
+        for (modelfiles::AniFilePositionKey& k : t.positions) {
+            k.x = (kWingBackX - hand->x) * kDemoBodyScale;
+            k.y = (kWingBackY - hand->y) * kDemoBodyScale;
+            k.z = (kWingBackZ - hand->z) * kDemoBodyScale;
+        }
+    }
+    return a;
 }
 
 }  // namespace
@@ -455,8 +476,11 @@ bool WriteDemoModels(const std::string& installDir, std::string* error) {
         skins[slot] = modelfiles::WriteSkin(PartSkin(slot));
     const Bytes idle = modelfiles::WriteAni(Animation(0.05f, 60));
     const Bytes walk = modelfiles::WriteAni(Animation(0.6f, 30));
+    const Bytes wingStand = modelfiles::WriteAni(WingStand());
     for (const DemoModelSet& s : DemoModelSets()) {
-        if (!WriteFile(installDir, s.bonePath, bone, error))
+        if (!WriteFile(installDir, s.bonePath, bone, error) ||
+            !WriteFile(installDir, "datas/animation/" + AnimationName(s.kind, s.cls, kWingStand),
+                       wingStand, error))
             return false;
         for (int slot = 0; slot < kDemoPartSlots; ++slot) {
             const std::string& skin = s.skinPaths[static_cast<size_t>(slot)];
