@@ -276,6 +276,29 @@ TEST_F(WebPagesTest, TheBrowserFollowsTheMainWindowOnlyWhileThereIsOne) {
     EXPECT_NE(Page(), nullptr);
 }
 
+// The mall's two payment windows: each shows its frame over a browser of its own, and only its
+// own close button (105 the cash window's, 106 the pay-close window's) takes both away.
+TEST_F(WebPagesTest, EachPaymentWindowClosesWithItsOwnButtonOnly) {
+    const struct {
+        int which, own, other;
+    } cases[] = {{0, WebControl::kCashClose, WebControl::kPayClose},
+                 {1, WebControl::kPayClose, WebControl::kCashClose}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.which);
+        InterWindow* frame = c.which == 0 ? web->cashWindow : web->payCloseWindow;
+        web->OpenPaymentWindow(c.which, "http://pay.example/top", 798, 437);
+        ASSERT_NE(web->browser, nullptr);
+        EXPECT_EQ(frame->visible, 1u);
+        web->OnMessage(1012, c.other, 0);
+        EXPECT_NE(web->browser, nullptr) << "the other window's button is not shown";
+        EXPECT_EQ(frame->visible, 1u);
+        web->OnMessage(1012, c.own, 0);
+        EXPECT_EQ(frame->visible, 0u);
+        EXPECT_EQ(web->browser, nullptr);
+        EXPECT_EQ(host.Count(), 0u);
+    }
+}
+
 // The preview packets: 59393 with the item id and the force byte, 59394 closes.
 std::vector<uint8_t> PreviewPacket(uint16_t opcode, uint64_t item, uint8_t force) {
     std::vector<uint8_t> p(opcode == kPreviewItemMessage ? 15 : 6, 0);
