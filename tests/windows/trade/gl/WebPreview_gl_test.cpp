@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "DemoCharacters.h"
@@ -18,6 +20,7 @@
 #include "framework/GameGlobals.h"
 #include "model/AddOn.h"
 #include "model/D3DModel.h"
+#include "model/ModelFiles.h"
 #include "ui/WindowManager.h"
 #include "windows/trade/web/InterWebPreview.h"
 
@@ -173,6 +176,56 @@ TEST_F(WebPreviewGl, AWingItemWearsItsAddOnWhilePutOn) {
     EXPECT_EQ(AddOnManager()->CacheSize(), 1u);
     preview->Open(false);
     EXPECT_EQ(AddOnManager()->CacheSize(), 0u) << "closed: the add-on is given back";
+}
+
+// A costume of the model manager's costume table wears what its entry names: with a head code
+// of its own (0 here) the armour's hand and leg pieces come off, with -1 they stay; the legs are
+// the lowest part of the demo body, so the lowest rows of the view tell the two apart.
+TEST_F(WebPreviewGl, ACostumeTableEntryTakesTheLegsOffForAHeadOfItsOwn) {
+    constexpr uint64_t kOwnHead = 16900600, kNoHeadOfItsOwn = 16900601;
+    std::vector<modelfiles::PartRecord> table;
+    for (const auto& [id, head] : {std::pair{kOwnHead, 0}, std::pair{kNoHeadOfItsOwn, -1}}) {
+        modelfiles::PartRecord r{};
+        modelfiles::SetPartRecordId(r, static_cast<int64_t>(id));
+        const int32_t codes[4] = {head, 0, 1, 0};  // head, face, body, fifth
+        std::memcpy(r.data() + 8, codes, sizeof codes);
+        table.push_back(r);
+    }
+    {
+        const modelfiles::Bytes bytes = modelfiles::WritePartTable(table, false);
+        std::ofstream out(root + "datas/Scriptor/wonjak.cfg", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    ModelDeviceCaps caps;
+    caps.vertexShaders = true;
+    ASSERT_TRUE(InstallModelManager(caps));  // the table is read when the manager starts
+    ASSERT_NE(ModelManager()->FindPartA(static_cast<int64_t>(kOwnHead)), nullptr);
+    WebPreviewWorld().itemKind = [](uint64_t, int* kind) {
+        *kind = kCostumeKind;
+        return true;
+    };
+    preview = std::make_unique<InterWebPreview>(nullptr, kFrameX, kFrameY);
+    preview->Open(true);
+    int view[4];
+    preview->Viewport(view);
+    const auto lowRows = [&](uint64_t costume) {
+        preview->TryOn(costume);
+        EXPECT_TRUE(ManagerWebPreviewModel().Exists());
+        dev->Clear(0, nullptr, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
+        dev->BeginScene();
+        preview->OnMessage(UiMessageKind::kDrawContent, UiDrawPass::kMain, 0);
+        dev->EndScene();
+        const fakes::BackBuffer shot = fakes::ReadBackBuffer(dev, W, H);
+        EXPECT_TRUE(shot.ok);
+        int n = 0;
+        for (int y = view[1] + view[3] - 60; y < view[1] + view[3]; ++y)
+            for (int x = view[0]; x < view[0] + view[2]; ++x)
+                n += (shot.At(x, y) & 0xFFFFFF) != (kClear & 0xFFFFFF);
+        return n;
+    };
+    EXPECT_GT(lowRows(kNoHeadOfItsOwn), 200) << "the legs stay under a costume without a head";
+    EXPECT_EQ(lowRows(kOwnHead), 0) << "a head of its own takes them off";
 }
 
 // A costume whose effect file the demo holds (the angel wings, by their id) brings that effect
