@@ -68,6 +68,8 @@ public:
     // One soul orb of a dying monster (the NPC owns the clone); null without the composite.
     CFXManager* CloneSoulOrbEffect();
     CFXManager* ClonePockDokEffect(int kind);
+    // The mark over a war NPC of side 1 or 2 (the caller owns the clone); null otherwise.
+    CFXManager* CloneWarNpcMark(int side);
 
     // The characters' calls.
     FxComposite* Template(FxSlot slot, int index, int sub = 0) override;

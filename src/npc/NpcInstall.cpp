@@ -127,6 +127,19 @@ public:
         if (NPC1* n = AsNpc(npc))
             n->BindOrbsTo(character, rings);
     }
+    void SetAreaTargets(OBJECT* o, int n, const uint16_t* ids, const int32_t* damages,
+                        const int32_t* results) override {
+        if (NPC1* npc = AsNpc(o))
+            npc->SetAreaTargets(n, ids, damages, results);
+    }
+    void AttachTeamEffect(OBJECT* o, int side) override {
+        if (NPC1* npc = AsNpc(o))
+            npc->AttachTeamEffect(side);
+    }
+    void AddWarMapMarker(OBJECT* o) override {
+        if (NPC1* npc = AsNpc(o))
+            npc->AddWarMapMarker();
+    }
     void SetAura(OBJECT* o, bool on) override {
         if (NPC1* n = AsNpc(o))
             on ? n->EnableLimbTrails() : n->DisableLimbTrails();

@@ -1229,7 +1229,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
     }
     {
         // The NPC objects of the parser: NPC1, the doors, the clones, the pets and the ground
-        // items are built; the markers and the area targets are still to come.
+        // items, their war markers and their area targets are all built.
         using C = NpcLink;
         CheckSlots<NpcLink>("NpcLink", "net/CharParserLinks.h", *ParserLinks().npc,
                             {
@@ -1248,11 +1248,11 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                 FILLED(C, SetStun),
                                 FILLED(C, StartCasting),
                                 FILLED(C, CancelCasting),
-                                SEAM(C, AddWarMapMarker, "NPCs (markers)"),
+                                FILLED(C, AddWarMapMarker),
                                 FILLED(C, SetAura),
-                                SEAM(C, SetAreaTargets, "NPCs (area targets)"),
+                                FILLED(C, SetAreaTargets),
                                 FILLED(C, BindToCharacter),
-                                SEAM(C, AttachTeamEffect, "NPCs (markers)"),
+                                FILLED(C, AttachTeamEffect),
                                 FILLED(C, PetCreate),
                                 FILLED(C, SetPetOwnerName),
                                 FILLED(C, SetPetLoyalty),
@@ -2537,6 +2537,7 @@ TEST_F(CompositionRoot, TheSecondStageTakesItsHandOffs) {
                               });
     ParserWindowsLink& parser = *ParserLinks().windows;
     EXPECT_EQ(parser.WarOverlaySide(), 0) << "no HUD";
+    NpcInterface().addWarMarker(NpcWarMarker{});  // no HUD: kept nowhere
     auto manager = std::make_unique<IFManager>();
     auto* box = dynamic_cast<InterNpc*>(manager->Window(InterfaceWindowSlot::kInterNpc));
     ASSERT_NE(box, nullptr);
@@ -2554,6 +2555,18 @@ TEST_F(CompositionRoot, TheSecondStageTakesItsHandOffs) {
     EXPECT_EQ(parser.SideBearer(1), -1);
     two->AddTrapMarker(TrapMarker{15460, 1, 2, 3, 44, 0});
     parser.RemoveWarEffectEntry(15460);
+    EXPECT_TRUE(two->traps.empty());
+    // A trap NPC's own marker, as the NPC hands it over, and gone with that NPC.
+    ASSERT_TRUE(NpcInterface().addWarMarker && NpcInterface().removeWarMarker);
+    NpcWarMarker m;
+    m.id = 10702, m.x = 4, m.y = 6, m.z = 8, m.code = 33, m.side = 2;
+    NpcInterface().addWarMarker(m);
+    ASSERT_EQ(two->traps.size(), 1u);
+    EXPECT_EQ(two->traps[0].key, 10702u);
+    EXPECT_FLOAT_EQ(two->traps[0].y, 6.0f);
+    EXPECT_EQ(two->traps[0].code, 33u);
+    EXPECT_EQ(two->traps[0].value, 2u);
+    NpcInterface().removeWarMarker(10702);
     EXPECT_TRUE(two->traps.empty());
     // A guard in view takes its HP and turns to its new owner.
     NPC1 guard(10640, kNpcLayer, kNpcClass);
@@ -3003,6 +3016,35 @@ TEST_F(CompositionRoot, TheHudsGradeMessagesReachTheCharactersAurasAndNpcHeights
     hud.gradeEffect(&npc, 7);
     EXPECT_FLOAT_EQ(hud.npcModelHeight(&npc), 10.0f) << "no model: the default height";
     EXPECT_FLOAT_EQ(hud.npcModelHeight(&p), 0.0f);
+}
+
+// An attack on several at once gives the NPC the server's list: ids, damages and results in
+// their own arrays, twenty at most, none for a negative count; a later shorter list leaves none
+// of the earlier targets behind.
+TEST_F(CompositionRoot, AnAreaAttacksTargetsReachTheNpc) {
+    NPC1 npc(6, kNpcLayer, kNpcClass);
+    uint16_t ids[25];
+    int32_t damages[25], results[25];
+    for (int i = 0; i < 25; ++i) {
+        ids[i] = static_cast<uint16_t>(100 + i);
+        damages[i] = 10 * i;
+        results[i] = i % 3;
+    }
+    NpcLink& link = *ParserLinks().npc;
+    link.SetAreaTargets(&npc, 3, ids, damages, results);
+    ASSERT_EQ(npc.targetCount, 3);
+    EXPECT_EQ(npc.targetIds[2], 102);
+    EXPECT_EQ(npc.targetDamage[2], 20);
+    EXPECT_EQ(npc.targetResult[2], 2);
+    struct Case {
+        int n, kept;
+    } cases[] = {{25, 20}, {-1, 0}, {1, 1}};
+    for (const Case& c : cases) {
+        link.SetAreaTargets(&npc, c.n, ids, damages, results);
+        EXPECT_EQ(npc.targetCount, c.kept) << c.n;
+        EXPECT_EQ(npc.targetIds[1], c.kept > 1 ? 101 : 0) << c.n;
+    }
+    EXPECT_EQ(npc.targetIds[19], 0) << "the twentieth of the long list is gone";
 }
 
 // The server's limb-trail switch reaches the NPC, whose trails are the effect manager's.

@@ -590,8 +590,7 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
     // block) brought the shopkeeper with the state mask 5 in its record; its name plate
     // shows the marks of bits 0 and 2, the demo's pictures "npc_state_mark_1.bmp" and
     // "npc_state_mark_3.bmp", side by side 16 x 16 by the name, where the picture "again" (no
-    // NPC yet) shows neither. The plate's height is not a whole pixel, so the rows blend a
-    // little: a pixel matches within 40 of each channel.
+    // NPC yet) shows neither. The plate stands on whole pixels, so the marks are shown exactly.
     {
         at = log.find("shot-again.png : 1");
         for (const char* line : {"npc 10001 state mask : 5", "shot-npc-marks.png : 1"}) {
@@ -616,7 +615,7 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
                     const uint32_t b = mark.Pixel32(x, y);
                     bool ok = true;
                     for (int shift : {0, 8, 16})
-                        ok = ok && std::abs(channel(a, shift) - channel(b, shift)) <= 40;
+                        ok = ok && channel(a, shift) == channel(b, shift);
                     same += ok;
                 }
             return same * 100 / 256;
@@ -630,8 +629,8 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
                     bestX = x;
                     bestY = y;
                 }
-        EXPECT_GT(best, 85) << "the mark of bit 0 by the shopkeeper's name";
-        EXPECT_GT(shows(marks, mark3, bestX + 16, bestY), 85)
+        EXPECT_EQ(best, 100) << "the mark of bit 0 by the shopkeeper's name";
+        EXPECT_EQ(shows(marks, mark3, bestX + 16, bestY), 100)
             << "the mark of bit 2 beside it, at " << bestX + 16 << ", " << bestY;
         EXPECT_LT(shows(again, mark1, bestX, bestY), 50) << "no mark there before the NPC came";
         EXPECT_LT(shows(again, mark3, bestX + 16, bestY), 50);

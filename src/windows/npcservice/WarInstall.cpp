@@ -430,6 +430,22 @@ void InstallBloodBattle() {
     };
     DungeonWindow().warNotice = announce;
     NpcInterface().warNotice = announce;
+    // The trap NPCs' markers live in the second stage of the force war while it is there.
+    NpcInterface().addWarMarker = [](const NpcWarMarker& m) {
+        InterNPCWarTwo* hud = TheSecondStage();
+        if (!hud)
+            return;
+        TrapMarker t;
+        t.key = static_cast<uint32_t>(m.id);
+        t.x = m.x, t.y = m.y, t.z = m.z;
+        t.code = static_cast<uint32_t>(m.code);
+        t.value = static_cast<uint32_t>(m.side);
+        hud->AddTrapMarker(t);
+    };
+    NpcInterface().removeWarMarker = [](int32_t id) {
+        if (InterNPCWarTwo* hud = TheSecondStage())
+            hud->RemoveEffectEntry(static_cast<uint32_t>(id));
+    };
 }
 
 // The dungeon's notices on the notice panel and the picture window.
