@@ -9,6 +9,7 @@
 #include "app/Cursor.h"
 #include "app/NpcShellLink.h"
 #include "app/ProcControl.h"
+#include "app/RenderObjectToTexture.h"
 #include "character/CBalloonMng.h"
 #include "character/CPinoDeburp.h"
 #include "character/OwnPetHooks.h"
@@ -247,6 +248,7 @@ void InstallNpcDoors() {
         if (InstanceDungeonLink* dungeon = DungeonOverlayLink())
             dungeon->OnDoorOpened(kind);
     };
+    d.renderToTexture = [](OBJECT* door) { RenderObjectToTexture(door); };
 }
 
 void InstallNpc() {

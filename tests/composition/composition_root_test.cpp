@@ -3130,6 +3130,7 @@ TEST_F(CompositionRoot, DoorsAndClonesTakeTheirHandOffs) {
                                    MEMBER(d, openGate, nullptr),
                                    MEMBER(d, registerDungeonDoor, nullptr),
                                    MEMBER(d, dungeonDoorOpened, nullptr),
+                                   MEMBER(d, renderToTexture, nullptr),
                                });
     NpcLink& link = *ParserLinks().npc;
     for (int kindClass : {1, 2}) {
