@@ -9,7 +9,6 @@
 #include "app/Cursor.h"
 #include "app/NpcShellLink.h"
 #include "app/ProcControl.h"
-#include "app/RenderObjectToTexture.h"
 #include "character/CBalloonMng.h"
 #include "character/CPinoDeburp.h"
 #include "character/OwnPetHooks.h"
@@ -119,6 +118,10 @@ public:
     void ApplyStatus(OBJECT* o, const uint8_t* record68) override {
         if (NPC1* n = AsNpc(o))
             n->ApplyStatus(record68);
+    }
+    void PlaceDoor(OBJECT* o, float x, float z) override {
+        if (auto* door = dynamic_cast<CDoor*>(o))
+            door->SetPlacement(x, z);
     }
     void SetStone(OBJECT* o, bool on) override {
         if (NPC1* n = AsNpc(o))
@@ -248,7 +251,7 @@ void InstallNpcDoors() {
         if (InstanceDungeonLink* dungeon = DungeonOverlayLink())
             dungeon->OnDoorOpened(kind);
     };
-    d.renderToTexture = [](OBJECT* door) { RenderObjectToTexture(door); };
+    InstallDoorShadow();
 }
 
 void InstallNpc() {

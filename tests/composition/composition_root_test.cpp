@@ -1253,6 +1253,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                 SEAM(C, SetAreaTargets, "NPCs (area targets)"),
                                 FILLED(C, BindToCharacter),
                                 SEAM(C, AttachTeamEffect, "NPCs (markers)"),
+                                FILLED(C, PlaceDoor),
                                 FILLED(C, PetCreate),
                                 FILLED(C, SetPetOwnerName),
                                 FILLED(C, SetPetLoyalty),
