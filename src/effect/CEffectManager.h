@@ -68,6 +68,12 @@ public:
     // One soul orb of a dying monster (the NPC owns the clone); null without the composite.
     CFXManager* CloneSoulOrbEffect();
     CFXManager* ClonePockDokEffect(int kind);
+    // The war window's shared trap marker ("trap.fxm") and the marks over a war NPC of side 1
+    // or 2 (null for other sides or when not loaded); masters, owned by the manager.
+    CFXManager* SharedTrapEffect() const { return Named(kSharedTrapOrder); }
+    CFXManager* WarNpcMark(int side) const {
+        return side == 1 || side == 2 ? Named(kWarNpcMarkOrder + side - 1) : nullptr;
+    }
 
     // The characters' calls.
     FxComposite* Template(FxSlot slot, int index, int sub = 0) override;
@@ -112,6 +118,8 @@ public:
     CParticleEffect* fireworkBursts[kFireworkLaunchers] = {};
 
 private:
+    static constexpr int kSharedTrapOrder = 33;
+    static constexpr int kWarNpcMarkOrder = 44;
     CFXManager* LoadNamed(const char* path, bool mesh);
     CFXManager* Named(int order) const { return order >= 1 && order <= kNamedFx ? namedFx[order - 1] : nullptr; }
 

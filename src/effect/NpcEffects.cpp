@@ -99,6 +99,11 @@ void InstallNpcEffects() {
             fx->Update(dt);
         fx->Render();
     };
+    e.cloneWarMark = [](int side) -> void* {
+        CEffectManager* m = TheEffectManager();
+        CFXManager* master = m ? m->WarNpcMark(side) : nullptr;
+        return master ? master->Clone() : nullptr;
+    };
     // The boss's seven limb trails: the manager's trail sprites 29 to 35.
     e.limbTrail = [](int n) -> SpriteTemplate* {
         CEffectManager* m = TheEffectManager();

@@ -692,6 +692,8 @@ intptr_t NPC1::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case NpcMessage::kDie:
             if (npcNumber >= 15410 && npcNumber <= 15412)
                 holdFade = 1;
+            if (NpcInterface().removeTrapMarker)
+                NpcInterface().removeTrapMarker(objectId);
             if (lastTarget != 0xFFFF)
                 if (OBJECT* o = ObjectAt(lastTarget))
                     o->OnMessage(1066, 1, slotIndex);

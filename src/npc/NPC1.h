@@ -226,6 +226,11 @@ public:
     void DrawCaptainMarker();
     // Stone: the body takes the stone texture and stands still; restored, its own texture.
     void SetStone(bool on);
+    // A war-map NPC's marker for the second-stage war (trap kinds 15457..15461 carry the codes
+    // 11..55, any other 255), at the model's place raised by 1.
+    void AddWarMapMarker();
+    // The war NPC's mark of side 1 or 2 as its attached effect (the earlier one goes).
+    void SetWarMark(int side);
     // The glowing trails on seven limbs (the server's switch): each follows its bone and is
     // drawn with the NPC's world matrix; a bone the model lacks has no trail. The effects are
     // the manager's, asked for each frame (a new manager after a map change has its own).

@@ -11,6 +11,7 @@
 #include "model/AddOn.h"
 #include "model/BinContainer.h"
 #include "model/D3DModel.h"
+#include "net/CharParser.h"
 #include "platform/fs/FileSystem.h"
 #include "npc/NPC1.h"
 #include "npc/NpcLinks.h"
@@ -280,4 +281,22 @@ void NPC1::ReleaseOrbs() {
         p = OrbPath{};
     orbTargetSlot = orbTargetId = 0xFFFF;
     orbCount = 0;
+}
+
+void NPC1::AddWarMapMarker() {
+    if (!NpcInterface().addTrapMarker)
+        return;
+    const uint32_t code = npcNumber >= 15457 && npcNumber <= 15461
+                              ? static_cast<uint32_t>(11 * (npcNumber - 15456))
+                              : 255u;
+    const gfx::D3DXVECTOR3 p = Position();
+    const float at[3] = {p.x, p.y + 1.0f, p.z};
+    const NpcRecordEntry* e = TheCharParser().NpcEntry(objectId);
+    NpcInterface().addTrapMarker(objectId, at, code, e ? e->record[64] : 0u);
+}
+
+void NPC1::SetWarMark(int side) {
+    ClearEffect();
+    if (NpcEffects().cloneWarMark)
+        attachedEffect = NpcEffects().cloneWarMark(side);
 }

@@ -127,6 +127,14 @@ public:
         if (NPC1* n = AsNpc(o))
             n->SetStone(on);
     }
+    void AddWarMapMarker(OBJECT* o) override {
+        if (NPC1* n = AsNpc(o))
+            n->AddWarMapMarker();
+    }
+    void AttachTeamEffect(OBJECT* o, int side) override {
+        if (NPC1* n = AsNpc(o))
+            n->SetWarMark(side);
+    }
     void BindToCharacter(OBJECT* npc, OBJECT* character, int rings) override {
         if (NPC1* n = AsNpc(npc))
             n->BindOrbsTo(character, rings);

@@ -43,6 +43,9 @@ struct NpcEffectLinks {
     std::function<void(int32_t slot)> followParticle;
     // The captain arrow over the NPC: advanced with its play time and drawn for its side.
     std::function<void(OBJECT* npc, float& time, int side)> captainMark;
+    // The mark over a war NPC of side 1 or 2: a clone of the manager's, drawn and freed as the
+    // attached effect; null for other sides or without the manager.
+    std::function<void*(int side)> cloneWarMark;
     // NPC 15422's own model effect: advanced on the NPC's clock and drawn at its slot.
     std::function<void(OBJECT* npc, float& time)> specialModel;
 };
@@ -58,5 +61,10 @@ struct NpcInterfaceLinks {
     std::function<void()> stopTimer;
     // The quest mark bits the NPC of the number wears (in progress 1, to hand in 2, to take 4).
     std::function<int(int32_t npcNumber)> questMark;
+    // The second-stage war's trap markers: a trap NPC's id, place, code and side byte as it
+    // comes into view; its id again when it dies.
+    std::function<void(int32_t npcId, const float* at, uint32_t code, uint32_t value)>
+        addTrapMarker;
+    std::function<void(int32_t npcId)> removeTrapMarker;
 };
 NpcInterfaceLinks& NpcInterface();

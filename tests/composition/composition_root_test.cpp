@@ -1248,11 +1248,11 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                 FILLED(C, SetStun),
                                 FILLED(C, StartCasting),
                                 FILLED(C, CancelCasting),
-                                SEAM(C, AddWarMapMarker, "NPCs (markers)"),
+                                FILLED(C, AddWarMapMarker),
                                 FILLED(C, SetAura),
                                 SEAM(C, SetAreaTargets, "NPCs (area targets)"),
                                 FILLED(C, BindToCharacter),
-                                SEAM(C, AttachTeamEffect, "NPCs (markers)"),
+                                FILLED(C, AttachTeamEffect),
                                 FILLED(C, PlaceDoor),
                                 FILLED(C, PetCreate),
                                 FILLED(C, SetPetOwnerName),
@@ -2509,12 +2509,22 @@ TEST_F(CompositionRoot, TheSecondStageTakesItsHandOffs) {
                                   MEMBER(t, guardHp, nullptr),
                                   MEMBER(t, guardSide, nullptr),
                                   MEMBER(t, guardMessage, nullptr),
+                                  MEMBER(t, guardFlag, nullptr),
                                   MEMBER(t, sideMark, nullptr),
                                   MEMBER(t, zoneMark, nullptr),
                                   MEMBER(t, relicMotion, nullptr),
                                   MEMBER(t, casting, nullptr),
                                   MEMBER(t, openGate, nullptr),
+                                  MEMBER(t, cloneTrap, nullptr),
+                                  MEMBER(t, placeEffect, nullptr),
+                                  MEMBER(t, ownPosition, nullptr),
+                                  MEMBER(t, restoreFogAndLight, nullptr),
                               });
+    // The trap NPCs' markers and the war NPCs' side marks reach the second stage and the
+    // effect manager.
+    EXPECT_TRUE(NpcInterface().addTrapMarker && NpcInterface().removeTrapMarker);
+    EXPECT_TRUE(NpcEffects().cloneWarMark);
+    EXPECT_EQ(t.cloneTrap(44), nullptr) << "no effect manager";
     ParserWindowsLink& parser = *ParserLinks().windows;
     EXPECT_EQ(parser.WarOverlaySide(), 0) << "no HUD";
     auto manager = std::make_unique<IFManager>();
@@ -2534,6 +2544,12 @@ TEST_F(CompositionRoot, TheSecondStageTakesItsHandOffs) {
     EXPECT_EQ(parser.SideBearer(1), -1);
     two->AddTrapMarker(TrapMarker{15460, 1, 2, 3, 44, 0});
     parser.RemoveWarEffectEntry(15460);
+    EXPECT_TRUE(two->traps.empty());
+    const float at[3] = {4, 5, 6};
+    NpcInterface().addTrapMarker(10777, at, 22, 1);
+    ASSERT_EQ(two->traps.size(), 1u);
+    EXPECT_EQ(two->traps[0].key, 10777u);
+    NpcInterface().removeTrapMarker(10777);
     EXPECT_TRUE(two->traps.empty());
     // A guard in view takes its HP and turns to its new owner.
     NPC1 guard(10640, kNpcLayer, kNpcClass);

@@ -250,3 +250,61 @@ TEST_F(NpcOrbs, ThePonytailStripFollowsMotion29FromTheTailBone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A war-map NPC's marker: trap kinds carry their codes, any other 255; the place is the model's
+// raised by 1 and the value the record's side byte; its death takes the marker out. The side
+// mark replaces the attached effect.
+TEST_F(NpcWorld, WarNpcsGiveTheirTrapMarkersAndWearTheirSidesMark) {
+    struct Marker {
+        int32_t id;
+        float y;
+        uint32_t code, value;
+    };
+    std::vector<Marker> added;
+    std::vector<int32_t> removed;
+    NpcInterface().addTrapMarker = [&](int32_t id, const float* at, uint32_t code, uint32_t v) {
+        added.push_back({id, at[1], code, v});
+    };
+    NpcInterface().removeTrapMarker = [&](int32_t id) { removed.push_back(id); };
+    const struct {
+        int32_t number;
+        uint32_t code;
+    } cases[] = {{15457, 11}, {15460, 44}, {15461, 55}, {15456, 255}, {15462, 255}};
+    int32_t id = 10500;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        WriteMonster(c.number, {21, 22, 24, 27});
+        NPC1* n = Make(++id, c.number, 5, 5);
+        TheCharParser().NpcEntry(id)->record[64] = 2;
+        added.clear();
+        n->AddWarMapMarker();
+        ASSERT_EQ(added.size(), 1u);
+        EXPECT_EQ(added[0].id, id);
+        EXPECT_FLOAT_EQ(added[0].y, n->Position().y + 1.0f);
+        EXPECT_EQ(added[0].code, c.code);
+        EXPECT_EQ(added[0].value, 2u);
+    }
+    NPC1* last = dynamic_cast<NPC1*>(FindObjectByIdAndClass(id, kNpcClass));
+    ASSERT_NE(last, nullptr);
+    last->OnMessage(NpcMessage::kDie, 0, 0);
+    EXPECT_EQ(removed, (std::vector<int32_t>{id}));
+
+    static int marks[3];
+    std::vector<void*> released;
+    NpcEffects().cloneWarMark = [](int side) -> void* {
+        return side == 1 || side == 2 ? &marks[side] : nullptr;
+    };
+    NpcEffects().releaseAttached = [&](void* fx) { released.push_back(fx); };
+    last->SetWarMark(1);
+    EXPECT_EQ(last->attachedEffect, &marks[1]);
+    last->SetWarMark(2);
+    EXPECT_EQ(last->attachedEffect, &marks[2]);
+    EXPECT_EQ(released, (std::vector<void*>{&marks[1]}));
+    last->SetWarMark(3);
+    EXPECT_EQ(last->attachedEffect, nullptr);
+    last->attachedEffect = nullptr;
+}
+
+}  // namespace
