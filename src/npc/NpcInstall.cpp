@@ -119,6 +119,10 @@ public:
         if (NPC1* n = AsNpc(o))
             n->ApplyStatus(record68);
     }
+    void PlaceDoor(OBJECT* o, float x, float z) override {
+        if (auto* door = dynamic_cast<CDoor*>(o))
+            door->SetPlacement(x, z);
+    }
     void SetStone(OBJECT* o, bool on) override {
         if (NPC1* n = AsNpc(o))
             n->SetStone(on);
@@ -260,6 +264,7 @@ void InstallNpcDoors() {
         if (InstanceDungeonLink* dungeon = DungeonOverlayLink())
             dungeon->OnDoorOpened(kind);
     };
+    InstallDoorShadow();
 }
 
 void InstallNpc() {

@@ -1253,6 +1253,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                 FILLED(C, SetAreaTargets),
                                 FILLED(C, BindToCharacter),
                                 FILLED(C, AttachTeamEffect),
+                                FILLED(C, PlaceDoor),
                                 FILLED(C, PetCreate),
                                 FILLED(C, SetPetOwnerName),
                                 FILLED(C, SetPetLoyalty),
@@ -2529,12 +2530,22 @@ TEST_F(CompositionRoot, TheSecondStageTakesItsHandOffs) {
                                   MEMBER(t, guardHp, nullptr),
                                   MEMBER(t, guardSide, nullptr),
                                   MEMBER(t, guardMessage, nullptr),
+                                  MEMBER(t, guardFlag, nullptr),
                                   MEMBER(t, sideMark, nullptr),
                                   MEMBER(t, zoneMark, nullptr),
                                   MEMBER(t, relicMotion, nullptr),
                                   MEMBER(t, casting, nullptr),
                                   MEMBER(t, openGate, nullptr),
+                                  MEMBER(t, cloneTrap, nullptr),
+                                  MEMBER(t, placeEffect, nullptr),
+                                  MEMBER(t, ownPosition, nullptr),
+                                  MEMBER(t, restoreFogAndLight, nullptr),
                               });
+    // The trap NPCs' markers and the war NPCs' side marks reach the second stage and the
+    // effect manager.
+    EXPECT_TRUE(NpcInterface().addWarMarker && NpcInterface().removeWarMarker);
+    EXPECT_TRUE(NpcEffects().teamMark);
+    EXPECT_EQ(t.cloneTrap(44), nullptr) << "no effect manager";
     ParserWindowsLink& parser = *ParserLinks().windows;
     EXPECT_EQ(parser.WarOverlaySide(), 0) << "no HUD";
     NpcInterface().addWarMarker(NpcWarMarker{});  // no HUD: kept nowhere
@@ -3193,6 +3204,7 @@ TEST_F(CompositionRoot, DoorsAndClonesTakeTheirHandOffs) {
                                    MEMBER(d, openGate, nullptr),
                                    MEMBER(d, registerDungeonDoor, nullptr),
                                    MEMBER(d, dungeonDoorOpened, nullptr),
+                                   MEMBER(d, renderToTexture, nullptr),
                                });
     NpcLink& link = *ParserLinks().npc;
     for (int kindClass : {1, 2}) {

@@ -16,6 +16,8 @@
 #include "net/CharParserDetail.h"
 #include "net/CLSock.h"
 #include "world/map/MapNumbers.h"
+#include "effect/CEffectManager.h"
+#include "effect/CFXManager.h"
 #include "effect/ZoneEffects.h"
 #include "world/terrain/CTerrain.h"
 #include "npc/NPC1.h"
@@ -183,6 +185,10 @@ void FillSecondStage() {
         if (OBJECT* n = FindObjectByIdAndClass(npc, ObjectClassId::kNpc))
             n->OnMessage(1149, a, b);
     };
+    t.guardFlag = [](int npc, int side) {
+        if (auto* n = dynamic_cast<NPC1*>(FindObjectByIdAndClass(npc, ObjectClassId::kNpc)))
+            n->AttachTeamEffect(side);
+    };
     t.sideMark = [](int id, int side) {
         Pinokio* p = Player(id);
         if (p)
@@ -216,6 +222,33 @@ void FillSecondStage() {
     t.openGate = [](int group) {
         if (CTerrain* terrain = CurrentTerrain())
             terrain->OnMessage(TerrainMsg::kDetachDoors, group, 0);
+    };
+    // The traps: the effect manager's attribute marks of the codes 11..55 and its "trap.fxm".
+    t.cloneTrap = [](int code) -> FxComposite* {
+        CEffectManager* m = TheEffectManager();
+        if (!m)
+            return nullptr;
+        FxComposite* master = code == 0 ? m->SharedTrapEffect()
+                                        : m->Template(FxSlot::kZoneMarker, code / 11);
+        return master ? master->Clone() : nullptr;
+    };
+    t.placeEffect = [](FxComposite* fx, float x, float y, float z) {
+        if (auto* f = dynamic_cast<CFXManager*>(fx)) {
+            platform::gfx::D3DXMATRIX at;
+            platform::gfx::D3DXMatrixTranslation(&at, x, y, z);
+            f->SetWorldMatrix(at);
+        }
+    };
+    t.ownPosition = [](float out[3]) {
+        Pinokio* me = Me();
+        return me && me->OnMessage(ObjectMessageKind::kPositionQuery,
+                                   reinterpret_cast<intptr_t>(out), 0) != 0;
+    };
+    t.restoreFogAndLight = [] {
+        if (platform::gfx::IDirect3DDevice9* d = rozu::Engine().device) {
+            d->SetRenderState(platform::gfx::D3DRS_FOGENABLE, 1);
+            d->SetRenderState(platform::gfx::D3DRS_LIGHTING, 1);
+        }
     };
 }
 
