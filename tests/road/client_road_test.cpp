@@ -1641,7 +1641,8 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     const fs::path guildCallShot = install / "shot-guild-call.png";
     const fs::path hallShot = install / "shot-wedding-hall.png";
     const fs::path weddingShot = install / "shot-wedding.png";
-    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1790",
+    const fs::path ringShot = install / "shot-ring.png";
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1820",
                                     std::string("CLIENT_INPUT=") + SOCIAL_INPUT,
                                     "CLIENT_SCREENSHOT=" + shot.string(),
                                     "CLIENT_SCREENSHOT_FRAMES=975=" + messengerShot.string() +
@@ -1653,8 +1654,9 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
                                         partyChatShot.string() + ",1315=" +
                                         commandWhisperShot.string() + ",1420=" +
                                         partySearchShot.string() + ",1590=" +
-                                        titleShot.string() + ",1630=" + guildCallShot.string() + ",1730=" +
-                                        hallShot.string() + ",1770=" + weddingShot.string(),
+                                        titleShot.string() + ",1630=" + guildCallShot.string() + ",1766=" +
+                                        hallShot.string() + ",1800=" + weddingShot.string() +
+                                        ",1725=" + ringShot.string(),
                                     "CLIENT_MESSENGER_HOST=127.0.0.1",
                                     "CLIENT_MESSENGER_PORTS=" + std::to_string(messengerPort),
                                     "CLIENT_MESSENGER_WELCOME=Welcome_devserver_messenger"}),
@@ -1882,12 +1884,18 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
         << "the two officers' rows";
 
     // The wedding stage, after the guild call: "wedding hall" takes the hero into the East hall,
-    // where the officiant's talk opens the hall window with the three halls' state, and the
-    // application starts the ceremony with Suri: its first notice names both, and the hero's
-    // client asks the hall's groom costume (the server's grant) into its costume slot.
+    // where the officiant's third entry opens the ring window and its text is sent and
+    // answered; a second talk's first entry (the application) asks the three halls' state,
+    // which opens the hall window, and the application starts the ceremony with Suri: its
+    // first notice names both, and the hero's client asks the hall's groom costume (the
+    // server's grant) into its costume slot.
     at = log.find("guild call closed");
     for (const char* line : {"Map Loading Success : 9001", "bag contents : 19 items",
-                             "npc talk asked : 4", "npc box 4 shown",
+                             "npc talk asked : 4", "npc box 4 shown", "npc select 139",
+                             "Wedding: ring text window at 384, 159",
+                             "Wedding: ring text sent (92 bytes)",
+                             "Wedding: ring text of Hero answered", "npc box 4 shown (talk 2)",
+                             "npc select 137",
                              "Wedding: hall 0, 0 minutes taken", "Wedding: hall 1, 10 minutes taken",
                              "Wedding: hall 2, 0 minutes taken", "Wedding: hall 0 asked, kind",
                              "Wedding: ceremony of Hero and Suri announced",
@@ -1903,8 +1911,10 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
                              "hall costume 16900298 granted in slot 42",
                              "wedding hall: the officiant (npc 4) and Suri",
                              "npc talk 144 type 1 npc 4 -> 145 result 1",
-                             "marriage: halls 38 38 38", "marriage: hall 0 kind",
-                             "-> 39 74"}) {
+                             "npc choice 144 type 141 kind 139 npc 4 -> 145 granted",
+                             "marriage: ring text -> 84",
+                             "npc choice 144 type 139 kind 137 npc 4 -> 145 granted",
+                             "marriage: halls 38 38 38", "marriage: hall 0 kind", "-> 39 74"}) {
         const size_t found = slog.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -1921,6 +1931,14 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     // notice band above it names both partners.
     EXPECT_GT(roadrun::DifferentPercent(hall, wedding, 0, 720, 1024, 45), 50) << "the letterbox";
     EXPECT_GT(roadrun::TextEdges(wedding, 312, 555, 400, 30), 20) << "the first notice";
+    // The ring window stands in the middle before the hall window comes, with the typed words
+    // in its text box (423, 416 on the screen), where the hall window shows its hall's picture.
+    img::Image ring;
+    ASSERT_EQ(img::DecodeFromFile(ringShot.string(), &ring, &info), img::Status::Ok);
+    EXPECT_GT(roadrun::DifferentPercent(ring, wedding, 384, 159, 256, 450), 50) << "the ring window";
+    EXPECT_GT(roadrun::TextEdges(ring, 423, 414, 178, 20),
+              roadrun::TextEdges(hall, 423, 414, 178, 20) + 20)
+        << "the ring's typed text";
 
     // The commands stage's pictures. The whisper word's line to Walker and Walker's answer are
     // the box's two newest rows, in the whispers' yellow, where the bond's picture before the

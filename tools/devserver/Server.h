@@ -428,7 +428,8 @@ private:
     void SendPartner(Connection& c);
     // The wedding hall (Partner.cpp): the chat line "wedding hall" takes the character to map
     // 9001 (121); once the client is ready there the officiant (NPC 4), Suri, the invitation
-    // with its card and the hall's costume come; the officiant's talk brings the halls' state.
+    // with its card and the hall's costume come; the officiant's application (kind 137) asks
+    // the halls' state (12 -> 38 38 38).
     bool WeddingHallCall(Connection& c);
     void SendWeddingHall(Connection& c);
     // The item results beyond the bag (ItemResults.cpp): the demo ring's time limit and the

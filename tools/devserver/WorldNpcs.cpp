@@ -306,9 +306,6 @@ void Server::NpcTalk(Connection& c, const Bytes& packet) {
     EmitGame(c, c.id, game::kNpcTalkReply, reply);
     Log(c, "npc talk 144 type " + std::to_string(type) + " npc " + std::to_string(npc) +
                " -> 145 result " + std::to_string(result));
-    // The officiant greets a couple with the halls' state at once (the hall window opens on it).
-    if (type == 1 && npc == 4 && options_.partner)
-        Marriage(c, 12, packet, "");
 }
 
 void Server::NpcTick(Connection& c) {
