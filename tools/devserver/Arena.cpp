@@ -6,7 +6,8 @@
 // 30 result 3, NPC kind 15522), the countdown starts at 60 s (kind 40), both sides' members come
 // (kind 71: Hero and the character on side 1, the walker on side 2), and once the champion's
 // picture has had its time (some 25 s) the war ends with the board (kind 50 result 4). A no
-// (action 22) is answered 22 with -1; the leave (action 80) is logged.
+// (action 22) is answered 22 with -1; the leave (action 80) is logged. The chat line "arena"
+// brings the keeper beside the character on any map.
 #include <string>
 
 #include "ByteIo.h"
@@ -26,6 +27,12 @@ constexpr uint32_t kCountdownSeconds = 60;
 constexpr uint64_t kArenaStepMs = 1500;
 // The end waits until the champion's picture (15 s to 20 s after the announcement) is gone.
 constexpr uint64_t kArenaEndMs = 22000;
+// The keeper called by the chat line: an id clear of the world's NPCs, the merchant's place
+// beside the spawn.
+constexpr uint16_t kNpcIn = 103;
+constexpr int16_t kKeeperNumber = 5;
+constexpr float kKeeperPlace[2] = {-14, -10};
+constexpr int32_t kKeeperHp = 100;
 
 enum ArenaStep { kNone = 0, kOfferDue = 1, kAnnouncementDue = 2, kCountdownDue = 3,
                  kMembersDue = 4, kEndDue = 5 };
@@ -50,6 +57,26 @@ void Member(ByteWriter& w, uint8_t side, const std::string& name, int16_t a, int
 }
 
 }  // namespace
+
+void Server::ArenaCall(Connection& c) {
+    const Character* ch = CharacterOf(c);
+    if (!options_.arena || !ch)
+        return;
+    EmitGame(c, 0, kNpcIn,
+             OneNpcAppearPayload(kArenaKeeperId, kKeeperNumber, ch->x + kKeeperPlace[0], ch->y,
+                                 ch->z + kKeeperPlace[1], kKeeperHp));
+    Log(c, "arena: the keeper comes in as npc 10950 (103)");
+}
+
+bool Server::ArenaKeeperAttacked(Connection& c, uint16_t target, int32_t skill, float x,
+                                 float z) {
+    const Character* ch = CharacterOf(c);
+    if (!options_.arena || target != kArenaKeeperId || !ch)
+        return false;
+    EmitGame(c, c.id, game::kAttackResult, NpcHitPayload(target, 0, skill, x, ch->y, z));
+    Log(c, "arena: the keeper is hit for 0");
+    return true;
+}
 
 bool Server::ArenaRequest(Connection& c, const Bytes& packet) {
     if (packet.size() < 6 || static_cast<uint16_t>(packet[2] | (packet[3] << 8)) != kArenaRequest)

@@ -526,6 +526,12 @@ private:
     bool WarRequest(Connection& c, const Bytes& packet);
     // The arena war's requests (289) and its timed answers (290); Arena.cpp.
     bool ArenaRequest(Connection& c, const Bytes& packet);
+    // The chat line "arena" (with --arena): the arena keeper comes in beside the character
+    // (103), wherever it is, so that a world without NPCs (--npcs 0) reaches him too.
+    void ArenaCall(Connection& c);
+    // A hit on the called keeper (damage 0, so that the client asks for his talk); true when it
+    // was on him.
+    bool ArenaKeeperAttacked(Connection& c, uint16_t target, int32_t skill, float x, float z);
     void ArenaTick(Connection& c);
     // The own experience record (106).
     void SendExperience(Connection& c);
@@ -710,6 +716,8 @@ Bytes NpcHitPayload(uint16_t target, int32_t damage, int32_t skill, float x, flo
 Bytes OwnGaugesPayload(uint32_t life);
 // The 103 payload of one NPC of the kind at (x, y, z) with hp of its 100 hit points.
 Bytes OneNpcAppearPayload(uint16_t id, int16_t kind, float x, float y, float z, int32_t hp);
+// The id the chat line "arena" brings the arena keeper in under (Arena.cpp).
+constexpr uint16_t kArenaKeeperId = 10950;
 // The name check's answer: 1 when the name is free, then the name in 15 bytes (Server.cpp).
 Bytes NameCheckReplyPayload(bool ok, const std::string& name);
 

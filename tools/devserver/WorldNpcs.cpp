@@ -445,6 +445,8 @@ void Server::SendNpcsLeave(Connection& c) {
 }
 
 bool IsTownNpcId(uint16_t id, const ServerOptions& o) {
+    if (o.arena && id == kArenaKeeperId)
+        return true;
     const int i = static_cast<int>(id) - kFirstNpcId;
     return i >= 0 && i < WorldNpcCount(o) && TownKind(WorldNpcKind(i, o.npcs, o.merchant, o.arena));
 }
