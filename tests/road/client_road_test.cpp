@@ -1502,7 +1502,7 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
     }
-    for (const char* line : {"arena: the keeper comes in as npc 10950 (103)",
+    for (const char* line : {"arena: the keeper comes in as npc 10960 (103)",
                              "arena request : action 10 value 25900 (289)",
                              "arena: entry open (290 kind 10 result 1)",
                              "arena: offer taken, warp to map 25900 (290 kind 22, 121)",

@@ -65,7 +65,7 @@ void Server::ArenaCall(Connection& c) {
     EmitGame(c, 0, kNpcIn,
              OneNpcAppearPayload(kArenaKeeperId, kKeeperNumber, ch->x + kKeeperPlace[0], ch->y,
                                  ch->z + kKeeperPlace[1], kKeeperHp));
-    Log(c, "arena: the keeper comes in as npc 10950 (103)");
+    Log(c, "arena: the keeper comes in as npc 10960 (103)");
 }
 
 bool Server::ArenaKeeperAttacked(Connection& c, uint16_t target, int32_t skill, float x,

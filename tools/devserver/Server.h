@@ -717,7 +717,7 @@ Bytes OwnGaugesPayload(uint32_t life);
 // The 103 payload of one NPC of the kind at (x, y, z) with hp of its 100 hit points.
 Bytes OneNpcAppearPayload(uint16_t id, int16_t kind, float x, float y, float z, int32_t hp);
 // The id the chat line "arena" brings the arena keeper in under (Arena.cpp).
-constexpr uint16_t kArenaKeeperId = 10950;
+constexpr uint16_t kArenaKeeperId = 10960;
 // The name check's answer: 1 when the name is free, then the name in 15 bytes (Server.cpp).
 Bytes NameCheckReplyPayload(bool ok, const std::string& name);
 

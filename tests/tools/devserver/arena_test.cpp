@@ -123,11 +123,11 @@ TEST_F(ArenaDemo, TheChatLineBringsTheKeeperWhoseHitAsksForTheTalk) {
     a.SendGame(8, Wire().u8(0).fixed("", 21).u8(5).fixed("arena", 128).zeros(13).b, 0, 164);
     Packet in = Next(h, a, 103);
     ASSERT_EQ(Le32(in.bytes, 6), 1u);
-    EXPECT_EQ(Le16(in.bytes, 10), 10950);
+    EXPECT_EQ(Le16(in.bytes, 10), 10960);
     EXPECT_EQ(Le16(in.bytes, 10 + 4), 5);
-    a.SendGame(71, Wire().u32(10950).u32(0).zeros(12).b);
+    a.SendGame(71, Wire().u32(10960).u32(0).zeros(12).b);
     Packet hit = Next(h, a, 10);
-    EXPECT_EQ(Le16(hit.bytes, 6), 10950);
+    EXPECT_EQ(Le16(hit.bytes, 6), 10960);
     EXPECT_EQ(Le32(hit.bytes, 10), 0u) << "no damage";
 }
 
