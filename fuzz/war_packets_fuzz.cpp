@@ -8,9 +8,9 @@
 // guard status 8736, relics 8785, casting 8786, carried count 8800 and zone marks 8801, the
 // count against the payload; the guard warp 8729, the state map's guard state 8737 and markers
 // 8738); the arena war window's answers 290 (the member list's stated length against the
-// payload), delivered as the dispatcher's own copy. The first input byte chooses the message; the packet is exactly
-// its bytes on the heap, so any read past them is seen. Every few inputs the windows run their
-// frame and draw (the cut-in and the banners included).
+// payload), delivered as the dispatcher's own copy. The first input byte chooses the message;
+// the packet is exactly its bytes on the heap, so any read past them is seen. Every few inputs
+// the windows run their frame and draw (the cut-in and the banners included).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

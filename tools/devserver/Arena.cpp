@@ -34,8 +34,14 @@ constexpr int16_t kKeeperNumber = 5;
 constexpr float kKeeperPlace[2] = {-14, -10};
 constexpr int32_t kKeeperHp = 100;
 
-enum ArenaStep { kNone = 0, kOfferDue = 1, kAnnouncementDue = 2, kCountdownDue = 3,
-                 kMembersDue = 4, kEndDue = 5 };
+enum ArenaStep {
+    kNone = 0,
+    kOfferDue = 1,
+    kAnnouncementDue = 2,
+    kCountdownDue = 3,
+    kMembersDue = 4,
+    kEndDue = 5
+};
 
 Bytes Answer(uint32_t kind, int32_t result, uint32_t value) {
     Bytes b;
@@ -68,8 +74,7 @@ void Server::ArenaCall(Connection& c) {
     Log(c, "arena: the keeper comes in as npc 10960 (103)");
 }
 
-bool Server::ArenaKeeperAttacked(Connection& c, uint16_t target, int32_t skill, float x,
-                                 float z) {
+bool Server::ArenaKeeperAttacked(Connection& c, uint16_t target, int32_t skill, float x, float z) {
     const Character* ch = CharacterOf(c);
     if (!options_.arena || target != kArenaKeeperId || !ch)
         return false;

@@ -249,7 +249,8 @@ bool Server::NpcAttacked(Connection& c, uint16_t target, int32_t skill, float x,
         return true;
     }
     // A town NPC is not fought: its hit (damage 0) makes the client ask for its talk.
-    const bool town = TownKind(WorldNpcKind(i, options_.npcs, options_.merchant, options_.arena));
+    const bool town =
+        TownKind(WorldNpcKind(i, options_.npcs, options_.merchant, options_.arena));
     const int32_t damage = town ? 0 : options_.npc_damage;
     c.npc_hp[k] -= damage;
     if (c.npc_hp[k] < 0)
@@ -351,11 +352,13 @@ void Server::NpcTick(Connection& c) {
         c.npc_back_at[k] = 0;
         c.npc_hp[k] = kNpcHitPoints;
         const int i = static_cast<int>(k);
-        const Spot s = WorldNpcSpot(c.npc_origin_x, c.npc_origin_z, i, n, options_.merchant, options_.arena);
+        const Spot s = WorldNpcSpot(c.npc_origin_x, c.npc_origin_z, i, n, options_.merchant,
+                                    options_.arena);
         Bytes back;
         ByteWriter w(back);
         w.I32(1);
-        NpcEntry(w, static_cast<int16_t>(kFirstNpcId + i), WorldNpcKind(i, n, options_.merchant, options_.arena), s.x, ch->y, s.z,
+        NpcEntry(w, static_cast<int16_t>(kFirstNpcId + i),
+                 WorldNpcKind(i, n, options_.merchant, options_.arena), s.x, ch->y, s.z,
                  kNpcHitPoints);
         EmitGame(c, 0, game::kNpcsRegen, back);
         Log(c, "npc " + std::to_string(kFirstNpcId + i) + ": back (123)");
@@ -437,8 +440,10 @@ void Server::SendNpcsLeave(Connection& c) {
     const int all = WorldNpcCount(options_);
     w.I32(all);
     for (int i = 0; i < all; ++i) {
-        const Spot s = WorldNpcSpot(c.npc_origin_x, c.npc_origin_z, i, n, options_.merchant, options_.arena);
-        NpcEntry(w, static_cast<int16_t>(kFirstNpcId + i), WorldNpcKind(i, n, options_.merchant, options_.arena), s.x, ch->y, s.z,
+        const Spot s = WorldNpcSpot(c.npc_origin_x, c.npc_origin_z, i, n, options_.merchant,
+                                    options_.arena);
+        NpcEntry(w, static_cast<int16_t>(kFirstNpcId + i),
+                 WorldNpcKind(i, n, options_.merchant, options_.arena), s.x, ch->y, s.z,
                  kNpcHitPoints);
     }
     EmitGame(c, 0, game::kNpcsDisappear, gone);
@@ -448,7 +453,8 @@ bool IsTownNpcId(uint16_t id, const ServerOptions& o) {
     if (o.arena && id == kArenaKeeperId)
         return true;
     const int i = static_cast<int>(id) - kFirstNpcId;
-    return i >= 0 && i < WorldNpcCount(o) && TownKind(WorldNpcKind(i, o.npcs, o.merchant, o.arena));
+    return i >= 0 && i < WorldNpcCount(o) &&
+           TownKind(WorldNpcKind(i, o.npcs, o.merchant, o.arena));
 }
 
 }  // namespace devserver

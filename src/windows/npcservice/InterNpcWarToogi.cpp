@@ -54,9 +54,22 @@ constexpr int kArenaColumns[6] = {34, 103, 42, 42, 42, 42};
 constexpr int kKeyClass = 120;
 constexpr int kCapsLock = 0x3A;
 
-enum Part { kResultPart = 16, kMessagePart = 17, kQuestionPart = 18, kBoardPart = 19, kLeavePart = 20 };
-enum ButtonId { kYes = 161, kNo = 162, kEnter = 163, kCancel = 164, kResultClose = 165,
-                kMessageClose = 166, kLeave = 167 };
+enum Part {
+    kResultPart = 16,
+    kMessagePart = 17,
+    kQuestionPart = 18,
+    kBoardPart = 19,
+    kLeavePart = 20
+};
+enum ButtonId {
+    kYes = 161,
+    kNo = 162,
+    kEnter = 163,
+    kCancel = 164,
+    kResultClose = 165,
+    kMessageClose = 166,
+    kLeave = 167
+};
 
 void PutU16(uint8_t* p, int off, uint16_t v) {
     p[off] = static_cast<uint8_t>(v);
@@ -93,8 +106,8 @@ void Show(InterWindow* frame, bool on) {
 }
 
 InterWindow* Frame(INTERBASE* owner, int x, int y, const char* image) {
-    InterWindow* w = CreateFrameWindow(owner, static_cast<float>(x), static_cast<float>(y), image,
-                                       0, 0, 0, 0);
+    InterWindow* w =
+        CreateFrameWindow(owner, static_cast<float>(x), static_cast<float>(y), image, 0, 0, 0, 0);
     if (w) {
         AddFrameKeyHandler(kKeyClass, w);
         w->visible = 0;
@@ -114,14 +127,22 @@ int ImageWidth(const char* path, int* height = nullptr) {
 // The failure texts of the entry result, by result.
 int EntryFailureText(int32_t result) {
     switch (result) {
-        case -10: return 3831;
-        case -9: return 3832;
-        case -8: return 3851;
-        case -7: return 3852;
-        case -6: return 3854;
-        case -5: return 3855;
-        case -4: return 3853;
-        default: return 0;
+        case -10:
+            return 3831;
+        case -9:
+            return 3832;
+        case -8:
+            return 3851;
+        case -7:
+            return 3852;
+        case -6:
+            return 3854;
+        case -5:
+            return 3855;
+        case -4:
+            return 3853;
+        default:
+            return 0;
     }
 }
 
@@ -206,8 +227,10 @@ InterNpcWarToogi::InterNpcWarToogi(OBJECT* box) {
     }
     boardFrame = Frame(this, 0, 0, kArenaBoardPicture);
     if (boardFrame) {
-        boards[0] = CreateBoardOnPage(this, boardFrame, 0, 16, 95, 307, 210, kArenaColumns, 6, 23, 0);
-        boards[1] = CreateBoardOnPage(this, boardFrame, 0, 345, 94, 307, 210, kArenaColumns, 6, 23, 0);
+        boards[0] =
+            CreateBoardOnPage(this, boardFrame, 0, 16, 95, 307, 210, kArenaColumns, 6, 23, 0);
+        boards[1] =
+            CreateBoardOnPage(this, boardFrame, 0, 345, 94, 307, 210, kArenaColumns, 6, 23, 0);
     }
     questionBox = Frame(this, px, py, kQuestionImage);
     if (questionBox) {
@@ -249,9 +272,15 @@ void InterNpcWarToogi::SendNpcClose() {
 
 void InterNpcWarToogi::ShowPart(int part, bool show) {
     switch (part) {
-        case kResultPart: Show(resultDialog, show); break;
-        case kMessagePart: Show(messageDialog, show); break;
-        case kQuestionPart: Show(questionBox, show); break;
+        case kResultPart:
+            Show(resultDialog, show);
+            break;
+        case kMessagePart:
+            Show(messageDialog, show);
+            break;
+        case kQuestionPart:
+            Show(questionBox, show);
+            break;
         case kBoardPart:
             if (!boardFrame)
                 break;
@@ -259,12 +288,23 @@ void InterNpcWarToogi::ShowPart(int part, bool show) {
                 FillBoards();
                 int bx = 0, by = 0;
                 switch (UiShell().ScreenWidth()) {
-                    case 800: bx = 60, by = 130; break;
-                    case 1024: bx = 172, by = 214; break;
-                    case 1280: bx = 300, by = 342; break;
-                    case 1600: bx = 460, by = 430; break;
-                    case 1680: bx = 500, by = 355; break;
-                    default: break;
+                    case 800:
+                        bx = 60, by = 130;
+                        break;
+                    case 1024:
+                        bx = 172, by = 214;
+                        break;
+                    case 1280:
+                        bx = 300, by = 342;
+                        break;
+                    case 1600:
+                        bx = 460, by = 430;
+                        break;
+                    case 1680:
+                        bx = 500, by = 355;
+                        break;
+                    default:
+                        break;
                 }
                 boardFrame->x = bx;
                 boardFrame->y = by;
@@ -273,8 +313,11 @@ void InterNpcWarToogi::ShowPart(int part, bool show) {
             }
             Show(boardFrame, show);
             break;
-        case kLeavePart: Show(leaveFrame, show); break;
-        default: break;
+        case kLeavePart:
+            Show(leaveFrame, show);
+            break;
+        default:
+            break;
     }
 }
 
@@ -379,7 +422,9 @@ void InterNpcWarToogi::OnAnswer(const ArenaMessage& m, const uint8_t* body, int 
                 ShowPart(kMessagePart, true);
             }
             break;
-        case 11: standByShown = m.result == 1; break;
+        case 11:
+            standByShown = m.result == 1;
+            break;
         case 20:
             offeredValue = m.value;
             standByShown = false;
@@ -441,12 +486,15 @@ void InterNpcWarToogi::OnAnswer(const ArenaMessage& m, const uint8_t* body, int 
             if (arena)
                 stage = 51;
             break;
-        case 70: ShowPart(kBoardPart, true); break;
+        case 70:
+            ShowPart(kBoardPart, true);
+            break;
         case 71:
             if (arena)
                 OnMembers(body, size, m.value);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -471,15 +519,20 @@ void InterNpcWarToogi::Button(int id) {
             ShowPart(kResultPart, false);
             Reset();
             break;
-        case kResultClose: ShowPart(kResultPart, false); break;
-        case kMessageClose: ShowPart(kMessagePart, false); break;
+        case kResultClose:
+            ShowPart(kResultPart, false);
+            break;
+        case kMessageClose:
+            ShowPart(kMessagePart, false);
+            break;
         case kLeave:
             SendArenaRequest(80, 0, 0);
             ShowPart(kBoardPart, false);
             ShowPart(kLeavePart, false);
             Reset();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -521,19 +574,26 @@ void InterNpcWarToogi::Draw() {
 
 intptr_t InterNpcWarToogi::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case UiMessageKind::kDraw: Draw(); break;
-        case UiMessageKind::kUpdate: Update(); break;
+        case UiMessageKind::kDraw:
+            Draw();
+            break;
+        case UiMessageKind::kUpdate:
+            Update();
+            break;
         case 1006:
             // Not in the box's forward list: the dispatcher's own delivery is the one copy.
             if (extra == 0 && param)
                 OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
             break;
-        case UiMessageKind::kClick: Button(static_cast<int>(param)); break;
+        case UiMessageKind::kClick:
+            Button(static_cast<int>(param));
+            break;
         case UiMessageKind::kPress:
             if (param == kCapsLock && Map() == kArenaMap && boardFrame)
                 ShowPart(kBoardPart, !boardFrame->visible);
             break;
-        default: break;
+        default:
+            break;
     }
     return 1;
 }

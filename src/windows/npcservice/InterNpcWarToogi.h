@@ -36,10 +36,8 @@ constexpr int kArenaMembersMaxRecords = 24;
 constexpr uint32_t kArenaWaitMs = 15000;
 constexpr uint32_t kArenaPictureMs = 5000;
 constexpr const char* kArenaMusic = "BGM25900_B1.mp3";
-constexpr const char* kArenaStandByPicture =
-    "..\\datas\\interface\\data\\Toogi_War_StandBy.bmp";
-constexpr const char* kArenaBoardPicture =
-    "..\\datas\\interface\\data\\Toogi_War_State_Board.bmp";
+constexpr const char* kArenaStandByPicture = "..\\datas\\interface\\data\\Toogi_War_StandBy.bmp";
+constexpr const char* kArenaBoardPicture = "..\\datas\\interface\\data\\Toogi_War_State_Board.bmp";
 extern const char* const kArenaChampionPictures[6];
 
 // Answer 290's 12-byte body (request 289 has the same layout: action, 0, value).

@@ -314,8 +314,10 @@ void InstallForceWar() {
 
 // The arena war window the NPC dialogue box built; null before the box or without one.
 InterNpcWarToogi* Arena() {
-    auto* box = g_pIFManager ? dynamic_cast<InterNpc*>(g_pIFManager->Window(S::kInterNpc)) : nullptr;
-    return box ? dynamic_cast<InterNpcWarToogi*>(box->Service(NpcServiceWindow::kArenaWar)) : nullptr;
+    auto* box =
+        g_pIFManager ? dynamic_cast<InterNpc*>(g_pIFManager->Window(S::kInterNpc)) : nullptr;
+    return box ? dynamic_cast<InterNpcWarToogi*>(box->Service(NpcServiceWindow::kArenaWar))
+               : nullptr;
 }
 
 // The arena's music from the install's music folder, its countdown sound at the own character,

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "devserver/Options.h"
 #include "Road.h"
+#include "devserver/Options.h"
 
 using namespace devserver_test;
 
@@ -16,8 +16,10 @@ struct ArenaDemo : ::testing::Test {
     explicit ArenaDemo(bool arena = true) : arena_(arena) {}
     bool arena_;
     Harness h{"", 5,
-              std::function<void(devserver::ServerOptions&)>(
-                  [this](devserver::ServerOptions& o) { o.arena = arena_; o.merchant = true; })};
+              std::function<void(devserver::ServerOptions&)>([this](devserver::ServerOptions& o) {
+                  o.arena = arena_;
+                  o.merchant = true;
+              })};
     TestClient a{h.server().game_port()};
     Packet npcs;
     void SetUp() override {

@@ -45,7 +45,9 @@ public:
         manager.reset();
         ArenaWarWindow() = ArenaWarLinks{};
     }
-    InterNpcWarToogi& Win() { return *dynamic_cast<InterNpcWarToogi*>(Box().Service(W::kArenaWar)); }
+    InterNpcWarToogi& Win() {
+        return *dynamic_cast<InterNpcWarToogi*>(Box().Service(W::kArenaWar));
+    }
     // The dispatcher's delivery (extra 0) of answer 290.
     void Answer290(uint32_t kind, int32_t result, uint32_t value, intptr_t extra = 0,
                    int size = kArenaMessageSize) {
@@ -91,7 +93,9 @@ public:
         w.U32(6, 71).U32(14, length).U32(18, count);
         for (size_t i = 0; i < recs.size(); ++i) {
             const int at = 22 + 40 * static_cast<int>(i);
-            w.U8(at, recs[i].side).Text(at + 1, recs[i].name).U16(at + 20, static_cast<uint16_t>(recs[i].key));
+            w.U8(at, recs[i].side)
+                .Text(at + 1, recs[i].name)
+                .U16(at + 20, static_cast<uint16_t>(recs[i].key));
         }
         Deliver(w.Bytes());
     }
