@@ -154,6 +154,7 @@
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/InterNPCWarEx.h"
 #include "windows/npcservice/InterNPCWarTwo.h"
+#include "windows/npcservice/InterNpcWarToogi.h"
 #include "windows/npcservice/InterWar.h"
 #include "framework/WarState.h"
 #include "model/D3DModel.h"
@@ -1751,7 +1752,7 @@ TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
                    MEMBER(f, ownJobSkillIndex, nullptr),
                    MEMBER(f, bowRangeBonus, "skills"),
                    MEMBER(f, isPartyMember, nullptr),
-                   MEMBER(f, warWindowMode, "wars (arena war window's stage)"),
+                   MEMBER(f, warWindowMode, nullptr),
                    MEMBER(f, setDropBlock, nullptr),
                    MEMBER(f, launchProjectile, nullptr),
                    MEMBER(f, startSkillEffect, nullptr),
@@ -2243,7 +2244,7 @@ TEST_F(CompositionRoot, TheNpcBoxIsInItsSlotWithItsServiceWindows) {
           NpcServiceWindow::kPetItemUse,
           NpcServiceWindow::kAccessoryUpgrade, NpcServiceWindow::kAccessoryDisassemble,
           NpcServiceWindow::kCombination, NpcServiceWindow::kCraftProfession,
-          NpcServiceWindow::kManufactureUnion})
+          NpcServiceWindow::kManufactureUnion, NpcServiceWindow::kArenaWar})
         EXPECT_TRUE(NpcServiceRegistration(w).build && NpcServiceRegistration(w).showAtNpc);
     const CraftServiceLinkSet& craft = CraftServiceLinks();
     CheckLinks("CraftServiceLinks", {
@@ -2456,6 +2457,29 @@ TEST_F(CompositionRoot, TheTryOnWindowReadsTheOwnHeadFromTheOwnRecord) {
         EXPECT_EQ(PreviewHairPart(look.hair, look.headCover), c.head);
     }
     own = saved;
+}
+
+// The own character's attacks on the arena map read the stage of the arena window the NPC box
+// holds: a countdown on 25900 makes it 50.
+TEST_F(CompositionRoot, TheArenaStageReachesTheOwnCharactersAttacks) {
+    auto manager = std::make_unique<IFManager>();
+    auto* box = dynamic_cast<InterNpc*>(manager->Window(InterfaceWindowSlot::kInterNpc));
+    ASSERT_NE(box, nullptr);
+    auto* arena = dynamic_cast<InterNpcWarToogi*>(box->Service(NpcServiceWindow::kArenaWar));
+    ASSERT_NE(arena, nullptr);
+    ASSERT_TRUE(PinokioFight().warWindowMode);
+    EXPECT_EQ(PinokioFight().warWindowMode(), 48);
+    const int32_t saved = GetMapNumber();
+    SetMapNumber(kArenaMap);
+    uint8_t packet[6 + 12] = {0, 0, 290 & 0xFF, 290 >> 8, 12, 0, 40, 0, 0, 0, 0, 0, 0, 0, 30};
+    {
+        const ReceivedPacketScope scope(static_cast<int>(sizeof packet));
+        arena->OnMessage(1006, reinterpret_cast<intptr_t>(packet), 0);
+    }
+    EXPECT_EQ(PinokioFight().warWindowMode(), 50);
+    SetMapNumber(saved);
+    manager.reset();
+    EXPECT_EQ(PinokioFight().warWindowMode(), 0) << "no window: no stage";
 }
 
 // The war areas of 5653 ask the own record kept by the interface for the job grade (which the

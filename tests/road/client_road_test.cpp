@@ -1398,7 +1398,7 @@ TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
 TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     WriteDemo();
     const int loginPort = StartServer({"--seed-characters", "--npcs", "0", "--map", "801",
-                                       "--war-demo"});
+                                       "--war-demo", "--arena"});
     ASSERT_GT(loginPort, 0) << serverOut;
     const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(WAR_INPUT);
     ASSERT_GT(plan.frames, 0);
@@ -1406,7 +1406,7 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
     EXPECT_EQ(stages,
               (std::vector<std::string>{"war", "question", "cut-in", "war-board", "dungeon",
-                                        "blood-battle", "guild-war", "war-two"}));
+                                        "blood-battle", "guild-war", "war-two", "arena"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + WAR_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
@@ -1487,6 +1487,25 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     for (const char* line : {"war two: called", "guild war: ended on the way out (4151 sub 13)",
                              "war two: warp to map 4001 (121)",
                              "war two: guard state, an ally marker, a 10 s capture"})
+        EXPECT_TRUE(Contains(slog, line)) << line;
+    // "arena" brings the arena keeper: his talk's arena entry, the result dialog's enter, the
+    // offer's yes, the arena map and champion 5's picture 15 s after the announcement.
+    at = log.find("shot-war-two.png : 1");
+    for (const char* line :
+         {"\nnpc talk asked : 5", "\nnpc box 5 shown", "\narena request : action 10 value 25900",
+          "\narena answer : kind 10 result 1", "\narena request : action 11 value 25900",
+          "\narena answer : kind 20 result 0 value 7", "\narena request : action 21 value 7",
+          "Map Loading Success : 25900", "\narena answer : kind 30 result 3 value 15522",
+          "\narena champion 5 shown", "shot-arena.png : 1"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    for (const char* line : {"arena: the keeper comes in as npc 10960 (103)",
+                             "arena request : action 10 value 25900 (289)",
+                             "arena: entry open (290 kind 10 result 1)",
+                             "arena: offer taken, warp to map 25900 (290 kind 22, 121)",
+                             "arena: champion 5 announced (290 kind 30 result 3 kind 15522)"})
         EXPECT_TRUE(Contains(slog, line)) << line;
     for (const char* line : {"guild war: called", "guild war: warp to map 7001 (121)",
                              "guild war: started and the gates open (4151 sub 0, sub 10)",
@@ -1578,6 +1597,16 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     EXPECT_GT(roadrun::TextEdges(warTwo, 387, 537, 250, 30),
               2 * roadrun::TextEdges(guildWar, 387, 537, 250, 30) + 20)
         << "the capture gauge";
+    // The champion's picture (512 x 128, its caption) centred on the screen in the arena; the
+    // second stage's picture before had nothing of it there.
+    img::Image arena;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-arena.png").string(), &arena, &info),
+              img::Status::Ok);
+    EXPECT_GT(roadrun::TextEdges(arena, 256, 320, 512, 128),
+              2 * roadrun::TextEdges(warTwo, 256, 320, 512, 128) + 50)
+        << "the champion's picture";
+    EXPECT_GT(roadrun::DifferentPercent(warTwo, arena, 256, 320, 512, 128), 50)
+        << "the champion's picture";
     for (const uint32_t x : {343u, 473u, 603u})  // hours, minutes, seconds
         EXPECT_GT(roadrun::TextEdges(dungeon, x, 108, 60, 40), 20) << x;
     // Beside the banner's caption the war's last picture had none of them.

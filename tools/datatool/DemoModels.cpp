@@ -316,6 +316,7 @@ const std::vector<DemoNpcModel>& DemoNpcModels() {
         {2, 0xFF906030},      // the smith: brown
         {3, 0xFF20A090},      // the merchant: teal
         {4, 0xFFE0E0E0},      // the wedding hall's officiant: white
+        {5, 0xFFD0A020},      // the arena keeper: gold
         {15001, 0xFF40C040},  // the melee monster: green
         {15002, 0xFFE0D040},  // the archer: yellow
         {15003, 0xFFE04020},  // the fire-ball caster: red

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "character/Pinokio.h"
+#include "character/PinokioFight.h"
+#include "framework/OptionsRecord.h"
 #include "app/SceneLoading.h"
 #include "app/SoundMgr.h"
 #include "framework/WarState.h"
@@ -38,6 +40,7 @@
 #include "windows/npcservice/InterNPCWarEx.h"
 #include "windows/npcservice/InterNPCWarTwo.h"
 #include "windows/npcservice/InterNpc.h"
+#include "windows/npcservice/InterNpcWarToogi.h"
 #include "windows/npcservice/InterWar.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
 #include "windows/skills/InterMacro.h"
@@ -342,6 +345,52 @@ void InstallForceWar() {
     };
 }
 
+// The arena war window the NPC dialogue box built; null before the box or without one.
+InterNpcWarToogi* Arena() {
+    auto* box =
+        g_pIFManager ? dynamic_cast<InterNpc*>(g_pIFManager->Window(S::kInterNpc)) : nullptr;
+    return box ? dynamic_cast<InterNpcWarToogi*>(box->Service(NpcServiceWindow::kArenaWar))
+               : nullptr;
+}
+
+// The arena's music from the install's music folder, its countdown sound at the own character,
+// the mini map's first form; the own character's attacks on 25900 read the window's stage.
+void FillArenaWar() {
+    InstallArenaWar();
+    ArenaWarLinks& a = ArenaWarWindow();
+    a.playMapMusic = [](const char* file) {
+        if (SoundMgr* sound = SoundMgr::Instance()) {
+            const std::string path = std::string("..\\datas\\music\\") + file;
+            sound->PlayMusic(path.c_str(), false, 0);
+        }
+    };
+    a.stopMusic = [] {
+        if (SoundMgr* sound = SoundMgr::Instance())
+            sound->StopMusic();
+    };
+    a.musicOn = [] { return SoundMgr::Instance() != nullptr && Options().nMusicVolume > 0; };
+    a.applyMusicVolume = [] {
+        if (SoundMgr* sound = SoundMgr::Instance())
+            sound->SetVolume(Options().nMusicVolume, kSoundKindMusic);
+    };
+    a.playOwnSound = [](const char* path) {
+        Pinokio* me = Me();
+        const auto* world = me ? reinterpret_cast<const platform::gfx::D3DXMATRIX*>(
+                                     me->OnMessage(ObjectMessageKind::kPositionQuery, 0, 0))
+                               : nullptr;
+        // The sample belongs to the sound manager from its construction on.
+        new CSoundSample(path, world, kSoundKindEffect);
+    };
+    a.miniMapFirstForm = [] {
+        if (OBJECT* mini = g_pIFManager ? g_pIFManager->Window(S::kInterMiniMap) : nullptr)
+            mini->OnMessage(UiMessageKind::kClick, 94, 0);
+    };
+    PinokioFight().warWindowMode = []() -> int32_t {
+        InterNpcWarToogi* w = Arena();
+        return w ? w->stage : 0;
+    };
+}
+
 // The main bar's war actions and the chat window's war lines: challenges go out through the
 // overlay, the faction challenge waits for the opposing leader's name and for no settled
 // challenge, the action window's fifth force-war panel and notice line 3 are the force-war
@@ -523,6 +572,7 @@ void InstallWarWindows() {
     };
     RegisterInterfaceWindow(S::kInterWar, std::move(ops));
     InstallForceWar();
+    FillArenaWar();
     FillWarActions();
 
     WarWindowLinks& w = WarWindow();
