@@ -8,8 +8,10 @@
 // guard status 8736, relics 8785, casting 8786, carried count 8800 and zone marks 8801, the
 // count against the payload; the guard warp 8729, the state map's guard state 8737 and markers
 // 8738); the blood-battle NPC's window (the box's forwarding of the schedule 6322, the question
-// 6329 and the countdown 6331, and of the requests' opcodes 6321 and 6330). The first input byte chooses the message; the packet is exactly
-// its bytes on the heap, so any read past them is seen. Every few inputs the windows run their
+// 6329 and the countdown 6331, and of the requests' opcodes 6321 and 6330); the arena war
+// window's answers 290 (the member list's stated length against the payload), delivered as the
+// dispatcher's own copy. The first input byte chooses the message; the packet is exactly its
+// bytes on the heap, so any read past them is seen. Every few inputs the windows run their
 // frame and draw (the cut-in and the banners included).
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +27,7 @@
 #include "windows/npcservice/InterNPCBloodBattle.h"
 #include "windows/npcservice/InterNPCWarEx.h"
 #include "windows/npcservice/InterNPCWarTwo.h"
+#include "windows/npcservice/InterNpcWarToogi.h"
 #include "windows/npcservice/InterWarStateMap.h"
 #include "windows/npcservice/InterWar.h"
 
@@ -46,7 +49,8 @@ constexpr uint16_t kOpcodes[] = {WarOpcode::kNotice,        WarOpcode::kLeaders,
                                  WarTwoOpcode::kGuardWarp,   WarTwoOpcode::kGuardState,
                                  WarTwoOpcode::kMapMarker,   BloodEntryOpcode::kEnter,
                                  BloodEntryOpcode::kSchedule, BloodEntryOpcode::kQuestion,
-                                 BloodEntryOpcode::kAnswer,  BloodEntryOpcode::kCountdown};
+                                 BloodEntryOpcode::kAnswer,  BloodEntryOpcode::kCountdown,
+                                 ArenaOpcode::kAnswer};
 constexpr size_t kOpcodeCount = sizeof kOpcodes / sizeof kOpcodes[0];
 
 Bytes Seed(uint8_t which, Bytes payload) {
@@ -177,6 +181,17 @@ std::vector<Bytes> Seeds() {
     seeds.push_back(Seed(27, Bytes{0, 0, 0, 0, 1, 0, 0, 0}));
     seeds.push_back(Seed(28, Bytes(8, 2)));
     seeds.push_back(Seed(29, Bytes{1, 0, 0, 0, 0xA0, 0x0F, 0, 0}));
+    for (uint32_t kind : {10, 11, 20, 22, 30, 40, 50, 70, 71}) {
+        Bytes arena(12, 0);
+        Put32(arena, 0, kind);
+        Put32(arena, 4, kind == 30 ? 3 : kind == 50 ? 4 : 1);
+        Put32(arena, 8, kind == 30 ? 15522 : kind == 71 ? 964 : 30);
+        if (kind == 71) {  // a stated 964 bytes, fewer sent, a count past them
+            arena.resize(12 + 4 + 2 * 40, 1);
+            Put32(arena, 12, 30);
+        }
+        seeds.push_back(Seed(30, arena));
+    }
     return seeds;
 }
 
@@ -187,12 +202,13 @@ struct Windows {
     InstanceDungeon dungeon;
     CBloodBattle battle;
     InterNPCBloodBattle entry{nullptr};
+    InterNpcWarToogi arena{nullptr};
     // The dungeon's maps come in turn, so that the map-bound notices and clocks run too.
     Windows() {
         InterfaceWorld().currentMap = [] {
-            static const int maps[] = {801, 21001, 25301, 25501, 25701, 4001};
+            static const int maps[] = {801, 21001, 25301, 25501, 25701, 4001, 25900};
             static unsigned i = 0;
-            return maps[i++ % 6];
+            return maps[i++ % 7];
         };
     }
 };
@@ -230,6 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w.dungeon.OnMessage(1006, p, 1);
         w.battle.OnMessage(1006, p, 1);
         w.entry.OnMessage(1006, p, 1);
+        w.arena.OnMessage(1006, p, 0);
     }
     static unsigned calls = 0;
     if (++calls % 16 == 0) {
@@ -244,6 +261,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w.entry.OnMessage(8, 0, 0);
         w.entry.OnMessage(1012, static_cast<intptr_t>(95 + calls % 14), 0);
         w.entry.OnMessage(1097, 0, 0);
+        w.arena.OnMessage(8, 0, 0);
+        w.arena.OnMessage(2, 0, 0);
+        w.arena.OnMessage(3, 0x3A, 0);
+        w.arena.OnMessage(1012, static_cast<intptr_t>(161 + calls % 7), 0);
         if (InterNPCWarTwo* two = w.force.secondStage) {
             two->OnMessage(8, 0, 0);
             two->OnMessage(2, 0, 0);

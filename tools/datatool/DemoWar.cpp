@@ -1,8 +1,9 @@
 // The war windows' pictures of the demo install: the score digits 1 to 9 (the 0 is the
 // countdown clock's), the VS and side labels, the result pictures, the force war's question,
 // revival, entry and leave buttons, gauges, point board, auto-target box, banners, the kill
-// cut-in's background and captions, the war announcements' banners and the blood-battle NPC's
-// window. Each carries a caption so the road's pictures show which is drawn.
+// cut-in's background and captions, the war announcements' banners, the blood-battle NPC's
+// window and the arena war's stand-by sign, champions and member board. Each carries a caption
+// so the road's pictures show which is drawn.
 #include <string>
 #include <utility>
 #include <vector>
@@ -100,6 +101,16 @@ bool WriteWarDemo(const std::string& installDir, std::string* error) {
     images.push_back({d + "MurimEnter_Btn.bmp", 190, 22, B});
     images.push_back({d + "MurimEnter_time_R.bmp", 16, 16, B, ">"});
     images.push_back({d + "MurimEnter_time_L.bmp", 16, 16, B, "<"});
+    // The arena war: the stand-by sign, the six champions' announcements (drawn centred at
+    // their own size) and the member board.
+    images.push_back({d + "Toogi_War_StandBy.bmp", 160, 48, B, "Arena: stand by"});
+    const char* champions[6] = {"HeukBingSeongJu", "HwanHyeongGwiMa", "SeolHoYung", "SeonPung",
+                                "MiRang", "DanJiMu"};
+    for (int i = 0; i < 6; ++i)
+        images.push_back({d + "Toogi_War_" + champions[i] + ".bmp", 512, 128, B,
+                          "Champion " + std::to_string(i + 1) + " enters the arena"});
+    images.push_back({d + "Toogi_War_State_Board.bmp", 670, 330, B, "Arena members",
+                      CaptionPlace::Top});
     for (const DemoImage& image : images)
         if (!WriteDemoImage(installDir, image, error))
             return false;

@@ -84,6 +84,9 @@ bool Offers(uint32_t npc, int kind) {
     // The blood-battle herald (NPC 6, --blood-battle): the entry window.
     if (npc == 6)
         return kind == 130;
+    // The arena keeper (NPC 5, --arena): the arena war's entry.
+    if (npc == 5)
+        return kind == 168;
     if (npc == 3) {
         for (int k : kMerchant)
             if (k == kind)

@@ -54,6 +54,8 @@ const char* UsageText() {
            "  --blood-battle    the chat line \"blood battle\" brings the blood-battle herald\n"
            "                    (NPC 6) and grade 3: today's schedule, the entry, its question\n"
            "                    and the countdown; the server list's type 3\n"
+           "  --arena           the arena keeper (NPC 5) beside the spawn: the arena war's entry,\n"
+           "                    offer, champion, countdown, members and end on map 25900\n"
            "  --partner         a second scripted player, Suri, who takes couple and bond offers\n"
            "  --invitation      a guest's request for a wedding invitation's hall is taken\n"
            "  --war-demo        the demo wars after the entry (the force war on map 801)\n"
@@ -136,6 +138,10 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
         }
         if (a == "--blood-battle") {
             out->server.blood_battle = true;
+            continue;
+        }
+        if (a == "--arena") {
+            out->server.arena = true;
             continue;
         }
         if (i + 1 >= args.size()) {

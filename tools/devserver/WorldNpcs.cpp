@@ -69,25 +69,34 @@ int16_t NpcKind(int i) {
     return i < kDemoNpcCount ? kDemoNpcs[i].kind : kMoreKind;
 }
 
-// NPC i of a world of n NPCs, the merchant after them (index n) when there is one, and the
-// herald after both.
-const DemoNpc* ExtraNpc(int i, int n, bool merchant, bool herald) {
+// The arena keeper (--arena): on the other side of the spawn from the merchant, after him (or
+// after the demo NPCs without him), so that every other id stays as it is.
+constexpr DemoNpc kArenaKeeper = {5, 14, -10};
+
+// NPC i of a world of n NPCs, then the merchant (index n) when there is one, then the arena
+// keeper when there is one, then the blood-battle herald.
+const DemoNpc* ExtraNpc(int i, int n, bool merchant, bool arena, bool herald = false) {
     if (merchant && i == n)
         return &kMerchant;
-    if (herald && i == n + (merchant ? 1 : 0))
+    const int keeper = n + (merchant ? 1 : 0);
+    if (arena && i == keeper)
+        return &kArenaKeeper;
+    if (herald && i == keeper + (arena ? 1 : 0))
         return &kHerald;
     return nullptr;
 }
-int16_t WorldNpcKind(int i, int n, bool merchant, bool herald) {
-    const DemoNpc* extra = ExtraNpc(i, n, merchant, herald);
+int16_t WorldNpcKind(int i, int n, bool merchant, bool arena, bool herald = false) {
+    const DemoNpc* extra = ExtraNpc(i, n, merchant, arena, herald);
     return extra ? extra->kind : NpcKind(i);
 }
-Spot WorldNpcSpot(float x, float z, int i, int n, bool merchant, bool herald) {
-    const DemoNpc* extra = ExtraNpc(i, n, merchant, herald);
+Spot WorldNpcSpot(float x, float z, int i, int n, bool merchant, bool arena, bool herald = false) {
+    const DemoNpc* extra = ExtraNpc(i, n, merchant, arena, herald);
     return extra ? Spot{x + extra->x, z + extra->z} : NpcSpot(x, z, i, n);
 }
 int WorldNpcCount(const ServerOptions& o) {
-    return o.npcs <= 0 ? 0 : o.npcs + (o.merchant ? 1 : 0) + (o.blood_battle ? 1 : 0);
+    return o.npcs <= 0 ? 0
+                      : o.npcs + (o.merchant ? 1 : 0) + (o.arena ? 1 : 0) +
+                            (o.blood_battle ? 1 : 0);
 }
 
 bool TownKind(int16_t kind) {
@@ -181,14 +190,14 @@ Bytes OneNpcAppearPayload(uint16_t id, int16_t kind, float x, float y, float z, 
 }
 
 // The entry's world: the herald is not in it (he comes in on his chat line).
-Bytes NpcsAppearPayload(int n, bool merchant, float x, float y, float z) {
+Bytes NpcsAppearPayload(int n, bool merchant, float x, float y, float z, bool arena) {
     Bytes npcs;
     ByteWriter w(npcs);
-    const int all = n + (merchant ? 1 : 0);
+    const int all = n + (merchant ? 1 : 0) + (arena ? 1 : 0);
     w.I32(all);
     for (int i = 0; i < all; ++i) {
-        const Spot s = WorldNpcSpot(x, z, i, n, merchant, false);
-        NpcEntry(w, static_cast<int16_t>(kFirstNpcId + i), WorldNpcKind(i, n, merchant, false),
+        const Spot s = WorldNpcSpot(x, z, i, n, merchant, arena);
+        NpcEntry(w, static_cast<int16_t>(kFirstNpcId + i), WorldNpcKind(i, n, merchant, arena),
                  s.x, y, s.z, kNpcHitPoints);
     }
     return npcs;
@@ -209,7 +218,7 @@ void Server::SendNpcWorld(Connection& c) {
     c.npc_dies_at.assign(all, 0);
     c.npc_attacks.assign(all, 0);
     EmitGame(c, 0, game::kNpcsAppear,
-             NpcsAppearPayload(n, options_.merchant, ch->x, ch->y, ch->z));
+             NpcsAppearPayload(n, options_.merchant, ch->x, ch->y, ch->z, options_.arena));
     // The drops belong to the character (the header's id): 1,500 money and a fire watermelon.
     Bytes drops;
     ByteWriter d(drops);
@@ -234,6 +243,9 @@ void Server::SendNpcWorld(Connection& c) {
     Log(c, "world: " + std::to_string(n) + " npcs, 2 drops");
     if (options_.merchant)
         Log(c, "world: the merchant (kind 3) is npc " + std::to_string(kFirstNpcId + n));
+    if (options_.arena)
+        Log(c, "world: the arena keeper (kind 5) is npc " +
+                   std::to_string(kFirstNpcId + n + (options_.merchant ? 1 : 0)));
 }
 
 // The herald's place in the world's lists is kept from the entry (his hit asks for his talk as
@@ -249,7 +261,7 @@ void Server::CallBloodBattleHerald(Connection& c) {
     g.U8(kHeraldGrade);
     g.U8(0);
     EmitGame(c, c.id, game::kOwnGrade, grade);
-    const int i = n + (options_.merchant ? 1 : 0);
+    const int i = n + (options_.merchant ? 1 : 0) + (options_.arena ? 1 : 0);
     const uint16_t id = static_cast<uint16_t>(kFirstNpcId + i);
     EmitGame(c, 0, game::kNpcsAppear,
              OneNpcAppearPayload(id, kHerald.kind, c.npc_origin_x + kHerald.x, ch->y,
@@ -269,7 +281,8 @@ bool Server::NpcAttacked(Connection& c, uint16_t target, int32_t skill, float x,
     }
     // A town NPC is not fought: its hit (damage 0) makes the client ask for its talk.
     const bool town =
-        TownKind(WorldNpcKind(i, options_.npcs, options_.merchant, options_.blood_battle));
+        TownKind(WorldNpcKind(i, options_.npcs, options_.merchant, options_.arena,
+                              options_.blood_battle));
     const int32_t damage = town ? 0 : options_.npc_damage;
     c.npc_hp[k] -= damage;
     if (c.npc_hp[k] < 0)
@@ -343,9 +356,6 @@ void Server::NpcTalk(Connection& c, const Bytes& packet) {
     EmitGame(c, c.id, game::kNpcTalkReply, reply);
     Log(c, "npc talk 144 type " + std::to_string(type) + " npc " + std::to_string(npc) +
                " -> 145 result " + std::to_string(result));
-    // The officiant greets a couple with the halls' state at once (the hall window opens on it).
-    if (type == 1 && npc == 4 && options_.partner)
-        Marriage(c, 12, packet, "");
 }
 
 void Server::NpcTick(Connection& c) {
@@ -372,12 +382,13 @@ void Server::NpcTick(Connection& c) {
         c.npc_hp[k] = kNpcHitPoints;
         const int i = static_cast<int>(k);
         const Spot s = WorldNpcSpot(c.npc_origin_x, c.npc_origin_z, i, n, options_.merchant,
-                                    options_.blood_battle);
+                                    options_.arena, options_.blood_battle);
         Bytes back;
         ByteWriter w(back);
         w.I32(1);
         NpcEntry(w, static_cast<int16_t>(kFirstNpcId + i),
-                 WorldNpcKind(i, n, options_.merchant, options_.blood_battle), s.x, ch->y, s.z,
+                 WorldNpcKind(i, n, options_.merchant, options_.arena, options_.blood_battle),
+                 s.x, ch->y, s.z,
                  kNpcHitPoints);
         EmitGame(c, 0, game::kNpcsRegen, back);
         Log(c, "npc " + std::to_string(kFirstNpcId + i) + ": back (123)");
@@ -460,17 +471,21 @@ void Server::SendNpcsLeave(Connection& c) {
     w.I32(all);
     for (int i = 0; i < all; ++i) {
         const Spot s = WorldNpcSpot(c.npc_origin_x, c.npc_origin_z, i, n, options_.merchant,
-                                    options_.blood_battle);
+                                    options_.arena, options_.blood_battle);
         NpcEntry(w, static_cast<int16_t>(kFirstNpcId + i),
-                 WorldNpcKind(i, n, options_.merchant, options_.blood_battle), s.x, ch->y, s.z,
+                 WorldNpcKind(i, n, options_.merchant, options_.arena, options_.blood_battle),
+                 s.x, ch->y, s.z,
                  kNpcHitPoints);
     }
     EmitGame(c, 0, game::kNpcsDisappear, gone);
 }
 
 bool IsTownNpcId(uint16_t id, const ServerOptions& o) {
+    if (o.arena && id == kArenaKeeperId)
+        return true;
     const int i = static_cast<int>(id) - kFirstNpcId;
-    return i >= 0 && i < WorldNpcCount(o) && TownKind(WorldNpcKind(i, o.npcs, o.merchant, o.blood_battle));
+    return i >= 0 && i < WorldNpcCount(o) &&
+           TownKind(WorldNpcKind(i, o.npcs, o.merchant, o.arena, o.blood_battle));
 }
 
 }  // namespace devserver
