@@ -152,7 +152,15 @@ constexpr uint16_t kOpcodes[] = {
 constexpr uint8_t kControlPick = 0xFE;  // choice 127: past the opcode list, so never a packet
 constexpr uint8_t kScanPick = 0xFF;     // also past it; its (pick & 3) == 3 runs a scan
 
-enum Control : uint8_t { kStartGame, kLeaveGame, kSetMap, kCloneStep, kRealNpcs, kControlCount };
+enum Control : uint8_t {
+    kStartGame,
+    kLeaveGame,
+    kSetMap,
+    kCloneStep,
+    kRealNpcs,
+    kDoorList,  // the step's bytes as the door list (its count at 6)
+    kControlCount
+};
 
 void RunControl(FuzzWorld& world, CharParser& parser, const std::vector<uint8_t>& bytes) {
     switch (bytes.empty() ? kStartGame : bytes[0] % kControlCount) {
@@ -168,6 +176,9 @@ void RunControl(FuzzWorld& world, CharParser& parser, const std::vector<uint8_t>
         case kRealNpcs:
             InstallNpc();
             InstallEffect();
+            break;
+        case kDoorList:
+            parser.HandleDoorList(bytes.data(), static_cast<int>(bytes.size()));
             break;
         default:
             // The step waits a few seconds of the clock between clones: the wait is over.
@@ -325,6 +336,15 @@ std::vector<std::vector<uint8_t>> Seeds() {
         ds::ByteWriter m(move);
         m.F32(10), m.F32(-50), m.F32(0), m.U32(0xFFFF), m.I32(1), m.F32(5), m.I32(80);
         AddPacket(in, ds::MakeGamePacket(10090, ds::game::kNpcMoves, move));
+        // The door list turns both (indices 90 and 91), then names one that is not there.
+        std::vector<uint8_t> list = {kDoorList, 0, 0, 0, 0, 0, 3, 0};
+        for (int16_t index : {90, 91, 92}) {
+            ds::Bytes r;
+            ds::ByteWriter w(r);
+            w.F32(0), w.F32(1), w.U16(static_cast<uint16_t>(index)), w.U16(0);
+            list.insert(list.end(), r.begin(), r.end());
+        }
+        AddStep(in, kControlPick, list);
         AddPacket(in, ds::MakeGamePacket(10090, ds::game::kNpcDies, ds::Bytes(12, 0)));
         AddPacket(in, ds::MakeGamePacket(10091, ds::game::kNpcDies, ds::Bytes(12, 0)));
         AddPacket(in, ds::MakeGamePacket(10091, ds::game::kNpcDies, ds::Bytes(12, 0)));

@@ -170,6 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (table.Lookup(n, info))
             sum += info.offset + info.size + info.dataPath.size();
     size_t opened = 0;
+    XFILE reused;  // one handle through every member, as a loader keeps its own
     for (const std::string& n : names) {
         if (opened++ == 16)
             break;
@@ -182,6 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!table.CloseCached(f))
                 delete f;
         }
+        if (table.OpenMemberInto(n, reused))
+            sum += ReadMember(reused);
     }
     table.Lookup("interface\\a.bmp", info);
     table.BuildFolderListing();

@@ -7,9 +7,10 @@
 // second stage on map 4001 (the force-war window's forwarding of 8723, 8725 and 8728, and its
 // guard status 8736, relics 8785, casting 8786, carried count 8800 and zone marks 8801, the
 // count against the payload; the guard warp 8729, the state map's guard state 8737 and markers
-// 8738). The first input byte chooses the message; the packet is exactly
-// its bytes on the heap, so any read past them is seen. Every few inputs the windows run their
-// frame and draw (the cut-in and the banners included).
+// 8738); the arena war window's answers 290 (the member list's stated length against the
+// payload), delivered as the dispatcher's own copy. The first input byte chooses the message;
+// the packet is exactly its bytes on the heap, so any read past them is seen. Every few inputs
+// the windows run their frame and draw (the cut-in and the banners included).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "windows/npcservice/InstanceDungeon.h"
 #include "windows/npcservice/InterNPCWarEx.h"
 #include "windows/npcservice/InterNPCWarTwo.h"
+#include "windows/npcservice/InterNpcWarToogi.h"
 #include "windows/npcservice/InterWarStateMap.h"
 #include "windows/npcservice/InterWar.h"
 
@@ -42,7 +44,7 @@ constexpr uint16_t kOpcodes[] = {WarOpcode::kNotice,        WarOpcode::kLeaders,
                                  WarTwoOpcode::kRelic,       WarTwoOpcode::kCasting,
                                  WarTwoOpcode::kCarried,     WarTwoOpcode::kZoneMark,
                                  WarTwoOpcode::kGuardWarp,   WarTwoOpcode::kGuardState,
-                                 WarTwoOpcode::kMapMarker};
+                                 WarTwoOpcode::kMapMarker,   ArenaOpcode::kAnswer};
 constexpr size_t kOpcodeCount = sizeof kOpcodes / sizeof kOpcodes[0];
 
 Bytes Seed(uint8_t which, Bytes payload) {
@@ -156,6 +158,17 @@ std::vector<Bytes> Seeds() {
     seeds.push_back(Seed(22, Bytes(32, 1)));
     seeds.push_back(Seed(23, Bytes(36, 2)));
     seeds.push_back(Seed(24, Bytes{1, 0, 0, 0, 31, 0, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF}));
+    for (uint32_t kind : {10, 11, 20, 22, 30, 40, 50, 70, 71}) {
+        Bytes arena(12, 0);
+        Put32(arena, 0, kind);
+        Put32(arena, 4, kind == 30 ? 3 : kind == 50 ? 4 : 1);
+        Put32(arena, 8, kind == 30 ? 15522 : kind == 71 ? 964 : 30);
+        if (kind == 71) {  // a stated 964 bytes, fewer sent, a count past them
+            arena.resize(12 + 4 + 2 * 40, 1);
+            Put32(arena, 12, 30);
+        }
+        seeds.push_back(Seed(25, arena));
+    }
     return seeds;
 }
 
@@ -165,12 +178,13 @@ struct Windows {
     InterNPCWarEx force{nullptr};
     InstanceDungeon dungeon;
     CBloodBattle battle;
+    InterNpcWarToogi arena{nullptr};
     // The dungeon's maps come in turn, so that the map-bound notices and clocks run too.
     Windows() {
         InterfaceWorld().currentMap = [] {
-            static const int maps[] = {801, 21001, 25301, 25501, 25701, 4001};
+            static const int maps[] = {801, 21001, 25301, 25501, 25701, 4001, 25900};
             static unsigned i = 0;
-            return maps[i++ % 6];
+            return maps[i++ % 7];
         };
     }
 };
@@ -207,6 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w.force.OnMessage(1006, p, 1);
         w.dungeon.OnMessage(1006, p, 1);
         w.battle.OnMessage(1006, p, 1);
+        w.arena.OnMessage(1006, p, 0);
     }
     static unsigned calls = 0;
     if (++calls % 16 == 0) {
@@ -218,6 +233,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w.dungeon.OnMessage(kDungeonMapChange, 21001 + 200 * (calls % 3), 0);
         w.dungeon.CatchUpClock();
         w.battle.Draw();
+        w.arena.OnMessage(8, 0, 0);
+        w.arena.OnMessage(2, 0, 0);
+        w.arena.OnMessage(3, 0x3A, 0);
+        w.arena.OnMessage(1012, static_cast<intptr_t>(161 + calls % 7), 0);
         if (InterNPCWarTwo* two = w.force.secondStage) {
             two->OnMessage(8, 0, 0);
             two->OnMessage(2, 0, 0);

@@ -51,6 +51,10 @@ MemoryBudget CurrentMemoryBudget() {
     b.heapInUseBytes = heapInUse;
     b.heapFreeBytes = heapFree;
     b.residentBytes = platform::system::ResidentSetBytes();
+    const platform::system::ResidentParts parts = platform::system::ResidentSetParts();
+    b.residentAnonymousBytes = parts.anonymousBytes;
+    b.residentFileBytes = parts.fileBytes;
+    b.residentSharedBytes = parts.sharedBytes;
     return b;
 }
 
@@ -61,6 +65,14 @@ void LogMemoryBudgetLines(const MemoryBudget& budget) {
     LogLine("  heap: %llu KB handed out, %llu KB held free",
             static_cast<unsigned long long>(budget.heapInUseBytes / 1024),
             static_cast<unsigned long long>(budget.heapFreeBytes / 1024));
+    // The resident set's rest: file pages are mostly the libraries' code (a software GL driver's
+    // compiler among them), shared memory the display's image buffers.
+    LogLine("  not listed: heap outside the pools %llu KB, anonymous outside the heap %llu KB, "
+            "file pages %llu KB, shared memory %llu KB",
+            static_cast<unsigned long long>(budget.HeapOutsidePools() / 1024),
+            static_cast<unsigned long long>(budget.AnonymousOutsideHeap() / 1024),
+            static_cast<unsigned long long>(budget.residentFileBytes / 1024),
+            static_cast<unsigned long long>(budget.residentSharedBytes / 1024));
     for (const MemoryBudgetLine& l : budget.lines)
         LogLine("  %s: %llu KB, %llu held", l.pool.c_str(),
                 static_cast<unsigned long long>(l.bytes / 1024),

@@ -17,11 +17,27 @@ struct MemoryBudget {
     uint64_t residentBytes = 0;
     // The whole heap (the pools above keep most of their bytes in it): handed out and held free.
     uint64_t heapInUseBytes = 0, heapFreeBytes = 0;
+    // The resident set by the kind of its pages, for what the pools leave out.
+    uint64_t residentAnonymousBytes = 0, residentFileBytes = 0, residentSharedBytes = 0;
     uint64_t Listed() const {
         uint64_t sum = 0;
         for (const MemoryBudgetLine& l : lines)
             sum += l.bytes;
         return sum;
+    }
+    // What no pool accounts for. Every listed pool keeps its bytes in the heap (a software GL
+    // driver's texture storage too), so the heap handed out beyond them is the rest of the
+    // client's objects and the libraries' own: with GL, the driver's compiled programs and
+    // per-context state beside the textures' storage.
+    uint64_t HeapOutsidePools() const {
+        const uint64_t listed = Listed();
+        return heapInUseBytes > listed ? heapInUseBytes - listed : 0;
+    }
+    // Anonymous pages the heap does not hold (its free blocks count as held): thread stacks and
+    // what drivers map for themselves (a software GL driver's generated code).
+    uint64_t AnonymousOutsideHeap() const {
+        const uint64_t heap = heapInUseBytes + heapFreeBytes;
+        return residentAnonymousBytes > heap ? residentAnonymousBytes - heap : 0;
     }
     // The line of a pool, or null.
     const MemoryBudgetLine* Find(const std::string& pool) const {

@@ -95,6 +95,8 @@ const NamedEntry kNamed[kNamedFx] = {
 // The member order of each load step's entries.
 constexpr int kLeafOrder = 15;
 constexpr int kSoulOrbOrder = 16;
+// The marks over a war NPC of sides 1 and 2, one after the other.
+constexpr int kWarNpcMarkOrder = 44;
 constexpr int kStep13[] = {1, 3, 4, 5, 6, 7, 8, 2, 9, 10, 11, 12, 13, 14, 16};
 constexpr int kStep15[] = {17, 18, 19};
 constexpr int kStep18[] = {20, 21, 22, 23, 24, 25, 26, 27};
@@ -421,6 +423,10 @@ CFXManager* CEffectManager::CloneLeafEffect() {
 
 CFXManager* CEffectManager::CloneSoulOrbEffect() {
     return CloneOf(Named(kSoulOrbOrder));
+}
+
+CFXManager* CEffectManager::CloneWarNpcMark(int side) {
+    return side == 1 || side == 2 ? CloneOf(Named(kWarNpcMarkOrder + side - 1)) : nullptr;
 }
 
 CFXManager* CEffectManager::ClonePockDokEffect(int kind) {

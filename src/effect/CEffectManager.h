@@ -68,6 +68,10 @@ public:
     // One soul orb of a dying monster (the NPC owns the clone); null without the composite.
     CFXManager* CloneSoulOrbEffect();
     CFXManager* ClonePockDokEffect(int kind);
+    // The mark over a war NPC of side 1 or 2 (the caller owns the clone); null otherwise.
+    CFXManager* CloneWarNpcMark(int side);
+    // The war window's shared trap marker ("trap.fxm"), a master owned by the manager.
+    CFXManager* SharedTrapEffect() const { return Named(kSharedTrapOrder); }
 
     // The characters' calls.
     FxComposite* Template(FxSlot slot, int index, int sub = 0) override;
@@ -112,6 +116,7 @@ public:
     CParticleEffect* fireworkBursts[kFireworkLaunchers] = {};
 
 private:
+    static constexpr int kSharedTrapOrder = 33;
     CFXManager* LoadNamed(const char* path, bool mesh);
     CFXManager* Named(int order) const { return order >= 1 && order <= kNamedFx ? namedFx[order - 1] : nullptr; }
 

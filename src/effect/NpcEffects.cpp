@@ -89,15 +89,24 @@ void InstallNpcEffects() {
             return nullptr;
         return FX::CFXResource::GetInstance().CreateNpcEffect(npcNumber, n);
     };
-    e.drawAttached = [](void* effect, OBJECT* npc, float dt) {
+    e.drawAttached = [](void* effect, OBJECT* npc, float dt, bool onModel) {
         auto* fx = static_cast<CFXManager*>(effect);
         auto* n = dynamic_cast<NPC1*>(npc);
         if (!fx || !n || !n->model)
             return;
-        fx->AttachToModel(n->model);
+        if (onModel)
+            fx->AttachToModel(n->model);
         if (dt > 0.0f)
             fx->Update(dt);
         fx->Render();
+    };
+    // The war mark over NPC 218 on map 4001, by the side holding the flag.
+    e.teamMark = [](int side, const float* world) -> void* {
+        CEffectManager* m = TheEffectManager();
+        CFXManager* copy = m ? m->CloneWarNpcMark(side) : nullptr;
+        if (copy && world)
+            copy->SetWorldMatrix(platform::gfx::D3DXMATRIX(world));
+        return copy;
     };
     // The boss's seven limb trails: the manager's trail sprites 29 to 35.
     e.limbTrail = [](int n) -> SpriteTemplate* {

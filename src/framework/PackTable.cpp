@@ -546,6 +546,48 @@ XFILE* xPackTable::OpenMember(std::string_view member) {
     return f.release();
 }
 
+bool xPackTable::AttachDataFile(const std::string& dataPath, XFILE& into) {
+    if (lastFile_ && lastDataPath_ && into.File() == lastFile_ && dataPath == *lastDataPath_)
+        return true;
+    return OpenDataFile(dataPath, into);
+}
+
+bool xPackTable::OpenMemberInto(std::string_view member, XFILE& into) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    // No memo of the name: the one call both looks up and opens.
+    const EntryRef* found = FindLocked(member, false);
+    bool opened = false;
+    if (found != nullptr && kind_ == kFirst) {
+        const uint8_t* e = body_.data() + found->offset;
+        const uint32_t number = U32(e + 12);
+        if (number == lastNumber_ && lastFile_ && lastDataPath_) {
+            if (into.File() != lastFile_)
+                into.SetFile(lastDataPath_, lastFile_);
+            into.SetRegionStart(U32(e + 4));
+            into.SetRegionSize(U32(e + 8));
+            into.SetRegionFlags(0);
+            into.SetStoredSize(0);
+            into.SetPackFileNumber(static_cast<int32_t>(number));
+            into.SetFromPack(true);
+            opened = true;
+        }
+    }
+    if (found != nullptr && !opened) {
+        PackMemberInfo& info = scratch_;
+        if (FillLocked(*found, info) && AttachDataFile(info.dataPath, into)) {
+            if (kind_ == kFirst && info.number < numberPaths_.size())
+                lastNumber_ = info.number;
+            FillRegion(into, info);
+            opened = true;
+        }
+    }
+    if (opened && RegionInsideFile(into))
+        return true;  // the first read maps the region, cursor at its start
+    into.SetRegionStart(0);
+    into.SetRegionSize(0);
+    return false;
+}
+
 XFILE* xPackTable::OpenMemberShared(std::string_view member) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     const std::string key = PreparePackPath(member);

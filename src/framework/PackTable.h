@@ -87,6 +87,13 @@ public:
     // A new handle on the member (its data file's mapping shared with other open members), or
     // null. The caller owns it.
     XFILE* OpenMember(std::string_view member);
+    // Looks the member up and opens it into the caller's handle under one take of the lock: the
+    // handle's region becomes the member's, its cursor at the start. A handle that holds the
+    // member's data file already keeps it (no new references to the file or its path), so a
+    // loader reading member after member through one handle allocates nothing. False when the
+    // member is missing or its region lies outside its data file; the handle is then left with
+    // an empty region.
+    bool OpenMemberInto(std::string_view member, XFILE& into);
     // The first open of a member returns a copy of a handle that the table caches under the
     // member path; later opens return the cached handle itself (owned by the table).
     XFILE* OpenMemberShared(std::string_view member);
@@ -114,6 +121,8 @@ private:
     const EntryRef* FindLocked(std::string_view member, bool memo) const;
     bool FillLocked(const EntryRef& r, PackMemberInfo& out) const;
     bool OpenDataFile(const std::string& dataPath, XFILE& into);
+    // The same, leaving a handle that holds the data file opened last as it is.
+    bool AttachDataFile(const std::string& dataPath, XFILE& into);
     void SetPathAndKind(std::string_view path, Kind kind);
     void BuildNumberPaths();
     void IndexNames();  // fills byName_ from entries_

@@ -216,6 +216,11 @@ public:
     // never touched; looked up again when it is gone.
     OBJECT* CurrentTerrain();
     void ForgetTerrain() { terrainSlot_ = kNoSlot; }
+    // The door positions: an int16 count at 6, then that many 12-byte records from 8 (two
+    // floats, the int16 door index, two bytes); door 10,000 + index takes the two floats as its
+    // facing. A count past the packet's bytes, or a negative one, changes nothing; the list
+    // stops at the first door not in the world.
+    void HandleDoorList(const uint8_t* p, int len);
     uint32_t lastScanTime = 0;
     uint32_t lastCloneTime = 0;
     int32_t cloneRotation = 0;

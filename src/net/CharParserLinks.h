@@ -125,6 +125,8 @@ public:
                                 const int32_t* /*b*/) {}
     virtual void BindToCharacter(OBJECT* /*npc*/, OBJECT* /*character*/, int /*rings*/) {}
     virtual void AttachTeamEffect(OBJECT* /*npc*/, int /*side*/) {}
+    // A door (class 48) of the door list faces (x, 0, z) and keeps the current gate state.
+    virtual void PlaceDoor(OBJECT* /*door*/, float /*x*/, float /*z*/) {}
     // Pets.
     virtual bool PetCreate(OBJECT*, int32_t /*ownerSlot*/, int /*kind*/, int32_t /*petState*/,
                            const char* /*name*/, uint16_t /*value20*/, uint16_t /*model*/) {

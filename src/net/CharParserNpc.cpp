@@ -529,6 +529,22 @@ void CharParser::HandleNpcOpcode(uint8_t* p, int len, uint16_t opcode, uint16_t 
     }
 }
 
+void CharParser::HandleDoorList(const uint8_t* p, int len) {
+    constexpr int kFirst = 8, kRecord = 12;
+    if (!p || len < kFirst)
+        return;
+    const int count = S16(p, 6);
+    if (count < 0 || count > (len - kFirst) / kRecord)
+        return;
+    for (int i = 0; i < count; ++i) {
+        const int at = kFirst + kRecord * i;
+        OBJECT* door = FindObjectByIdAndClass(kFirstNpcId + S16(p, at + 8), ObjectClassId::kDoor);
+        if (!door)
+            return;
+        L().npc->PlaceDoor(door, F32(p, at), F32(p, at + 4));
+    }
+}
+
 int CharParser::FindFreeCloneRecord() const {
     for (int i = 0; i < kCloneRecordCount; ++i)
         if (!clones_[static_cast<size_t>(i)].present)

@@ -14,6 +14,7 @@
 #include "net/PacketDispatcher.h"
 #include "net/ZoneMove.h"
 #include "platform/base/Clock.h"
+#include "platform/system/MemoryStatus.h"
 
 using namespace charparser;
 
@@ -448,6 +449,10 @@ void SendMapReadyRequests() {
     // memory budget the next lines are compared with.
     static int entries = 0;
     LogLine("World entered : %d", ++entries);
+    // Loading the map freed what it read through (files, decoded pictures, the previous map's
+    // objects); the heap keeps such pages until asked. They go back here, once an entry, so that
+    // the budget measures the world's own set and a long session does not carry the peak.
+    platform::system::ReleaseFreeHeapPages();
     E().shell->LogMemoryBudget();
     E().windows->SendGameOptions();
     E().character->SetMapMode(0);

@@ -3,11 +3,17 @@
 #include "app/KeyHandler.h"
 #include "app/ScrFader.h"
 #include "character/Pinokio.h"
+#include "core/EngineContext.h"
+#include "framework/FrameClock.h"
 #include "framework/Log.h"
+#include "framework/OptionsRecord.h"
 #include "framework/ObjectMessage.h"
 #include "framework/WarState.h"
 #include "model/D3DModel.h"
+#include "app/CDirectX.h"
+#include "net/CharParser.h"
 #include "npc/NpcLinks.h"
+#include "npc/NpcOverlays.h"
 #include "world/map/MapNumbers.h"
 
 namespace gfx = platform::gfx;
@@ -22,6 +28,9 @@ bool DoorsTakeHits() {
     const int32_t map = GetMapNumber();
     return map == 2501 || map == 4001;
 }
+
+constexpr float kPulseRate = 0.5f;  // per second, as the pets' hover glow
+constexpr float kPulseLow = 0.2f, kPulseHigh = 0.5f;
 
 constexpr CloneSpawnArea kSpawnAreas[] = {{2401, 250, 250, 290, 20}};
 struct CloneNpcRow {
@@ -85,8 +94,66 @@ void CDoor::Open() {
     LogLine("door %d opens with a fade", static_cast<int>(objectId));
 }
 
+int DoorDetailLevel(float depth) {
+    return depth > 270.0f ? 0 : depth > 230.0f ? 1 : depth > 120.0f ? 2 : 3;
+}
+
+bool CDoor::Draw(int pass) {
+    D3DModel* m = ModelManager();
+    if (!m || !model || !model->skeletonRoot || !currentAnim || !TheCharParser().NpcEntry(objectId))
+        return false;
+    const bool isNear = distance <= kDoorNear;
+    if (pass == 0) {
+        m->AnimateWithRootMotion(model, currentAnim, shown != 0);
+        if (BoneNode* root = model->ModelRoot())
+            root->local._43 = 0;
+        if (!shown || fadeStep == NpcFade::kHidden)
+            return true;
+        const gfx::D3DXVECTOR3 p = Position();
+        if (CDirectX* app = DirectX()) {
+            const auto& v = app->viewMatrix.m;
+            model->lodLevel =
+                DoorDetailLevel(p.x * v[0][2] + p.y * v[1][2] + p.z * v[2][2] + v[3][2]);
+        }
+        if (mouseOver) {
+            pulseScale += pulseDir * GetFrameClock().deltaSeconds * kPulseRate;
+            if (pulseScale > kPulseHigh)
+                pulseScale = kPulseHigh, pulseDir = -1.0f;
+            else if (pulseScale < kPulseLow)
+                pulseScale = kPulseLow, pulseDir = 1.0f;
+        }
+        if (fadeStep > NpcFade::kDying && !holdFade)
+            m->QueueRenderBlended(model, slotIndex, fadeValue, classId);
+        else if (mouseOver && DoorsTakeHits())
+            m->QueueRenderBlended(model, slotIndex, pulseScale + kDoorGlowBase, classId);
+        else
+            m->QueueRender(model, slotIndex, true);
+        if (Options().bShadow && isNear && NpcDoors().renderToTexture)
+            NpcDoors().renderToTexture(this);
+        if (gfx::IDirect3DDevice9* d = rozu::Engine().device)
+            d->SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 0);
+        return true;
+    }
+    if (pass == 1 && isNear && shown && fadeStep != NpcFade::kHidden && NpcOverlaysDrawn()) {
+        float a[3];
+        if (!OverlayAnchor(a, 0))
+            return true;
+        if (markFlags != 0 || npcNumber < 9999 || targeted)
+            DrawNamePlate(a[0], a[1], a[2]);
+        if (markFlags != 0 && npcNumber > 9999)
+            DrawTargetBox(a[0], a[1], a[2]);
+        if (balloonOn)
+            DrawBalloonText(a[0], a[1], a[2]);
+    }
+    return true;
+}
+
 intptr_t CDoor::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
+        case ObjectMessageKind::kDraw:
+            if (Draw(static_cast<int>(param)))
+                return 1;
+            break;
         case 1003:
         case NpcMessage::kMove:
             return 0;  // doors never move

@@ -15,6 +15,11 @@ constexpr int kCloneHitText = 1901;
 constexpr int kCloneHitColour = 9;
 constexpr uint32_t kDoorFadeMs = 3000;
 constexpr int kDoorFadeKey = 120;
+constexpr float kDoorNear = 100.0f;         // the shadow hand-off and the overlays need this near
+constexpr float kDoorGlowBase = 2.15f;      // the hover glow's blend value: pulse + this
+
+// The model's detail level by its depth in the view (3 the finest).
+int DoorDetailLevel(float viewDepth);
 
 // What a door asks of the layers above it when it opens; an empty hook does nothing.
 struct NpcDoorLinks {
@@ -23,6 +28,9 @@ struct NpcDoorLinks {
     // The instance dungeon: a dungeon door is made (its object id) or opened (its door kind).
     std::function<void(int32_t npcId)> registerDungeonDoor;
     std::function<void(int32_t kind)> dungeonDoorOpened;
+    // The characters' shadow texture: a near, shown door hands itself over while the options'
+    // shadow switch is on.
+    std::function<void(OBJECT* door)> renderToTexture;
 };
 NpcDoorLinks& NpcDoors();
 
@@ -47,9 +55,15 @@ public:
     int32_t dungeonDoor = 0;
     int32_t opened = 0;
     int32_t gateState = 0;
+    // The hover glow on the war maps: a pulse between 0.2 and 0.5 while the mouse is over it.
+    float pulseScale = 0.2f;
+    float pulseDir = 1.0f;
 
 private:
     void Open();
+    // The door's own draw: false when it has no model, skeleton, motion or NPC record (then the
+    // NPC's drawing runs).
+    bool Draw(int pass);
 };
 
 class CCloneNPC : public NPC1 {

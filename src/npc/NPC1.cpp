@@ -43,6 +43,9 @@ constexpr int32_t kBuffAreaMap = 801;
 constexpr int32_t kAreaBuffJ = 163, kAreaBuffS = 164;
 
 constexpr int kMonsterBodyKind = 3;
+// The NPC record's type word (55: a faction-war NPC) and the word whose low byte is its side.
+constexpr int kNpcRecordTypeAt = 60, kNpcRecordSideAt = 64;
+constexpr int32_t kWarNpcRecordType = 55;
 constexpr float kTurnRate = 8.0f;
 constexpr uint32_t kRandomTurnDegrees = 360;
 
@@ -327,13 +330,32 @@ int NPC1::TypeQuery() const {
         return 3;
     int32_t recordType = 0;
     if (NpcRecordEntry* e = TheCharParser().NpcEntry(objectId))
-        recordType = RecordI32(e->record, 60);
+        recordType = RecordI32(e->record, kNpcRecordTypeAt);
     // The faction guardians: with no war going on they are hostile.
     if (recordType == 56 || recordType == 57)
         return 2;
-    if (GetMapNumber() == 4001 && recordType == 55)
+    if (GetMapNumber() == 4001 && recordType == kWarNpcRecordType)
         return 1;
     return 2;
+}
+
+int32_t NPC1::WarMarkerCode(int32_t number) {
+    return number >= 15457 && number <= 15461 ? 11 * (number - 15456) : 255;
+}
+
+void NPC1::AddWarMapMarker() const {
+    if (!model || !NpcInterface().addWarMarker)
+        return;
+    NpcWarMarker m;
+    m.id = static_cast<int32_t>(objectId);
+    const gfx::D3DXVECTOR3 at = Position();
+    m.x = at.x;
+    m.y = at.y + 1.0f;
+    m.z = at.z;
+    m.code = WarMarkerCode(npcNumber);
+    if (NpcRecordEntry* e = TheCharParser().NpcEntry(objectId))
+        m.side = RecordI32(e->record, kNpcRecordSideAt) & 0xFF;
+    NpcInterface().addWarMarker(m);
 }
 
 void NPC1::ReplaceModel(ModelInstance* next) {
@@ -554,7 +576,7 @@ void NPC1::Draw(int pass) {
     }
     if (attachedEffect && NpcEffects().drawAttached &&
         (!NpcEffects().effectsOn || NpcEffects().effectsOn()))
-        NpcEffects().drawAttached(attachedEffect, this, pass == 0 ? dt : 0.0f);
+        NpcEffects().drawAttached(attachedEffect, this, pass == 0 ? dt : 0.0f, !attachedPlaced);
 }
 
 void NPC1::AskElement() const {
@@ -698,6 +720,10 @@ intptr_t NPC1::OnMessage(int kind, intptr_t param, intptr_t extra) {
             if (dead)
                 return 1;
             action = NpcAction::kDead;
+            if (NpcInterface().removeWarMarker)
+                if (NpcRecordEntry* e = TheCharParser().NpcEntry(objectId);
+                    e && RecordI32(e->record, kNpcRecordTypeAt) == kWarNpcRecordType)
+                    NpcInterface().removeWarMarker(static_cast<int32_t>(objectId));
             if (stateMachine)
                 stateMachine->ChangeState(&TcNpcDead::Instance());
             return 1;

@@ -169,6 +169,15 @@ public:
     void PlaySkillHitEffects(int32_t skill);
     void SetEffect(int n);
     void ClearEffect();
+    // The war mark of NPC 218 on map 4001 (side 1 or 2; any other side only clears the attached
+    // effect): a copy of the manager's mark for that side, standing 20 below the model.
+    void AttachTeamEffect(int side);
+    // A trap NPC's marker on the faction-war window's map (its record type is 55).
+    void AddWarMapMarker() const;
+    static int32_t WarMarkerCode(int32_t npcNumber);
+    // The targets of an attack on several at once, as the server listed them (at most 20).
+    void SetAreaTargets(int n, const uint16_t* ids, const int32_t* damages,
+                        const int32_t* results);
     void ReleaseArea();
     void SetBuffSlot(const NpcBuffRecord& record, int slot);
     void TickDamageOverTime(uint32_t now);
@@ -314,6 +323,7 @@ public:
     int32_t boxStyle = 0;
     std::vector<NpcIcon> icons;
     void* attachedEffect = nullptr;
+    int32_t attachedPlaced = 0;  // the attached effect stands where it was put, off the model
     void* area = nullptr;  // the buff-area circle on the buff-area map (the effects' object)
     // Casting.
     uint8_t attackAfterCast = 0;

@@ -11,6 +11,7 @@
 #include "model/AddOn.h"
 #include "model/BinContainer.h"
 #include "model/D3DModel.h"
+#include "net/CharParser.h"
 #include "platform/fs/FileSystem.h"
 #include "npc/NPC1.h"
 #include "npc/NpcLinks.h"

@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "model/D3DModel.h"
+#include "net/CLSock.h"
 #include "platform/base/Clock.h"
 
 namespace {
@@ -93,6 +95,44 @@ void PET::FollowStep() {
     lastSpeed = d > kNpcPetSpeedFrom ? d / kNpcPetSpeedFrom : 1.0f;
     NPC1::OnMessage(NpcMessage::kMove, reinterpret_cast<intptr_t>(&lastMove), 0);
     NPC1::OnMessage(NpcMessage::kSpeed, reinterpret_cast<intptr_t>(&lastSpeed), 0);
+}
+
+bool PET::ApproachPoint(OBJECT* target, float out[3]) const {
+    if (!target)
+        return false;
+    float t[3] = {0, 0, 0};
+    if (!target->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(t), 0))
+        return false;
+    const platform::gfx::D3DXVECTOR3 me = Position();
+    const float ground = static_cast<float>(groundHeight);
+    const float dx = me.x - t[0], dz = me.z - t[2];
+    const float d = std::sqrt(dx * dx + dz * dz);
+    out[0] = me.x, out[1] = ground, out[2] = me.z;
+    if (!(d > 0.0f))
+        return true;  // no line from the target to the pet: the pet stays
+    const float x = t[0] + kNpcPetApproach * dx / d, z = t[2] + kNpcPetApproach * dz / d;
+    if (std::hypot(x - me.x, z - me.z) > 1.0f)
+        out[0] = x, out[2] = z;
+    return true;
+}
+
+void PET::SendMoveReport() const {
+    CLSock* sock = GameConnection();
+    if (!sock)
+        return;
+    GamePacket p;
+    p.SetHeader(static_cast<uint16_t>(objectId), kNpcPetMoveReport, kNpcPetMoveReportSize - 6);
+    const platform::gfx::D3DXVECTOR3 me = Position();
+    const float words[6] = {moveTarget[0], moveTarget[1], moveTarget[2],
+                            me.x,          static_cast<float>(groundHeight), me.z};
+    std::memcpy(p.bytes + 10, words, sizeof words);
+    const int32_t one = 1;
+    const float speed = 1.0f;
+    const uint16_t noTarget = 0xFFFF;
+    std::memcpy(p.bytes + 34, &one, 4);
+    std::memcpy(p.bytes + 38, &speed, 4);
+    std::memcpy(p.bytes + 42, &noTarget, 2);
+    sock->SendPacket(p.bytes, p.Length());
 }
 
 void PET::ChainStep() {

@@ -14,6 +14,9 @@ constexpr float kNpcPetRunFrom = 20.0f;     // this far or more: a run
 constexpr float kNpcPetStandOff = 5.0f;     // the step ends this far from the owner
 constexpr float kNpcPetSpeedFrom = 12.0f;   // beyond it the steps speed up by distance / 12
 constexpr int kNpcStoneRefused = 275;
+constexpr float kNpcPetApproach = 7.0f;     // the approach point's distance from its target
+constexpr uint16_t kNpcPetMoveReport = 7;   // the movement report's opcode
+constexpr int kNpcPetMoveReportSize = 46;   // header and payload
 
 class CNPCStone : public NPC1 {
 public:
@@ -41,6 +44,13 @@ public:
     void Create(int32_t ownerSlot, int32_t npcNumber);
     void FollowStep();
     void ChainStep();
+    // The point 7 units from the target towards the pet, on the ground; the pet's own place
+    // when that point lies within 1 unit of it (or the target stands where the pet does).
+    // False when the target answers no position.
+    bool ApproachPoint(OBJECT* target, float out[3]) const;
+    // The movement report to the game connection: the move target, the model's place on the
+    // ground and the walk's fixed words (unset bytes of the record go out as zeros).
+    void SendMoveReport() const;
 
     uint32_t lastStepTick = 0;
     uint32_t createdTick = 0;

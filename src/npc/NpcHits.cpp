@@ -149,10 +149,32 @@ void NPC1::SetEffect(int n) {
         attachedEffect = NpcEffects().createAttached(npcNumber, n);
 }
 
+void NPC1::AttachTeamEffect(int side) {
+    ClearEffect();
+    if ((side != 1 && side != 2) || !model || !NpcEffects().teamMark)
+        return;
+    gfx::D3DXMATRIX at = model->world;
+    at._42 -= 20.0f;
+    attachedEffect = NpcEffects().teamMark(side, &at._11);
+    attachedPlaced = attachedEffect ? 1 : 0;
+}
+
 void NPC1::ClearEffect() {
     if (attachedEffect && NpcEffects().releaseAttached)
         NpcEffects().releaseAttached(attachedEffect);
     attachedEffect = nullptr;
+    attachedPlaced = 0;
+}
+
+void NPC1::SetAreaTargets(int n, const uint16_t* ids, const int32_t* damages,
+                          const int32_t* results) {
+    n = n < 0 || !ids || !damages || !results ? 0 : n > kNpcMaxTargets ? kNpcMaxTargets : n;
+    targetCount = n;
+    for (int i = 0; i < kNpcMaxTargets; ++i) {
+        targetIds[i] = i < n ? ids[i] : 0;
+        targetDamage[i] = i < n ? damages[i] : 0;
+        targetResult[i] = i < n ? results[i] : 0;
+    }
 }
 
 void NPC1::LandHit(int n, bool firstFrame) {

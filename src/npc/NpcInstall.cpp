@@ -119,6 +119,10 @@ public:
         if (NPC1* n = AsNpc(o))
             n->ApplyStatus(record68);
     }
+    void PlaceDoor(OBJECT* o, float x, float z) override {
+        if (auto* door = dynamic_cast<CDoor*>(o))
+            door->SetPlacement(x, z);
+    }
     void SetStone(OBJECT* o, bool on) override {
         if (NPC1* n = AsNpc(o))
             n->SetStone(on);
@@ -126,6 +130,19 @@ public:
     void BindToCharacter(OBJECT* npc, OBJECT* character, int rings) override {
         if (NPC1* n = AsNpc(npc))
             n->BindOrbsTo(character, rings);
+    }
+    void SetAreaTargets(OBJECT* o, int n, const uint16_t* ids, const int32_t* damages,
+                        const int32_t* results) override {
+        if (NPC1* npc = AsNpc(o))
+            npc->SetAreaTargets(n, ids, damages, results);
+    }
+    void AttachTeamEffect(OBJECT* o, int side) override {
+        if (NPC1* npc = AsNpc(o))
+            npc->AttachTeamEffect(side);
+    }
+    void AddWarMapMarker(OBJECT* o) override {
+        if (NPC1* npc = AsNpc(o))
+            npc->AddWarMapMarker();
     }
     void SetAura(OBJECT* o, bool on) override {
         if (NPC1* n = AsNpc(o))
@@ -247,6 +264,7 @@ void InstallNpcDoors() {
         if (InstanceDungeonLink* dungeon = DungeonOverlayLink())
             dungeon->OnDoorOpened(kind);
     };
+    InstallDoorShadow();
 }
 
 void InstallNpc() {

@@ -9,3 +9,6 @@ void InstallNpcShellLink();
 void OfferNpcsAndDropsToCursor();
 // The doors' hooks: the terrain's gate message and the instance dungeon's door list.
 void InstallNpcDoors();
+// The doors' shadow hand-off (its own file: the shadow's header and the terrain's both name a
+// cell type).
+void InstallDoorShadow();

@@ -19,8 +19,12 @@ struct NpcEffectLinks {
     // The skill's hit effects on the NPC.
     std::function<void(int32_t npcSlot, int32_t skill)> skillHit;
     // The attached effect of the NPC (number npc number x 100 + n): made, stepped, drawn, freed.
+    // One made on the model follows it; a placed one (the war mark) stays where it was put.
     std::function<void*(int32_t npcNumber, int n)> createAttached;
-    std::function<void(void* effect, OBJECT* npc, float dt)> drawAttached;
+    std::function<void(void* effect, OBJECT* npc, float dt, bool onModel)> drawAttached;
+    // The manager's war mark of side 1 or 2, copied and placed at the world matrix (16 floats,
+    // row by row); null for another side or when there is none.
+    std::function<void*(int side, const float* world)> teamMark;
     std::function<void(void* effect)> releaseAttached;
     // The soul orbs: a clone of the manager's orb effect, drawn at a point, freed; the absorbing
     // object learns the tick its orbs arrived.
@@ -48,6 +52,15 @@ struct NpcEffectLinks {
 };
 NpcEffectLinks& NpcEffects();
 
+// A trap NPC's marker on the faction-war map: the NPC's id, its place (y raised by 1), the
+// code of its kind (11..55, 255 for another) and the side byte of its record.
+struct NpcWarMarker {
+    int32_t id = 0;
+    float x = 0, y = 0, z = 0;
+    int32_t code = 255;
+    int32_t side = 0;
+};
+
 struct NpcInterfaceLinks {
     // The interface manager's message 8 (param 0xFFFF: a town NPC was struck, extra its number).
     std::function<void(intptr_t param, intptr_t extra)> managerMessage;
@@ -58,5 +71,9 @@ struct NpcInterfaceLinks {
     std::function<void()> stopTimer;
     // The quest mark bits the NPC of the number wears (in progress 1, to hand in 2, to take 4).
     std::function<int(int32_t npcNumber)> questMark;
+    // The faction-war window's marker list: a trap NPC's marker comes and goes with the NPC.
+    // Nothing is kept while the window is not there.
+    std::function<void(const NpcWarMarker&)> addWarMarker;
+    std::function<void(int32_t npcId)> removeWarMarker;
 };
 NpcInterfaceLinks& NpcInterface();

@@ -225,7 +225,9 @@ bool NPC1::OverlayAnchor(float out[3], int /*param*/) const {
     const float top[3] = {at.x, at.y + ModelTopOf(model) + 3.0f, at.z};
     if (!ProjectToScreen(d, top, out))
         return false;
+    // Whole pixels both ways: the plate's text and marks stand on pixel rows, not between.
     out[0] = std::floor(out[0] + 0.5f);
+    out[1] = std::floor(out[1] + 0.5f);
     return true;
 }
 

@@ -154,6 +154,7 @@
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/InterNPCWarEx.h"
 #include "windows/npcservice/InterNPCWarTwo.h"
+#include "windows/npcservice/InterNpcWarToogi.h"
 #include "windows/npcservice/InterWar.h"
 #include "framework/WarState.h"
 #include "model/D3DModel.h"
@@ -1229,7 +1230,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
     }
     {
         // The NPC objects of the parser: NPC1, the doors, the clones, the pets and the ground
-        // items are built; the markers and the area targets are still to come.
+        // items, their war markers and their area targets are all built.
         using C = NpcLink;
         CheckSlots<NpcLink>("NpcLink", "net/CharParserLinks.h", *ParserLinks().npc,
                             {
@@ -1248,11 +1249,12 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                 FILLED(C, SetStun),
                                 FILLED(C, StartCasting),
                                 FILLED(C, CancelCasting),
-                                SEAM(C, AddWarMapMarker, "NPCs (markers)"),
+                                FILLED(C, AddWarMapMarker),
                                 FILLED(C, SetAura),
-                                SEAM(C, SetAreaTargets, "NPCs (area targets)"),
+                                FILLED(C, SetAreaTargets),
                                 FILLED(C, BindToCharacter),
-                                SEAM(C, AttachTeamEffect, "NPCs (markers)"),
+                                FILLED(C, AttachTeamEffect),
+                                FILLED(C, PlaceDoor),
                                 FILLED(C, PetCreate),
                                 FILLED(C, SetPetOwnerName),
                                 FILLED(C, SetPetLoyalty),
@@ -1750,7 +1752,7 @@ TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
                    MEMBER(f, ownJobSkillIndex, nullptr),
                    MEMBER(f, bowRangeBonus, "skills"),
                    MEMBER(f, isPartyMember, nullptr),
-                   MEMBER(f, warWindowMode, "wars (arena war window's stage)"),
+                   MEMBER(f, warWindowMode, nullptr),
                    MEMBER(f, setDropBlock, nullptr),
                    MEMBER(f, launchProjectile, nullptr),
                    MEMBER(f, startSkillEffect, nullptr),
@@ -2242,7 +2244,7 @@ TEST_F(CompositionRoot, TheNpcBoxIsInItsSlotWithItsServiceWindows) {
           NpcServiceWindow::kPetItemUse,
           NpcServiceWindow::kAccessoryUpgrade, NpcServiceWindow::kAccessoryDisassemble,
           NpcServiceWindow::kCombination, NpcServiceWindow::kCraftProfession,
-          NpcServiceWindow::kManufactureUnion})
+          NpcServiceWindow::kManufactureUnion, NpcServiceWindow::kArenaWar})
         EXPECT_TRUE(NpcServiceRegistration(w).build && NpcServiceRegistration(w).showAtNpc);
     const CraftServiceLinkSet& craft = CraftServiceLinks();
     CheckLinks("CraftServiceLinks", {
@@ -2436,6 +2438,50 @@ TEST_F(CompositionRoot, TheForceWarPanelAndWarChatLinesReachTheForceWarWindow) {
     HudActions().showForceWar();  // no window: nothing
 }
 
+// The try-on window builds the own head from the own record: its outfit byte is the hair value
+// and its grade byte the head-cover flag that value is dressed by.
+TEST_F(CompositionRoot, TheTryOnWindowReadsTheOwnHeadFromTheOwnRecord) {
+    CharacterInfo& own = OwnCharacterInfo();
+    const CharacterInfo saved = own;
+    const struct {
+        uint8_t outfit, grade;
+        bool cover;
+        int head;  // the bare head the preview dresses
+    } cases[] = {{5, 0, false, 6}, {5, 2, true, 4}, {1, 1, true, 1}};
+    for (const auto& c : cases) {
+        own.looks1 = c.outfit;
+        own.grade = c.grade;
+        const PreviewOwnLook look = WebPreviewWorld().ownLook();
+        EXPECT_EQ(look.hair, c.outfit);
+        EXPECT_EQ(look.headCover, c.cover) << "grade " << int(c.grade);
+        EXPECT_EQ(PreviewHairPart(look.hair, look.headCover), c.head);
+    }
+    own = saved;
+}
+
+// The own character's attacks on the arena map read the stage of the arena window the NPC box
+// holds: a countdown on 25900 makes it 50.
+TEST_F(CompositionRoot, TheArenaStageReachesTheOwnCharactersAttacks) {
+    auto manager = std::make_unique<IFManager>();
+    auto* box = dynamic_cast<InterNpc*>(manager->Window(InterfaceWindowSlot::kInterNpc));
+    ASSERT_NE(box, nullptr);
+    auto* arena = dynamic_cast<InterNpcWarToogi*>(box->Service(NpcServiceWindow::kArenaWar));
+    ASSERT_NE(arena, nullptr);
+    ASSERT_TRUE(PinokioFight().warWindowMode);
+    EXPECT_EQ(PinokioFight().warWindowMode(), 48);
+    const int32_t saved = GetMapNumber();
+    SetMapNumber(kArenaMap);
+    uint8_t packet[6 + 12] = {0, 0, 290 & 0xFF, 290 >> 8, 12, 0, 40, 0, 0, 0, 0, 0, 0, 0, 30};
+    {
+        const ReceivedPacketScope scope(static_cast<int>(sizeof packet));
+        arena->OnMessage(1006, reinterpret_cast<intptr_t>(packet), 0);
+    }
+    EXPECT_EQ(PinokioFight().warWindowMode(), 50);
+    SetMapNumber(saved);
+    manager.reset();
+    EXPECT_EQ(PinokioFight().warWindowMode(), 0) << "no window: no stage";
+}
+
 // The war areas of 5653 ask the own record kept by the interface for the job grade (which the
 // parser stores from the grade message of the own name) and the war number.
 TEST_F(CompositionRoot, TheWarAreasReadTheOwnRecordsJobGradeAndWarNumber) {
@@ -2508,14 +2554,25 @@ TEST_F(CompositionRoot, TheSecondStageTakesItsHandOffs) {
                                   MEMBER(t, guardHp, nullptr),
                                   MEMBER(t, guardSide, nullptr),
                                   MEMBER(t, guardMessage, nullptr),
+                                  MEMBER(t, guardFlag, nullptr),
                                   MEMBER(t, sideMark, nullptr),
                                   MEMBER(t, zoneMark, nullptr),
                                   MEMBER(t, relicMotion, nullptr),
                                   MEMBER(t, casting, nullptr),
                                   MEMBER(t, openGate, nullptr),
+                                  MEMBER(t, cloneTrap, nullptr),
+                                  MEMBER(t, placeEffect, nullptr),
+                                  MEMBER(t, ownPosition, nullptr),
+                                  MEMBER(t, restoreFogAndLight, nullptr),
                               });
+    // The trap NPCs' markers and the war NPCs' side marks reach the second stage and the
+    // effect manager.
+    EXPECT_TRUE(NpcInterface().addWarMarker && NpcInterface().removeWarMarker);
+    EXPECT_TRUE(NpcEffects().teamMark);
+    EXPECT_EQ(t.cloneTrap(44), nullptr) << "no effect manager";
     ParserWindowsLink& parser = *ParserLinks().windows;
     EXPECT_EQ(parser.WarOverlaySide(), 0) << "no HUD";
+    NpcInterface().addWarMarker(NpcWarMarker{});  // no HUD: kept nowhere
     auto manager = std::make_unique<IFManager>();
     auto* box = dynamic_cast<InterNpc*>(manager->Window(InterfaceWindowSlot::kInterNpc));
     ASSERT_NE(box, nullptr);
@@ -2533,6 +2590,18 @@ TEST_F(CompositionRoot, TheSecondStageTakesItsHandOffs) {
     EXPECT_EQ(parser.SideBearer(1), -1);
     two->AddTrapMarker(TrapMarker{15460, 1, 2, 3, 44, 0});
     parser.RemoveWarEffectEntry(15460);
+    EXPECT_TRUE(two->traps.empty());
+    // A trap NPC's own marker, as the NPC hands it over, and gone with that NPC.
+    ASSERT_TRUE(NpcInterface().addWarMarker && NpcInterface().removeWarMarker);
+    NpcWarMarker m;
+    m.id = 10702, m.x = 4, m.y = 6, m.z = 8, m.code = 33, m.side = 2;
+    NpcInterface().addWarMarker(m);
+    ASSERT_EQ(two->traps.size(), 1u);
+    EXPECT_EQ(two->traps[0].key, 10702u);
+    EXPECT_FLOAT_EQ(two->traps[0].y, 6.0f);
+    EXPECT_EQ(two->traps[0].code, 33u);
+    EXPECT_EQ(two->traps[0].value, 2u);
+    NpcInterface().removeWarMarker(10702);
     EXPECT_TRUE(two->traps.empty());
     // A guard in view takes its HP and turns to its new owner.
     NPC1 guard(10640, kNpcLayer, kNpcClass);
@@ -2984,6 +3053,35 @@ TEST_F(CompositionRoot, TheHudsGradeMessagesReachTheCharactersAurasAndNpcHeights
     EXPECT_FLOAT_EQ(hud.npcModelHeight(&p), 0.0f);
 }
 
+// An attack on several at once gives the NPC the server's list: ids, damages and results in
+// their own arrays, twenty at most, none for a negative count; a later shorter list leaves none
+// of the earlier targets behind.
+TEST_F(CompositionRoot, AnAreaAttacksTargetsReachTheNpc) {
+    NPC1 npc(6, kNpcLayer, kNpcClass);
+    uint16_t ids[25];
+    int32_t damages[25], results[25];
+    for (int i = 0; i < 25; ++i) {
+        ids[i] = static_cast<uint16_t>(100 + i);
+        damages[i] = 10 * i;
+        results[i] = i % 3;
+    }
+    NpcLink& link = *ParserLinks().npc;
+    link.SetAreaTargets(&npc, 3, ids, damages, results);
+    ASSERT_EQ(npc.targetCount, 3);
+    EXPECT_EQ(npc.targetIds[2], 102);
+    EXPECT_EQ(npc.targetDamage[2], 20);
+    EXPECT_EQ(npc.targetResult[2], 2);
+    struct Case {
+        int n, kept;
+    } cases[] = {{25, 20}, {-1, 0}, {1, 1}};
+    for (const Case& c : cases) {
+        link.SetAreaTargets(&npc, c.n, ids, damages, results);
+        EXPECT_EQ(npc.targetCount, c.kept) << c.n;
+        EXPECT_EQ(npc.targetIds[1], c.kept > 1 ? 101 : 0) << c.n;
+    }
+    EXPECT_EQ(npc.targetIds[19], 0) << "the twentieth of the long list is gone";
+}
+
 // The server's limb-trail switch reaches the NPC, whose trails are the effect manager's.
 TEST_F(CompositionRoot, TheLimbTrailSwitchReachesTheNpcAndItsTrailsTheManagers) {
     NPC1 npc(5, kNpcLayer, kNpcClass);
@@ -3130,6 +3228,7 @@ TEST_F(CompositionRoot, DoorsAndClonesTakeTheirHandOffs) {
                                    MEMBER(d, openGate, nullptr),
                                    MEMBER(d, registerDungeonDoor, nullptr),
                                    MEMBER(d, dungeonDoorOpened, nullptr),
+                                   MEMBER(d, renderToTexture, nullptr),
                                });
     NpcLink& link = *ParserLinks().npc;
     for (int kindClass : {1, 2}) {

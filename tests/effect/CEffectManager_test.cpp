@@ -377,4 +377,27 @@ TEST_F(Manager, TheNpcsSoulOrbsAreClonesOfTheManagersOrbDrawnAtTheirPoints) {
     NpcEffects() = saved;
 }
 
+// The war mark of NPC 218 is a copy of the manager's mesh for the side, placed where the NPC
+// asks; a side without its mesh, or another side, gets none.
+TEST_F(Manager, TheWarNpcsMarkIsACopyOfItsSidesMeshWhereTheNpcPutsIt) {
+    File("datas/Effect/AMD/slz_bhz_s_a.Amd", asefile::WriteAseModel(Triangle()));
+    platform::fs::InvalidateCache();
+    const NpcEffectLinks saved = NpcEffects();
+    InstallNpcEffects();
+    NpcEffectLinks& e = NpcEffects();
+    const platform::gfx::D3DXMATRIX at(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, -16, 5, 1);
+    EXPECT_EQ(e.teamMark(2, &at._11), nullptr) << "no manager yet";
+    CreateEffectManager();
+    EXPECT_EQ(e.teamMark(1, &at._11), nullptr) << "side 1's mesh is missing";
+    EXPECT_EQ(e.teamMark(3, &at._11), nullptr);
+    auto* mark = static_cast<CFXManager*>(e.teamMark(2, &at._11));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_NE(mark, TheEffectManager()->namedFx[44]) << "a copy, not the manager's own";
+    EXPECT_FLOAT_EQ(mark->WorldMatrix()._41, 3.0f);
+    EXPECT_FLOAT_EQ(mark->WorldMatrix()._42, -16.0f);
+    EXPECT_FLOAT_EQ(mark->WorldMatrix()._43, 5.0f);
+    e.releaseAttached(mark);
+    NpcEffects() = saved;
+}
+
 }  // namespace

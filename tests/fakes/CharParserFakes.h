@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdio>
 // A recording world for the character packet parser: it implements every link table the parser
 // reaches (characters, NPCs, pets, ground items, effects, terrain, windows), makes objects of the
 // right class ids that answer the position query and take the place message, and logs every
@@ -200,6 +201,12 @@ public:
     }
     void AttachTeamEffect(OBJECT* o, int side) override {
         Note(Name(o) + " AttachTeamEffect " + std::to_string(side));
+    }
+    void PlaceDoor(OBJECT* o, float x, float z) override {
+        char b[64];
+        std::snprintf(b, sizeof b, " PlaceDoor %g %g", static_cast<double>(x),
+                      static_cast<double>(z));
+        Note(Name(o) + b);
     }
     void SetPetOwnerName(OBJECT* o, const char* name) override {
         Note(Name(o) + " SetPetOwnerName " + name);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -167,6 +168,37 @@ TEST_F(PackTest, OpensInTurnAndAfterAReloadReadTheirOwnDataFile) {
         EXPECT_EQ(ReadAll(*f), std::string(3000, char(name[0] - 'a' + 'A'))) << name;
     }
     EXPECT_EQ(ReadAll(*kept), std::string(3000, 'a'));
+}
+
+// One handle reused member after member: each open gives it the member's own data file and
+// region, in turn, after a reload from another folder (the same data file numbers), and after a
+// member that is missing (an empty region, nothing read).
+TEST_F(PackTest, OpensIntoOneHandleReadEachMembersOwnBytes) {
+    const std::vector<Member> members = {{"a.txt", B(std::string(3000, 'a')), 0},
+                                         {"b.txt", B(std::string(2000, 'b')), 0}};
+    const std::vector<Member> others = {{"a.txt", B(std::string(3000, 'A')), 0},
+                                        {"b.txt", B(std::string(2000, 'B')), 0}};
+    const std::string first = WriteFirst(members, 4096), second = WriteFirst(others, 4096, "q");
+    xPackTable t;
+    ASSERT_TRUE(t.OpenIndex(first, kPackLoadBody));
+    XFILE handle;
+    auto expect = [&](const char* name, char fill) {
+        ASSERT_TRUE(t.OpenMemberInto(name, handle)) << name;
+        EXPECT_TRUE(handle.FromPack());
+        std::string got(4096, '\0');
+        got.resize(handle.Read(got.data(), got.size()));  // from the region's start
+        EXPECT_EQ(got, std::string(name[0] == 'a' ? 3000 : 2000, fill)) << name;
+    };
+    for (const char* name : {"a.txt", "a.txt", "b.txt", "a.txt", "B.TXT", "b.txt"})
+        expect(name, static_cast<char>(std::tolower(name[0])));
+    EXPECT_FALSE(t.OpenMemberInto("c.txt", handle));
+    EXPECT_EQ(handle.RegionSize(), 0u);
+    char byte = 0;
+    EXPECT_EQ(handle.Read(&byte, 1), 0u);
+    expect("b.txt", 'b');
+    ASSERT_TRUE(t.OpenIndex(second, kPackLoadBody));
+    for (const char* name : {"b.txt", "a.txt", "a.txt"})
+        expect(name, static_cast<char>(std::toupper(name[0])));
 }
 
 TEST_F(PackTest, ReadsStopAtTheRegionAndTheBuffer) {

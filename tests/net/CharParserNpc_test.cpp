@@ -203,3 +203,50 @@ TEST_F(ParserTest, ClearingTheTablesPutsTheSentinelsBack) {
 }
 
 }  // namespace
+
+// The door list: each listed door (10,000 + index) takes its two floats; the list stops at the
+// first door not in the world, and a count past the packet's bytes changes nothing.
+TEST_F(ParserTest, TheDoorListPlacesTheListedDoorsUpToTheFirstMissingOne) {
+    world.MakeOwnCharacter(7, 0, 0);
+    hooks.mapNumber = 4001;
+    Deliver(NpcList(103, {{.id = 10006, .kind = 15454}, {.id = 10008, .kind = 15455}}));
+    Scan();
+    ASSERT_NE(FindObjectByIdAndClass(10006, ObjectClassId::kDoor), nullptr);
+    ASSERT_NE(FindObjectByIdAndClass(10008, ObjectClassId::kDoor), nullptr);
+    const auto list = [](int16_t count, std::vector<int16_t> doors, int cut = 0) {
+        Pkt p(0, 0);
+        p.Put<int16_t>(6, count);
+        int at = 8;
+        for (int16_t d : doors) {
+            p.Put<float>(at, 0.5f).Put<float>(at + 4, static_cast<float>(d)).Put<int16_t>(at + 8, d);
+            p.Put<int16_t>(at + 10, 0);
+            at += 12;
+        }
+        Bytes b = p.Done();
+        b.resize(b.size() - static_cast<size_t>(cut));
+        return b;
+    };
+    const struct {
+        const char* what;
+        Bytes packet;
+        std::vector<std::string> placed;
+    } cases[] = {
+        {"both", list(2, {6, 8}), {"door10006 PlaceDoor 0.5 6", "door10008 PlaceDoor 0.5 8"}},
+        {"stops at 7", list(3, {6, 7, 8}), {"door10006 PlaceDoor 0.5 6"}},
+        {"last record cut", list(2, {6, 8}, 1), {}},
+        {"count past the bytes", list(5, {6, 8}), {}},
+        {"negative count", list(-1, {6}), {}},
+        {"header only", Pkt(0, 0).Done(), {}},
+        {"no count", list(1, {6}, 8), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.Clear();
+        parser->HandleDoorList(c.packet.data(), static_cast<int>(c.packet.size()));
+        std::vector<std::string> placed;
+        for (const std::string& call : world.calls)
+            if (call.find("PlaceDoor") != std::string::npos)
+                placed.push_back(call);
+        EXPECT_EQ(placed, c.placed);
+    }
+}

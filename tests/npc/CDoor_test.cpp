@@ -4,7 +4,9 @@
 
 #include "app/KeyHandler.h"
 #include "app/ScrFader.h"
+#include "framework/OptionsRecord.h"
 #include "framework/WarState.h"
+#include "model/ModelDraw.h"
 #include "npc/NpcTestWorld.h"
 #include "world/map/MapNumbers.h"
 
@@ -41,6 +43,10 @@ struct Doors : NpcWorld {
         ResetKeyHandlersForTests();
         NpcDoors() = NpcDoorLinks{};
         CurrentGateState() = 0;
+        ResetOptions();
+        ClearOpaqueList();
+        ClearBlendedList();
+        ClearAddOnList();
         SetMapNumber(0);
         NpcWorld::TearDown();
     }
@@ -136,6 +142,66 @@ TEST_F(Doors, ADungeonDoorOpensTheDungeonGateOnce) {
     e->SetPlacement(0.0f, 1.0f);
     e->OnMessage(NpcMessage::kDie, 0, 0);
     EXPECT_EQ(openedKinds, (std::vector<int32_t>{kDungeonDoor, kDungeonDoor}));
+}
+
+// The door's own draw: the hover glow (pulse + 2.15, blended) only on the war maps, a fade
+// blended with its value, and a near door handed to the shadow texture while the switch is on.
+TEST_F(Doors, TheDoorsDrawGlowsOnlyOnTheWarMapsAndHandsNearDoorsToTheShadow) {
+    std::vector<OBJECT*> handed;
+    NpcDoors().renderToTexture = [&](OBJECT* o) { handed.push_back(o); };
+    const struct {
+        int32_t map;
+        int32_t over;
+        bool fading;
+        float distance;
+        uint8_t shadow;
+        float fadeLow, fadeHigh;  // the blended entries' value; both 0: none blended
+        bool handed;
+    } cases[] = {
+        {2501, 1, false, 50, 1, 2.35f, 2.65f, true},
+        {4001, 1, false, 150, 1, 2.35f, 2.65f, false},  // too far for the shadow
+        {1001, 1, false, 50, 1, 0, 0, true},            // no glow off the war maps
+        {2501, 0, false, 50, 0, 0, 0, false},           // shadow switched off
+        {1001, 0, true, 50, 1, 0.4f, 0.4f, true},
+    };
+    int32_t id = 10400;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.map << " over " << c.over << " fading " << c.fading);
+        SetMapNumber(c.map);
+        Options().bShadow = c.shadow;
+        handed.clear();
+        ClearOpaqueList();
+        ClearBlendedList();
+        CDoor* d = MakeDoor(++id, kGateDoorA);
+        d->shown = 1;
+        d->mouseOver = c.over;
+        d->distance = c.distance;
+        if (c.fading)
+            d->fadeStep = NpcFade::kFadingOut, d->fadeValue = 0.4f;
+        GetFrameClock().deltaSeconds = 0.3f;  // the pulse moves from its low end
+        EXPECT_EQ(d->OnMessage(ObjectMessageKind::kDraw, 0, 0), 1);
+        const ModelDrawLists& lists = DrawLists();
+        if (c.fadeHigh == 0) {
+            EXPECT_EQ(lists.blendedCount, 0);
+        } else {
+            ASSERT_GT(lists.blendedCount, 0);
+            for (int i = 0; i < lists.blendedCount; ++i) {
+                EXPECT_GE(lists.blended[i].fade, c.fadeLow - 1e-4f);
+                EXPECT_LE(lists.blended[i].fade, c.fadeHigh + 1e-4f);
+                EXPECT_EQ(lists.blended[i].ownerClass, kDoorClass);
+            }
+        }
+        EXPECT_EQ(handed, c.handed ? std::vector<OBJECT*>{d} : std::vector<OBJECT*>{});
+    }
+}
+
+TEST(DoorDetail, TheDetailFallsWithTheDepthInTheView) {
+    const struct {
+        float depth;
+        int level;
+    } cases[] = {{271, 0}, {270, 1}, {231, 1}, {230, 2}, {121, 2}, {120, 3}, {-5, 3}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DoorDetailLevel(c.depth), c.level) << c.depth;
 }
 
 TEST_F(Doors, AStruckCloneSaysSoAndTakesNothing) {

@@ -249,4 +249,95 @@ TEST_F(NpcOrbs, ThePonytailStripFollowsMotion29FromTheTailBone) {
     delete girl;
 }
 
+// NPC 218 on map 4001 trades its attached effect for the war mark of the side holding the
+// flag: placed once, 20 below the model, and drawn where it was put (not bound to the model);
+// another side only takes the old effect away, and a later effect is the model's again.
+TEST_F(NpcOrbs, TheWarMarkStandsTwentyBelowTheNpcOffItsModel) {
+    WriteMonster(218, {21, 22});
+    NPC1* guard = Make(10007, 218, 30, 40);
+    ASSERT_NE(guard->model, nullptr);
+    guard->shown = 1;
+    NpcEffectLinks& e = NpcEffects();
+    int attachedReleased = 0;
+    std::vector<int> sides;
+    std::vector<float> heights, xs;
+    std::vector<bool> onModel;
+    static int effect = 0, mark = 0;
+    e.createAttached = [](int32_t, int) -> void* { return &effect; };
+    e.releaseAttached = [&](void*) { ++attachedReleased; };
+    e.drawAttached = [&](void*, OBJECT*, float, bool bound) { onModel.push_back(bound); };
+    e.teamMark = [&](int side, const float* world) -> void* {
+        sides.push_back(side);
+        xs.push_back(world[12]);
+        heights.push_back(world[13]);
+        return &mark;
+    };
+    guard->SetEffect(1);
+    guard->AttachTeamEffect(2);
+    EXPECT_EQ(attachedReleased, 1) << "the earlier effect goes first";
+    ASSERT_EQ(sides, (std::vector<int>{2}));
+    EXPECT_FLOAT_EQ(xs[0], 30.0f);
+    EXPECT_FLOAT_EQ(heights[0], guard->model->world._42 - 20.0f);
+    EXPECT_EQ(guard->attachedEffect, &mark);
+    guard->OnMessage(ObjectMessageKind::kDraw, 0, 0);
+    guard->AttachTeamEffect(0);
+    EXPECT_EQ(attachedReleased, 2);
+    EXPECT_EQ(guard->attachedEffect, nullptr);
+    EXPECT_EQ(sides.size(), 1u) << "no mark for side 0";
+    guard->SetEffect(1);
+    guard->OnMessage(ObjectMessageKind::kDraw, 0, 0);
+    EXPECT_EQ(onModel, (std::vector<bool>{false, true}));
+    guard->ClearEffect();
+    e.createAttached = nullptr;
+    e.releaseAttached = nullptr;
+    e.drawAttached = nullptr;
+    e.teamMark = nullptr;
+    delete guard;
+}
+
+// A trap NPC (record type 55) hands the war window its marker: its id, its place one above the
+// model, the code of its number and the side byte of its record; its death takes it back, while
+// another NPC's death takes nothing.
+TEST_F(NpcOrbs, ATrapNpcsMarkerComesWithItAndGoesWithItsDeath) {
+    struct Case {
+        int32_t number, code;
+    } cases[] = {{15457, 11}, {15459, 33}, {15461, 55}, {15456, 255}, {15462, 255}};
+    std::vector<NpcWarMarker> added;
+    std::vector<int32_t> removed;
+    NpcInterface().addWarMarker = [&](const NpcWarMarker& m) { added.push_back(m); };
+    NpcInterface().removeWarMarker = [&](int32_t id) { removed.push_back(id); };
+    int32_t id = 10010;
+    for (const Case& c : cases) {
+        WriteMonster(c.number, {21, 22});
+        NPC1* trap = Make(id, c.number, 12, -7);
+        NpcRecordEntry* rec = TheCharParser().NpcEntry(id);
+        ASSERT_NE(rec, nullptr);
+        const int32_t type = 55, sideWord = 0x0302;
+        std::memcpy(rec->record + 60, &type, 4);
+        std::memcpy(rec->record + 64, &sideWord, 4);
+        added.clear();
+        trap->AddWarMapMarker();
+        ASSERT_EQ(added.size(), 1u) << c.number;
+        EXPECT_EQ(added[0].id, id);
+        EXPECT_EQ(added[0].code, c.code) << c.number;
+        EXPECT_EQ(added[0].side, 2);
+        EXPECT_FLOAT_EQ(added[0].x, 12.0f);
+        EXPECT_FLOAT_EQ(added[0].y, trap->Position().y + 1.0f);
+        EXPECT_FLOAT_EQ(added[0].z, -7.0f);
+        trap->OnMessage(NpcMessage::kDie, 0, 0);
+        EXPECT_EQ(removed, (std::vector<int32_t>{id})) << c.number;
+        removed.clear();
+        const int32_t plain = 0;
+        std::memcpy(rec->record + 60, &plain, 4);
+        delete trap;
+        ++id;
+    }
+    NPC1* other = Make(id, 15001);
+    other->OnMessage(NpcMessage::kDie, 0, 0);
+    EXPECT_TRUE(removed.empty()) << "not a trap NPC";
+    delete other;
+    NpcInterface().addWarMarker = nullptr;
+    NpcInterface().removeWarMarker = nullptr;
+}
+
 }  // namespace

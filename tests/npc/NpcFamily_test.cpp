@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "fakes/NetFakeSocket.h"
+#include "net/CLSock.h"
 #include "npc/NpcTestWorld.h"
 
 namespace {
@@ -149,6 +151,72 @@ TEST_F(NpcPet, MessageZeroStartsAndStopsTheChainAndAGoneOwnerEndsThePet) {
     EXPECT_EQ(pet->OnMessage(ObjectMessageKind::kUpdate, 0, 0), 0);
     EXPECT_EQ(ObjectAt(slot), nullptr) << "the pet ended itself";
     pet = nullptr;
+}
+
+// The approach point lies 7 units from the target on the pet's side, on the ground; a point
+// within 1 unit of the pet (or a target on the pet's spot) leaves the pet where it is.
+TEST_F(NpcPet, ApproachesATargetToSevenUnitsOnItsOwnSide) {
+    Make(30, 0);
+    pet->groundHeight = 12;
+    const struct {
+        float targetX, targetZ;
+        float x, z;
+    } cases[] = {
+        {0, 20, 0, 13},     // 20 away along z: 7 short of the target
+        {-10, 0, -3, 0},    // along -x
+        {7.5f, 0, 0, 0},    // the point lies 0.5 from the pet: it stays
+        {0, 0, 0, 0},       // on the pet's spot
+        {0, -8.5f, 0, -1.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.targetX << ", " << c.targetZ);
+        Owner target(c.targetX, c.targetZ);
+        float at[3] = {1e9f, 1e9f, 1e9f};
+        ASSERT_TRUE(pet->ApproachPoint(&target, at));
+        EXPECT_NEAR(at[0], c.x, 1e-4);
+        EXPECT_FLOAT_EQ(at[1], 12.0f);
+        EXPECT_NEAR(at[2], c.z, 1e-4);
+    }
+    float at[3];
+    EXPECT_FALSE(pet->ApproachPoint(nullptr, at));
+}
+
+// The movement report: 46 bytes, the pet's id, opcode 7, size 40; the move target, the model's
+// x, the ground height and z, then 1, 1.0 and 0xFFFF; the unset bytes are zeros.
+TEST_F(NpcPet, ReportsItsMoveInFortySixBytes) {
+    Make(30, 0);
+    pet->objectId = 40123;
+    pet->groundHeight = 14;
+    pet->moveTarget[0] = 25, pet->moveTarget[1] = 15, pet->moveTarget[2] = -4;
+    fakes::ScopedFakeTransport transport;
+    CLSock sock;
+    ASSERT_TRUE(sock.Connect("127.0.0.1", 1));
+    SetGameConnection(&sock);
+    pet->SendMoveReport();
+    SetGameConnection(nullptr);
+    const std::vector<uint8_t>& sent = transport.wire().sent;
+    ASSERT_EQ(sent.size(), 4u + 46u + 2u);  // the frame: two bytes, the length, the packet, two
+    const uint8_t* p = sent.data() + 4;
+    uint16_t head[3];
+    std::memcpy(head, p, 6);
+    EXPECT_EQ(head[0], 40123);
+    EXPECT_EQ(head[1], kNpcPetMoveReport);
+    EXPECT_EQ(head[2], 40);
+    EXPECT_EQ((std::vector<uint8_t>(p + 6, p + 10)), (std::vector<uint8_t>{0, 0, 0, 0}));
+    float f[6];
+    std::memcpy(f, p + 10, sizeof f);
+    const platform::gfx::D3DXVECTOR3 me = pet->Position();
+    EXPECT_EQ((std::vector<float>(f, f + 6)), (std::vector<float>{25, 15, -4, me.x, 14, me.z}));
+    int32_t one = 0;
+    float speed = 0;
+    uint16_t none = 0;
+    std::memcpy(&one, p + 34, 4);
+    std::memcpy(&speed, p + 38, 4);
+    std::memcpy(&none, p + 42, 2);
+    EXPECT_EQ(one, 1);
+    EXPECT_FLOAT_EQ(speed, 1.0f);
+    EXPECT_EQ(none, 0xFFFF);
+    EXPECT_EQ((std::vector<uint8_t>(p + 44, p + 46)), (std::vector<uint8_t>{0, 0}));
 }
 
 }  // namespace

@@ -590,8 +590,7 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
     // block) brought the shopkeeper with the state mask 5 in its record; its name plate
     // shows the marks of bits 0 and 2, the demo's pictures "npc_state_mark_1.bmp" and
     // "npc_state_mark_3.bmp", side by side 16 x 16 by the name, where the picture "again" (no
-    // NPC yet) shows neither. The plate's height is not a whole pixel, so the rows blend a
-    // little: a pixel matches within 40 of each channel.
+    // NPC yet) shows neither. The plate stands on whole pixels, so the marks are shown exactly.
     {
         at = log.find("shot-again.png : 1");
         for (const char* line : {"npc 10001 state mask : 5", "shot-npc-marks.png : 1"}) {
@@ -616,7 +615,7 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
                     const uint32_t b = mark.Pixel32(x, y);
                     bool ok = true;
                     for (int shift : {0, 8, 16})
-                        ok = ok && std::abs(channel(a, shift) - channel(b, shift)) <= 40;
+                        ok = ok && channel(a, shift) == channel(b, shift);
                     same += ok;
                 }
             return same * 100 / 256;
@@ -630,8 +629,8 @@ TEST_F(ClientRoad, TheHudScriptLightsTheQuickSlotUnderThePointer) {
                     bestX = x;
                     bestY = y;
                 }
-        EXPECT_GT(best, 85) << "the mark of bit 0 by the shopkeeper's name";
-        EXPECT_GT(shows(marks, mark3, bestX + 16, bestY), 85)
+        EXPECT_EQ(best, 100) << "the mark of bit 0 by the shopkeeper's name";
+        EXPECT_EQ(shows(marks, mark3, bestX + 16, bestY), 100)
             << "the mark of bit 2 beside it, at " << bestX + 16 << ", " << bestY;
         EXPECT_LT(shows(again, mark1, bestX, bestY), 50) << "no mark there before the NPC came";
         EXPECT_LT(shows(again, mark3, bestX + 16, bestY), 50);
@@ -1399,7 +1398,7 @@ TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
 TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     WriteDemo();
     const int loginPort = StartServer({"--seed-characters", "--npcs", "0", "--map", "801",
-                                       "--war-demo"});
+                                       "--war-demo", "--arena"});
     ASSERT_GT(loginPort, 0) << serverOut;
     const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(WAR_INPUT);
     ASSERT_GT(plan.frames, 0);
@@ -1407,7 +1406,7 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
     EXPECT_EQ(stages,
               (std::vector<std::string>{"war", "question", "cut-in", "war-board", "dungeon",
-                                        "blood-battle", "guild-war", "war-two"}));
+                                        "blood-battle", "guild-war", "war-two", "arena"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + WAR_INPUT,
                                     "CLIENT_SCREENSHOT_FRAMES=" + shots}),
@@ -1488,6 +1487,25 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     for (const char* line : {"war two: called", "guild war: ended on the way out (4151 sub 13)",
                              "war two: warp to map 4001 (121)",
                              "war two: guard state, an ally marker, a 10 s capture"})
+        EXPECT_TRUE(Contains(slog, line)) << line;
+    // "arena" brings the arena keeper: his talk's arena entry, the result dialog's enter, the
+    // offer's yes, the arena map and champion 5's picture 15 s after the announcement.
+    at = log.find("shot-war-two.png : 1");
+    for (const char* line :
+         {"\nnpc talk asked : 5", "\nnpc box 5 shown", "\narena request : action 10 value 25900",
+          "\narena answer : kind 10 result 1", "\narena request : action 11 value 25900",
+          "\narena answer : kind 20 result 0 value 7", "\narena request : action 21 value 7",
+          "Map Loading Success : 25900", "\narena answer : kind 30 result 3 value 15522",
+          "\narena champion 5 shown", "shot-arena.png : 1"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    for (const char* line : {"arena: the keeper comes in as npc 10960 (103)",
+                             "arena request : action 10 value 25900 (289)",
+                             "arena: entry open (290 kind 10 result 1)",
+                             "arena: offer taken, warp to map 25900 (290 kind 22, 121)",
+                             "arena: champion 5 announced (290 kind 30 result 3 kind 15522)"})
         EXPECT_TRUE(Contains(slog, line)) << line;
     for (const char* line : {"guild war: called", "guild war: warp to map 7001 (121)",
                              "guild war: started and the gates open (4151 sub 0, sub 10)",
@@ -1579,6 +1597,16 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     EXPECT_GT(roadrun::TextEdges(warTwo, 387, 537, 250, 30),
               2 * roadrun::TextEdges(guildWar, 387, 537, 250, 30) + 20)
         << "the capture gauge";
+    // The champion's picture (512 x 128, its caption) centred on the screen in the arena; the
+    // second stage's picture before had nothing of it there.
+    img::Image arena;
+    ASSERT_EQ(img::DecodeFromFile((install / "shot-arena.png").string(), &arena, &info),
+              img::Status::Ok);
+    EXPECT_GT(roadrun::TextEdges(arena, 256, 320, 512, 128),
+              2 * roadrun::TextEdges(warTwo, 256, 320, 512, 128) + 50)
+        << "the champion's picture";
+    EXPECT_GT(roadrun::DifferentPercent(warTwo, arena, 256, 320, 512, 128), 50)
+        << "the champion's picture";
     for (const uint32_t x : {343u, 473u, 603u})  // hours, minutes, seconds
         EXPECT_GT(roadrun::TextEdges(dungeon, x, 108, 60, 40), 20) << x;
     // Beside the banner's caption the war's last picture had none of them.
@@ -1642,7 +1670,8 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     const fs::path guildCallShot = install / "shot-guild-call.png";
     const fs::path hallShot = install / "shot-wedding-hall.png";
     const fs::path weddingShot = install / "shot-wedding.png";
-    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1790",
+    const fs::path ringShot = install / "shot-ring.png";
+    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=1820",
                                     std::string("CLIENT_INPUT=") + SOCIAL_INPUT,
                                     "CLIENT_SCREENSHOT=" + shot.string(),
                                     "CLIENT_SCREENSHOT_FRAMES=975=" + messengerShot.string() +
@@ -1654,8 +1683,9 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
                                         partyChatShot.string() + ",1315=" +
                                         commandWhisperShot.string() + ",1420=" +
                                         partySearchShot.string() + ",1590=" +
-                                        titleShot.string() + ",1630=" + guildCallShot.string() + ",1730=" +
-                                        hallShot.string() + ",1770=" + weddingShot.string(),
+                                        titleShot.string() + ",1630=" + guildCallShot.string() + ",1766=" +
+                                        hallShot.string() + ",1800=" + weddingShot.string() +
+                                        ",1725=" + ringShot.string(),
                                     "CLIENT_MESSENGER_HOST=127.0.0.1",
                                     "CLIENT_MESSENGER_PORTS=" + std::to_string(messengerPort),
                                     "CLIENT_MESSENGER_WELCOME=Welcome_devserver_messenger"}),
@@ -1883,12 +1913,18 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
         << "the two officers' rows";
 
     // The wedding stage, after the guild call: "wedding hall" takes the hero into the East hall,
-    // where the officiant's talk opens the hall window with the three halls' state, and the
-    // application starts the ceremony with Suri: its first notice names both, and the hero's
-    // client asks the hall's groom costume (the server's grant) into its costume slot.
+    // where the officiant's third entry opens the ring window and its text is sent and
+    // answered; a second talk's first entry (the application) asks the three halls' state,
+    // which opens the hall window, and the application starts the ceremony with Suri: its
+    // first notice names both, and the hero's client asks the hall's groom costume (the
+    // server's grant) into its costume slot.
     at = log.find("guild call closed");
     for (const char* line : {"Map Loading Success : 9001", "bag contents : 19 items",
-                             "npc talk asked : 4", "npc box 4 shown",
+                             "npc talk asked : 4", "npc box 4 shown", "npc select 139",
+                             "Wedding: ring text window at 384, 159",
+                             "Wedding: ring text sent (92 bytes)",
+                             "Wedding: ring text of Hero answered", "npc box 4 shown (talk 2)",
+                             "npc select 137",
                              "Wedding: hall 0, 0 minutes taken", "Wedding: hall 1, 10 minutes taken",
                              "Wedding: hall 2, 0 minutes taken", "Wedding: hall 0 asked, kind",
                              "Wedding: ceremony of Hero and Suri announced",
@@ -1904,8 +1940,10 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
                              "hall costume 16900298 granted in slot 42",
                              "wedding hall: the officiant (npc 4) and Suri",
                              "npc talk 144 type 1 npc 4 -> 145 result 1",
-                             "marriage: halls 38 38 38", "marriage: hall 0 kind",
-                             "-> 39 74"}) {
+                             "npc choice 144 type 141 kind 139 npc 4 -> 145 granted",
+                             "marriage: ring text -> 84",
+                             "npc choice 144 type 139 kind 137 npc 4 -> 145 granted",
+                             "marriage: halls 38 38 38", "marriage: hall 0 kind", "-> 39 74"}) {
         const size_t found = slog.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -1922,6 +1960,14 @@ TEST_F(ClientRoad, TheSocialScriptWhispersTheWalkerFromItsBanner) {
     // notice band above it names both partners.
     EXPECT_GT(roadrun::DifferentPercent(hall, wedding, 0, 720, 1024, 45), 50) << "the letterbox";
     EXPECT_GT(roadrun::TextEdges(wedding, 312, 555, 400, 30), 20) << "the first notice";
+    // The ring window stands in the middle before the hall window comes, with the typed words
+    // in its text box (423, 416 on the screen), where the hall window shows its hall's picture.
+    img::Image ring;
+    ASSERT_EQ(img::DecodeFromFile(ringShot.string(), &ring, &info), img::Status::Ok);
+    EXPECT_GT(roadrun::DifferentPercent(ring, wedding, 384, 159, 256, 450), 50) << "the ring window";
+    EXPECT_GT(roadrun::TextEdges(ring, 423, 414, 178, 20),
+              roadrun::TextEdges(hall, 423, 414, 178, 20) + 20)
+        << "the ring's typed text";
 
     // The commands stage's pictures. The whisper word's line to Walker and Walker's answer are
     // the box's two newest rows, in the whispers' yellow, where the bond's picture before the

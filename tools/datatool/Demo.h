@@ -73,8 +73,9 @@ bool WriteCeremonyCueDemo(const std::string& installDir, std::string* error);
 // The notice line's and countdown clock's pictures, the guide links and the game tips.
 bool WriteNoticeDemo(const std::string& installDir, std::string* error);
 // The maps the demo ground is written as: 101, and the war maps the war windows know (the
-// group war's 801, the second stage's 4001, the town and arena maps) under their own numbers.
-inline constexpr int kDemoGroundMaps[] = {101, 801, 4001, 7001, 7101, 8001, 9001, 21001};
+// group war's 801, the second stage's 4001, the town and arena maps, the arena war's 25900) under
+// their own numbers.
+inline constexpr int kDemoGroundMaps[] = {101, 801, 4001, 7001, 7101, 8001, 9001, 21001, 25900};
 // The war windows' pictures (DemoWar.cpp).
 bool WriteWarDemo(const std::string& installDir, std::string* error);
 // The consignment market's category file (client/ASCategory.cfg) and pictures.

@@ -70,6 +70,10 @@ constexpr int kDemoInfluences = 2;
 // Animation numbers: the select screen's idle, selected-idle, put-down and select motions
 // (1..28) and the stand motion play the idle; 103 is the walk.
 constexpr int kIdleFirst = 1, kIdleLast = 28, kStand = 101, kWalk = 103;
+// The stand the web shop's try-on window plays while a wing is worn: the wing rides the weapon
+// dummies, which this stand holds at the middle of the back instead of in the hands.
+constexpr int kWingStand = 122;
+constexpr float kWingBackX = 0.0f, kWingBackY = 6.5f, kWingBackZ = 1.9f;
 constexpr int kRideFirst = 601, kJointLast = 615;
 
 // The bone that each part slot (head, face, robe, hands, legs) hangs on, and its box.
@@ -238,6 +242,23 @@ std::string AnimationName(int kind, int cls, int number) {
     return buf;
 }
 
+// The idle without its swing, both weapon dummies behind the back (just outside the robe's box).
+modelfiles::AniFile WingStand() {
+    modelfiles::AniFile a = Animation(0.0f, 60);
+    for (modelfiles::AniFileTrack& t : a.tracks) {
+        if (t.bone != "dummy_weapon" && t.bone != "dummy_weapon02")
+            continue;
+        // No bone of the chain turns, so the dummy's offset from its hand is the whole move.
+        const BipedBone* hand = Parent(kBiped[BoneIndex(t.bone.c_str())]);
+        for (modelfiles::AniFilePositionKey& k : t.positions) {
+            k.x = (kWingBackX - hand->x) * kDemoBodyScale;
+            k.y = (kWingBackY - hand->y) * kDemoBodyScale;
+            k.z = (kWingBackZ - hand->z) * kDemoBodyScale;
+        }
+    }
+    return a;
+}
+
 }  // namespace
 
 modelfiles::AniFile DemoBipedAnimation(float swing, int frames) {
@@ -295,6 +316,7 @@ const std::vector<DemoNpcModel>& DemoNpcModels() {
         {2, 0xFF906030},      // the smith: brown
         {3, 0xFF20A090},      // the merchant: teal
         {4, 0xFFE0E0E0},      // the wedding hall's officiant: white
+        {5, 0xFFD0A020},      // the arena keeper: gold
         {15001, 0xFF40C040},  // the melee monster: green
         {15002, 0xFFE0D040},  // the archer: yellow
         {15003, 0xFFE04020},  // the fire-ball caster: red
@@ -455,8 +477,11 @@ bool WriteDemoModels(const std::string& installDir, std::string* error) {
         skins[slot] = modelfiles::WriteSkin(PartSkin(slot));
     const Bytes idle = modelfiles::WriteAni(Animation(0.05f, 60));
     const Bytes walk = modelfiles::WriteAni(Animation(0.6f, 30));
+    const Bytes wingStand = modelfiles::WriteAni(WingStand());
     for (const DemoModelSet& s : DemoModelSets()) {
-        if (!WriteFile(installDir, s.bonePath, bone, error))
+        if (!WriteFile(installDir, s.bonePath, bone, error) ||
+            !WriteFile(installDir, "datas/animation/" + AnimationName(s.kind, s.cls, kWingStand),
+                       wingStand, error))
             return false;
         for (int slot = 0; slot < kDemoPartSlots; ++slot) {
             const std::string& skin = s.skinPaths[static_cast<size_t>(slot)];

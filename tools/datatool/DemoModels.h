@@ -2,7 +2,8 @@
 // The demo install's models: for the body kinds 1 and 2 and the classes 1..7, a generated biped
 // skeleton, five part skins of number 1 with their textures, an idle and a walk animation under
 // the names the screens and characters ask for (the ride motions 601 to 610 and the motions
-// with a pet 611 to 615 among them), and the two empty part tables.
+// with a pet 611 to 615 among them), the try-on window's wing stand (0122, the weapon dummies
+// on the back), and the two empty part tables.
 #include <string>
 #include <vector>
 

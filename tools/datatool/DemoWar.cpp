@@ -1,7 +1,8 @@
 // The war windows' pictures of the demo install: the score digits 1 to 9 (the 0 is the
 // countdown clock's), the VS and side labels, the result pictures, the force war's question,
 // revival, entry and leave buttons, gauges, point board, auto-target box, banners, the kill
-// cut-in's background and captions, and the war announcements' banners. Each carries a caption
+// cut-in's background and captions, the war announcements' banners and the arena war's
+// stand-by sign, champions and member board. Each carries a caption
 // so the road's pictures show which is drawn.
 #include <string>
 #include <utility>
@@ -92,6 +93,16 @@ bool WriteWarDemo(const std::string& installDir, std::string* error) {
     images.push_back({d + "force_war_2nd_GuardWarp.bmp", 240, 260, B, "Guard warp",
                       CaptionPlace::Top});
     images.push_back({d + "force_war_2nd_GuardWarpSelect.bmp", 150, 20, B});
+    // The arena war: the stand-by sign, the six champions' announcements (drawn centred at
+    // their own size) and the member board.
+    images.push_back({d + "Toogi_War_StandBy.bmp", 160, 48, B, "Arena: stand by"});
+    const char* champions[6] = {"HeukBingSeongJu", "HwanHyeongGwiMa", "SeolHoYung", "SeonPung",
+                                "MiRang", "DanJiMu"};
+    for (int i = 0; i < 6; ++i)
+        images.push_back({d + "Toogi_War_" + champions[i] + ".bmp", 512, 128, B,
+                          "Champion " + std::to_string(i + 1) + " enters the arena"});
+    images.push_back({d + "Toogi_War_State_Board.bmp", 670, 330, B, "Arena members",
+                      CaptionPlace::Top});
     for (const DemoImage& image : images)
         if (!WriteDemoImage(installDir, image, error))
             return false;

@@ -91,6 +91,8 @@ void Server::Chat(Connection& c, const Bytes& packet) {
         WarCall(c, 7001);
     if (text == "war two")
         WarCall(c, 4001);
+    if (text == "arena")
+        ArenaCall(c);
     if (text == "wedding hall")
         WeddingHallCall(c);
     if (type == kPartyType)

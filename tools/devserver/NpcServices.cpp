@@ -81,6 +81,9 @@ bool Offers(uint32_t npc, int kind) {
     // The officiant of the wedding hall (NPC 4): the application, the ceremony, the ring text.
     if (npc == 4)
         return kind == 137 || kind == 138 || kind == 139;
+    // The arena keeper (NPC 5, --arena): the arena war's entry.
+    if (npc == 5)
+        return kind == 168;
     if (npc == 3) {
         for (int k : kMerchant)
             if (k == kind)

@@ -51,6 +51,8 @@ const char* UsageText() {
            "                    with it in the bag brings a monster that strikes back\n"
            "  --merchant        the town's third NPC (the merchant) beside the spawn, and the\n"
            "                    character's money at 5,000,000 and guild rank 6 (master)\n"
+           "  --arena           the arena keeper (NPC 5) beside the spawn: the arena war's entry,\n"
+           "                    offer, champion, countdown, members and end on map 25900\n"
            "  --partner         a second scripted player, Suri, who takes couple and bond offers\n"
            "  --invitation      a guest's request for a wedding invitation's hall is taken\n"
            "  --war-demo        the demo wars after the entry (the force war on map 801)\n"
@@ -129,6 +131,10 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
         }
         if (a == "--merchant") {
             out->server.merchant = true;
+            continue;
+        }
+        if (a == "--arena") {
+            out->server.arena = true;
             continue;
         }
         if (i + 1 >= args.size()) {

@@ -232,6 +232,8 @@ void Server::Step(int timeout_ms) {
         AutoPlayTick(*connections_[i]);
     for (size_t i = 0; i < connections_.size(); ++i)
         WarTick(*connections_[i]);
+    for (size_t i = 0; i < connections_.size(); ++i)
+        ArenaTick(*connections_[i]);
     WalkerTick();
     for (size_t i = 0; i < connections_.size(); ++i)
         SoakTick(*connections_[i]);
@@ -1021,7 +1023,8 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 CharmRequest(c, packet) || ParcelRequest(c, packet) || ShopRequest(c, packet) ||
                 LooksRequest(c, packet) || PremiumRequest(c, packet) ||
                 CraftRequest(c, packet) || AutoPlayRequest(c, packet) ||
-                PartySearchRequest(c, packet) || WarRequest(c, packet))
+                PartySearchRequest(c, packet) || WarRequest(c, packet) ||
+                ArenaRequest(c, packet))
                 return;
             Log(c, "ignored");
             return;

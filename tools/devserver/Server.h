@@ -70,6 +70,9 @@ struct ServerOptions {
     // other NPC so that their ids stay as they are, and the character starts with the money
     // his item lock asks for.
     bool merchant = false;
+    // --arena: the arena keeper (NPC 5) stands beside the spawn after every other NPC; his
+    // arena entry (function kind 168) runs the arena war's answers (Arena.cpp).
+    bool arena = false;
     // --partner: a second scripted other player, Suri (Partner.h), who takes couple and bond
     // offers.
     bool partner = false;
@@ -200,6 +203,8 @@ private:
         int war_step = 0;        // the demo wars' next step (-1 when done)
         uint64_t war_next = 0;   // when it goes out
         int war_gates_up = 0;    // the guild war's gate NPCs standing: bit 0 15350, bit 1 15349
+        int arena_step = 0;      // the arena war's next timed answer (0: none due)
+        uint64_t arena_next = 0; // when it goes out
         bool event_notice_sent = false;  // the event notice goes out once a connection
         bool debuff_sent = false;        // so does the demo debuff
         bool buffs_sent = false;         // the benefit state and the skill buff, once
@@ -428,7 +433,8 @@ private:
     void SendPartner(Connection& c);
     // The wedding hall (Partner.cpp): the chat line "wedding hall" takes the character to map
     // 9001 (121); once the client is ready there the officiant (NPC 4), Suri, the invitation
-    // with its card and the hall's costume come; the officiant's talk brings the halls' state.
+    // with its card and the hall's costume come; the officiant's application (kind 137) asks
+    // the halls' state (12 -> 38 38 38).
     bool WeddingHallCall(Connection& c);
     void SendWeddingHall(Connection& c);
     // The item results beyond the bag (ItemResults.cpp): the demo ring's time limit and the
@@ -519,6 +525,15 @@ private:
     bool WarGateAttacked(Connection& c, uint16_t target);
     void WarTick(Connection& c);
     bool WarRequest(Connection& c, const Bytes& packet);
+    // The arena war's requests (289) and its timed answers (290); Arena.cpp.
+    bool ArenaRequest(Connection& c, const Bytes& packet);
+    // The chat line "arena" (with --arena): the arena keeper comes in beside the character
+    // (103), wherever it is, so that a world without NPCs (--npcs 0) reaches him too.
+    void ArenaCall(Connection& c);
+    // A hit on the called keeper (damage 0, so that the client asks for his talk); true when it
+    // was on him.
+    bool ArenaKeeperAttacked(Connection& c, uint16_t target, int32_t skill, float x, float z);
+    void ArenaTick(Connection& c);
     // The own experience record (106).
     void SendExperience(Connection& c);
     // The mailbox's requests (Mail.cpp); false for another opcode.
@@ -695,13 +710,15 @@ Bytes MergeListPayload();
 Bytes MergeDetailsPayload(int32_t server, const std::string& name, int32_t start_map);
 Bytes MergeReplyPayload(bool ok);
 // The 103 payload of n NPCs standing on a ring around (x, y, z), ids from 10,001 (WorldNpcs.cpp).
-Bytes NpcsAppearPayload(int n, bool merchant, float x, float y, float z);
+Bytes NpcsAppearPayload(int n, bool merchant, float x, float y, float z, bool arena = false);
 // The attack result (10) of the character's hit on an NPC (WorldNpcs.cpp).
 Bytes NpcHitPayload(uint16_t target, int32_t damage, int32_t skill, float x, float y, float z);
 // The own gauges (105) at the given life, the rest as every character has them (OwnRecords.cpp).
 Bytes OwnGaugesPayload(uint32_t life);
 // The 103 payload of one NPC of the kind at (x, y, z) with hp of its 100 hit points.
 Bytes OneNpcAppearPayload(uint16_t id, int16_t kind, float x, float y, float z, int32_t hp);
+// The id the chat line "arena" brings the arena keeper in under (Arena.cpp).
+constexpr uint16_t kArenaKeeperId = 10960;
 // The name check's answer: 1 when the name is free, then the name in 15 bytes (Server.cpp).
 Bytes NameCheckReplyPayload(bool ok, const std::string& name);
 

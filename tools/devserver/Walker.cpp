@@ -107,7 +107,7 @@ void Server::WalkerAttack(Connection& c, const Bytes& packet) {
     r.F32();  // the region mask
     const float z = r.F32();
     if (NpcAttacked(c, target, skill, x, z) || AutoPlayMonsterAttacked(c, target, skill, x, z) ||
-        WarGateAttacked(c, target))
+        WarGateAttacked(c, target) || ArenaKeeperAttacked(c, target, skill, x, z))
         return;
     Character* ch = CharacterOf(c);
     if (!options_.walker || target != kWalkerId || !ch || ch->map != options_.start_map) {

@@ -65,15 +65,29 @@ int16_t NpcKind(int i) {
     return i < kDemoNpcCount ? kDemoNpcs[i].kind : kMoreKind;
 }
 
-// NPC i of a world of n NPCs and the merchant after them (index n) when there is one.
-int16_t WorldNpcKind(int i, int n) {
-    return i == n ? kMerchant.kind : NpcKind(i);
+// The arena keeper (--arena): on the other side of the spawn from the merchant, after him (or
+// after the demo NPCs without him), so that every other id stays as it is.
+constexpr DemoNpc kArenaKeeper = {5, 14, -10};
+
+// NPC i of a world of n NPCs, then the merchant (index n) when there is one, then the arena
+// keeper when there is one.
+const DemoNpc* ExtraNpc(int i, int n, bool merchant, bool arena) {
+    if (merchant && i == n)
+        return &kMerchant;
+    if (arena && i == n + (merchant ? 1 : 0))
+        return &kArenaKeeper;
+    return nullptr;
 }
-Spot WorldNpcSpot(float x, float z, int i, int n) {
-    return i == n ? Spot{x + kMerchant.x, z + kMerchant.z} : NpcSpot(x, z, i, n);
+int16_t WorldNpcKind(int i, int n, bool merchant, bool arena) {
+    const DemoNpc* extra = ExtraNpc(i, n, merchant, arena);
+    return extra ? extra->kind : NpcKind(i);
+}
+Spot WorldNpcSpot(float x, float z, int i, int n, bool merchant, bool arena) {
+    const DemoNpc* extra = ExtraNpc(i, n, merchant, arena);
+    return extra ? Spot{x + extra->x, z + extra->z} : NpcSpot(x, z, i, n);
 }
 int WorldNpcCount(const ServerOptions& o) {
-    return o.npcs <= 0 ? 0 : o.npcs + (o.merchant ? 1 : 0);
+    return o.npcs <= 0 ? 0 : o.npcs + (o.merchant ? 1 : 0) + (o.arena ? 1 : 0);
 }
 
 bool TownKind(int16_t kind) {
@@ -166,15 +180,15 @@ Bytes OneNpcAppearPayload(uint16_t id, int16_t kind, float x, float y, float z, 
     return npcs;
 }
 
-Bytes NpcsAppearPayload(int n, bool merchant, float x, float y, float z) {
+Bytes NpcsAppearPayload(int n, bool merchant, float x, float y, float z, bool arena) {
     Bytes npcs;
     ByteWriter w(npcs);
-    const int all = n + (merchant ? 1 : 0);
+    const int all = n + (merchant ? 1 : 0) + (arena ? 1 : 0);
     w.I32(all);
     for (int i = 0; i < all; ++i) {
-        const Spot s = WorldNpcSpot(x, z, i, n);
-        NpcEntry(w, static_cast<int16_t>(kFirstNpcId + i), WorldNpcKind(i, n), s.x, y, s.z,
-                 kNpcHitPoints);
+        const Spot s = WorldNpcSpot(x, z, i, n, merchant, arena);
+        NpcEntry(w, static_cast<int16_t>(kFirstNpcId + i), WorldNpcKind(i, n, merchant, arena),
+                 s.x, y, s.z, kNpcHitPoints);
     }
     return npcs;
 }
@@ -194,7 +208,7 @@ void Server::SendNpcWorld(Connection& c) {
     c.npc_dies_at.assign(all, 0);
     c.npc_attacks.assign(all, 0);
     EmitGame(c, 0, game::kNpcsAppear,
-             NpcsAppearPayload(n, options_.merchant, ch->x, ch->y, ch->z));
+             NpcsAppearPayload(n, options_.merchant, ch->x, ch->y, ch->z, options_.arena));
     // The drops belong to the character (the header's id): 1,500 money and a fire watermelon.
     Bytes drops;
     ByteWriter d(drops);
@@ -219,6 +233,9 @@ void Server::SendNpcWorld(Connection& c) {
     Log(c, "world: " + std::to_string(n) + " npcs, 2 drops");
     if (options_.merchant)
         Log(c, "world: the merchant (kind 3) is npc " + std::to_string(kFirstNpcId + n));
+    if (options_.arena)
+        Log(c, "world: the arena keeper (kind 5) is npc " +
+                   std::to_string(kFirstNpcId + n + (options_.merchant ? 1 : 0)));
 }
 
 bool Server::NpcAttacked(Connection& c, uint16_t target, int32_t skill, float x, float z) {
@@ -232,7 +249,8 @@ bool Server::NpcAttacked(Connection& c, uint16_t target, int32_t skill, float x,
         return true;
     }
     // A town NPC is not fought: its hit (damage 0) makes the client ask for its talk.
-    const bool town = TownKind(WorldNpcKind(i, options_.npcs));
+    const bool town =
+        TownKind(WorldNpcKind(i, options_.npcs, options_.merchant, options_.arena));
     const int32_t damage = town ? 0 : options_.npc_damage;
     c.npc_hp[k] -= damage;
     if (c.npc_hp[k] < 0)
@@ -306,9 +324,6 @@ void Server::NpcTalk(Connection& c, const Bytes& packet) {
     EmitGame(c, c.id, game::kNpcTalkReply, reply);
     Log(c, "npc talk 144 type " + std::to_string(type) + " npc " + std::to_string(npc) +
                " -> 145 result " + std::to_string(result));
-    // The officiant greets a couple with the halls' state at once (the hall window opens on it).
-    if (type == 1 && npc == 4 && options_.partner)
-        Marriage(c, 12, packet, "");
 }
 
 void Server::NpcTick(Connection& c) {
@@ -334,11 +349,13 @@ void Server::NpcTick(Connection& c) {
         c.npc_back_at[k] = 0;
         c.npc_hp[k] = kNpcHitPoints;
         const int i = static_cast<int>(k);
-        const Spot s = WorldNpcSpot(c.npc_origin_x, c.npc_origin_z, i, n);
+        const Spot s = WorldNpcSpot(c.npc_origin_x, c.npc_origin_z, i, n, options_.merchant,
+                                    options_.arena);
         Bytes back;
         ByteWriter w(back);
         w.I32(1);
-        NpcEntry(w, static_cast<int16_t>(kFirstNpcId + i), WorldNpcKind(i, n), s.x, ch->y, s.z,
+        NpcEntry(w, static_cast<int16_t>(kFirstNpcId + i),
+                 WorldNpcKind(i, n, options_.merchant, options_.arena), s.x, ch->y, s.z,
                  kNpcHitPoints);
         EmitGame(c, 0, game::kNpcsRegen, back);
         Log(c, "npc " + std::to_string(kFirstNpcId + i) + ": back (123)");
@@ -420,16 +437,21 @@ void Server::SendNpcsLeave(Connection& c) {
     const int all = WorldNpcCount(options_);
     w.I32(all);
     for (int i = 0; i < all; ++i) {
-        const Spot s = WorldNpcSpot(c.npc_origin_x, c.npc_origin_z, i, n);
-        NpcEntry(w, static_cast<int16_t>(kFirstNpcId + i), WorldNpcKind(i, n), s.x, ch->y, s.z,
+        const Spot s = WorldNpcSpot(c.npc_origin_x, c.npc_origin_z, i, n, options_.merchant,
+                                    options_.arena);
+        NpcEntry(w, static_cast<int16_t>(kFirstNpcId + i),
+                 WorldNpcKind(i, n, options_.merchant, options_.arena), s.x, ch->y, s.z,
                  kNpcHitPoints);
     }
     EmitGame(c, 0, game::kNpcsDisappear, gone);
 }
 
 bool IsTownNpcId(uint16_t id, const ServerOptions& o) {
+    if (o.arena && id == kArenaKeeperId)
+        return true;
     const int i = static_cast<int>(id) - kFirstNpcId;
-    return i >= 0 && i < WorldNpcCount(o) && TownKind(WorldNpcKind(i, o.npcs));
+    return i >= 0 && i < WorldNpcCount(o) &&
+           TownKind(WorldNpcKind(i, o.npcs, o.merchant, o.arena));
 }
 
 }  // namespace devserver

@@ -37,6 +37,25 @@ uint64_t ResidentSetBytes() {
     return read && page > 0 ? resident * static_cast<uint64_t>(page) : 0;
 }
 
+ResidentParts ResidentSetParts() {
+    ResidentParts parts;
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return parts;
+    char line[256];
+    unsigned long long kb = 0;
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        if (std::sscanf(line, "RssAnon: %llu kB", &kb) == 1)
+            parts.anonymousBytes = kb * 1024ull;
+        else if (std::sscanf(line, "RssFile: %llu kB", &kb) == 1)
+            parts.fileBytes = kb * 1024ull;
+        else if (std::sscanf(line, "RssShmem: %llu kB", &kb) == 1)
+            parts.sharedBytes = kb * 1024ull;
+    }
+    std::fclose(f);
+    return parts;
+}
+
 void HeapBytes(uint64_t* inUse, uint64_t* heldFree) {
     const struct mallinfo2 m = ::mallinfo2();
     if (inUse)

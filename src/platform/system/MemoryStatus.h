@@ -10,6 +10,14 @@ uint64_t AvailablePhysicalMemory();
 // Bytes of this process's resident set (the pages it holds in memory now); 0 when unknown.
 uint64_t ResidentSetBytes();
 
+// The resident set by the kind of its pages: anonymous (the heap, thread stacks, what drivers
+// allocate for themselves), file pages (the program's and its libraries' code and read-only
+// data) and shared memory (the display's image buffers). Zeros when unknown.
+struct ResidentParts {
+    uint64_t anonymousBytes = 0, fileBytes = 0, sharedBytes = 0;
+};
+ResidentParts ResidentSetParts();
+
 // The heap's bytes handed out now and the bytes it holds free between them (0 when unknown).
 void HeapBytes(uint64_t* inUse, uint64_t* heldFree);
 

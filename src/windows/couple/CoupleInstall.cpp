@@ -416,6 +416,11 @@ void FillMarriageLinks() {
         return p && p->m_ceremonyCostumeLook;
     };
     m.ownWears = OwnWearsItem;
+    // The ring's OK reads what is still being typed: the box keeps no text while it is focused.
+    m.imeText = [] {
+        const CImeView* view = TheImeView();
+        return view ? std::string(view->text) : std::string();
+    };
     m.attachProp = [](OBJECT* who) {
         if (Pinokio* p = Character(who))
             p->AttachHandProp();

@@ -315,6 +315,8 @@ bool InterMarriageRing::IsShown() const {
 
 void InterMarriageRing::Open(bool open) {
     ShowFrame(frame, open);
+    if (open && frame)
+        LogLine("Wedding: ring text window at %d, %d", frame->x, frame->y);
     if (!text)
         return;
     text->SetInputText("");
@@ -330,7 +332,10 @@ void InterMarriageRing::SendRingText() {
     if (typed.empty() && MarriageWorld().imeText)
         typed = MarriageWorld().imeText();
     const auto& id = InterfaceWorld().ownId;
-    Send(BuildRingRequest(static_cast<uint16_t>(id ? id() : 0), MarriageRequest(21, 1), typed));
+    const std::vector<uint8_t> packet =
+        BuildRingRequest(static_cast<uint16_t>(id ? id() : 0), MarriageRequest(21, 1), typed);
+    Send(packet);
+    LogLine("Wedding: ring text sent (%zu bytes)", packet.size());
 }
 
 intptr_t InterMarriageRing::OnMessage(int kind, intptr_t param, intptr_t extra) {
@@ -361,6 +366,7 @@ intptr_t InterMarriageRing::OnMessage(int kind, intptr_t param, intptr_t extra) 
 void InterMarriageRing::OnCoupleAnswer(const CouplePacket& p) {
     switch (p.command) {
         case 84:
+            LogLine("Wedding: ring text of %s answered", p.first);
             SysLine(3164);
             if (std::strcmp(p.first, OwnName()) == 0)
                 SysLine(3182);

@@ -1,12 +1,14 @@
 #include "windows/npcservice/InterNPCWarTwo.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 #include <utility>
 
+#include "character/CharacterEffects.h"
 #include "framework/FrameClock.h"
 #include "framework/GameDataTables.h"
 #include "framework/Log.h"
@@ -156,6 +158,9 @@ InterNPCWarTwo::~InterNPCWarTwo() {
     if (g_secondStage == this)
         g_secondStage = nullptr;
     SideBearers() = SideBearerPair{};
+    FreeTraps();
+    FxRelease{}(sharedTrap);
+    sharedTrap = nullptr;
     DeleteOwnedObjects();
 }
 
@@ -241,6 +246,8 @@ void InterNPCWarTwo::OnWarMessage(uint16_t headerId, const ForceWarMessage& m, c
             if (IsSide(m.f)) {
                 Compose(3626, {TraceArg(SideName(m.f))}, 2, 8500);
                 Compose(3628, {TraceArg(SideName(m.f))}, 2, 8500);
+                if (L().guardFlag)
+                    L().guardFlag(headerId, static_cast<int>(m.f));
             }
             holdingSide = 0;
             if (L().guardMessage)
@@ -515,19 +522,67 @@ void InterNPCWarTwo::ResetHud() {
         if (boards[s])
             boards[s]->Clear();
     }
-    traps.clear();
+    FreeTraps();
     SideBearers() = SideBearerPair{};
     flagOwner = 0;
 }
 
+void InterNPCWarTwo::FreeTraps() {
+    for (TrapMarker& t : traps)
+        FxRelease{}(t.effect);
+    traps.clear();
+}
+
+FxComposite* InterNPCWarTwo::CloneTrapEffect(uint32_t code) const {
+    if (code == 0 || code > 55 || code % 11 != 0 || !L().cloneTrap)
+        return nullptr;
+    return L().cloneTrap(static_cast<int>(code));
+}
+
 void InterNPCWarTwo::AddTrapMarker(const TrapMarker& marker) {
-    traps.push_back(marker);
+    TrapMarker t = marker;
+    t.effect = CloneTrapEffect(t.code);
+    if (t.effect && L().placeEffect)
+        L().placeEffect(t.effect, t.x, t.y, t.z);
+    traps.push_back(t);
 }
 
 void InterNPCWarTwo::RemoveEffectEntry(uint32_t key) {
+    for (TrapMarker& t : traps)
+        if (t.key == key) {
+            FxRelease{}(t.effect);
+            t.effect = nullptr;
+        }
     traps.erase(std::remove_if(traps.begin(), traps.end(),
                                [key](const TrapMarker& t) { return t.key == key; }),
                 traps.end());
+}
+
+void InterNPCWarTwo::DrawTraps(float dt) {
+    float me[3] = {0, 0, 0};
+    if (traps.empty() || !L().ownPosition || !L().ownPosition(me))
+        return;
+    // The shared effect is made once the effect manager exists (the window may come first).
+    if (!sharedTrap && L().cloneTrap)
+        sharedTrap = L().cloneTrap(0);
+    for (const TrapMarker& t : traps) {
+        const float d = std::hypot(t.x - me[0], t.z - me[2]);
+        if (!(d < kTrapDrawRange))
+            continue;
+        if (t.effect) {
+            if (d < kTrapUpdateRange)
+                t.effect->Update(dt);
+            t.effect->Render();
+        }
+        if (!sharedTrap)
+            continue;
+        if (L().placeEffect)
+            L().placeEffect(sharedTrap, t.x, t.y, t.z);
+        sharedTrap->Update(dt);
+        sharedTrap->Render();
+    }
+    if (L().restoreFogAndLight)
+        L().restoreFogAndLight();
 }
 
 void InterNPCWarTwo::DrawCaptureGauge() {
@@ -580,6 +635,7 @@ intptr_t InterNPCWarTwo::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case UiMessageKind::kDraw:
             if (param != 0)
                 break;
+            DrawTraps(GetFrameSeconds());
             if (captureOn)
                 DrawCaptureGauge();
             if (castingOn)

@@ -11,6 +11,7 @@
 #include "ui/INTERBASE.h"
 #include "windows/npcservice/InterNPCWarEx.h"
 
+class FxComposite;
 class InterWindow;
 class InterWarStateMap;
 class InterWarpToGuard;
@@ -45,7 +46,11 @@ struct TrapMarker {
     float x = 0, y = 0, z = 0;
     uint32_t code = 255;
     uint32_t value = 0;
+    // The marker's own effect (the window's clone for its code; null for 255), freed with it.
+    FxComposite* effect = nullptr;
 };
+constexpr float kTrapDrawRange = 200.0f;    // markers farther from the own character: not drawn
+constexpr float kTrapUpdateRange = 100.0f;  // a marker's own effect plays only this near
 
 // What the second stage reaches outside itself; an unset link reads as "nothing there".
 struct WarTwoLinks {
@@ -56,6 +61,8 @@ struct WarTwoLinks {
     std::function<bool(int npc, uint32_t hp, uint32_t maxHp)> guardHp;
     std::function<int(int npc)> guardSide;
     std::function<void(int npc, int a, int b)> guardMessage;
+    // The flag point's NPC takes the flag effect of the side that captured it (1 or 2).
+    std::function<void(int npc, int side)> guardFlag;
     // Players (class 49): false when the player is not present.
     std::function<bool(int id, int side)> sideMark;
     std::function<bool(int id, int code)> zoneMark;
@@ -63,6 +70,15 @@ struct WarTwoLinks {
     std::function<bool(int id, int mode)> casting;
     // The current terrain's gate groups (message 1118).
     std::function<void(int group)> openGate;
+    // The effect manager's trap effects: a clone of code 11..55's, or of the shared
+    // "trap.fxm" for code 0 (null without the manager or the effect); the window owns it.
+    std::function<FxComposite*(int code)> cloneTrap;
+    // An effect placed at a point with no rotation.
+    std::function<void(FxComposite* fx, float x, float y, float z)> placeEffect;
+    // The own character's position (x, y, z); false without one.
+    std::function<bool(float out[3])> ownPosition;
+    // The draw state after the traps: fog and lighting on again.
+    std::function<void()> restoreFogAndLight;
 };
 WarTwoLinks& WarTwoWindow();
 
@@ -86,8 +102,15 @@ public:
     void BeginHud();
     void ShowResult(int winner);
     void ResetHud();
+    // A trap NPC's marker: the window gives it the effect of its code, placed at the marker.
     void AddTrapMarker(const TrapMarker& marker);
     void RemoveEffectEntry(uint32_t key);
+    // The effect of a trap code (11, 22, 33, 44, 55); none for other codes or without the
+    // effect manager.
+    FxComposite* CloneTrapEffect(uint32_t code) const;
+    // The markers near the own character: each one's own effect (played while near), then the
+    // shared trap effect at its place.
+    void DrawTraps(float dt);
     void SetSideBearer(int side, int32_t id);
     void FillBoards();
     const char* FindMemberName(int32_t objectId) const;
@@ -99,6 +122,7 @@ public:
     InterWarpToGuard* guardWarp = nullptr;
     InterWarStateMap* stateMap = nullptr;
     std::vector<TrapMarker> traps;
+    FxComposite* sharedTrap = nullptr;
     uint8_t carried = 0;
     bool castingOn = false;
     float castingWidth = 0;
@@ -132,4 +156,5 @@ private:
     void OnMembers(const uint8_t* body, int size);
     void OnMember(const uint8_t* body);
     void PlaceBoard();
+    void FreeTraps();
 };

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "character/Pinokio.h"
+#include "character/PinokioFight.h"
+#include "framework/OptionsRecord.h"
 #include "app/SceneLoading.h"
 #include "app/SoundMgr.h"
 #include "framework/WarState.h"
@@ -16,6 +18,8 @@
 #include "net/CharParserDetail.h"
 #include "net/CLSock.h"
 #include "world/map/MapNumbers.h"
+#include "effect/CEffectManager.h"
+#include "effect/CFXManager.h"
 #include "effect/ZoneEffects.h"
 #include "world/terrain/CTerrain.h"
 #include "npc/NPC1.h"
@@ -36,6 +40,7 @@
 #include "windows/npcservice/InterNPCWarEx.h"
 #include "windows/npcservice/InterNPCWarTwo.h"
 #include "windows/npcservice/InterNpc.h"
+#include "windows/npcservice/InterNpcWarToogi.h"
 #include "windows/npcservice/InterWar.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
 #include "windows/skills/InterMacro.h"
@@ -183,6 +188,10 @@ void FillSecondStage() {
         if (OBJECT* n = FindObjectByIdAndClass(npc, ObjectClassId::kNpc))
             n->OnMessage(1149, a, b);
     };
+    t.guardFlag = [](int npc, int side) {
+        if (auto* n = dynamic_cast<NPC1*>(FindObjectByIdAndClass(npc, ObjectClassId::kNpc)))
+            n->AttachTeamEffect(side);
+    };
     t.sideMark = [](int id, int side) {
         Pinokio* p = Player(id);
         if (p)
@@ -216,6 +225,33 @@ void FillSecondStage() {
     t.openGate = [](int group) {
         if (CTerrain* terrain = CurrentTerrain())
             terrain->OnMessage(TerrainMsg::kDetachDoors, group, 0);
+    };
+    // The traps: the effect manager's attribute marks of the codes 11..55 and its "trap.fxm".
+    t.cloneTrap = [](int code) -> FxComposite* {
+        CEffectManager* m = TheEffectManager();
+        if (!m)
+            return nullptr;
+        FxComposite* master = code == 0 ? m->SharedTrapEffect()
+                                        : m->Template(FxSlot::kZoneMarker, code / 11);
+        return master ? master->Clone() : nullptr;
+    };
+    t.placeEffect = [](FxComposite* fx, float x, float y, float z) {
+        if (auto* f = dynamic_cast<CFXManager*>(fx)) {
+            platform::gfx::D3DXMATRIX at;
+            platform::gfx::D3DXMatrixTranslation(&at, x, y, z);
+            f->SetWorldMatrix(at);
+        }
+    };
+    t.ownPosition = [](float out[3]) {
+        Pinokio* me = Me();
+        return me && me->OnMessage(ObjectMessageKind::kPositionQuery,
+                                   reinterpret_cast<intptr_t>(out), 0) != 0;
+    };
+    t.restoreFogAndLight = [] {
+        if (platform::gfx::IDirect3DDevice9* d = rozu::Engine().device) {
+            d->SetRenderState(platform::gfx::D3DRS_FOGENABLE, 1);
+            d->SetRenderState(platform::gfx::D3DRS_LIGHTING, 1);
+        }
     };
 }
 
@@ -306,6 +342,52 @@ void InstallForceWar() {
                             ? InterfaceWindowRegistration(slot).query(window, InterfaceQuery::kMainFrame, 0)
                             : 0))
                     frame->visible = 0;
+    };
+}
+
+// The arena war window the NPC dialogue box built; null before the box or without one.
+InterNpcWarToogi* Arena() {
+    auto* box =
+        g_pIFManager ? dynamic_cast<InterNpc*>(g_pIFManager->Window(S::kInterNpc)) : nullptr;
+    return box ? dynamic_cast<InterNpcWarToogi*>(box->Service(NpcServiceWindow::kArenaWar))
+               : nullptr;
+}
+
+// The arena's music from the install's music folder, its countdown sound at the own character,
+// the mini map's first form; the own character's attacks on 25900 read the window's stage.
+void FillArenaWar() {
+    InstallArenaWar();
+    ArenaWarLinks& a = ArenaWarWindow();
+    a.playMapMusic = [](const char* file) {
+        if (SoundMgr* sound = SoundMgr::Instance()) {
+            const std::string path = std::string("..\\datas\\music\\") + file;
+            sound->PlayMusic(path.c_str(), false, 0);
+        }
+    };
+    a.stopMusic = [] {
+        if (SoundMgr* sound = SoundMgr::Instance())
+            sound->StopMusic();
+    };
+    a.musicOn = [] { return SoundMgr::Instance() != nullptr && Options().nMusicVolume > 0; };
+    a.applyMusicVolume = [] {
+        if (SoundMgr* sound = SoundMgr::Instance())
+            sound->SetVolume(Options().nMusicVolume, kSoundKindMusic);
+    };
+    a.playOwnSound = [](const char* path) {
+        Pinokio* me = Me();
+        const auto* world = me ? reinterpret_cast<const platform::gfx::D3DXMATRIX*>(
+                                     me->OnMessage(ObjectMessageKind::kPositionQuery, 0, 0))
+                               : nullptr;
+        // The sample belongs to the sound manager from its construction on.
+        new CSoundSample(path, world, kSoundKindEffect);
+    };
+    a.miniMapFirstForm = [] {
+        if (OBJECT* mini = g_pIFManager ? g_pIFManager->Window(S::kInterMiniMap) : nullptr)
+            mini->OnMessage(UiMessageKind::kClick, 94, 0);
+    };
+    PinokioFight().warWindowMode = []() -> int32_t {
+        InterNpcWarToogi* w = Arena();
+        return w ? w->stage : 0;
     };
 }
 
@@ -430,6 +512,22 @@ void InstallBloodBattle() {
     };
     DungeonWindow().warNotice = announce;
     NpcInterface().warNotice = announce;
+    // The trap NPCs' markers live in the second stage of the force war while it is there.
+    NpcInterface().addWarMarker = [](const NpcWarMarker& m) {
+        InterNPCWarTwo* hud = TheSecondStage();
+        if (!hud)
+            return;
+        TrapMarker t;
+        t.key = static_cast<uint32_t>(m.id);
+        t.x = m.x, t.y = m.y, t.z = m.z;
+        t.code = static_cast<uint32_t>(m.code);
+        t.value = static_cast<uint32_t>(m.side);
+        hud->AddTrapMarker(t);
+    };
+    NpcInterface().removeWarMarker = [](int32_t id) {
+        if (InterNPCWarTwo* hud = TheSecondStage())
+            hud->RemoveEffectEntry(static_cast<uint32_t>(id));
+    };
 }
 
 // The dungeon's notices on the notice panel and the picture window.
@@ -474,6 +572,7 @@ void InstallWarWindows() {
     };
     RegisterInterfaceWindow(S::kInterWar, std::move(ops));
     InstallForceWar();
+    FillArenaWar();
     FillWarActions();
 
     WarWindowLinks& w = WarWindow();

@@ -6,11 +6,14 @@
 #include <iterator>
 #include <string>
 
+#include "effect/CharacterStateEffects.h"
+#include "framework/GameGlobals.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "net/GameEntryLinks.h"
 #include "net/PacketDispatcher.h"
 #include "ui/ButtonClass.h"
+#include "ui/TextBox.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
@@ -22,6 +25,15 @@
 #include "windows/slots/ListCtrl.h"
 
 namespace autoplay {
+
+float RangeOfSliderPosition(int position) {
+    return 150.0f - 1.3f * static_cast<float>(position);
+}
+
+int SliderPositionOfRange(float radius) {
+    const float p = (150.0f - radius) / 1.3f;
+    return p <= 0.0f ? 0 : p >= 100.0f ? 100 : static_cast<int>(p);
+}
 
 int CorrectElixirInterval(int typed) {
     return typed < 20 ? 20 : typed;
@@ -65,6 +77,10 @@ constexpr uint64_t kElixirUnlock = 1000000521, kCoupleUnlock = 1000000522,
                    kFilterUnlock = 1000000523, kPremiumUnlock = 1008000865;
 constexpr int kTextStarted = 3061, kTextStartedHint = 3362, kTextStopped = 3062, kTextSaved = 3063;
 constexpr int kTextMemoryOnly = 3064;
+// The labels over the two range sliders (hunting range, second radius) and where they stand.
+constexpr int kRangeLabels[2] = {3355, 3764};
+constexpr int kRangeSliderY[2] = {116, 150};
+constexpr int kRangeSliderX = 23, kRangeSliderWidth = 122, kRangeSliderHeight = 8;
 
 std::string Path(const char* file) {
     return std::string(kData) + file;
@@ -170,6 +186,8 @@ InterAutoPlay::InterAutoPlay(IFManager* manager) : manager_(manager) {
     classId = ObjectClassId::kInterface;
     SetLayer(14);
     owner = manager;
+    // The left button reaches the window itself: a press on a range slider and its release.
+    UiShell().AddKeyHandler(kMouseLeft, this);
     bar = CreateFrameWindow(this, 10, 75, kBarImage, 0, 0, 0, 1);
     bar->SetTitleText(InterfaceText(56), 101, 21);
     AddFrameKeyHandler(kMouseLeft, bar);
@@ -208,6 +226,14 @@ InterAutoPlay::InterAutoPlay(IFManager* manager) : manager_(manager) {
         if (on)
             on->SetCheck(true);
         buttonState[p.on] = true;
+    }
+    for (int i = 0; i < 2; ++i) {
+        const char* label = MainTextTable().GetText(static_cast<uint32_t>(kRangeLabels[i]));
+        CreateTextBox(this, options, kRangeSliderX, static_cast<float>(kRangeSliderY[i] - 16),
+                      kRangeSliderWidth, 14, label ? label : "", 0, 0);
+        rangeSliders[i] = CreateSliderCtrl(this, options, 0, kRangeSliderX, kRangeSliderY[i],
+                                           kRangeSliderWidth, kRangeSliderHeight,
+                                           SliderOrientation::kHorizontal, 1);
     }
     filterWindow = CreateFrameWindow(this, 190, 96, kFilterImage, 0, 1, 0, 1);
     filterWindow->SetTitleText(InterfaceText(79), 250, 44);
@@ -382,9 +408,12 @@ void InterAutoPlay::ApplyCurrentRecord() {
         for (int i = 0; i < kAutoPlayPickFilters; ++i)
             if (r.pickFilter[i])
                 Toggle(Id::kFilterFirst + i);
-    // The values without controls here are taken as stored.
     live.huntRange = r.huntRange;
     live.partyRadius = r.partyRadius;
+    for (int i = 0; i < 2; ++i)
+        if (rangeSliders[i])
+            rangeSliders[i]->SetPos(autoplay::SliderPositionOfRange(i == 0 ? r.huntRange : r.partyRadius));
+    // The values without controls here are taken as stored.
     live.hpRatio = r.hpRatio >= 0.01f && r.hpRatio <= 1.0f ? r.hpRatio : 0.5f;
     live.mpRatio = r.mpRatio >= 0.01f && r.mpRatio <= 1.0f ? r.mpRatio : 0.5f;
     live.hpPotionPace = r.hpPotionPace >= 0 && r.hpPotionPace <= 10 ? r.hpPotionPace : 0;
@@ -658,8 +687,49 @@ void InterAutoPlay::SetNoHit() {
         engine_->SetNoHit();
 }
 
+void InterAutoPlay::OnKey(int code) {
+    if (code != kMouseLeft || !OptionsShown() || options->GetPage() != 0)
+        return;
+    for (int i = 0; i < 2; ++i)
+        if (SliderCtrl* s = rangeSliders[i];
+            s && CursorInRect(s->ScreenX(), s->ScreenY(), s->width, s->height))
+            rangeDragged[i] = true;
+}
+
+void InterAutoPlay::OnSliderChanged() {
+    for (int i = 0; i < 2; ++i) {
+        if (!rangeDragged[i])
+            continue;
+        rangeDragged[i] = false;
+        const float radius = autoplay::RangeOfSliderPosition(rangeSliders[i]->GetPos());
+        float& stored = i == 0 ? live.huntRange : live.partyRadius;
+        if (radius == stored)
+            continue;
+        stored = radius;
+        ShowRangeRing(radius);
+    }
+}
+
+void InterAutoPlay::ShowRangeRing(float radius) const {
+    LocalPlayerLink* player = LocalPlayer();
+    OBJECT* own = player ? player->PlayerObject() : nullptr;
+    if (!own)
+        return;
+    // The ring is an effect object of its own: it plays once and deletes itself.
+    auto* ring = new CGradeUp3(own->slotIndex, autoplay::kRangeRingEffect, 0, 1);
+    ring->SetScale(radius * 0.25f, 1.0f, radius * 0.25f);
+    LogLine("AutoPlay: range %d", static_cast<int>(radius));
+}
+
 intptr_t InterAutoPlay::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
+        case UiMessageKind::kPress:
+            OnKey(static_cast<int>(param));
+            return 1;
+        case UiMessageKind::kRelease:
+            if (param == kMouseLeft)
+                OnSliderChanged();
+            return 1;
         case UiMessageKind::kUpdate:
             OnUpdate();
             return running ? 1 : 0;

@@ -15,6 +15,7 @@
 class IFManager;
 class InterWindow;
 class ButtonClass;
+class SliderCtrl;
 
 namespace autoplay {
 // The auto-play state request (opcode 6424): size word 1, one byte, 7 bytes sent.
@@ -27,6 +28,13 @@ constexpr uint32_t kWarpKind = 81;
 // The item notice (opcode 59): item id at 10, the show-the-bar byte at 18, the value at 26.
 constexpr uint16_t kItemNoticeOpcode = 59;
 constexpr int kItemNoticeSize = 30;
+
+// The page-0 range sliders: position 0..100 gives a radius of 150 - 1.3 x position; a stored
+// radius puts its slider back at (150 - radius) / 1.3, truncated.
+float RangeOfSliderPosition(int position);
+int SliderPositionOfRange(float radius);
+// The range ring's effect on the own character, scaled to (radius / 4, 1, radius / 4).
+constexpr int32_t kRangeRingEffect = 0;
 
 // The number rules of the edit boxes.
 // The elixir interval: at least 20 s, the box and the stored value alike.
@@ -93,6 +101,13 @@ public:
     bool premiumButton = false;  // the premium button's picture was there when built
     bool buttonState[160] = {};  // per check control: its picture shows "on"
     ButtonClass* ButtonOf(int id) const;
+    // The hunting range's and the second radius's sliders on page 0, and which one the left
+    // button went down on (its release stores the radius and shows the range ring).
+    SliderCtrl* rangeSliders[2] = {};
+    bool rangeDragged[2] = {};
+    void OnKey(int code);
+    void OnSliderChanged();
+    void ShowRangeRing(float radius) const;
 
 private:
     void Play();

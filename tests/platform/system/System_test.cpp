@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace ps = platform::system;
@@ -139,4 +141,23 @@ TEST(System, ZeroBlockClearsExactlyTheBlock) {
         EXPECT_EQ(buffer[c.offset + c.bytes], 0xA5);
         EXPECT_EQ(buffer.back(), 0xA5);
     }
+}
+
+// Blocks freed in the middle of the heap stay resident (only its top is given back by itself)
+// until the heap is asked to give its free pages back.
+TEST(System, FreeHeapPagesGoBackWhenAsked) {
+    constexpr size_t kBlock = 32 * 1024, kBlocks = 2048;  // 64 MB under the heap's own mapping size
+    std::vector<std::unique_ptr<uint8_t[]>> blocks(kBlocks);
+    for (auto& b : blocks) {
+        b.reset(new uint8_t[kBlock]);
+        std::memset(b.get(), 0x3C, kBlock);
+    }
+    // Every eighth block stays, so the freed ones lie between blocks in use, not at the top.
+    for (size_t i = 0; i < kBlocks; ++i)
+        if (i % 8 != 7)
+            blocks[i].reset();
+    const uint64_t freed = platform::system::ResidentSetBytes();
+    platform::system::ReleaseFreeHeapPages();
+    const uint64_t released = platform::system::ResidentSetBytes();
+    EXPECT_LT(released + (uint64_t(40) << 20), freed) << "the freed blocks are still resident";
 }

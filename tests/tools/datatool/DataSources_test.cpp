@@ -14,6 +14,7 @@
 #include "framework/QuestTable.h"
 #include "framework/ScriptState.h"
 #include "platform/fs/FileSystem.h"
+#include "windows/npcservice/InterNpc.h"
 #include "windows/pregame/InterLOGIN.h"
 #include "windows/status/quests/QuestBook.h"
 #include "windows/status/quests/QuestNotices.h"
@@ -204,6 +205,26 @@ TEST_F(DataToolInstall, EveryTextTheRoadsShowIsThere) {
     }
     for (int n : numbers)
         EXPECT_STRNE(MainTextTable().GetText(static_cast<uint32_t>(n)), "") << "text " << n;
+}
+
+// Every entry of a demo NPC's talk menu is written: a kind whose label text the demo lacks is a
+// bare, unreadable slot in the box (the wedding officiant's three once were).
+TEST_F(DataToolInstall, EveryTalkMenuEntryOfTheDemosNpcsHasItsLabel) {
+    LoadGameDataTables();
+    FillNpcMenuLabels();
+    int entries = 0;
+    for (const Table7860Record& r : GameData().table7860) {
+        NpcTalkRecord rec;
+        ASSERT_TRUE(FindNpcTalkRecord(static_cast<int32_t>(r.U32(0)), &rec));
+        if (rec.number >= 10000)
+            continue;  // a monster: its first kind is its grade
+        for (int32_t kind : rec.kinds)
+            if (kind != 0) {
+                ++entries;
+                EXPECT_STRNE(NpcMenuLabel(kind), "") << "npc " << rec.number << " kind " << kind;
+            }
+    }
+    EXPECT_GT(entries, 0);
 }
 
 TEST(DataToolSources, MistakesAreReportedWithTheirLine) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "MarriageFixture.h"
+#include "app/ImeView.h"
 #include "character/Pinokio.h"
 #include "platform/fs/FileSystem.h"
 #include "ui/NoticeChat.h"
@@ -179,6 +180,24 @@ TEST_F(MarriageTest, ThePropLinksAskAndClearTheCharacter) {
     EXPECT_FALSE(installed.costumeLook(&notACharacter));
     installed.clearProp(&notACharacter);
     EXPECT_FALSE(installed.ownWears(26900284u)) << "nothing worn";
+}
+
+// The ring's text still in the keyboard's input (the box empty while it has the focus) goes
+// with request 21 through the installed link.
+TEST_F(MarriageTest, TheRingSendsTheTextStillBeingTyped) {
+    const MarriageLinks fakeLinks = MarriageWorld();
+    InstallCoupleWindows();
+    const MarriageLinks installed = MarriageWorld();
+    MarriageWorld() = fakeLinks;
+    ASSERT_TRUE(installed.imeText);
+    MarriageWorld().imeText = installed.imeText;
+    CImeView view;
+    Ring().Open(true);
+    std::snprintf(view.text, sizeof view.text, "%s", "tron doi");
+    Ring().OnMessage(1012, 0, 0);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].size(), 75u + 8u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent[0].data()) + 74), "tron doi");
 }
 
 // A facing the ceremony asks for turns the character from point A toward point B.

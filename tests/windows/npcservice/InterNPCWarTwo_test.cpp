@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 
+#include "character/CharacterEffects.h"
 #include "framework/FrameClock.h"
 #include "framework/GameDataTables.h"
 #include "windows/interface/InterMiniMap.h"
@@ -59,6 +60,9 @@ public:
             calls.push_back("1149 " + std::to_string(npc) + " " + std::to_string(a) + " " +
                             std::to_string(b));
         };
+        t.guardFlag = [this](int npc, int side) {
+            calls.push_back("flag " + std::to_string(npc) + " " + std::to_string(side));
+        };
         t.sideMark = [this](int id, int side) {
             calls.push_back("side mark " + std::to_string(id) + " " + std::to_string(side));
             return true;
@@ -101,6 +105,71 @@ public:
     std::string Scratch() const { return MainTextTable().GetText(590); }
 };
 
+// An effect that writes what is done to it into a shared log.
+class LoggedFx final : public FxComposite {
+public:
+    LoggedFx(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+    FxComposite* Clone() override { return nullptr; }
+    void AttachToModel(ModelInstance*) override {}
+    void SetLoop(int) override {}
+    void Update(float) override { log_.push_back(name_ + " update"); }
+    int Render() override {
+        log_.push_back(name_ + " render");
+        return 1;
+    }
+    bool IsFinished() const override { return false; }
+    bool LoadFile(const std::string&) override { return false; }
+    void Release() override { log_.push_back(name_ + " release"); }
+    const std::string& Name() const { return name_; }
+
+private:
+    std::string name_;
+    std::vector<std::string>& log_;
+};
+
+// Trap markers get their code's effect; the draw plays a marker's own effect only within 100,
+// draws markers within 200 with the shared trap effect at each, and frees the effects with
+// their markers.
+TEST_F(WarTwo, TrapsNearTheOwnCharacterDrawTheirEffectsAndTheSharedTrap) {
+    WarTwoLinks& t = WarTwoWindow();
+    t.cloneTrap = [this](int code) -> FxComposite* {
+        return new LoggedFx(code == 0 ? "shared" : "trap" + std::to_string(code), calls);
+    };
+    t.placeEffect = [this](FxComposite* fx, float x, float, float) {
+        calls.push_back("place " + static_cast<LoggedFx*>(fx)->Name() + " " +
+                        std::to_string(static_cast<int>(x)));
+    };
+    t.ownPosition = [](float out[3]) {
+        out[0] = 10, out[1] = 0, out[2] = 0;
+        return true;
+    };
+    int restored = 0;
+    t.restoreFogAndLight = [&restored] { ++restored; };
+    EXPECT_EQ(two->CloneTrapEffect(12), nullptr);
+    EXPECT_EQ(two->CloneTrapEffect(66), nullptr);
+    EXPECT_EQ(two->CloneTrapEffect(0), nullptr);
+    two->AddTrapMarker(TrapMarker{10044, 60, 1, 0, 44, 1});    // 50 away: played and drawn
+    two->AddTrapMarker(TrapMarker{10011, 160, 1, 0, 11, 2});   // 150: drawn only
+    two->AddTrapMarker(TrapMarker{10099, 10, 1, 40, 255, 0});  // no own effect
+    two->AddTrapMarker(TrapMarker{10022, 10, 1, 210, 22, 0});  // 210: out of range
+    EXPECT_EQ(calls, (std::vector<std::string>{"place trap44 60", "place trap11 160",
+                                               "place trap22 10"}));
+    calls.clear();
+    two->DrawTraps(0.1f);
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "trap44 update", "trap44 render", "place shared 60", "shared update",
+                         "shared render", "trap11 render", "place shared 160", "shared update",
+                         "shared render", "place shared 10", "shared update", "shared render"}));
+    EXPECT_EQ(restored, 1);
+    calls.clear();
+    two->RemoveEffectEntry(10044);
+    EXPECT_EQ(calls, (std::vector<std::string>{"trap44 release"}));
+    calls.clear();
+    two->ResetHud();
+    EXPECT_EQ(calls, (std::vector<std::string>{"trap11 release", "trap22 release"}));
+    EXPECT_TRUE(two->traps.empty());
+}
+
 TEST_F(WarTwo, ATenSecondCaptureFillsToTheBoxLessTwelveAndCountsDown) {
     Capture(0, 1, 10, 0);
     ASSERT_TRUE(two->captureOn);
@@ -123,6 +192,8 @@ TEST_F(WarTwo, ATenSecondCaptureFillsToTheBoxLessTwelveAndCountsDown) {
     EXPECT_EQ(two->captureWidth, 0);
     EXPECT_EQ(two->flagOwner, 2);
     EXPECT_EQ(Scratch(), "Sa holds the flag");
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2], "flag 640 2") << "the guard wears the taker's flag";
     EXPECT_EQ(calls.back(), "1149 640 1 0");
     // A capture of no length stands full at once.
     Capture(0, 1, 0, 0);

@@ -18,6 +18,10 @@
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "character/Pinokio.h"
+#include "effect/CharacterStateEffects.h"
+#include "framework/ObjectList.h"
+#include "fakes/UiFakes.h"
+#include "ui/TextBox.h"
 
 namespace {
 
@@ -360,6 +364,62 @@ TEST(AutoPlayNumbers, ComboIntervalAndPurchaseShares) {
     EXPECT_EQ(percent[2], 0);
     autoplay::ApplyBuyPercent(percent, 2, 9);
     EXPECT_EQ(percent[2], 9);
+}
+
+// The range rings in the object table: their owners' slots and scales.
+std::vector<CGradeUp3*> RangeRings() {
+    std::vector<CGradeUp3*> rings;
+    for (int i = 0; i < kObjectListSize; ++i)
+        if (auto* r = dynamic_cast<CGradeUp3*>(ObjectAt(i)))
+            rings.push_back(r);
+    return rings;
+}
+
+// A range slider of page 0 that the left button went down on stores its radius when let go
+// (150 - 1.3 x position) and shows the range ring on the own character, a quarter of the radius
+// wide; a release without that press, an unchanged radius, a press beside the slider or on
+// another page show nothing. A loaded radius puts the slider back where it gives that radius.
+TEST_F(AutoPlayWindow, ALetGoRangeSliderStoresItsRadiusAndShowsTheRangeRing) {
+    fakes::FakeCursor cursor(shell);
+    InterAutoPlay& w = Open();
+    ASSERT_TRUE(w.rangeSliders[0] && w.rangeSliders[1]);
+    EXPECT_EQ(w.rangeSliders[0]->GetPos(), 100) << "the default radius 20";
+    EXPECT_EQ(autoplay::SliderPositionOfRange(85.0f), 50);
+    w.OnCommand(Id::kOptions);
+    ASSERT_TRUE(w.OptionsShown());
+    const auto pressAt = [&](int slider, int dx, int dy) {
+        shell.mouseX = w.rangeSliders[slider]->ScreenX() + dx;
+        shell.mouseY = w.rangeSliders[slider]->ScreenY() + dy;
+        w.OnMessage(3, 120, 0);
+    };
+    const auto release = [&] { w.OnMessage(6, 120, 0); };
+
+    pressAt(1, 60, 4);
+    w.rangeSliders[1]->SetPos(50);  // the drag itself is the slider's
+    release();
+    EXPECT_FLOAT_EQ(w.live.partyRadius, 85.0f);
+    EXPECT_FLOAT_EQ(w.live.huntRange, 20.0f) << "the other slider was not pressed";
+    std::vector<CGradeUp3*> rings = RangeRings();
+    ASSERT_EQ(rings.size(), 1u);
+    EXPECT_EQ(rings[0]->boundIndex, playerObject.slotIndex);
+    EXPECT_FLOAT_EQ(rings[0]->scale.x, 85.0f * 0.25f);
+    EXPECT_FLOAT_EQ(rings[0]->scale.y, 1.0f);
+    EXPECT_FLOAT_EQ(rings[0]->scale.z, 85.0f * 0.25f);
+
+    release();  // no press before it
+    pressAt(1, 60, 4);
+    release();  // the same radius
+    w.rangeSliders[0]->SetPos(10);
+    pressAt(0, 60, 20);  // below the slider
+    release();
+    EXPECT_FLOAT_EQ(w.live.huntRange, 20.0f);
+    w.options->OnMessage(UiMessageKind::kSelectPage, 1, 0);
+    pressAt(0, 60, 4);
+    release();
+    EXPECT_FLOAT_EQ(w.live.huntRange, 20.0f) << "the slider is page 0's";
+    EXPECT_EQ(RangeRings().size(), 1u);
+    for (CGradeUp3* r : RangeRings())
+        delete r;
 }
 
 }  // namespace

@@ -276,6 +276,29 @@ TEST_F(WebPagesTest, TheBrowserFollowsTheMainWindowOnlyWhileThereIsOne) {
     EXPECT_NE(Page(), nullptr);
 }
 
+// The mall's two payment windows: each shows its frame over a browser of its own, and only its
+// own close button (105 the cash window's, 106 the pay-close window's) takes both away.
+TEST_F(WebPagesTest, EachPaymentWindowClosesWithItsOwnButtonOnly) {
+    const struct {
+        int which, own, other;
+    } cases[] = {{0, WebControl::kCashClose, WebControl::kPayClose},
+                 {1, WebControl::kPayClose, WebControl::kCashClose}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.which);
+        InterWindow* frame = c.which == 0 ? web->cashWindow : web->payCloseWindow;
+        web->OpenPaymentWindow(c.which, "http://pay.example/top", 798, 437);
+        ASSERT_NE(web->browser, nullptr);
+        EXPECT_EQ(frame->visible, 1u);
+        web->OnMessage(1012, c.other, 0);
+        EXPECT_NE(web->browser, nullptr) << "the other window's button is not shown";
+        EXPECT_EQ(frame->visible, 1u);
+        web->OnMessage(1012, c.own, 0);
+        EXPECT_EQ(frame->visible, 0u);
+        EXPECT_EQ(web->browser, nullptr);
+        EXPECT_EQ(host.Count(), 0u);
+    }
+}
+
 // The preview packets: 59393 with the item id and the force byte, 59394 closes.
 std::vector<uint8_t> PreviewPacket(uint16_t opcode, uint64_t item, uint8_t force) {
     std::vector<uint8_t> p(opcode == kPreviewItemMessage ? 15 : 6, 0);
@@ -558,11 +581,29 @@ struct FakePreviewModel final : WebPreviewModel {
     bool Build(const PreviewBuild& b) override {
         builds.push_back({b.cls, b.gender, b.hairPart, b.costumeView, b.style, b.backDecoration,
                           b.backColour, ApplicationTimer().IsStopped(),
-                          std::vector<uint8_t>(b.look, b.look + kPreviewLookSize)});
+                          b.look ? std::vector<uint8_t>(b.look, b.look + kPreviewLookSize)
+                                 : std::vector<uint8_t>{}});
         exists = true;
+        steps.clear();
         return true;
     }
-    void Dress(int part, int number) override { dressed.emplace_back(part, number); }
+    void Dress(int part, int number) override {
+        dressed.emplace_back(part, number);
+        steps.push_back("dress " + std::to_string(part) + " " + std::to_string(number));
+    }
+    // The costume table's entries by id.
+    std::vector<std::pair<uint64_t, PreviewCostumeParts>> table;
+    // What was dressed and emptied since the last build, in order.
+    std::vector<std::string> steps;
+    bool CostumeParts(uint64_t costume, PreviewCostumeParts* out) override {
+        for (const auto& [id, parts] : table)
+            if (id == costume) {
+                *out = parts;
+                return true;
+            }
+        return false;
+    }
+    void EmptyPart(int part) override { steps.push_back("empty " + std::to_string(part)); }
     void SetColour(uint32_t argb) override { colour = argb; }
     void SetAnimation(const std::string& name) override { animations.push_back(name); }
     void SetAddOn(const std::string&) override {}
@@ -601,14 +642,18 @@ struct WebPreviewTest : ::testing::Test {
         PutLookId(ownLook, 8, 2020000005ull);
         PutLookId(ownLook, kPreviewSecondCostumeAt, 26900100ull);
         WebPreviewWorld().ownGender = [] { return 2; };
-        WebPreviewWorld().ownClass = [] { return 11; };
+        WebPreviewWorld().ownClass = [this] { return ownClass; };
         WebPreviewWorld().itemKind = [](uint64_t item, int* kind) {
-            *kind = item == 16900012 || item == 16900013 || item == 16900328 ? kCostumeKind : 3;
+            const bool costume = item == 16900012 || item == 16900013 || item == 16900328 ||
+                                 (item >= 16900500 && item <= 16900509);
+            *kind = costume ? kCostumeKind : 3;
             return true;
         };
         WebPreviewWorld().ownLook = [this] {
             PreviewOwnLook own;
-            own.hair = 3;
+            own.hair = hair;
+            own.headCover = headCover;
+            own.hairCode = 30;
             own.secondHair = 44;
             own.hairMode = hairMode;
             own.colour = 0x8000 | 31 << 10;
@@ -636,6 +681,9 @@ struct WebPreviewTest : ::testing::Test {
     std::vector<uint8_t> ownLook;
     int hairMode = 0;
     int specialLook = 0, style = 0;
+    int ownClass = 11;
+    int hair = 3;
+    bool headCover = false;
     FakePreviewModel model;
     fakes::FakeUiShell shell;
     std::unique_ptr<WindowManager> wm;
@@ -663,6 +711,65 @@ TEST_F(WebPreviewTest, TheModelWearsTheTriedCostumeOverTheOwnLook) {
     EXPECT_EQ(LookId(model.builds.back().look, kPreviewSecondCostumeAt), 26900100u);
     preview->OnMessage(1012, PreviewButton::kTakeOff, 0);
     EXPECT_EQ(model.builds.size(), 2u) << "taking off twice builds nothing";
+}
+
+// A costume of the costume table dresses its own parts over a bare model (not the look's
+// costume rules): the body, the armour's hands and legs off for a head of its own, face and
+// fifth part, then the entry's head or, without one, the own hair value as the model was built.
+TEST_F(WebPreviewTest, ACostumeTableEntryDressesItsPartsAndTheHeadByItsRules) {
+    model.table = {
+        {16900500, {12, 13, 14, 15}},
+        {16900501, {kClassThreeHead, 0, 20, 0}},
+        {16900502, {kNoHead, 0, 21, 0}},
+        {16900503, {0, 0, 22, 0}},
+    };
+    using Steps = std::vector<std::string>;
+    const Steps emptied{"empty 3", "empty 4"};
+    const auto with = [](Steps a, const Steps& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        uint64_t costume;
+        int cls, hair;
+        bool headCover;
+        Steps want;
+    };
+    const Case cases[] = {
+        {16900500, 11, 3, false,
+         with(with({"dress 2 14"}, emptied), {"dress 1 13", "dress 5 15", "dress 0 12"})},
+        // The class-3 head: class 3 wears it, another class keeps its own hair (3 + 1).
+        {16900501, 3, 3, false, with(with({"dress 2 20"}, emptied), {"dress 0 30"})},
+        {16900501, 11, 3, false, with(with({"dress 2 20"}, emptied), {"dress 0 4"})},
+        // Under a head cover the own hair value 3 is head 2.
+        {16900501, 11, 3, true, with(with({"dress 2 20"}, emptied), {"dress 0 2"})},
+        // -1: no head of its own, so the armour's pieces stay on.
+        {16900502, 11, 3, false, {"dress 2 21", "dress 0 4"}},
+        {16900503, 11, 3, false, with(with({"dress 2 22"}, emptied), {"dress 0 4"})},
+        // Without an own hair value nothing goes on the head.
+        {16900503, 11, 0, false, with({"dress 2 22"}, emptied)},
+    };
+    for (const Case& c : cases) {
+        ownClass = c.cls;
+        hair = c.hair;
+        headCover = c.headCover;
+        preview->TryOn(c.costume);
+        ASSERT_FALSE(model.builds.empty());
+        EXPECT_TRUE(model.builds.back().look.empty())
+            << c.costume << ": the look's costume rules stay out of it";
+        EXPECT_EQ(model.steps, c.want) << c.costume << " class " << c.cls << " hair " << c.hair;
+    }
+    // A costume outside the table goes by the look, and the window dresses nothing itself.
+    ownClass = 11;
+    hair = 3;
+    headCover = false;
+    preview->TryOn(16900012);
+    EXPECT_EQ(model.builds.back().look.size(), kPreviewLookSize);
+    EXPECT_TRUE(model.steps.empty());
+    // Taken off, the own shown costume (26900100, not in the table) goes by the look too.
+    preview->TryOn(16900500);
+    preview->OnMessage(1012, PreviewButton::kTakeOff, 0);
+    EXPECT_EQ(model.builds.back().look.size(), kPreviewLookSize);
 }
 
 TEST_F(WebPreviewTest, TheAnimationButtonPlaysTheCostumesOwnAnimation) {
@@ -746,7 +853,7 @@ TEST_F(WebPreviewTest, HairStylesSkipTheOwnCodeAndWrapThroughTheOwnLook) {
     t.first.resize(4);
     std::strcpy(t.first[1].name, "Short");
     t.first[1].hairCode = 20;
-    t.first[2].hairCode = 3;  // the own hair code: skipped
+    t.first[2].hairCode = 30;  // the own hair code: skipped
     std::strcpy(t.first[3].name, "Long");
     t.first[3].hairCode = 40;
     t.active = &t.first;
@@ -771,7 +878,7 @@ TEST_F(WebPreviewTest, HairStylesSkipTheOwnCodeAndWrapThroughTheOwnLook) {
     preview->OnMessage(1012, PreviewButton::kNextStyle, 0);
     EXPECT_EQ(preview->styleIndex, 0);
     EXPECT_EQ(preview->caption, kPreviewOwnHairCaption);
-    const std::vector<std::pair<int, int>> own{{1, 44}, {0, 3}};
+    const std::vector<std::pair<int, int>> own{{1, 44}, {0, 30}};
     EXPECT_EQ(model.dressed, own);
 }
 

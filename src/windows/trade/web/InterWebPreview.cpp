@@ -388,7 +388,12 @@ void InterWebPreview::BuildCharacter() {
     b.style = special ? own.style : 0;
     if (own.hair != 0 && !(special && own.style >= kPreviewStyleHead))
         b.hairPart = PreviewHairPart(own.hair, own.headCover);
-    b.look = look;
+    // A costume of the costume table is dressed here from its entry; the model dresses the
+    // others and the equipment from the look.
+    const uint64_t shown = ShownCostume(own);
+    PreviewCostumeParts parts;
+    const bool entry = shown != 0 && m->CostumeParts(shown, &parts);
+    b.look = entry ? nullptr : look;
     b.costumeView = wearing ? 1 : own.costumeView;
     b.backDecoration = own.backDecoration;
     b.backColour = own.backColour;
@@ -403,12 +408,36 @@ void InterWebPreview::BuildCharacter() {
         LogLine("web preview : no model for class %d gender %d", b.cls, own.gender);
         return;
     }
-    m->SetCostumeEffect(ShownCostume(own));
+    if (entry)
+        DressCostumeEntry(parts, b.cls, b.hairPart);
+    m->SetCostumeEffect(shown);
     UpdateCostumeEffectShown();
     colour = PreviewDyeColour(own.colour);
     m->SetColour(colour);
     m->SetAnimation(animation);
     LogLine("web preview model built : %s", animation.c_str());
+}
+
+// The entry's body first; a head of its own (any code but -1) takes the armour's hand and leg
+// pieces off; then face and the fifth part, and last the head: the entry's when it has one
+// (the class-3 head only on class 3), else the own hair as the model was built with.
+void InterWebPreview::DressCostumeEntry(const PreviewCostumeParts& p, int cls, int hairPart) {
+    WebPreviewModel* m = Model();
+    if (!m)
+        return;
+    if (p.body > 0)
+        m->Dress(2, p.body);
+    if (p.head != kNoHead)
+        for (int part : kCostumeEmptiedParts)
+            m->EmptyPart(part);
+    if (p.face > 0)
+        m->Dress(1, p.face);
+    if (p.fifth > 0)
+        m->Dress(5, p.fifth);
+    if (p.head > 0 && (p.head != kClassThreeHead || cls == kClassWithOwnHead))
+        m->Dress(0, p.head);
+    else if (hairPart > 0)
+        m->Dress(0, hairPart);
 }
 
 void InterWebPreview::AttachAddOn() {
@@ -498,13 +527,13 @@ void InterWebPreview::StepStyle(int step) {
             continue;
         }
         const HairStyleRecord* e = t.Entry(i);
-        if (e && e->hairCode != own.hair)
+        if (e && e->hairCode != own.hairCode)
             break;
     }
     styleIndex = i;
     if (i == 0) {
         m->Dress(1, own.secondHair);
-        m->Dress(0, own.hair);
+        m->Dress(0, own.hairCode);
         SetCaption(kPreviewOwnHairCaption);
     } else if (i > 0) {
         const HairStyleRecord* e = t.Entry(i);

@@ -78,10 +78,13 @@ constexpr int kStyleFaceMale = 510, kStyleFaceFemale = 500;
 struct PreviewOwnLook {
     int gender = 1;  // 1 male, 2 female
     int cls = 0;
-    int hair = 0;        // the own hair value, 0 none
+    // The own hair value (the record's outfit byte, 0 none) as the bare head wears it, and the
+    // head cover the own grade brings, which changes the head that value picks.
+    int hair = 0;
+    bool headCover = false;
+    int hairCode = 0;    // the own current hair code (the hair styles skip it)
     int secondHair = 0;  // the own second hair code
     int hairMode = 0;    // 1 while a hairdressing style is worn
-    bool headCover = false;
     uint16_t colour = 0;  // the own dye value
     int costumeView = 1;  // 1 the first costume, 2 the second, else none
     const uint8_t* look = nullptr;  // kPreviewLookSize bytes, or null for none
@@ -97,7 +100,8 @@ constexpr int kPreviewStyleHead = 10;
 
 // What a model is built from: class (11 and 12 already as 6 and 7), gender, hair part (0: the
 // bare head), the look record and the costume it shows (1 the first, 2 the second, else none),
-// the style byte the description keeps (0 none) and the back decoration.
+// the style byte the description keeps (0 none) and the back decoration. Without a look record
+// nothing is dressed beyond the hair: the window dresses a costume of the costume table itself.
 struct PreviewBuild {
     int cls = 0;
     int gender = 1;
@@ -108,6 +112,17 @@ struct PreviewBuild {
     uint16_t backDecoration = 0;
     uint16_t backColour = 0;
 };
+
+// A costume-table entry's part codes for the part kinds 0 (head), 1 (face), 2 (body) and 5.
+struct PreviewCostumeParts {
+    int head = 0, face = 0, body = 0, fifth = 0;
+};
+// The head code that only class 3 wears; the others keep their own hair under it.
+constexpr int kClassThreeHead = 30;
+constexpr int kClassWithOwnHead = 3;
+// What a head code other than -1 takes off: the hand and leg pieces of the armour.
+constexpr int kNoHead = -1;
+constexpr int kCostumeEmptiedParts[] = {3, 4};
 
 // The preview's own light: it shines along this direction (from above, in front and to the
 // left of the model as the window first shows it), whatever the world's sun does.
@@ -135,6 +150,10 @@ public:
     virtual void SetColour(uint32_t argb) = 0;
     virtual void SetAnimation(const std::string& name) = 0;
     virtual void SetAddOn(const std::string& name) = 0;  // "" for none
+    // The costume table's entry of an id (false without one).
+    virtual bool CostumeParts(uint64_t costume, PreviewCostumeParts* out) = 0;
+    // A part slot left empty.
+    virtual void EmptyPart(int partKind) = 0;
     // The costume table's animation number for an id, 0 without one.
     virtual int CostumeAnimation(uint64_t costume) = 0;
     // The costume table's grade-up effect number for an id, 0 without one.
@@ -221,6 +240,7 @@ private:
     WebPreviewModel* Model() const;
     PreviewOwnLook Own() const;
     void BuildCharacter();
+    void DressCostumeEntry(const PreviewCostumeParts& parts, int cls, int hairPart);
     void AttachAddOn();
     void Turn(float step);
     void Zoom(float step);

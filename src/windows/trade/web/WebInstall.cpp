@@ -159,8 +159,12 @@ void InstallPageLinks() {
         own.costumeView = Options().wCostumeView;
         own.specialLook = Options().bSpecialLook;
         own.style = info.looks3;  // the character record's style byte
+        // The record's outfit byte is the head the model is built with; its grade byte is the
+        // flag the characters dress that head by (a graded head wears the cover of its grade).
+        own.hair = info.looks1;
+        own.headCover = info.grade != 0;
         if (LookCharacter* me = looks::Own()) {
-            own.hair = me->HairCode();
+            own.hairCode = me->HairCode();
             own.secondHair = me->SecondCode();
             own.hairMode = me->HairChanged();
         }

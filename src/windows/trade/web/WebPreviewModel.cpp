@@ -59,9 +59,7 @@ public:
 
     bool Build(const PreviewBuild& b) override {
         Release();
-        if (!ModelManager())
-            GetModelLink().CreateManager();
-        if (!ModelManager())
+        if (!Manager())
             return false;
         desc_ = ModelPartDesc{};
         desc_.classIndex = b.cls >= 0 && b.cls <= 12 ? b.cls : 1;
@@ -99,6 +97,27 @@ public:
         desc_.number = number;
         desc_.variant = 0;
         DressModelPart(inst_, desc_, false);
+    }
+
+    bool CostumeParts(uint64_t costume, PreviewCostumeParts* out) override {
+        ItemLookRecord look;
+        if (!Manager() || !FindCostumeLook(static_cast<int64_t>(costume), &look))
+            return false;
+        out->head = look.slot0;
+        out->face = look.slot1;
+        out->body = look.slot2;
+        out->fifth = look.slot5;
+        return true;
+    }
+
+    // The part's mesh loses the use this model made of it.
+    void EmptyPart(int partKind) override {
+        if (!inst_ || partKind < 0 || partKind >= kModelPartSlots)
+            return;
+        if (ModelPartMesh* p = inst_->parts[partKind]; p && p->useCount > 0)
+            --p->useCount;
+        inst_->parts[partKind] = nullptr;
+        inst_->textures[partKind] = nullptr;
     }
 
     void SetColour(uint32_t argb) override {
@@ -241,6 +260,13 @@ public:
     bool Exists() const override { return inst_ != nullptr; }
 
 private:
+    // The model manager, made when the game has none yet (the window may open first).
+    static D3DModel* Manager() {
+        if (!ModelManager())
+            GetModelLink().CreateManager();
+        return ModelManager();
+    }
+
     // The add-on goes back to the manager's cache; the instance keeps no pointer to it.
     void DropAddOn() {
         if (!inst_ || !inst_->weaponAddOn)

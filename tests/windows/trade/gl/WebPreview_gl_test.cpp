@@ -3,9 +3,12 @@
 // 194 x 313) and nothing anywhere else.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "DemoCharacters.h"
@@ -17,6 +20,7 @@
 #include "framework/GameGlobals.h"
 #include "model/AddOn.h"
 #include "model/D3DModel.h"
+#include "model/ModelFiles.h"
 #include "ui/WindowManager.h"
 #include "windows/trade/web/InterWebPreview.h"
 
@@ -113,29 +117,115 @@ TEST_F(WebPreviewGl, TheOwnModelIsDrawnInsideTheViewportOnly) {
     EXPECT_EQ(left, 0);
 }
 
-// A wing item wears its add-on model from the add-on manager while it is put on; taking it off
-// and closing the window give it back.
+// A wing item wears its add-on model from the add-on manager while it is put on, on the weapon
+// dummies, which the wing stand holds at the back: the wing stands out on both sides of the
+// body's upper half, and the body hides it where they overlap. Taking it off and closing the
+// window give it back.
 TEST_F(WebPreviewGl, AWingItemWearsItsAddOnWhilePutOn) {
-    const std::string file = WingAddOnName(PreviewClassLetter(1), 1);
-    const modelfiles::Bytes bytes = WriteAddOnFile(datatool::DemoWingAddOn());
-    std::filesystem::create_directories(root + "datas/mesh");
-    {
-        std::ofstream out(root + "datas/mesh/" + file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-    }
+    std::string error;
+    ASSERT_TRUE(datatool::WriteCharacterDemo(root, &error)) << error;  // the wing and its texture
     preview = std::make_unique<InterWebPreview>(nullptr, kFrameX, kFrameY);
     preview->Open(true);
     preview->TryOn(1008000331);
     ASSERT_TRUE(ManagerWebPreviewModel().Exists());
     ASSERT_NE(AddOnManager(), nullptr);
-    EXPECT_EQ(AddOnManager()->CacheSize(), 1u) << file << " is loaded";
+    EXPECT_EQ(AddOnManager()->CacheSize(), 1u) << datatool::kDemoWingFile << " is loaded";
+    const auto draw = [this] {
+        dev->Clear(0, nullptr, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
+        dev->BeginScene();
+        preview->OnMessage(UiMessageKind::kDrawContent, UiDrawPass::kMain, 0);
+        dev->EndScene();
+        return fakes::ReadBackBuffer(dev, W, H);
+    };
+    const fakes::BackBuffer worn = draw();
     preview->OnMessage(UiMessageKind::kClick, PreviewButton::kTakeOff, 0);
     EXPECT_EQ(AddOnManager()->CacheSize(), 0u) << "taken off: no add-on";
+    const fakes::BackBuffer bare = draw();
+    ASSERT_TRUE(worn.ok && bare.ok);
+    // The wing is what the two pictures do not share (the pose is the same at time 0).
+    int view[4];
+    preview->Viewport(view);
+    const int centre = view[0] + view[2] / 2;
+    int wing = 0, left = 0, right = 0, overBody = 0, bodyTop = H, bodyBottom = 0;
+    int wingTop = H, wingBottom = 0;
+    for (int y = view[1]; y < view[1] + view[3]; ++y)
+        for (int x = view[0]; x < view[0] + view[2]; ++x) {
+            const uint32_t a = worn.At(x, y) & 0xFFFFFF, b = bare.At(x, y) & 0xFFFFFF;
+            const bool body = b != (kClear & 0xFFFFFF);
+            if (body && x == centre) {
+                bodyTop = std::min(bodyTop, y);
+                bodyBottom = std::max(bodyBottom, y);
+            }
+            if (a == b)
+                continue;
+            ++wing;
+            wingTop = std::min(wingTop, y);
+            wingBottom = std::max(wingBottom, y);
+            overBody += body;
+            (x < centre ? left : right) += 1;
+        }
+    ASSERT_LT(bodyTop, bodyBottom) << "the body stands in the middle of the view";
+    EXPECT_GT(wing, 400) << "the wing shows in the view";
+    EXPECT_GT(left, 100) << "on the body's one side";
+    EXPECT_GT(right, 100) << "and on its other";
+    EXPECT_EQ(overBody, 0) << "the wing stands behind the body, never over it";
+    // Hung from the back: between the shoulders and the waist, never up at the raised hands.
+    EXPECT_GT(wingTop, bodyTop + 20);
+    EXPECT_LT(wingBottom, (bodyTop + bodyBottom) / 2 + 40);
     preview->OnMessage(UiMessageKind::kClick, PreviewButton::kPutOn, 0);
     EXPECT_EQ(AddOnManager()->CacheSize(), 1u);
     preview->Open(false);
     EXPECT_EQ(AddOnManager()->CacheSize(), 0u) << "closed: the add-on is given back";
+}
+
+// A costume of the model manager's costume table wears what its entry names: with a head code
+// of its own (0 here) the armour's hand and leg pieces come off, with -1 they stay; the legs are
+// the lowest part of the demo body, so the lowest rows of the view tell the two apart.
+TEST_F(WebPreviewGl, ACostumeTableEntryTakesTheLegsOffForAHeadOfItsOwn) {
+    constexpr uint64_t kOwnHead = 16900600, kNoHeadOfItsOwn = 16900601;
+    std::vector<modelfiles::PartRecord> table;
+    for (const auto& [id, head] : {std::pair{kOwnHead, 0}, std::pair{kNoHeadOfItsOwn, -1}}) {
+        modelfiles::PartRecord r{};
+        modelfiles::SetPartRecordId(r, static_cast<int64_t>(id));
+        const int32_t codes[4] = {head, 0, 1, 0};  // head, face, body, fifth
+        std::memcpy(r.data() + 8, codes, sizeof codes);
+        table.push_back(r);
+    }
+    {
+        const modelfiles::Bytes bytes = modelfiles::WritePartTable(table, false);
+        std::ofstream out(root + "datas/Scriptor/wonjak.cfg", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    ModelDeviceCaps caps;
+    caps.vertexShaders = true;
+    ASSERT_TRUE(InstallModelManager(caps));  // the table is read when the manager starts
+    ASSERT_NE(ModelManager()->FindPartA(static_cast<int64_t>(kOwnHead)), nullptr);
+    WebPreviewWorld().itemKind = [](uint64_t, int* kind) {
+        *kind = kCostumeKind;
+        return true;
+    };
+    preview = std::make_unique<InterWebPreview>(nullptr, kFrameX, kFrameY);
+    preview->Open(true);
+    int view[4];
+    preview->Viewport(view);
+    const auto lowRows = [&](uint64_t costume) {
+        preview->TryOn(costume);
+        EXPECT_TRUE(ManagerWebPreviewModel().Exists());
+        dev->Clear(0, nullptr, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
+        dev->BeginScene();
+        preview->OnMessage(UiMessageKind::kDrawContent, UiDrawPass::kMain, 0);
+        dev->EndScene();
+        const fakes::BackBuffer shot = fakes::ReadBackBuffer(dev, W, H);
+        EXPECT_TRUE(shot.ok);
+        int n = 0;
+        for (int y = view[1] + view[3] - 60; y < view[1] + view[3]; ++y)
+            for (int x = view[0]; x < view[0] + view[2]; ++x)
+                n += (shot.At(x, y) & 0xFFFFFF) != (kClear & 0xFFFFFF);
+        return n;
+    };
+    EXPECT_GT(lowRows(kNoHeadOfItsOwn), 200) << "the legs stay under a costume without a head";
+    EXPECT_EQ(lowRows(kOwnHead), 0) << "a head of its own takes them off";
 }
 
 // A costume whose effect file the demo holds (the angel wings, by their id) brings that effect
