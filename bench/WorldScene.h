@@ -38,6 +38,7 @@
 #include "net/NetHooks.h"
 #include "net/PacketDispatcher.h"
 #include "npc/NPC1.h"
+#include "npc/TcPet.h"
 #include "platform/base/MessageBox.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/gfx/TestControl.h"
@@ -191,6 +192,7 @@ public:
         while (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kPlayerCharacter))
             delete o;
         npcs_.clear();
+        pets_.clear();
         while (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kNpc))
             delete o;
         if (CAM* c = TheCamera())
@@ -208,18 +210,26 @@ public:
         ready_ = false;
     }
     // One frame, what the scene does before it included; its process CPU seconds. Without
-    // drawing, the NPCs' animation is sampled as their first draw pass samples it: their pose
-    // and root travel, which an NPC cannot do without.
+    // drawing, the NPCs' and pets' animation is sampled as their draws sample it (the pose of
+    // those shown, and the root travel an NPC walks by): the characters sample theirs in the
+    // update pass, so the floor counts every animated body's sampling alike, and the drawing
+    // (bone matrices, palettes, the device's calls) is what the frame adds.
     double Frame(bool draw) {
         app_->active = draw;
         const double t0 = ProcessCpuSeconds();
         BeforeFrame();
         app_->RunFrame();  // its present hands the GL driver the frame's work
         if (!draw) {
-            if (D3DModel* m = ModelManager())
+            if (D3DModel* m = ModelManager()) {
                 for (NPC1* n : npcs_)
-                    benchmark::DoNotOptimize(
-                        m->AnimateWithRootMotion(n->model, n->currentAnim, true));
+                    if (n->currentAnim && n->model->skeletonRoot)
+                        benchmark::DoNotOptimize(
+                            m->AnimateWithRootMotion(n->model, n->currentAnim, n->shown != 0));
+                for (TcPet* p : pets_)
+                    if (p->animation)
+                        benchmark::DoNotOptimize(
+                            m->AnimateWithRootMotion(p->model, p->animation, p->visible != 0));
+            }
         }
         return ProcessCpuSeconds() - t0;
     }
@@ -254,9 +264,13 @@ public:
                 break;
         }
         npcs_.clear();
-        for (int slot = 0; slot < kObjectListSize; ++slot)
+        pets_.clear();
+        for (int slot = 0; slot < kObjectListSize; ++slot) {
             if (auto* o = dynamic_cast<NPC1*>(ObjectAt(slot)); o && o->model)
                 npcs_.push_back(o);
+            if (auto* o = dynamic_cast<TcPet*>(ObjectAt(slot)); o && o->model)
+                pets_.push_back(o);
+        }
         return made;
     }
 
@@ -418,6 +432,7 @@ private:
     std::unique_ptr<CDirectX> app_;
     std::vector<Pinokio*> characters_;  // made without the parser
     std::vector<NPC1*> npcs_;           // the NPCs with a model, which their draws animate
+    std::vector<TcPet*> pets_;          // the pets with a model, likewise
 };
 
 // Runs a scene's frames as a benchmark, each iteration's time the frame's CPU seconds.

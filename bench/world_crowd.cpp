@@ -8,8 +8,8 @@
 // that ends, so that 500 stay alive.
 // The figure is the process's CPU time per frame (every thread: the GL driver's too); the
 // floor is the same frame with drawing switched off (the update pass, the packets and
-// everything else but drawing, with the NPCs' pose sampling their first draw pass cannot do
-// without), measured in the same run. The GL frame is printed against the null frame with the
+// everything else but drawing, with the NPCs' and pets' animation sampled as their draws sample
+// it, as the characters' update pass samples theirs), measured in the same run. The GL frame is printed against the null frame with the
 // GL driver's share. Then the null frame with 50, 100, 200 and 500 NPCs (the rest of the crowd
 // the same): its cost per NPC, and whether it grows linearly or better.
 #include "WorldScene.h"

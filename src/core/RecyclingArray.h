@@ -5,6 +5,7 @@
 // characters' effect records own one, and the effects above them share the same type.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "framework/Log.h"
@@ -57,6 +58,26 @@ public:
     const T& GetAt(int index) const { return elements_[index]; }
     // False for an index outside the pool.
     bool IsUsed(int index) const { return index >= 0 && index < N && used_[index] != 0; }
+    // The first element in use at index `from` or after, Capacity() when there is none. The
+    // draws walk their pools in index order every frame: runs of free elements are passed over
+    // eight flags at a time.
+    int NextUsed(int from) const {
+        int i = from < 0 ? 0 : from;
+        while (i < N) {
+            if (i % 8 == 0 && i + 8 <= N) {
+                uint64_t flags = 0;
+                std::memcpy(&flags, &used_[i], sizeof flags);
+                if (flags == 0) {
+                    i += 8;
+                    continue;
+                }
+            }
+            if (used_[i])
+                return i;
+            ++i;
+        }
+        return N;
+    }
     int GetCount() const { return count_; }
     int GetFreeCount() const { return N - count_; }
     static constexpr int Capacity() { return N; }

@@ -253,9 +253,9 @@ bool CParticleEffect::SpawnOne(CPART_DATA& instance) {
 
 int PackParticleVertices(const ParticlePool& pool, FX::EffectVertex* out) {
     int n = 0;
-    for (int i = 0; i < ParticlePool::Capacity(); ++i) {
-        if (!pool.IsUsed(i))
-            continue;
+    const int live = pool.GetCount();
+    for (int i = pool.NextUsed(0); i < ParticlePool::Capacity() && n < live;
+         i = pool.NextUsed(i + 1)) {
         const CParticle& p = pool.GetAt(i);
         FX::EffectVertex& v = out[n++];
         v.x = p.position.x, v.y = p.position.y, v.z = p.position.z;

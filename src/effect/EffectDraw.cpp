@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "platform/base/Random.h"
+#include "platform/gfx/Core.h"
 #include "world/map/WorldState.h"
 
 float RandUnit() {
@@ -52,11 +55,42 @@ constexpr gfx::D3DTEXTURESTAGESTATETYPE kSavedStage[SavedDrawStates::kStageState
 constexpr gfx::D3DSAMPLERSTATETYPE kSavedSampler[SavedDrawStates::kSamplerStates] = {
     gfx::D3DSAMP_MINFILTER, gfx::D3DSAMP_MAGFILTER};
 
+// The blocks of the saves alive on this thread, one per nesting depth (an effect object's draw
+// holds one around its parts' draws, which hold their own): the saves end in the reverse order
+// of their making, so the depth names the block, and the blocks keep their lists between draws.
+struct SaveBlocks {
+    std::vector<std::unique_ptr<gfx::StateBlock>> blocks;
+    size_t depth = 0;
+};
+SaveBlocks& Saves() {
+    thread_local SaveBlocks saves;
+    return saves;
+}
+
+std::unique_ptr<gfx::StateBlock> SaveLayout() {
+    auto b = std::make_unique<gfx::StateBlock>();
+    for (gfx::D3DRENDERSTATETYPE r : kSavedRender)
+        b->render.push_back({r, 0});
+    for (int s = 0; s < SavedDrawStates::kStages; ++s)
+        for (gfx::D3DTEXTURESTAGESTATETYPE t : kSavedStage)
+            b->stages.push_back({static_cast<gfx::DWORD>(s), t, 0});
+    for (gfx::D3DSAMPLERSTATETYPE t : kSavedSampler)
+        b->samplers.push_back({0, t, 0});
+    return b;
+}
+
 }  // namespace
 
 SavedDrawStates::SavedDrawStates(gfx::IDirect3DDevice9* device) : device_(device) {
     if (!device_)
         return;
+    SaveBlocks& saves = Saves();
+    if (saves.depth == saves.blocks.size())
+        saves.blocks.push_back(SaveLayout());
+    if (gfx::CaptureStates(device_, *saves.blocks[saves.depth])) {
+        block_ = saves.blocks[saves.depth++].get();
+        return;
+    }
     for (int i = 0; i < kRenderStates; ++i)
         device_->GetRenderState(kSavedRender[i], &render_[i]);
     for (int s = 0; s < kStages; ++s)
@@ -70,6 +104,12 @@ SavedDrawStates::SavedDrawStates(gfx::IDirect3DDevice9* device) : device_(device
 SavedDrawStates::~SavedDrawStates() {
     if (!device_)
         return;
+    if (block_) {
+        // Sets, in the order below, only the states whose values differ.
+        gfx::ApplyStates(device_, *block_);
+        --Saves().depth;
+        return;
+    }
     // Only what changed is set again, so the device's call log shows the draw's own states once.
     gfx::DWORD now = 0;
     for (int i = 0; i < kRenderStates; ++i)

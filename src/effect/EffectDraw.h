@@ -17,6 +17,10 @@ float RandRange(float a, float b);
 // 0 .. 99 from the same generator (the segment steps of sprite emission).
 int RandPercent();
 
+namespace platform::gfx {
+struct StateBlock;
+}
+
 namespace FX {
 
 // A float channel as a byte: 255 from 1 up, 0 from 0 down, else the channel x 255 + 0.5
@@ -45,7 +49,9 @@ uint32_t FloatState(float value);
 // interface) assumes its own: an effect that left point sprites, additive blending or z-writes
 // off behind it would break whatever is drawn after it. A draw holds one of these for its span:
 // it reads the states the effect kinds touch when made and puts back, when it goes, each one
-// that the draw changed.
+// that the draw changed. On this project's own device both are one locked call each (a crowd
+// draws hundreds of effects a frame, each holding two of these); on any other device a call
+// per state.
 class SavedDrawStates {
 public:
     explicit SavedDrawStates(platform::gfx::IDirect3DDevice9* device);
@@ -60,6 +66,7 @@ public:
 
 private:
     platform::gfx::IDirect3DDevice9* device_;
+    platform::gfx::StateBlock* block_ = nullptr;  // the states read in one call, when it could
     platform::gfx::DWORD render_[kRenderStates] = {};
     platform::gfx::DWORD stage_[kStages][kStageStates] = {};
     platform::gfx::DWORD sampler_[kSamplerStates] = {};

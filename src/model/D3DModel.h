@@ -172,6 +172,7 @@ struct ModelInstance {
         std::vector<modelfiles::Matrix> matrices;
         bool referenceSet[2] = {};
         modelfiles::Matrix references[2];  // what the attach bones' (shared) references took
+        uint32_t misses = 0;  // the makings in a row since the matrices last stood as made
     };
     PreparedBones prepared;
 

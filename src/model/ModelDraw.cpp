@@ -481,18 +481,29 @@ void D3DModel::PrepareBones(ModelInstance* inst) {
     if (inst->playMode == kPlayLoopInPlace)
         root->local._43 = root->reference._43;
     const bool attach = AddOnManager() != nullptr;
+    ModelInstance::PreparedBones& p = inst->prepared;
     if (PreparedBonesHold(*inst, attach)) {
         // The matrices stand as made; the attach bones' references belong to the tree all
         // instances of the skeleton share, so they take this instance's again.
         for (int i = 0; i < 2; ++i)
-            if (inst->prepared.referenceSet[i])
-                inst->attachBones[i]->reference = inst->prepared.references[i];
+            if (p.referenceSet[i])
+                inst->attachBones[i]->reference = p.references[i];
+        p.misses = 0;
         return;
     }
     UpdateBoneMatrices(inst, root, inst->modelMatrix);
     if (attach)
         UpdateAttachMatrices(inst);
-    RememberPreparedBones(*inst, attach);
+    // A body whose animation plays changes its pose every frame, and copying its tree and
+    // matrices for a check that then fails cost more than the check saves: after a few makings
+    // in a row it is remembered only every eighth time, which still finds a pose come to rest.
+    constexpr uint32_t kMissesRemembered = 2, kMissRememberEvery = 8;
+    if (p.misses < kMissesRemembered || p.misses % kMissRememberEvery == 0)
+        RememberPreparedBones(*inst, attach);
+    else
+        p.valid = false;
+    if (++p.misses == 2 * kMissRememberEvery)
+        p.misses = kMissRememberEvery;  // counts on, a remembering every eighth
 }
 
 void D3DModel::UpdateAttachMatrices(ModelInstance* inst) {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 namespace {
 struct Element {
     int value = 0;
@@ -67,4 +71,29 @@ TEST(RecyclingArray, RefusesWhatItDidNotHandOut) {
     EXPECT_TRUE(pool->Delete(b));
     EXPECT_FALSE(pool->Delete(b)) << "an empty pool takes nothing back";
     EXPECT_EQ(pool->GetCount(), 0);
+}
+
+// The walk over the elements in use meets each of them once, in index order, whatever the run
+// of free ones between (across the eight-flag steps, and in the pool's last, partial step).
+TEST(RecyclingArray, NextUsedWalksTheElementsInUseInOrder) {
+    const std::vector<int> cases[] = {
+        {}, {0}, {69}, {7, 8}, {0, 15, 16, 63, 64, 69}, {3, 40, 41, 42, 66},
+    };
+    for (const std::vector<int>& used : cases) {
+        auto pool = std::make_unique<Pool>();
+        std::vector<Element*> handed;
+        for (int i = 0; i < 70; ++i)
+            handed.push_back(pool->New());
+        for (int i = 0; i < 70; ++i) {
+            if (std::find(used.begin(), used.end(), i) == used.end()) {
+                ASSERT_TRUE(pool->Delete(handed[size_t(i)]));
+            }
+        }
+        std::vector<int> walked;
+        for (int i = pool->NextUsed(0); i < Pool::Capacity(); i = pool->NextUsed(i + 1))
+            walked.push_back(i);
+        EXPECT_EQ(walked, used);
+        EXPECT_EQ(pool->NextUsed(70), 70);
+        EXPECT_EQ(pool->NextUsed(-3), used.empty() ? 70 : used.front());
+    }
 }

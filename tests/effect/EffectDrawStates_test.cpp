@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "effect/CAniSequence.h"
 #include "effect/CFXGroundSeq.h"
@@ -74,6 +75,20 @@ public:
     }
 };
 
+// An effect object that sets states and then draws a part, whose draw saves and puts back the
+// states of its own span inside the object's: each must put back what it found.
+class PartDrawingObject : public StateSettingObject {
+public:
+    explicit PartDrawingObject(std::function<void()> part) : part_(std::move(part)) {}
+    void Render() override {
+        StateSettingObject::Render();
+        part_();
+    }
+
+private:
+    std::function<void()> part_;
+};
+
 class EffectDrawStates : public EffectKinds {
 protected:
     void SetWorldStates() {
@@ -129,6 +144,7 @@ TEST_F(EffectDrawStates, EveryKindsDrawLeavesTheWorldsStates) {
     BillboardQuad quad;
 
     StateSettingObject object;
+    PartDrawingObject objectWithParticles([&] { particles.Render(emitter); });
 
     const struct Case {
         const char* kind;
@@ -141,6 +157,9 @@ TEST_F(EffectDrawStates, EveryKindsDrawLeavesTheWorldsStates) {
         {"flip book", [&] { flipBook.Render(identity); }, "DrawPrimitive TRIANGLELIST"},
         {"billboard quad", [&] { quad.Draw(); }, "DrawPrimitiveUP"},
         {"effect object", [&] { object.OnMessage(ObjectMessageKind::kDraw, 0, 0); }, nullptr},
+        {"effect object drawing particles",
+         [&] { objectWithParticles.OnMessage(ObjectMessageKind::kDraw, 0, 0); },
+         "DrawPrimitive POINTLIST"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);

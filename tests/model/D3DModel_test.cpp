@@ -232,6 +232,36 @@ TEST_F(ModelFixture, QueueingAgainMakesTheBonesOnlyWhenAnInputChanged) {
     SetAddOnManager(nullptr);
 }
 
+// A body whose pose changed at every queueing for a long while (an animation playing) is still
+// found standing once its pose comes to rest: its matrices stand as made again within a few
+// queueings, and are the same as made from scratch all along.
+TEST_F(ModelFixture, APoseComeToRestAfterALongRunOfChangesIsFoundStanding) {
+    ModelInstance* a = Instance();
+    BoneNode* head = a->skeletonRoot->FindByName("Bip01 Head");
+    ASSERT_NE(head, nullptr);
+    auto sameAsFromScratch = [&] {
+        const std::vector<modelfiles::Matrix> got = a->boneMatrices;
+        const ModelInstance::PreparedBones kept = a->prepared;
+        a->prepared.valid = false;
+        model->QueueRender(a, kNoOwner, false);
+        a->prepared = kept;
+        return std::memcmp(got.data(), a->boneMatrices.data(), got.size() * sizeof got[0]) == 0;
+    };
+    for (int frame = 0; frame < 40; ++frame) {
+        head->local._42 += 0.25f;
+        model->QueueRender(a, kNoOwner, false);
+        ASSERT_TRUE(sameAsFromScratch()) << frame;
+    }
+    EXPECT_NE(a->prepared.misses, 0u);
+    for (int frame = 0; frame < 9; ++frame) {
+        model->QueueRender(a, kNoOwner, false);
+        ASSERT_TRUE(sameAsFromScratch()) << frame;
+    }
+    EXPECT_EQ(a->prepared.misses, 0u) << "the matrices stood as made";
+    ClearOpaqueList();
+    model->DeleteInstance(a);
+}
+
 TEST_F(ModelFixture, PartCacheKeyAndHeight) {
     ModelInstance* inst = Instance();
     ModelPartDesc d = Part(2, 7);

@@ -377,8 +377,9 @@ struct StateBlock {
     BaseTextureImpl* texture = nullptr;
 };
 // Reads the device's values of the block's states into it; the objects read (declaration,
-// shader, texture) are held by the block until DropStates.
-void CaptureStates(IDirect3DDevice9* device, StateBlock& block);
+// shader, texture) are held by the block until DropStates. False (the block untouched) for a
+// device that is not this project's own.
+bool CaptureStates(IDirect3DDevice9* device, StateBlock& block);
 void ApplyStates(IDirect3DDevice9* device, const StateBlock& block);
 void DropStates(IDirect3DDevice9* device, StateBlock& block);
 // What CaptureStates(saved), ApplyStates(own), and later ApplyStates(saved) and

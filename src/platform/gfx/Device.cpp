@@ -1300,9 +1300,12 @@ DeviceImpl* DeviceBehind(IDirect3DDevice9* device) {
 
 }  // namespace
 
-void CaptureStates(IDirect3DDevice9* device, StateBlock& block) {
-    if (DeviceImpl* d = DeviceBehind(device))
-        d->CaptureStates(block);
+bool CaptureStates(IDirect3DDevice9* device, StateBlock& block) {
+    DeviceImpl* d = DeviceBehind(device);
+    if (d == nullptr)
+        return false;
+    d->CaptureStates(block);
+    return true;
 }
 
 void ApplyStates(IDirect3DDevice9* device, const StateBlock& block) {
