@@ -106,16 +106,6 @@ InterWindow* Centred(INTERBASE* owner, const char* image, bool closeButton) {
     return f;
 }
 
-InterWindow* Bare(int x, int y, int w, int h, OBJECT* owner) {
-    InterWindow* f = InterWindow::InterWindowBare(x, y, w, h, owner);
-    f->ShowCloseButton(false);
-    f->SetEscClose(false);
-    f->SetBackFill(false);
-    f->SetDragBar(false);
-    f->visible = 0;
-    return f;
-}
-
 InterSTATIC* Text(INTERBASE* owner, InterWindow* frame, int x, int y, int w, int h) {
     return CreateStatic(owner, frame, static_cast<float>(x), static_cast<float>(y),
                         static_cast<float>(w), static_cast<float>(h), "", kTextFormat, 0xFFFFFFFFu,
@@ -243,16 +233,16 @@ InterNPCBloodBattle::InterNPCBloodBattle(OBJECT* box) {
     questionText->SetText(question, true);
 
     const int W = UiShell().ScreenWidth();
-    colonFrame = Bare(W / 2 - 20, kCountdownY, 40, 40, this);
+    colonFrame = MakeHiddenBareFrame(W / 2 - 20, kCountdownY, 40, 40, this);
     colon = new InterImage(0, 0, 40, 40, colonFrame, &colonFrame->x, &colonFrame->y, kNumberColour,
                            255);
     colon->SetImage(kColonImage, true);
     colonFrame->AddControl(colon);
-    minutesFrame = Bare(W / 2 - 25, kCountdownY, 72, 40, this);
+    minutesFrame = MakeHiddenBareFrame(W / 2 - 25, kCountdownY, 72, 40, this);
     minutes = new InterNumber(-56, 0, 72, 40, minutesFrame, 0, 36, 40, kNumberColour, 255, 0, 2,
                               true, 2);
     minutesFrame->AddControl(minutes);
-    secondsFrame = Bare(W / 2 + 25, kCountdownY, 72, 40, this);
+    secondsFrame = MakeHiddenBareFrame(W / 2 + 25, kCountdownY, 72, 40, this);
     seconds = new InterNumber(-16, 0, 72, 40, secondsFrame, 0, 36, 40, kNumberColour, 255, 0, 2,
                               true, 2);
     secondsFrame->AddControl(seconds);

@@ -29,6 +29,7 @@
 #include "windows/npcservice/CBloodBattle.h"
 #include "windows/npcservice/InterNPCWarTwo.h"
 #include "windows/npcservice/InterWar.h"
+#include "windows/npcservice/NpcServiceWindows.h"
 
 namespace {
 
@@ -115,16 +116,6 @@ void Show(InterWindow* frame, bool on) {
         else
             wm->HideWindow(frame);
     }
-}
-
-InterWindow* Bare(int x, int y, int w, int h, OBJECT* owner) {
-    InterWindow* f = InterWindow::InterWindowBare(x, y, w, h, owner);
-    f->ShowCloseButton(false);
-    f->SetEscClose(false);
-    f->SetBackFill(false);
-    f->SetDragBar(false);
-    f->visible = 0;
-    return f;
 }
 
 InterWindow* Feature(INTERBASE* owner, int x, int y, const char* image) {
@@ -239,7 +230,7 @@ InterNPCWarEx::InterNPCWarEx(OBJECT* box) {
     // The strip stands over the world at the top of the screen: it is shown only while a line
     // has text, so that an empty strip does not take the world's clicks (a shop sign, a
     // character, the ground) under it.
-    noticeFrame = Bare(W / 2 - 200, 124, 400, 36, this);
+    noticeFrame = MakeHiddenBareFrame(W / 2 - 200, 124, 400, 36, this);
     for (int i = 0; i < 3; ++i)
         noticeLines[i] = CreateTextBox(this, noticeFrame, 0, static_cast<float>(12 * i), 400, 12,
                                        "", 5, 0);
@@ -253,7 +244,7 @@ InterNPCWarEx::InterNPCWarEx(OBJECT* box) {
     const int xs[2] = {W / 2 - 258, W / 2 + 133};
     const char* labels[2] = {kWarSideOneLabel, kWarSideTwoLabel};
     for (int i = 0; i < 2; ++i) {
-        scoreFrames[i] = Bare(xs[i], 40, 7 * digitWidth, digitHeight, this);
+        scoreFrames[i] = MakeHiddenBareFrame(xs[i], 40, 7 * digitWidth, digitHeight, this);
         scoreBoxes[i] = new ScoreBox(0, 0, 0, 1, scoreFrames[i], this, 0);
         scoreBoxes[i]->SetLabelImages(labels[i], nullptr);
     }

@@ -1,4 +1,5 @@
 #include "windows/npcservice/InterWar.h"
+#include "windows/npcservice/NpcServiceWindows.h"
 
 #include <cstdio>
 #include <cstring>
@@ -110,16 +111,6 @@ void Show(InterWindow* frame, bool on) {
     }
 }
 
-InterWindow* Bare(int x, int y, int w, int h, OBJECT* owner) {
-    InterWindow* f = InterWindow::InterWindowBare(x, y, w, h, owner);
-    f->ShowCloseButton(false);
-    f->SetEscClose(false);
-    f->SetBackFill(false);
-    f->SetDragBar(false);
-    f->visible = 0;
-    return f;
-}
-
 void Size(const char* path, int32_t* w, int32_t* h) {
     if (!UiShell().ImageFileSize(path, w, h))
         *w = *h = 0;
@@ -151,7 +142,7 @@ InterWar::InterWar(OBJECT* manager) {
     layer = kInterBaseLayer;
     owner = manager;
     const int W = UiShell().ScreenWidth(), H = UiShell().ScreenHeight();
-    messageFrame = Bare(0, 110, W, 12, this);
+    messageFrame = MakeHiddenBareFrame(0, 110, W, 12, this);
     messageText = CreateTextBox(this, messageFrame, 0, 0, static_cast<float>(W), 12, "", 1, 0);
     if (messageText)
         messageText->SetColor(0xFFFFFF00u);
@@ -161,10 +152,10 @@ InterWar::InterWar(OBJECT* manager) {
     vsX = W / 2 - 18;
     vsY = 40;
     Size(kScoreDigitPictures[0], &digitWidth, &digitHeight);
-    leftFrame = Bare(W / 2 - 258, 40, 7 * digitWidth, digitHeight, this);
+    leftFrame = MakeHiddenBareFrame(W / 2 - 258, 40, 7 * digitWidth, digitHeight, this);
     leftScore = new ScoreBox(0, 0, 0, 1, leftFrame, this, 0);
     leftScore->SetLabelImages(kWarSideOneLabel, nullptr);
-    rightFrame = Bare(W / 2 + 133, 40, 7 * digitWidth, digitHeight, this);
+    rightFrame = MakeHiddenBareFrame(W / 2 + 133, 40, 7 * digitWidth, digitHeight, this);
     rightScore = new ScoreBox(0, 0, 0, 1, rightFrame, this, 0);
     rightScore->SetLabelImages(kWarSideTwoLabel, nullptr);
     for (int i = 0; i < 4; ++i)

@@ -31,6 +31,16 @@ InterWindow* MakeServiceFrame(INTERBASE* owner, const char* image) {
     return frame;
 }
 
+InterWindow* MakeHiddenBareFrame(int x, int y, int w, int h, OBJECT* owner) {
+    InterWindow* f = InterWindow::InterWindowBare(x, y, w, h, owner);
+    f->ShowCloseButton(false);
+    f->SetEscClose(false);
+    f->SetBackFill(false);
+    f->SetDragBar(false);
+    f->visible = 0;
+    return f;
+}
+
 void ShowServiceFrame(InterWindow* frame, bool show) {
     if (!frame)
         return;

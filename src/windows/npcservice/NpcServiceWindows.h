@@ -8,8 +8,12 @@
 class INTERBASE;
 class ListCtrl;
 class InterWindow;
+class OBJECT;
 
 InterWindow* MakeServiceFrame(INTERBASE* owner, const char* image);
+// A hidden frame without a picture of its own (the war windows' boards and strips): no close
+// button, not closed by Escape, no back fill, no drag bar.
+InterWindow* MakeHiddenBareFrame(int x, int y, int w, int h, OBJECT* owner);
 void ShowServiceFrame(InterWindow* frame, bool show);
 void CentreServiceFrame(InterWindow* frame);
 // Shows the window and its frame (the window's own flag too: its grids take clicks only while
