@@ -133,6 +133,8 @@ bool WriteMusicDemo(const std::string& installDir, std::string* error) {
         {"MarriageWestBack.mp3", 494.0, 3.0},
         {"MarriageEastGetIn.mp3", 523.0, 2.0},
         {"MarriageWestGetIn.mp3", 587.0, 2.0},
+        // The arena war's music on map 25900.
+        {"BGM25900_B1.mp3", 415.0, 3.0},
     };
     const std::filesystem::path music = std::filesystem::path(installDir) / "datas" / "music";
     for (const Track& t : tracks) {
