@@ -429,6 +429,10 @@ CFXManager* CEffectManager::CloneWarNpcMark(int side) {
     return side == 1 || side == 2 ? CloneOf(Named(kWarNpcMarkOrder + side - 1)) : nullptr;
 }
 
+CFXManager* CEffectManager::CloneNpcStateEffect(int n) {
+    return n == 1 || n == 2 ? CloneOf(Named(27 + n)) : nullptr;
+}
+
 CFXManager* CEffectManager::ClonePockDokEffect(int kind) {
     if (kind < 6 || kind > 10)
         return nullptr;

@@ -70,6 +70,8 @@ public:
     CFXManager* ClonePockDokEffect(int kind);
     // The mark over a war NPC of side 1 or 2 (the caller owns the clone); null otherwise.
     CFXManager* CloneWarNpcMark(int side);
+    // NPC state effect 1 or 2 ("MOB15371_Z.fxm", "MOB15371_X.fxm"; the caller owns the clone).
+    CFXManager* CloneNpcStateEffect(int n);
     // The war window's shared trap marker ("trap.fxm"), a master owned by the manager.
     CFXManager* SharedTrapEffect() const { return Named(kSharedTrapOrder); }
 

@@ -108,6 +108,10 @@ void InstallNpcEffects() {
             copy->SetWorldMatrix(platform::gfx::D3DXMATRIX(world));
         return copy;
     };
+    e.stateEffect = [](int n) -> void* {
+        CEffectManager* m = TheEffectManager();
+        return m ? m->CloneNpcStateEffect(n) : nullptr;
+    };
     // The boss's seven limb trails: the manager's trail sprites 29 to 35.
     e.limbTrail = [](int n) -> SpriteTemplate* {
         CEffectManager* m = TheEffectManager();

@@ -749,6 +749,12 @@ intptr_t NPC1::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 specialState = static_cast<int8_t>(extra & 0xFF);
                 action = NpcAction::kPose;
                 PlayMotion(NpcMotion::kDeath, kPlayOnce);
+                // The pose's own look: state effect 1 or 2 in place of the attached effect.
+                if (specialState == 1 || specialState == 2) {
+                    ClearEffect();
+                    if (NpcEffects().stateEffect)
+                        attachedEffect = NpcEffects().stateEffect(specialState);
+                }
             }
             return 1;
         case 1150:

@@ -25,6 +25,9 @@ struct NpcEffectLinks {
     // The manager's war mark of side 1 or 2, copied and placed at the world matrix (16 floats,
     // row by row); null for another side or when there is none.
     std::function<void*(int side, const float* world)> teamMark;
+    // The manager's NPC state effect 1 or 2 (the server's special pose), copied; drawn on the
+    // model as the attached effect. Null for another value or when there is none.
+    std::function<void*(int n)> stateEffect;
     std::function<void(void* effect)> releaseAttached;
     // The soul orbs: a clone of the manager's orb effect, drawn at a point, freed; the absorbing
     // object learns the tick its orbs arrived.

@@ -2570,6 +2570,7 @@ TEST_F(CompositionRoot, TheSecondStageTakesItsHandOffs) {
     // effect manager.
     EXPECT_TRUE(NpcInterface().addWarMarker && NpcInterface().removeWarMarker);
     EXPECT_TRUE(NpcEffects().teamMark);
+    EXPECT_TRUE(NpcEffects().stateEffect);
     EXPECT_EQ(t.cloneTrap(44), nullptr) << "no effect manager";
     ParserWindowsLink& parser = *ParserLinks().windows;
     EXPECT_EQ(parser.WarOverlaySide(), 0) << "no HUD";

@@ -295,6 +295,47 @@ TEST_F(NpcOrbs, TheWarMarkStandsTwentyBelowTheNpcOffItsModel) {
     delete guard;
 }
 
+// The special pose (1149 sub-kind 2) of values 1 and 2 trades the attached effect for the
+// state effect of that value, drawn on the model; other values keep what the NPC wears.
+TEST_F(NpcOrbs, TheSpecialPoseWearsItsStateEffectOnTheModel) {
+    WriteMonster(15371, {21, 22, 27});
+    NPC1* npc = Make(10008, 15371, 30, 40);
+    ASSERT_NE(npc->model, nullptr);
+    npc->shown = 1;
+    NpcEffectLinks& e = NpcEffects();
+    static int effect = 0, states[3] = {};
+    int released = 0;
+    std::vector<bool> onModel;
+    e.createAttached = [](int32_t, int) -> void* { return &effect; };
+    e.releaseAttached = [&](void*) { ++released; };
+    e.drawAttached = [&](void*, OBJECT*, float, bool bound) { onModel.push_back(bound); };
+    e.stateEffect = [](int n) -> void* { return n == 1 || n == 2 ? &states[n] : nullptr; };
+    const struct {
+        int value;
+        void* wears;
+        int released;
+    } cases[] = {{1, &states[1], 1}, {2, &states[2], 1}, {3, &effect, 0}, {0, &effect, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        npc->SetEffect(1);
+        released = 0;
+        npc->OnMessage(1149, 2, c.value);
+        EXPECT_EQ(npc->specialState, c.value);
+        EXPECT_EQ(npc->attachedEffect, c.wears);
+        EXPECT_EQ(released, c.released);
+    }
+    npc->OnMessage(1149, 2, 1);
+    onModel.clear();
+    npc->OnMessage(ObjectMessageKind::kDraw, 0, 0);
+    EXPECT_EQ(onModel, (std::vector<bool>{true})) << "bound to the model";
+    npc->attachedEffect = nullptr;
+    e.createAttached = nullptr;
+    e.releaseAttached = nullptr;
+    e.drawAttached = nullptr;
+    e.stateEffect = nullptr;
+    delete npc;
+}
+
 // A trap NPC (record type 55) hands the war window its marker: its id, its place one above the
 // model, the code of its number and the side byte of its record; its death takes it back, while
 // another NPC's death takes nothing.
