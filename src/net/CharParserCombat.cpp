@@ -427,10 +427,9 @@ void WarArea5653(const uint8_t* p, int len) {
     const int32_t war = S32(p, 6), mode = S32(p, 10), a = S32(p, 14), b = S32(p, 18);
     const int16_t bounds[4] = {S16(p, 22), S16(p, 24), S16(p, 26), S16(p, 28)};
     EntryInterfaceLink& w = *E().windows;
-    enum { kRemove = 0, kAdd = 1, kMarkOwn = 2, kClearOwn = 3 };
     if (mode == 0) {
-        w.WarArea(kRemove, a, 0, bounds, 0);
-        w.WarArea(kRemove, b, 0, bounds, 0);
+        w.WarArea(kWarAreaRemove, a, 0, bounds, 0);
+        w.WarArea(kWarAreaRemove, b, 0, bounds, 0);
         if (war == 1)
             L().windows->AddSysMessage(2275, 4);
         else if (war == 2)
@@ -441,11 +440,11 @@ void WarArea5653(const uint8_t* p, int len) {
     const bool part =
         ((mode == 1 && grade < 3) || (mode == 2 && grade >= 3)) && war == w.OwnWarValue();
     if (part)
-        w.WarArea(kMarkOwn, war, mode, bounds, 1);
+        w.WarArea(kWarAreaMarkOwn, war, mode, bounds, 1);
     else
-        w.WarArea(kClearOwn, 0, 0, bounds, 0);
-    w.WarArea(kAdd, a, 0, bounds, part ? 1 : 0);
-    w.WarArea(kAdd, b, 0, bounds, part ? 1 : 0);
+        w.WarArea(kWarAreaClearOwn, 0, 0, bounds, 0);
+    w.WarArea(kWarAreaAdd, a, 0, bounds, part ? 1 : 0);
+    w.WarArea(kWarAreaAdd, b, 0, bounds, part ? 1 : 0);
 }
 
 void ModeChange6434(const uint8_t* p, int len) {

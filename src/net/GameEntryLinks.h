@@ -202,6 +202,11 @@ public:
     virtual void SetMapNumber(int /*map*/) {}
 };
 
+// What a war-area message (5653) does to the current terrain's gates: close the gates of a map
+// (by the last two keys), open them (the first two, with the side match), set the gate model of
+// the own war's side and state, or clear it.
+enum WarAreaOp { kWarAreaRemove = 0, kWarAreaAdd = 1, kWarAreaMarkOwn = 2, kWarAreaClearOwn = 3 };
+
 // The interface manager, the HUD and the feature windows the entry and the combat packets reach.
 class EntryInterfaceLink {
 public:
@@ -287,8 +292,7 @@ public:
     virtual void AddSysMessageNumber(int /*text*/, int32_t /*value*/, int /*channel*/) {}
     // Item cool-downs of a failed item use (5646 kind 14).
     virtual void StartItemCoolDown(int64_t /*item*/, int /*ms*/) {}
-    // The current terrain's war-area list (5653).
-    // seam: world (terrain)
+    // The current terrain's war areas (5653): the gates of its regions (`WarAreaOp`).
     virtual void WarArea(int /*op*/, int32_t /*a*/, int32_t /*b*/, const int16_t* /*bounds*/,
                          int /*own*/) {}
 };

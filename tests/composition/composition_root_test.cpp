@@ -1203,7 +1203,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                            FILLED(C, OwnWarValue),
                                            FILLED(C, AddSysMessageNumber),
                                            FILLED(C, StartItemCoolDown),
-                                           SEAM(C, WarArea, "wars (war areas)"),
+                                           FILLED(C, WarArea),
                                        });
     }
     {

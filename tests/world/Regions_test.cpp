@@ -11,6 +11,7 @@
 #include "fakes/CoreDevice.h"
 #include "platform/gfx/TestControl.h"
 #include "framework/ObjectList.h"
+#include "net/GameEntryLinks.h"
 #include "world/map/CMapMng.h"
 #include "world/map/MapFile.h"
 #include "world/map/MapNumbers.h"
@@ -284,6 +285,34 @@ TEST_F(RegionTest, GatesOpenWithTheirFirstKeysCloseWithTheLastAndAreKeptAcrossMa
     EXPECT_EQ(next.FindRegion(1)->enabled, 1);
     EXPECT_EQ(link.shown.back(), "202 MZO1.amd 5");
     EXPECT_EQ(next.CountGateRegions(0, 0, 1, 2, 3, 4), 1);
+    delete maps;
+}
+
+// The war-area message's steps on the terrain's gates: the own war's side and state choose the
+// gate model, an opening with the side match shows the gate, a removal closes it by its last
+// keys, and without the own war's model an opening leaves the gate shut.
+TEST_F(RegionTest, AWarAreaMessageOpensAndClosesTheTerrainsGates) {
+    auto* maps = new CMapMng(nullptr);
+    RegionFileDesc f;
+    f.regions = {Gate(1, {1, 2, 3, 4}, "mzo1.AMD")};
+    CMobRegionMng m;
+    LoadInto(m, f);
+    const int16_t keys[4] = {1, 2, 3, 4};
+    m.ApplyWarArea(kWarAreaMarkOwn, 1, 1, keys, 1);
+    EXPECT_EQ(m.GateModel(), "mzo1.AMD");
+    m.ApplyWarArea(kWarAreaAdd, 101, 0, keys, 1);
+    EXPECT_EQ(m.FindRegion(1)->enabled, 1);
+    EXPECT_EQ(link.shown, std::vector<std::string>{"101 mzo1.AMD 5"});
+    m.ApplyWarArea(kWarAreaRemove, 101, 0, keys, 0);
+    EXPECT_EQ(m.FindRegion(1)->enabled, 0);
+    EXPECT_EQ(link.removed, std::vector<std::string>{"mzo1.AMD"});
+    m.ApplyWarArea(kWarAreaClearOwn, 0, 0, keys, 0);
+    EXPECT_EQ(m.GateModel(), "");
+    m.ApplyWarArea(kWarAreaAdd, 101, 0, keys, 0);
+    EXPECT_EQ(m.FindRegion(1)->enabled, 0);
+    EXPECT_EQ(link.shown.size(), 1u);
+    m.ApplyWarArea(kWarAreaAdd, 101, 0, nullptr, 1);  // no keys: nothing
+    EXPECT_EQ(link.shown.size(), 1u);
     delete maps;
 }
 

@@ -26,6 +26,8 @@
 #include "windows/interface/SharedOperations.h"
 #include "windows/npcservice/InterNPCWarTwo.h"
 #include "windows/trade/premium/CharmPlaces.h"
+#include "world/region/CMobRegionMng.h"
+#include "world/terrain/CTerrain.h"
 
 namespace {
 
@@ -110,6 +112,12 @@ public:
         for (int i = 0; i < 4; ++i)
             v |= static_cast<uint32_t>(b[4 + i]) << (8 * i);
         return static_cast<int32_t>(v);
+    }
+    // The war areas are the current terrain's gates (nothing while no terrain is loaded).
+    void WarArea(int op, int32_t a, int32_t b, const int16_t* bounds, int own) override {
+        CTerrain* terrain = CurrentTerrain();
+        if (auto* regions = terrain ? dynamic_cast<CMobRegionMng*>(terrain->Regions()) : nullptr)
+            regions->ApplyWarArea(op, a, b, bounds, own);
     }
     // The own pet that does not come along to the next zone loses its mark in the party window.
     void HidePetGauge() override {

@@ -7,6 +7,7 @@
 #include "framework/Log.h"
 #include "platform/gfx/Device.h"
 #include "framework/ObjectList.h"
+#include "net/GameEntryLinks.h"
 #include "world/map/CMapMng.h"
 #include "world/map/MapFile.h"
 #include "world/map/MapNumbers.h"
@@ -427,6 +428,27 @@ void CMobRegionMng::CloseGate(int32_t map, int32_t k1, int32_t k2, int32_t k3, i
             const int32_t keys[4] = {k1, k2, k3, k4};
             RegionHooks().RemoveGateEffect(r.gateModel, keys);
         }
+    }
+}
+
+void CMobRegionMng::ApplyWarArea(int op, int32_t a, int32_t b, const int16_t* keys, int own) {
+    if (!keys)
+        return;
+    switch (op) {
+        case kWarAreaRemove:
+            CloseGate(a, keys[0], keys[1], keys[2], keys[3]);
+            break;
+        case kWarAreaAdd:
+            OpenGate(a, keys[0], keys[1], keys[2], keys[3], own, 1);
+            break;
+        case kWarAreaMarkOwn:
+            SetGateModel(a, b);
+            break;
+        case kWarAreaClearOwn:
+            gateModel_.clear();
+            break;
+        default:
+            break;
     }
 }
 

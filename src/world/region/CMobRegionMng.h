@@ -121,6 +121,10 @@ public:
                   int remember);
     void CloseGate(int32_t map, int32_t k1, int32_t k2, int32_t k3, int32_t k4);
     int CountGateRegions(int32_t, int32_t, int32_t k1, int32_t k2, int32_t k3, int32_t k4) const;
+    // One step of a war-area message (5653, `WarAreaOp`) on these gates: op 0 closes map a's
+    // gates, 1 opens them with the side match `own` (kept for the map), 2 sets the gate model of
+    // side a and state b, 3 clears it. keys: the message's four gate keys.
+    void ApplyWarArea(int op, int32_t a, int32_t b, const int16_t* keys, int own);
     // Debug drawing: every region's box as white-lit wireframe lines, and the outline of every
     // leaf that holds a region with a matrix (from the given node down).
     void DrawRegionBoxes();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "devserver/Options.h"
+#include "devserver/Scenario.h"
 #include "Road.h"
 
 using namespace devserver_test;
@@ -268,6 +269,17 @@ TEST(WarGatesOption, TheOptionParses) {
     devserver::CommandLine plain;
     ASSERT_TRUE(devserver::ParseArguments({"--war-demo"}, &plain, &error)) << error;
     EXPECT_FALSE(plain.server.war_gates);
+}
+
+// The war-area scenario of docs/devserver.md (the demo's gate region) is a script the server
+// accepts: one block, an opening and then the closing.
+TEST(DevServerWar, TheWarAreaScenarioOfTheDocumentParses) {
+    const std::string script =
+        DocumentScenario("### Scenario: the war areas and the demo's gate region");
+    devserver::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(scenario.ParseText(script, &error)) << error;
+    EXPECT_EQ(scenario.blocks.size(), 1u);
 }
 
 }  // namespace
