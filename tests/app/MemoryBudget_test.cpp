@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "fakes/LogCapture.h"
+#include "fakes/SanitizedHeap.h"
 
 namespace {
 
@@ -23,10 +24,12 @@ TEST(MemoryBudget, HeapBeyondThePoolsIsShownAsNotListed) {
     std::memset(block.get(), 0x5A, kBlock);  // resident, page by page
     const MemoryBudget held = CurrentMemoryBudget();
     EXPECT_EQ(held.Listed(), before.Listed()) << "no pool holds the block";
-    EXPECT_GE(held.HeapOutsidePools(), before.HeapOutsidePools() + 44 * kMB);
     EXPECT_GE(held.residentAnonymousBytes, before.residentAnonymousBytes + 44 * kMB);
-    EXPECT_LT(held.AnonymousOutsideHeap(), before.AnonymousOutsideHeap() + 8 * kMB)
-        << "the block is the heap's";
+    if (!fakes::kSanitizedHeap) {  // a sanitizer's allocator reports no heap of its own
+        EXPECT_GE(held.HeapOutsidePools(), before.HeapOutsidePools() + 44 * kMB);
+        EXPECT_LT(held.AnonymousOutsideHeap(), before.AnonymousOutsideHeap() + 8 * kMB)
+            << "the block is the heap's";
+    }
     // The parts are the whole resident set's (read a moment apart).
     const uint64_t parts =
         held.residentAnonymousBytes + held.residentFileBytes + held.residentSharedBytes;

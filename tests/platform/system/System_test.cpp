@@ -8,15 +8,7 @@
 #include <memory>
 #include <vector>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
-    __has_feature(memory_sanitizer)
-#define CLIENT_TEST_SANITIZED_HEAP 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define CLIENT_TEST_SANITIZED_HEAP 1
-#endif
+#include "fakes/SanitizedHeap.h"
 
 namespace ps = platform::system;
 
@@ -154,12 +146,10 @@ TEST(System, ZeroBlockClearsExactlyTheBlock) {
 }
 
 // Blocks freed in the middle of the heap stay resident (only its top is given back by itself)
-// until the heap is asked to give its free pages back. A sanitizer's allocator keeps freed blocks
-// in its own quarantine, out of the heap's reach: there the question has no answer to check.
+// until the heap is asked to give its free pages back (on the real heap only).
 TEST(System, FreeHeapPagesGoBackWhenAsked) {
-#if defined(CLIENT_TEST_SANITIZED_HEAP)
-    GTEST_SKIP() << "a sanitizer's allocator holds freed blocks itself";
-#endif
+    if (fakes::kSanitizedHeap)
+        GTEST_SKIP() << "a sanitizer's allocator holds freed blocks itself";
     constexpr size_t kBlock = 32 * 1024, kBlocks = 2048;  // 64 MB under the heap's own mapping size
     std::vector<std::unique_ptr<uint8_t[]>> blocks(kBlocks);
     for (auto& b : blocks) {

@@ -77,6 +77,8 @@ public:
         ResetFrameClock();
     }
     ~WarTwo() override {
+        // The window goes first: its shared trap effect logs its release into `calls`.
+        war.reset();
         WarTwoWindow() = WarTwoLinks{};
         ResetGameData();
     }
