@@ -77,18 +77,6 @@ void Send(const uint8_t* bytes, int n) {
         send(bytes, n);
 }
 
-void ShowFrame(InterWindow* frame, bool on) {
-    if (!frame)
-        return;
-    frame->visible = on ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (on)
-            wm->ShowWindow(frame, true);
-        else
-            wm->HideWindow(frame);
-    }
-}
-
 int ImageWidth(const char* path) {
     int w = 0, h = 0;
     UiShell().ImageFileSize(path, &w, &h);
@@ -263,7 +251,7 @@ InterNPCBloodBattle::~InterNPCBloodBattle() {
     for (InterWindow* f : {mainWindow, timeWindow, questionBox, leaveBox, colonFrame,
                            minutesFrame, secondsFrame})
         if (f && f->visible)
-            ShowFrame(f, false);
+            ShowServiceFrame(f, false);
     if (minutesFrame)
         minutesFrame->RemoveControl(minutes);
     if (secondsFrame)
@@ -283,7 +271,7 @@ bool InterNPCBloodBattle::Shown() const {
 void InterNPCBloodBattle::ShowAtNpc(int npc, int x, int y) {
     InterNpc* box = Box(owner);
     if (Shown()) {
-        ShowFrame(mainWindow, false);
+        ShowServiceFrame(mainWindow, false);
         if (box) {
             box->SetMenuEnabled(true);
             if (box->Shown())
@@ -293,7 +281,7 @@ void InterNPCBloodBattle::ShowAtNpc(int npc, int x, int y) {
         rowCount = 0;
         for (BloodBattleScheduleRecord& r : rows)
             r = BloodBattleScheduleRecord{};
-        ShowFrame(timeWindow, false);
+        ShowServiceFrame(timeWindow, false);
         LogLine("blood battle window closed");
         return;
     }
@@ -301,7 +289,7 @@ void InterNPCBloodBattle::ShowAtNpc(int npc, int x, int y) {
         box->SetMenuEnabled(false);
     mainWindow->x = x + mainWindow->width;
     mainWindow->y = y;
-    ShowFrame(mainWindow, true);
+    ShowServiceFrame(mainWindow, true);
     npcNumber = npc;
     NpcTalkRecord record;
     if (FindNpcTalkRecord(npc, &record)) {
@@ -313,7 +301,7 @@ void InterNPCBloodBattle::ShowAtNpc(int npc, int x, int y) {
 }
 
 void InterNPCBloodBattle::ShowQuestion(bool show) {
-    ShowFrame(questionBox, show);
+    ShowServiceFrame(questionBox, show);
     LogLine("blood battle question %s", show ? "shown" : "hidden");
 }
 
@@ -340,7 +328,7 @@ void InterNPCBloodBattle::SetCountdown(int secondsTotal) {
 void InterNPCBloodBattle::SetVisible(bool show) {
     visible = show ? 1 : 0;
     for (InterWindow* f : {colonFrame, minutesFrame, secondsFrame})
-        ShowFrame(f, show);
+        ShowServiceFrame(f, show);
 }
 
 void InterNPCBloodBattle::ShowLeaveBox(bool show) {
@@ -348,7 +336,7 @@ void InterNPCBloodBattle::ShowLeaveBox(bool show) {
         const auto& state = BloodBattleEntryWindow().revivalState;
         leaveText->SetText(TextOf(3778 + (state ? state() : 0)), true);
     }
-    ShowFrame(leaveBox, show);
+    ShowServiceFrame(leaveBox, show);
 }
 
 void InterNPCBloodBattle::OpenLeaveBoxNow() {
@@ -521,7 +509,7 @@ void InterNPCBloodBattle::Click(int id) {
                 timeWindow->x = savedX - timeWindow->width;
                 timeWindow->y = savedY;
             }
-            ShowFrame(timeWindow, true);
+            ShowServiceFrame(timeWindow, true);
             return;
         }
         case kLeaveId: {

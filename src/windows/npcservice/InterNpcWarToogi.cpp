@@ -25,6 +25,7 @@
 #include "windows/npcservice/InterNPCWarEx.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
+#include "windows/npcservice/NpcServiceWindows.h"
 
 const char* const kArenaChampionPictures[6] = {
     "..\\datas\\interface\\DATA\\Toogi_War_HeukBingSeongJu.bmp",
@@ -91,18 +92,6 @@ int OwnId() {
 }
 const ArenaWarLinks& L() {
     return ArenaWarWindow();
-}
-
-void Show(InterWindow* frame, bool on) {
-    if (!frame)
-        return;
-    frame->visible = on ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (on)
-            wm->ShowWindow(frame, true);
-        else
-            wm->HideWindow(frame);
-    }
 }
 
 InterWindow* Frame(INTERBASE* owner, int x, int y, const char* image) {
@@ -222,8 +211,8 @@ InterNpcWarToogi::InterNpcWarToogi(OBJECT* box) {
     if (leaveFrame) {
         CreateImageButton(this, leaveFrame, 0, 0, kLeaveImage, kLeave, 0, 0);
         // Known to the window manager from the start, then out of sight until the end.
-        Show(leaveFrame, true);
-        Show(leaveFrame, false);
+        ShowServiceFrame(leaveFrame, true);
+        ShowServiceFrame(leaveFrame, false);
     }
     boardFrame = Frame(this, 0, 0, kArenaBoardPicture);
     if (boardFrame) {
@@ -273,13 +262,13 @@ void InterNpcWarToogi::SendNpcClose() {
 void InterNpcWarToogi::ShowPart(int part, bool show) {
     switch (part) {
         case kResultPart:
-            Show(resultDialog, show);
+            ShowServiceFrame(resultDialog, show);
             break;
         case kMessagePart:
-            Show(messageDialog, show);
+            ShowServiceFrame(messageDialog, show);
             break;
         case kQuestionPart:
-            Show(questionBox, show);
+            ShowServiceFrame(questionBox, show);
             break;
         case kBoardPart:
             if (!boardFrame)
@@ -311,10 +300,10 @@ void InterNpcWarToogi::ShowPart(int part, bool show) {
                 LogLine("arena board : %d and %d rows", boards[0] ? boards[0]->Count() : 0,
                         boards[1] ? boards[1]->Count() : 0);
             }
-            Show(boardFrame, show);
+            ShowServiceFrame(boardFrame, show);
             break;
         case kLeavePart:
-            Show(leaveFrame, show);
+            ShowServiceFrame(leaveFrame, show);
             break;
         default:
             break;
