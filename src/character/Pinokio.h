@@ -280,6 +280,9 @@ public:
 
     // Equipment (PinokioEquipment.cpp).
     void ApplyEquipment(const CharacterLookRecord& info, bool playStance);
+    // The transformed form: the full-body mesh (part 35) on slots 0 and 2 and the other four
+    // part textures emptied, dressed from a copy so the look record stays the everyday one.
+    void DressTransformed();
     void ChangeWeapon(int64_t itemId);
     void DressItemPart(int64_t itemId);
     void SetPartSlotMode(int mode);
@@ -729,6 +732,8 @@ public:
     int32_t m_costumeApplied = 0;
     // Set by the look when the worn costume is one of the wedding's four ceremony costumes.
     bool m_ceremonyCostumeLook = false;
+    // Set when the server confirms a transform item's use, cleared when its buff ends.
+    uint8_t m_transformed = 0;
     bool m_propFlag = false;
     int16_t m_guildMarkKind = 0;
     uint16_t m_guildMarkColour = 0;
@@ -838,6 +843,8 @@ public:
     platform::gfx::RECT m_captionRect{0, 0, 0, 0};
 
 private:
+    // The full-body mesh of a transformed (sex byte 3 or 4) character into the look given.
+    void DressFullBody(ModelPartDesc& look);
     void DropModel();
     void ReleaseWeapon();
     void AttachWeapon(int64_t itemId);

@@ -235,16 +235,28 @@ void Pinokio::SetPartSlotMode(int mode) {
     m_look.variant = savedVariant;
 }
 
+void Pinokio::DressFullBody(ModelPartDesc& look) {
+    for (int slot : {0, 2}) {
+        look.partSlot = slot, look.number = kFullBodyNumber, look.variant = 0;
+        DressModelPart(m_instance, look, false);
+    }
+    for (int slot : {1, 3, 4, 5})
+        m_instance->textures[slot] = nullptr;
+}
+
+void Pinokio::DressTransformed() {
+    if (!m_instance)
+        return;
+    // The look record itself keeps the everyday parts: the restore when the form ends reads it.
+    ModelPartDesc copy = m_look;
+    DressFullBody(copy);
+}
+
 void Pinokio::ApplyEquipment(const CharacterLookRecord& info, bool playStance) {
     if (!m_instance)
         return;
     if (info.sex >= 3) {
-        for (int slot : {0, 2}) {
-            m_look.partSlot = slot, m_look.number = kFullBodyNumber, m_look.variant = 0;
-            DressModelPart(m_instance, m_look, false);
-        }
-        for (int slot : {1, 3, 4, 5})
-            m_instance->textures[slot] = nullptr;
+        DressFullBody(m_look);
         m_look.flagWord = 1;
     }
     AttachWeapon(info.weapon);

@@ -57,7 +57,7 @@ struct PinokioFightLinks {
     // A quick slot 0..114; false when the slot list does not exist.
     std::function<bool(int index, QuickSlotView& out)> quickSlot;
     std::function<void(int index)> pressQuickSlot;
-    // The skill-repeat setting. seam: skills
+    // The skill-repeat setting (the options' combo byte).
     std::function<bool()> skillRepeat;
     // The item in the equipment window's ammunition slot (0 none) and in the special-check slot.
     std::function<int64_t()> ammunitionItem;    // seam: item windows
@@ -70,7 +70,8 @@ struct PinokioFightLinks {
     std::function<int32_t()> ownJob;
     // The index (1..3) of a skill among the own job's three job skills, 0 for any other skill.
     std::function<int(int32_t skill)> ownJobSkillIndex;
-    std::function<int32_t()> bowRangeBonus;                   // seam: skill windows
+    // Range added to a drawn bow's 60; no record carries one, so it stays empty (no bonus).
+    std::function<int32_t()> bowRangeBonus;
     std::function<bool(int32_t characterId)> isPartyMember;   // seam: party window
     // The arena war window's stage (50 while its countdown runs): players attack each other.
     std::function<int32_t()> warWindowMode;                   // seam: arena war window

@@ -191,7 +191,6 @@ const std::set<std::string>& StillToCome() {
         "item windows",
         "NPC services",
         "wars",
-        "skills",
         "HUD actions and gauges",
         "text input",
     };
@@ -1744,14 +1743,14 @@ TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
                    MEMBER(f, ownLevel, nullptr),
                    MEMBER(f, quickSlot, nullptr),
                    MEMBER(f, pressQuickSlot, nullptr),
-                   MEMBER(f, skillRepeat, "skills (skill repeat)"),
+                   MEMBER(f, skillRepeat, nullptr),
                    MEMBER(f, ammunitionItem, nullptr),
                    MEMBER(f, specialCheckItem, "item windows"),
                    MEMBER(f, npcNumber, nullptr),
                    MEMBER(f, sendSkillUse225, nullptr),
                    MEMBER(f, ownJob, nullptr),
                    MEMBER(f, ownJobSkillIndex, nullptr),
-                   MEMBER(f, bowRangeBonus, "skills"),
+                   MEMBER(f, bowRangeBonus, "not a seam: no record the client receives carries a bow-range bonus, so none is added to the bow's 60"),
                    MEMBER(f, isPartyMember, nullptr),
                    MEMBER(f, warWindowMode, nullptr),
                    MEMBER(f, setDropBlock, nullptr),
@@ -1925,7 +1924,7 @@ TEST_F(CompositionRoot, SlotHudLinksAreNamedSeams) {
                    MEMBER(s, npcShopOpen, nullptr),
                    MEMBER(s, ownIsPartyLeader, nullptr),
                    MEMBER(s, rankGradeThreshold, nullptr),
-                   MEMBER(s, activatedSkill, "skills (activated skill)"),
+                   MEMBER(s, activatedSkill, nullptr),
                });
 }
 
@@ -1971,7 +1970,7 @@ TEST_F(CompositionRoot, CoupleWindowLinksAreFilledOrNamedSeams) {
                {
                    MEMBER(c, ownGender, nullptr),
                    MEMBER(c, ownClass, nullptr),
-                   MEMBER(c, activeCoupleTechnique, "skills (active couple techniques)"),
+                   MEMBER(c, activeCoupleTechnique, nullptr),
                    MEMBER(c, targetPlayer, nullptr),
                    MEMBER(c, quickSlots, nullptr),
                    MEMBER(c, refreshHud, nullptr),
@@ -1988,7 +1987,7 @@ TEST_F(CompositionRoot, CoupleWindowLinksAreFilledOrNamedSeams) {
     EXPECT_TRUE(MarriageWorld().costumeLook && MarriageWorld().ownWears &&
                 MarriageWorld().attachProp && MarriageWorld().clearProp);
     const SajeWindowLinks& saje = SajeWindow();
-    CheckLinks("SajeWindowLinks", {MEMBER(saje, learned, "skills (learned flags)")});
+    CheckLinks("SajeWindowLinks", {MEMBER(saje, learned, nullptr)});
 }
 
 // What the HUD's buff icons, own buff states and special item uses ask of the layers around
@@ -2024,13 +2023,13 @@ TEST_F(CompositionRoot, HudBuffLinksAreFilledOrNamedSeams) {
                    MEMBER(b, clearLinkedEffect, "effects (linked effects)"),
                    MEMBER(b, effect20Mark, "effects (effect-20 mark)"),
                    MEMBER(b, sendMoveInPlace, nullptr),
-                   MEMBER(b, transformed, "skills (transform)"),
-                   MEMBER(b, setTransformed, "skills (transform)"),
-                   MEMBER(b, restoreOwnLook, "skills (transform)"),
-                   MEMBER(b, dressTransformed, "skills (transform)"),
-                   MEMBER(b, bodyType, "skills (transform)"),
+                   MEMBER(b, transformed, nullptr),
+                   MEMBER(b, setTransformed, nullptr),
+                   MEMBER(b, restoreOwnLook, nullptr),
+                   MEMBER(b, dressTransformed, nullptr),
+                   MEMBER(b, bodyType, nullptr),
                    MEMBER(b, setEffectSet0, nullptr),
-                   MEMBER(b, askSpecialUse, "skills (special item use)"),
+                   MEMBER(b, askSpecialUse, nullptr),
                    MEMBER(b, npcType, nullptr),
                    MEMBER(b, startFade, "effects (special-use fades)"),
                    MEMBER(b, reloadWeapon, "item windows (weapon looks)"),

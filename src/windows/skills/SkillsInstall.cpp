@@ -263,4 +263,5 @@ void InstallSkillWindows() {
     InstallMacro();
     InstallCraftWindows();
     InstallAutoPlayWindow();
+    InstallSkillLinks();
 }

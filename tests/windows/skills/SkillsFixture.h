@@ -8,7 +8,11 @@
 #include "app/Cursor.h"
 #include "ui/ButtonClass.h"
 #include "framework/GameDataTables.h"
+#include "character/PinokioFight.h"
+#include "windows/couple/InterCouple.h"
 #include "windows/interface/HudActions.h"
+#include "windows/interface/HudBuffs.h"
+#include "windows/saje/CSajeSystem.h"
 #include "windows/interface/ManagerFixture.h"
 #include "windows/interface/WindowPositions.h"
 #include "windows/items/BagList.h"
@@ -19,6 +23,7 @@
 #include "windows/skills/SkillsInstall.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
+#include "windows/slots/SlotLinks.h"
 
 namespace fakes {
 
@@ -36,6 +41,12 @@ struct Technique {
 class SkillsFixture : public ManagerFixture {
 public:
     HudActionLinks savedHud = HudActions();
+    // The links the skill install fills for the windows and characters around it.
+    PinokioFightLinks savedFight = PinokioFight();
+    SlotHudLinkSet savedSlots = SlotHudLinks();
+    CoupleWindowLinks savedCouple = CoupleWindow();
+    SajeWindowLinks savedSaje = SajeWindow();
+    HudBuffLinkSet savedBuffs = HudBuffLinks();
     std::vector<int> effects;  // the characters the learn effect played on
     int petId = 0;
     ListCtrl petBag{0, 16, nullptr};
@@ -71,6 +82,11 @@ public:
         BagList = nullptr;
         MugongLinks() = MugongWindowLinks{};
         HudActions() = savedHud;
+        PinokioFight() = savedFight;
+        SlotHudLinks() = savedSlots;
+        CoupleWindow() = savedCouple;
+        SajeWindow() = savedSaje;
+        HudBuffLinks() = savedBuffs;
         OwnMugongValues() = MugongValues{};
         PreviewMugongValues() = MugongValues{};
         SetSkillPreviewMode(false);
