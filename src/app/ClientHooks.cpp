@@ -432,6 +432,11 @@ void ClientNetHooks::RestartAppTimer() {
     ApplicationTimer().Start();
 }
 
+void ClientNetHooks::RunGameStartStep() {
+    if (const auto& f = ExitDialogLinks().gameStartStep)
+        f();
+}
+
 void ClientNetHooks::DeleteMusicPlayerWindow() {
     delete MusicPlayerWindow();
     SetMusicPlayerWindow(nullptr);

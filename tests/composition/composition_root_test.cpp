@@ -109,6 +109,13 @@
 #include "windows/slots/ItemUse.h"
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/HudBuffs.h"
+#include "windows/interface/HudActions.h"
+#include "windows/interface/HudEntryState.h"
+#include "windows/interface/InterEscape.h"
+#include "windows/interface/NpcTalkState.h"
+#include "windows/npcservice/InstanceDungeon.h"
+#include "windows/slots/QuickClass.h"
+#include "character/CharacterLinks.h"
 #include "world/event/EventNodes.h"
 #include "world/map/CMapMng.h"
 #include "world/mesh/CMesh.h"
@@ -191,7 +198,6 @@ const std::set<std::string>& StillToCome() {
         "item windows",
         "NPC services",
         "wars",
-        "HUD actions and gauges",
         "text input",
     };
     return names;
@@ -372,7 +378,8 @@ TEST(SeamLabels, OnlySubsystemsStillToComeMayOwnASeam) {
     } cases[] = {
         {"pets", true},
         {"effects (gate effects)", true},
-        {"HUD actions and gauges (combo picture)", true},
+        {"wars (war flag)", true},
+        {"HUD actions and gauges (combo picture)", false},
         {"characters", false},
         {"characters (look record)", false},
         {"interface manager", false},
@@ -521,7 +528,7 @@ TEST_F(CompositionRoot, NetHooksAreFilledOrNamedSeams) {
                              FILLED(C, FramesPerSecond),
                              FILLED(C, DeviceLost),
                              FILLED(C, RestartAppTimer),
-                             SEAM(C, RunGameStartStep, "HUD actions and gauges"),
+                             FILLED(C, RunGameStartStep),
                              SEAM(C, ClearItemActionBusy, "item windows"),
                              FILLED(C, EnsureWeatherController),
                              FILLED(C, SetWeather),
@@ -736,6 +743,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                       MEMBER(exitNet, interfaceManagerExists, nullptr),
                                       MEMBER(exitNet, windowClosing, nullptr),
                                       MEMBER(exitNet, clearInterfaceManagerPointer, nullptr),
+                                      MEMBER(exitNet, gameStartStep, nullptr),
                                   });
     const ExitWindowLinks& ex = ExitWindow();
     CheckLinks("ExitWindowLinks", {
@@ -886,7 +894,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, targetObject, nullptr),
                    MEMBER(ha, moveState, nullptr),
                    MEMBER(ha, stateValue, nullptr),
-                   MEMBER(ha, actionLock, "HUD actions and gauges (action lock)"),
+                   MEMBER(ha, actionLock, nullptr),
                    MEMBER(ha, side, nullptr),
                    MEMBER(ha, ownLevel, nullptr),
                    MEMBER(ha, jobGrade, nullptr),
@@ -900,7 +908,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, setMapMode, nullptr),
                    MEMBER(ha, regionAttribute, nullptr),
                    MEMBER(ha, specialWarMap, nullptr),
-                   MEMBER(ha, characterNameLevel, "HUD actions and gauges (character table)"),
+                   MEMBER(ha, characterNameLevel, nullptr),
                    MEMBER(ha, putLookAroundItem, nullptr),
                    MEMBER(ha, clearLookAround, nullptr),
                    MEMBER(ha, bagItem, nullptr),
@@ -936,7 +944,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, premiumRebirthSelected, nullptr),
                    MEMBER(ha, clearPremiumRebirth, nullptr),
                    MEMBER(ha, hideDye, nullptr),
-                   MEMBER(ha, serviceCode, "HUD actions and gauges (service code)"),
+                   MEMBER(ha, serviceCode, nullptr),
                    MEMBER(ha, startWhisper, nullptr),
                    MEMBER(ha, writeMailTo, nullptr),
                    MEMBER(ha, miniMapShownMap, nullptr),
@@ -987,7 +995,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     const EscapeWindowLinks& ew = EscapeWindow();
     CheckLinks("EscapeWindowLinks",
                {
-                   MEMBER(ew, thirtySecondEscape, "HUD actions and gauges (30-second escape flag)"),
+                   MEMBER(ew, thirtySecondEscape, nullptr),
                    MEMBER(ew, hideDye, nullptr),
                });
     const InterfaceShellLink& s = InterfaceShell();
@@ -1165,13 +1173,13 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                        *GameEntryLinks().windows,
                                        {
                                            FILLED(C, ClearRequestPending),
-                                           SEAM(C, DeletePendingDialog, "HUD actions and gauges (message boxes)"),
+                                           FILLED(C, DeletePendingDialog),
                                            FILLED(C, SendGameOptions),
                                            FILLED(C, SetHudDisplayState),
                                            FILLED(C, ResetGaugeTarget),
                                            FILLED(C, SetRankGrade),
-                                           SEAM(C, ClearSelectionValue, "HUD actions and gauges"),
-                                           SEAM(C, SetBaseLookValue, "HUD actions and gauges"),
+                                           FILLED(C, ClearSelectionValue),
+                                           FILLED(C, SetBaseLookValue),
                                            FILLED(C, ClearMinimapTarget),
                                            FILLED(C, SetMiniMap),
                                            SEAM(C, SetWarWindowState, "wars (war window state on map 8001)"),
@@ -1184,9 +1192,9 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                            FILLED(C, ClearCharmFlags),
                                            SEAM(C, TakePendingMove, "wars (pending move)"),
                                            FILLED(C, HidePetGauge),
-                                           SEAM(C, SetInCombat, "HUD actions and gauges"),
+                                           FILLED(C, SetInCombat),
                                            FILLED(C, StartSkillCoolTime),
-                                           SEAM(C, RemoveMarkedIcon, "HUD actions and gauges"),
+                                           FILLED(C, RemoveMarkedIcon),
                                            FILLED(C, FindChosic),
                                            FILLED(C, OwnJobSkillIndex),
                                            FILLED(C, AutoPlayWindowExists),
@@ -1944,7 +1952,7 @@ TEST_F(CompositionRoot, ItemUseLinksAreFilledOrNamedSeams) {
                    MEMBER(u, tick, nullptr),
                    MEMBER(u, playerRecord, nullptr),
                    MEMBER(u, selectTarget, nullptr),
-                   MEMBER(u, traceFlag, "HUD actions and gauges (request trace flag)"),
+                   MEMBER(u, traceFlag, nullptr),
                    MEMBER(u, statusCounter, nullptr),
                    MEMBER(u, pendingAction, "NPCs (pending action)"),
                    MEMBER(u, setPendingAction, "NPCs (pending action)"),
@@ -3283,8 +3291,7 @@ TEST_F(CompositionRoot, DoorsAndClonesTakeTheirHandOffs) {
     delete clone;
 }
 
-// The instance dungeon's links: the NPC state entries' target and the main bar's dungeon sets
-// wait for their owners.
+// The instance dungeon's links: the NPC state entries' target waits for its owner.
 TEST_F(CompositionRoot, InstanceDungeonLinksAreFilledOrNamedSeams) {
     const DungeonLinks& d = DungeonWindow();
     CheckLinks("DungeonLinks",
@@ -3294,7 +3301,7 @@ TEST_F(CompositionRoot, InstanceDungeonLinksAreFilledOrNamedSeams) {
                    MEMBER(d, doorNpcExists, nullptr),
                    MEMBER(d, deleteDoorNpc, nullptr),
                    MEMBER(d, openDoor, nullptr),
-                   MEMBER(d, mainBarSet, "HUD actions and gauges (main bar dungeon sets)"),
+                   MEMBER(d, mainBarSet, nullptr),
                    MEMBER(d, noticeChat, nullptr),
                    MEMBER(d, noticeCommand, nullptr),
                    MEMBER(d, showImage, nullptr),
@@ -3302,4 +3309,168 @@ TEST_F(CompositionRoot, InstanceDungeonLinksAreFilledOrNamedSeams) {
                    MEMBER(d, warNotice, nullptr),
                    MEMBER(d, clearTalkPending, nullptr),
                });
+}
+
+// The game start (opcode 6 with result 1) is the HUD's: its ready request may go again, and a
+// player whose move state is not one of the two that hold it still stands up (walk style 0).
+TEST_F(CompositionRoot, TheGameStartStepResetsTheHudsReadyRequest) {
+    auto manager = std::make_unique<IFManager>();
+    auto* hud = dynamic_cast<InterMAIN*>(manager->Window(InterfaceWindowSlot::kInterMAIN));
+    ASSERT_NE(hud, nullptr);
+    OwnCharacter own(1);
+    const struct {
+        int32_t moveState;
+        int32_t walkStyle;
+    } cases[] = {{0, 0}, {2, 0}, {3, 1}, {4, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moveState);
+        hud->m_bPlayerReady = 1;
+        own.me.m_moveState = c.moveState;
+        own.me.m_walkStyle = 1;
+        ClientNet().RunGameStartStep();
+        EXPECT_EQ(hud->m_bPlayerReady, 0);
+        EXPECT_EQ(own.me.m_walkStyle, c.walkStyle);
+    }
+    manager.reset();
+    ClientNet().RunGameStartStep();  // no HUD: nothing to reset
+}
+
+// What the entry and the fights tell the HUD: leaving the game closes its pending item
+// question, the world's reset clears the own selection, the base look value stays with the
+// character it was given to, an own attack marks the fight, and a technique's attack takes the
+// first buff icon that goes with an attack, the others moving up.
+TEST_F(CompositionRoot, TheEntryAndTheFightsReachTheHud) {
+    auto manager = std::make_unique<IFManager>();
+    auto* hud = dynamic_cast<InterMAIN*>(manager->Window(InterfaceWindowSlot::kInterMAIN));
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->m_pHudMsgBox, nullptr);
+    EntryInterfaceLink& w = *GameEntryLinks().windows;
+    OwnCharacter own(1);
+
+    hud->m_nAskSlot = 3;
+    hud->m_nAskBag = 0;
+    hud->ShowHudMessage(1, 0, 0);
+    ASSERT_NE(hud->m_pHudMsgBox->visible, 0u);
+    w.DeletePendingDialog();
+    EXPECT_EQ(hud->m_pHudMsgBox->visible, 0u);
+    EXPECT_EQ(hud->m_nAskSlot, -1);
+    EXPECT_EQ(hud->m_nAskBag, -1);
+
+    own.me.m_selectedTarget = 12;
+    w.ClearSelectionValue();
+    EXPECT_EQ(own.me.m_selectedTarget, kNoSlot);
+
+    w.SetBaseLookValue(510);
+    EXPECT_EQ(OwnBaseLookValue(), 510);
+    {
+        Pinokio later;
+        SetLocalPlayer(&later);
+        EXPECT_EQ(OwnBaseLookValue(), 0) << "a later character starts without it";
+        SetLocalPlayer(&own.me);
+    }
+
+    TheHudEntryState().inCombat = 0;
+    w.SetInCombat();
+    EXPECT_EQ(TheHudEntryState().inCombat, 1);
+
+    auto* buffs = dynamic_cast<ListCtrl*>(BuffList);
+    ASSERT_NE(buffs, nullptr);
+    buffs->Clear();
+    const bool marks[] = {false, true, true};
+    for (int i = 0; i < 3; ++i) {
+        auto* icon = new QuickClass(0);
+        icon->itemId = static_cast<uint64_t>(100 + i);
+        icon->removeOnAttack = marks[i] ? 1 : 0;
+        ASSERT_TRUE(buffs->AddToFirstFreeSlot(icon));
+    }
+    for (int list : {0, 1}) {
+        SCOPED_TRACE(list);
+        w.RemoveMarkedIcon(list);
+    }
+    ASSERT_NE(buffs->At(0), nullptr);
+    EXPECT_EQ(buffs->At(0)->itemId, 100u) << "an icon without the mark stays";
+    EXPECT_EQ(buffs->At(1), nullptr);
+    w.RemoveMarkedIcon(0);  // none marked any more
+    EXPECT_EQ(buffs->At(0)->itemId, 100u);
+    buffs->Clear();
+    manager.reset();
+    w.RemoveMarkedIcon(0);  // no buff list: nothing
+    w.DeletePendingDialog();
+}
+
+// The HUD's own questions: the player is busy while a dialogue, a service window or a held
+// movement keeps it; another character's name and level are its table record's, the name cut
+// to 14 characters; the service code is the deployment's.
+TEST_F(CompositionRoot, TheHudsBusyFlagCharacterTableAndServiceCodeAreTheClients) {
+    const HudActionLinks& h = HudActions();
+    const struct {
+        int32_t interaction;
+        uint8_t movement;
+        bool busy;
+    } locks[] = {{0, 0, false}, {1, 0, true}, {0, 1, true}, {1, 1, true}};
+    for (const auto& c : locks) {
+        InteractionLock = c.interaction;
+        MovementLock = c.movement;
+        EXPECT_EQ(h.actionLock(), c.busy) << c.interaction << " " << int(c.movement);
+    }
+    InteractionLock = 0;
+    MovementLock = 0;
+
+    CharParser& parser = TheCharParser();
+    PlayerRecordEntry* e = parser.PlayerEntry(42);
+    ASSERT_NE(e, nullptr);
+    const PlayerRecordEntry saved = *e;
+    std::memset(e->record, 'n', 16);  // a record whose name runs on without its terminator
+    e->record[CharacterLookRecord::kLevel] = 35;
+    e->present = 1;
+    char name[16] = {};
+    int level = 0;
+    ASSERT_TRUE(h.characterNameLevel(42, name, &level));
+    EXPECT_EQ(std::string(name), std::string(14, 'n'));
+    EXPECT_EQ(level, 35);
+    e->present = 0;
+    EXPECT_FALSE(h.characterNameLevel(42, name, &level)) << "no record for that id";
+    for (int id : {-1, 3000, 40000})
+        EXPECT_FALSE(h.characterNameLevel(id, name, &level)) << id;
+    *e = saved;
+
+    const std::string code = WebPages().serviceCode;
+    WebPages().serviceCode = "1002";
+    EXPECT_STREQ(h.serviceCode(), "1002");
+    WebPages().serviceCode = code;
+    EXPECT_EQ(std::string(h.serviceCode()), code);
+}
+
+// The entry record's flag value 4 gives the own character the 30-second escape and the request
+// trace; another local player, or the flag cleared, has neither. The dungeon maps swap the main
+// bar's control sets; any other value swaps both out.
+TEST_F(CompositionRoot, TheEntryFlagAndTheDungeonSetsReachTheHud) {
+    OwnCharacter own(1);
+    PinokioOwnCharacterLink character;
+    character.SetHiddenQuestFlag(&own.me, true);
+    EXPECT_TRUE(EscapeWindow().thirtySecondEscape());
+    EXPECT_TRUE(ItemUseLinks().traceFlag());
+    {
+        Pinokio later;
+        SetLocalPlayer(&later);
+        EXPECT_FALSE(EscapeWindow().thirtySecondEscape());
+        EXPECT_FALSE(ItemUseLinks().traceFlag());
+        SetLocalPlayer(&own.me);
+    }
+    character.SetHiddenQuestFlag(&own.me, false);
+    EXPECT_FALSE(EscapeWindow().thirtySecondEscape());
+    EXPECT_FALSE(ItemUseLinks().traceFlag());
+
+    const struct {
+        int set;
+        MainBarSet shown;
+    } sets[] = {{1, MainBarSet::kFirstDungeon},
+                {2, MainBarSet::kSecondDungeon},
+                {0, MainBarSet::kNone},
+                {2, MainBarSet::kSecondDungeon},
+                {7, MainBarSet::kNone}};
+    for (const auto& c : sets) {
+        DungeonWindow().mainBarSet(c.set);
+        EXPECT_EQ(TheHudEntryState().mainBarSet, c.shown) << c.set;
+    }
 }

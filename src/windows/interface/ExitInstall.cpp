@@ -14,6 +14,7 @@
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterExit.h"
+#include "windows/interface/InterMAIN.h"
 #include "windows/interface/ManagerMessages.h"
 #include "windows/pregame/EnterGameLoading.h"
 #include "windows/pregame/InterLOGIN.h"
@@ -77,6 +78,13 @@ void InstallExitWindow() {
     };
     net.interfaceManagerExists = [] { return g_pIFManager != nullptr; };
     net.clearInterfaceManagerPointer = [] { g_pIFManager = nullptr; };
+    // The game start lets the HUD send its ready request again and stands the player up.
+    net.gameStartStep = [] {
+        if (auto* hud = g_pIFManager ? dynamic_cast<InterMAIN*>(g_pIFManager->Window(
+                                           S::kInterMAIN))
+                                     : nullptr)
+            hud->ResetReady();
+    };
     // Closing the game window in the world is a way out too: the files are written as the
     // exit dialog writes them, unless a window did so already for this close.
     net.windowClosing = [] {

@@ -14,6 +14,7 @@
 #include "net/CharParserLinks.h"
 #include "net/GameEntryLinks.h"
 #include "windows/interface/CharacterInfo.h"
+#include "windows/interface/HudEntryState.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterOption.h"
 #include "windows/interface/InterfaceWindows.h"
@@ -25,6 +26,8 @@
 #include "windows/interface/QuickSlots.h"
 #include "windows/interface/SharedOperations.h"
 #include "windows/npcservice/InterNPCWarTwo.h"
+#include "windows/slots/ListCtrl.h"
+#include "windows/slots/QuickClass.h"
 #include "windows/trade/premium/CharmPlaces.h"
 #include "world/region/CMobRegionMng.h"
 #include "world/terrain/CTerrain.h"
@@ -133,6 +136,43 @@ public:
     void SetHudDisplayState() override {
         if (InterMAIN* hud = Hud())
             hud->ShowOwnValues();
+    }
+    // Leaving the game: the HUD's question before an item use closes and forgets its item, so
+    // no answer can send the use of a bag that is gone.
+    void DeletePendingDialog() override {
+        InterMAIN* hud = Hud();
+        if (!hud)
+            return;
+        hud->ShowHudMessage(0, 0, 0);
+        hud->m_nAskSlot = -1;
+        hud->m_nAskBag = -1;
+    }
+    // The world's objects are gone: the own character's selection names none of them.
+    void ClearSelectionValue() override {
+        if (LocalPlayerLink* player = LocalPlayer())
+            player->SetSelectedTargetSlot(kNoSlot);
+    }
+    // The base look value belongs to the own character object the entry record made.
+    void SetBaseLookValue(int value) override {
+        LocalPlayerLink* player = LocalPlayer();
+        HudEntryState& s = TheHudEntryState();
+        s.baseLookOwner = player ? player->PlayerObject() : nullptr;
+        s.baseLookValue = value;
+    }
+    void SetInCombat() override { TheHudEntryState().inCombat = 1; }
+    // The technique list and the buff list are the HUD's one list of 50 buff icons: an attack
+    // with a technique takes the first icon that goes with an attack.
+    void RemoveMarkedIcon(int) override {
+        auto* list = dynamic_cast<ListCtrl*>(BuffList);
+        if (!list)
+            return;
+        for (int i = 0; i < list->slotCount; ++i) {
+            auto* icon = dynamic_cast<QuickClass*>(list->At(i));
+            if (icon && icon->removeOnAttack) {
+                list->RemoveSlot(i);
+                return;
+            }
+        }
     }
     // The own character was refreshed: the gauge box looks at its job again.
     void ResetGaugeTarget() override {

@@ -15,24 +15,29 @@
 #include "framework/DrawLayers.h"
 #include "framework/ObjectList.h"
 #include "framework/OptionsRecord.h"
+#include "net/CharParser.h"
 #include "net/GameEntry.h"
+#include "net/NetHooks.h"
 #include "platform/base/Clock.h"
 #include "net/GameEntryLinks.h"
 #include "ui/flash/InterWebFlash.h"
 #include "windows/chat/InterChat.h"
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/HudActions.h"
+#include "windows/interface/HudEntryState.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterEscape.h"
 #include "windows/interface/InterMAIN.h"
 #include "windows/interface/InterOption.h"
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/ManagerMessages.h"
+#include "windows/interface/NpcTalkState.h"
 #include "windows/interface/WindowPositions.h"
 #include "windows/music/MusicInstall.h"
 #include "windows/music/TRjukebox.h"
 #include "windows/pregame/LoginInfo.h"
 #include "windows/slots/SlotLinks.h"
+#include "windows/trade/web/InterWeb.h"
 #include "world/region/CMobRegionMng.h"
 #include "world/terrain/CTerrain.h"
 
@@ -177,6 +182,24 @@ void FillHudLinks() {
         auto* p = character ? dynamic_cast<Pinokio*>(character) : Me();
         return p ? static_cast<int>(p->m_warSide) : 0;
     };
+    // The player is busy while a dialogue or a service window holds it, or a window holds its
+    // movement: no trade and no shop of its own then.
+    h.actionLock = [] { return InteractionLock != 0 || MovementLock != 0; };
+    // Another character's name and level are those of its record in the character table. A
+    // name has at most 14 characters: the 15 bytes end with a terminator even when the record's
+    // do not.
+    h.characterNameLevel = [](int id, char* name15, int* level) {
+        auto* parser = dynamic_cast<CharParser*>(CharParserObject());
+        const PlayerRecordEntry* e = parser ? parser->PlayerEntry(id) : nullptr;
+        if (!e || !e->present)
+            return false;
+        std::memcpy(name15, e->record + CharacterLookRecord::kName, 15);
+        name15[14] = 0;
+        *level = e->record[CharacterLookRecord::kLevel];
+        return true;
+    };
+    // The own service code is the deployment's (the board's service code).
+    h.serviceCode = []() -> const char* { return WebPages().serviceCode.c_str(); };
     h.ownLevel = [] { return static_cast<int>(OwnCharacterInfo().level); };
     h.jobGrade = [] { return static_cast<int>(OwnCharacterInfo().grade); };
     h.command60 = [](int value) {
@@ -251,6 +274,7 @@ void InstallHudActions() {
     RegisterInterfaceWindow(S::kInterEscape, EscapeOps());
     FillOptionLinks();
     FillHudLinks();
+    FillHudEntryLinks();
 
     ManagerMessageLinks& m = ManagerMessages();
     m.hudAction = [](int command) {

@@ -32,6 +32,9 @@ public:
     uint8_t coolPhase = 0;
     uint8_t entryKind = 0;
     uint8_t buffEntry = 0;
+    // Of a buff-list entry: the icon goes with the own character's next attack that uses a
+    // technique.
+    uint8_t removeOnAttack = 0;
     // Of a buff-list entry: the benefit kind that chooses its tooltip, and a value the status
     // window adds up (couple buffs).
     int32_t buffKind = 0;
