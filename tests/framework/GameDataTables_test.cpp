@@ -281,7 +281,7 @@ TEST_F(GameDataTablesTest, GuildTypeLabelsTakeWholeRecordsOfTheirFile) {
     };
     const std::vector<Case> cases = {
         {"missing", -1, 0, 0, 0},
-        {"a side's records and a piece of the next", 14 * 10 + 5, 10, 5140, 0},
+        {"a side's records and a cut-off one", 14 * 10 + 5, 10, 5140, 0},
         {"more than the limit", static_cast<long>(file.size()),
          static_cast<size_t>(kGuildTypeLabelMaxRecords), 5140, 5147},
     };
