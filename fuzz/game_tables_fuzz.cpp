@@ -1,4 +1,5 @@
-// The tables LoadGameDataTables reads together: the item, drop, settings and set-item files.
+// The tables LoadGameDataTables reads together: the item, drop, settings, set-item and guild-type
+// label files.
 // The first input byte chooses the file, the rest is written as it (the others are absent) and
 // the whole start-up load runs. Each load clears the fixed tables whole past a short file (some
 // 25 MB, whose pages the clearing gives back rather than writes); the transform itself is left
@@ -14,6 +15,7 @@
 #include "framework/DataHooks.h"
 #include "framework/DataWriters.h"
 #include "framework/GameDataTables.h"
+#include "framework/GuildTypeLabels.h"
 #include "framework/QuestTable.h"
 #include "platform/base/MessageBox.h"
 #include "platform/fs/FileSystem.h"
@@ -23,7 +25,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 const char* const kFiles[] = {datacontract::kItemFile, datacontract::kDropFile,
-                              datacontract::kSettingsFile, datacontract::kSetItemFile};
+                              datacontract::kSettingsFile, datacontract::kSetItemFile,
+                              kGuildTypeLabelFile};
 constexpr size_t kFileCount = sizeof kFiles / sizeof kFiles[0];
 
 // The tables stay allocated between inputs: each load writes every one of them whole (the
@@ -57,6 +60,9 @@ std::vector<Bytes> Seeds() {
     set.id = 5;
     set.pieces[0] = 1001;
     seeds.push_back(Tagged(3, dw::SetItemFile({set}, {SetItemOptionRecord{}})));
+    std::vector<GuildTypeLabelRecord> labels(10, GuildTypeLabelRecord{});
+    labels[9].SetU16(0, 5140);
+    seeds.push_back(Tagged(4, dw::GuildTypeLabelFile(labels)));
     return seeds;
 }
 
@@ -75,6 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::WriteWholeFile(file, data + 1, size - 1);
     platform::fs::InvalidateCache();
     LoadGameDataTables();
+    for (int side = 0; side < 9; ++side)
+        for (int index = 0; index < 8; ++index)
+            (void)GuildTypeLabelText(side, index);
     std::remove(file);
     Reset();
     return 0;

@@ -96,6 +96,13 @@ Bytes DropTableFile(const GameDataTables& t) {
     return out;
 }
 
+Bytes GuildTypeLabelFile(const std::vector<GuildTypeLabelRecord>& labels) {
+    Bytes out;
+    for (const GuildTypeLabelRecord& r : labels)
+        out.insert(out.end(), r.bytes, r.bytes + GuildTypeLabelRecord::kSize);
+    return out;
+}
+
 Bytes SettingsFile(uint32_t word0, uint32_t word1) {
     Bytes out;
     Put32(out, word0);

@@ -13,6 +13,7 @@
 #include "framework/DataContract.h"
 #include "framework/ExpansionOption.h"
 #include "framework/GameDataTables.h"
+#include "framework/GuildTypeLabels.h"
 #include "framework/QuestTable.h"
 
 namespace datawriters {
@@ -31,6 +32,8 @@ Bytes TextTableFile(const std::vector<TextRow>& rows, uint32_t cellsPerRow = 2);
 Bytes ItemTableFile(const GameDataTables& t, uint32_t version = datacontract::kItemTableVersion,
                     uint32_t firstWord = 0);
 Bytes DropTableFile(const GameDataTables& t);
+// TRgt.cfg: the guild-type label records as they are, one after the other.
+Bytes GuildTypeLabelFile(const std::vector<GuildTypeLabelRecord>& labels);
 Bytes SettingsFile(uint32_t word0, uint32_t word1);
 Bytes SetItemFile(const std::vector<RawSetItemRecord>& sets,
                   const std::vector<SetItemOptionRecord>& options);

@@ -16,6 +16,7 @@
 #include "framework/HeldCalls.h"
 #include "framework/Log.h"
 #include "framework/QuestTable.h"
+#include "framework/GuildTypeLabels.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/system/MemoryStatus.h"
 
@@ -454,6 +455,7 @@ void LoadGameDataTables() {
     ReadTable(drops, t.drops);
     if (drops)
         std::fclose(drops);
+    LoadGuildTypeLabels();
 
     BuildQuestDecodeTable();
     if (!LoadQuestTable(datacontract::kQuestFile))

@@ -236,7 +236,6 @@ public:
     // Filled by the interface manager (InstallGameEntryInterface).
     virtual void CloseWindowsOnWarp() {}
     // The windows that close on the town maps 9001, 9101 and 9201.
-    // seam: interface manager
     virtual void CloseTownWindows() {}
     // seam: interface manager
     virtual void ResetWar() {}  // the war flag and the war reset, the guild-war board

@@ -196,7 +196,6 @@ const std::set<std::string>& StillToCome() {
         "effects",
         "slot controls",
         "item windows",
-        "NPC services",
         "wars",
         "text input",
     };
@@ -718,13 +717,15 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                    });
     const GuildFoundingLinkSet& founding = GuildFoundingLinks();
     CheckLinks("GuildFoundingLinks", {
-                                         MEMBER(founding, suffixText, "NPC services"),
+                                         MEMBER(founding, suffixText, nullptr),
                                          MEMBER(founding, openGuildWindow, nullptr),
                                      });
     const GuildUniformLinkSet& uniform = GuildUniformLinks();
     CheckLinks("GuildUniformLinks", {
-                                        MEMBER(uniform, preview, "NPC services"),
-                                        MEMBER(uniform, dressGuild, "NPC services"),
+                                        MEMBER(uniform, preview, nullptr),
+                                        MEMBER(uniform, dressGuild, nullptr),
+                                        MEMBER(uniform, wearOwn, nullptr),
+                                        MEMBER(uniform, restoreOwn, nullptr),
                                     });
     const WarpWindowLinks& warp = WarpWindow();
     CheckLinks("WarpWindowLinks", {
@@ -1184,7 +1185,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                            FILLED(C, SetMiniMap),
                                            SEAM(C, SetWarWindowState, "wars (war window state on map 8001)"),
                                            FILLED(C, CloseWindowsOnWarp),
-                                           SEAM(C, CloseTownWindows, "NPC services (town windows)"),
+                                           FILLED(C, CloseTownWindows),
                                            FILLED(C, ResetWar),
                                            SEAM(C, RequestedDestinationMap, "wars (warp request)"),
                                            SEAM(C, ClearWarpRequest, "wars (warp request)"),
@@ -1965,7 +1966,7 @@ TEST_F(CompositionRoot, ItemUseLinksAreFilledOrNamedSeams) {
                    MEMBER(u, coupleState, nullptr),
                    MEMBER(u, chatPendingCommand, nullptr),
                    MEMBER(u, personalShopBusy, nullptr),
-                   MEMBER(u, abilityExchange, "NPC services (ability reset)"),
+                   MEMBER(u, abilityExchange, nullptr),
                    MEMBER(u, sajeRequest, nullptr),
                    MEMBER(u, warpPointRecorded, nullptr),
                });
@@ -2046,7 +2047,7 @@ TEST_F(CompositionRoot, HudBuffLinksAreFilledOrNamedSeams) {
                    MEMBER(b, chooseMartialArt, nullptr),
                    MEMBER(b, coupleState, nullptr),
                    MEMBER(b, coupleLevel, nullptr),
-                   MEMBER(b, serviceTimerMode, "NPC services"),
+                   MEMBER(b, serviceTimerMode, nullptr),
                    MEMBER(b, refreshStatusWindow, nullptr),
                });
 }
@@ -2279,9 +2280,9 @@ TEST_F(CompositionRoot, TheNpcBoxIsInItsSlotWithItsServiceWindows) {
     CheckLinks("NpcBoxLinks", {
                                   MEMBER(b, startLoadingScreen, nullptr),
                                   MEMBER(b, petSummoned, nullptr),
-                                  MEMBER(b, serverKind, "NPC services (server kind)"),
-                                  MEMBER(b, partyNumber, "NPC services (party number)"),
-                                  MEMBER(b, operatorFlag, "NPC services (operator flag)"),
+                                  MEMBER(b, serverKind, nullptr),
+                                  MEMBER(b, partyNumber, nullptr),
+                                  MEMBER(b, operatorFlag, nullptr),
                                   MEMBER(b, premiumSetKind, nullptr),
                                   MEMBER(b, cursorHoldsItem, nullptr),
                                   MEMBER(b, dropCursorItem, nullptr),

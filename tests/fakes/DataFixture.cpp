@@ -4,6 +4,7 @@
 #include "framework/DataHooks.h"
 #include "framework/ExpansionOption.h"
 #include "framework/GameDataTables.h"
+#include "framework/GuildTypeLabels.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "framework/QuestTable.h"
@@ -15,6 +16,7 @@ namespace fakes {
 
 void ResetDataGlobals() {
     ResetGameData();
+    GuildTypeLabels().clear();
     ResetQuestList();
     ResetCoolTimeTable();
     ResetExpansionOptions();

@@ -8,6 +8,7 @@
 
 #include "fakes/DataFixture.h"
 #include "framework/DataHooks.h"
+#include "framework/GuildTypeLabels.h"
 #include "platform/fs/FileSystem.h"
 
 namespace {
@@ -260,6 +261,48 @@ TEST_F(GameDataTablesTest, ShortDropAndSettingsFilesLeaveTheRestZero) {
     ASSERT_TRUE(SaveSettingsWords());
     LoadGameDataTables();
     EXPECT_EQ(GameData().settingsWords[1], 10u);
+}
+
+// The guild-type labels load with the tables: whole records only, a file that is missing or
+// longer than the table's limit gives no labels or the limit's.
+TEST_F(GameDataTablesTest, GuildTypeLabelsTakeWholeRecordsOfTheirFile) {
+    WriteAll(*SampleTables());
+    std::vector<GuildTypeLabelRecord> labels(kGuildTypeLabelMaxRecords + 2);
+    labels[9].SetU16(0, 5140);
+    labels[17].SetU16(0, 5147);
+    labels[kGuildTypeLabelMaxRecords - 1].SetU16(0, 77);
+    labels[kGuildTypeLabelMaxRecords].SetU16(0, 78);
+    const Bytes file = datawriters::GuildTypeLabelFile(labels);
+    struct Case {
+        const char* what;
+        long size;  // -1 removes the file
+        size_t records;
+        uint16_t side1, side2;
+    };
+    const std::vector<Case> cases = {
+        {"missing", -1, 0, 0, 0},
+        {"a side's records and a cut-off one", 14 * 10 + 5, 10, 5140, 0},
+        {"more than the limit", static_cast<long>(file.size()),
+         static_cast<size_t>(kGuildTypeLabelMaxRecords), 5140, 5147},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.size < 0)
+            platform::fs::DeleteFile(kGuildTypeLabelFile);
+        else
+            data.Write(kGuildTypeLabelFile, fakes::DataFixture::Cut(file, size_t(c.size)));
+        LoadGameDataTables();
+        EXPECT_EQ(GuildTypeLabels().size(), c.records);
+        EXPECT_EQ(GuildTypeLabelText(1, 1), c.side1);
+        EXPECT_EQ(GuildTypeLabelText(2, 1), c.side2);
+    }
+    // Outside a side's eight records and for sides the table does not reach: no label.
+    EXPECT_EQ(GuildTypeLabelText(7, 7), 77);
+    EXPECT_EQ(GuildTypeLabelText(8, 0), 0);
+    EXPECT_EQ(GuildTypeLabelText(0, 9), 0);
+    EXPECT_EQ(GuildTypeLabelText(-1, 1), 0);
+    EXPECT_EQ(GuildTypeLabelText(1, -1), 0);
+    GuildTypeLabels().clear();
 }
 
 TEST_F(GameDataTablesTest, ABegunLoadMatchesALoadInPlaceAndHoldsItsReportsForTheWait) {

@@ -357,6 +357,12 @@ bool ParseRecords(std::string_view src, RecordSources& out, std::string* error) 
                 out.setOptions.size() <= static_cast<size_t>(s.index))
                 out.setOptions.resize(static_cast<size_t>(s.index) + 1);
             ok = FillRecord(out.setOptions, s, none, error);
+        } else if (s.name == "guildtype") {
+            if (s.index < 0 || s.index >= kGuildTypeLabelMaxRecords)
+                return Fail(error, s.line, "guildtype index out of range");
+            if (out.guildTypes.size() <= static_cast<size_t>(s.index))
+                out.guildTypes.resize(static_cast<size_t>(s.index) + 1);
+            ok = FillRecord(out.guildTypes, s, none, error);
         } else if (s.name == "set") {
             if (s.index < 0 || s.index >= 100000)
                 return Fail(error, s.line, "set index out of range");
@@ -667,6 +673,8 @@ bool Build(Kind kind, const std::string& source, const std::string& output, std:
                          datawriters::ItemTableFile(r->tables, r->version)) &&
                    write(dir + "/" + datacontract::kDropFile,
                          datawriters::DropTableFile(r->tables)) &&
+                   write(dir + "/" + kGuildTypeLabelFile,
+                         datawriters::GuildTypeLabelFile(r->guildTypes)) &&
                    write(dir + "/" + datacontract::kSettingsFile,
                          datawriters::SettingsFile(r->tables.settingsWords[0],
                                                    r->tables.settingsWords[1])) &&

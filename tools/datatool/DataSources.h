@@ -25,6 +25,7 @@ struct RecordSources {
     GameDataTables tables;
     std::vector<RawSetItemRecord> sets;
     std::vector<SetItemOptionRecord> setOptions;
+    std::vector<GuildTypeLabelRecord> guildTypes;
     uint32_t version = datacontract::kItemTableVersion;
 };
 bool ParseRecords(std::string_view src, RecordSources& out, std::string* error);

@@ -93,6 +93,8 @@ void InterMunpaCloth::ShowAtNpc(int32_t npc, bool show) {
         return;
     }
     ShowServiceFrame(frame, false);
+    if (const auto& restore = GuildUniformLinks().restoreOwn; restore && shown)
+        restore();
     selectedPreset = 0;
     colour = 0;
     currentColour = 0;
@@ -160,6 +162,8 @@ void InterMunpaCloth::OnUniformAnswer(const uint8_t* packet, int length) {
     const auto& ownId = InterfaceWorld().ownId;
     if (ownId && packet_fields::U16(packet, 0) == static_cast<uint16_t>(ownId())) {
         item_care::SysLine(1910);
+        if (const auto& wear = GuildUniformLinks().wearOwn)
+            wear(symbol, answered);
         char line[MsgTable::kTextSize];
         std::snprintf(line, sizeof line, "%s%s", Thousands(amount).c_str(),
                       MainTextTable().GetText(229));

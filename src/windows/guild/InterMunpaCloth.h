@@ -18,6 +18,10 @@ struct GuildUniformLinkSet {
     std::function<void(uint32_t argb, int symbol)> preview;
     // Every other character of the guild wears the uniform.
     std::function<void(int32_t guildId, uint16_t symbol, uint16_t colour)> dressGuild;
+    // The local character wears the uniform it bought (closing then keeps it).
+    std::function<void(uint16_t symbol, uint16_t colour)> wearOwn;
+    // Closing the window puts the local character's worn uniform back over the preview.
+    std::function<void()> restoreOwn;
 };
 GuildUniformLinkSet& GuildUniformLinks();
 

@@ -66,6 +66,17 @@ public:
         if (g_pIFManager)
             g_pIFManager->CloseWindowsOnWarp();
     }
+    // The town maps bar the web shop, the messenger list, the guild window and the party
+    // search board: each one that is open closes through its own toggle.
+    void CloseTownWindows() override {
+        if (!g_pIFManager)
+            return;
+        for (InterfaceWindowSlot slot :
+             {InterfaceWindowSlot::kInterWebShop, InterfaceWindowSlot::kInterMessenger,
+              InterfaceWindowSlot::kInterMunpa, InterfaceWindowSlot::kInterPartySearch})
+            if (g_pIFManager->Query(slot, InterfaceQuery::kShown))
+                g_pIFManager->ToggleWindow(slot, 0);
+    }
     void SetMiniMap(int map) override {
         if (g_pIFManager)
             g_pIFManager->SetMiniMap(map);

@@ -53,8 +53,8 @@ struct HudBuffLinkSet {
     // seam: couples: the own couple state and level.
     std::function<int()> coupleState;
     std::function<int()> coupleLevel;
-    // seam: NPC services: the timer mode of the NPC dialog's current service record (-1 when
-    // there is none).
+    // The timer mode of the NPC dialogue's service buffs: 2 timed as the other buffs, 1 a
+    // cool-down, -1 none while there is no dialogue box.
     std::function<int()> serviceTimerMode;
     // seam: status window: the refresh after a buff change.
     std::function<void()> refreshStatusWindow;

@@ -1,5 +1,10 @@
 #include <utility>
 
+#include "character/Pinokio.h"
+#include "framework/GameGlobals.h"
+#include "framework/GuildTypeLabels.h"
+#include "framework/MsgTable.h"
+#include "framework/ObjectList.h"
 #include "ui/InterWindow.h"
 #include "windows/guild/InterMunpaCloth.h"
 #include "windows/guild/InterMunpaWearSynthesis.h"
@@ -62,6 +67,39 @@ NpcServiceOps WearSynthesisOps() {
     return ops;
 }
 
+Pinokio* Own() {
+    LocalPlayerLink* player = LocalPlayer();
+    return player ? dynamic_cast<Pinokio*>(player->PlayerObject()) : nullptr;
+}
+
+// The uniform is the guild mark style of the characters: its symbol and 16-bit colour. The
+// preview shows the picked colour unquantised on the own model until the window closes.
+void FillUniformLinks() {
+    GuildUniformLinkSet& u = GuildUniformLinks();
+    u.preview = [](uint32_t argb, int symbol) {
+        if (Pinokio* own = Own()) {
+            own->m_modelMarkColour = argb;
+            own->m_modelMarkKind = static_cast<int16_t>(symbol);
+        }
+    };
+    u.dressGuild = [](int32_t guildId, uint16_t symbol, uint16_t colour) {
+        Pinokio* own = Own();
+        ForEachObjectOfClass(ObjectClassId::kPlayerCharacter, [&](OBJECT* o) {
+            auto* other = dynamic_cast<Pinokio*>(o);
+            if (other && other != own && other->m_guildId == guildId)
+                other->SetGuildMarkStyle(static_cast<int16_t>(symbol), colour);
+        });
+    };
+    u.wearOwn = [](uint16_t symbol, uint16_t colour) {
+        if (Pinokio* own = Own())
+            own->SetGuildMarkStyle(static_cast<int16_t>(symbol), colour);
+    };
+    u.restoreOwn = [] {
+        if (Pinokio* own = Own())
+            own->SetGuildMarkStyle(own->m_guildMarkKind, own->m_guildMarkColour);
+    };
+}
+
 }  // namespace
 
 void InstallGuildServiceWindows() {
@@ -72,13 +110,12 @@ void InstallGuildServiceWindows() {
     RegisterNpcServiceWindow(W::kGuildWarRank, ToggleOps<InterNpc_GuildWar_ShowRank>());
     RegisterNpcServiceWindow(W::kGuildWarCancel, ToggleOps<InterNpc_GuildWar_Cancel>());
     GuildFoundingLinkSet& f = GuildFoundingLinks();
-    // seam: NPC services (the data tables' guild-type labels by side): until the table is read,
-    // a name takes no suffix.
-    f.suffixText = nullptr;
-    GuildUniformLinkSet& u = GuildUniformLinks();
-    // seam: NPC services (the characters' guild uniform look: preview and wearing).
-    u.preview = nullptr;
-    u.dressGuild = nullptr;
+    // A suffix the label table does not name adds nothing to the name.
+    f.suffixText = [](int side, int index) -> const char* {
+        const uint16_t text = GuildTypeLabelText(side, index);
+        return text ? MainTextTable().GetText(text) : nullptr;
+    };
+    FillUniformLinks();
     f.openGuildWindow = [] {
         auto* guild = g_pIFManager ? dynamic_cast<InterMunpa*>(
                                          g_pIFManager->Window(InterfaceWindowSlot::kInterMunpa))

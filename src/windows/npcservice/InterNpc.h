@@ -63,6 +63,8 @@ struct NpcTalkReply {
 struct NpcBoxLinkSet {
     std::function<void(int map)> startLoadingScreen;
     std::function<bool()> petSummoned;
+    // The selected server's kind, the own party's number (sent with the party services) and
+    // whether refusal codes are also shown as "RESULT" lines.
     std::function<int()> serverKind;
     std::function<int()> partyNumber;
     std::function<bool()> operatorFlag;

@@ -1,6 +1,7 @@
 #include "windows/npcservice/NpcServiceInstall.h"
 
 #include "app/SceneLoading.h"
+#include "platform/base/Environment.h"
 #include "ui/InterWindow.h"
 #include "windows/interface/IFManager.h"
 #include "windows/interface/InterfaceWindows.h"
@@ -22,6 +23,10 @@
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/InterSoulStone.h"
 #include "windows/npcservice/ItemCareInstall.h"
+#include "windows/interface/HudBuffs.h"
+#include "windows/skills/InterMugong.h"
+#include "windows/slots/ItemUse.h"
+#include "windows/social/InterParty.h"
 #include "windows/slots/DragDrop.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotLinks.h"
@@ -177,6 +182,29 @@ void FillEscapeLinks() {
     };
 }
 
+// What the box reads of the rest of the client.
+void FillBoxLinks() {
+    NpcBoxLinkSet& b = NpcBoxLinks();
+    // The selected server's kind, as the loading screen knows it (0 before a server is chosen).
+    b.serverKind = [] {
+        LoadingServerKindSource kind = GetLoadingServerKindSource();
+        return kind ? kind() : 0;
+    };
+    // The party's number is its sharing rule: the party texts 3559 + number name the rules, and
+    // the party services send it with their choice. No known rule sends 0.
+    b.partyNumber = [] {
+        const int32_t rule = PartyState().sharingRule;
+        return rule >= 0 && rule <= 3 ? static_cast<int>(rule) : 0;
+    };
+    // The operator's "RESULT" lines are a client setting: no server message marks the own
+    // character as an operator, so the support staff switch them on where they play.
+    b.operatorFlag = [] { return platform::base::GetEnvironmentSetting("CLIENT_OPERATOR") == "1"; };
+}
+
+// The service buffs time themselves as the HUD's other timed buffs do while the dialogue box
+// exists; without it there is no service to time them by.
+constexpr int kServiceTimedBuff = 2;
+
 }  // namespace
 
 void InstallNpcServices() {
@@ -203,4 +231,9 @@ void InstallNpcServices() {
     // Tooltips show shop prices while a shop is open, which is while its rate is nonzero.
     SlotHudLinks().npcShopOpen = [] { return NpcShopRate != 0; };
     NpcBoxLinks().startLoadingScreen = [](int map) { StartLoadingScreen(map); };
+    FillBoxLinks();
+    HudBuffLinks().serviceTimerMode = [] { return TheNpcBox() ? kServiceTimedBuff : -1; };
+    // An ability exchange runs while the reset window's preview is on: the bag neither drops
+    // nor uses items then.
+    ItemUseLinks().abilityExchange = [] { return SkillPreviewMode(); };
 }

@@ -42,6 +42,7 @@ struct ItemUseLinkSet {
     // The chat window's pending command (-1 none) and the personal shop's deal.
     std::function<int()> chatPendingCommand;
     std::function<bool()> personalShopBusy;
+    // An ability exchange is under way (the ability-reset window's preview is on).
     std::function<bool()> abilityExchange;
     // The side and level of a character in the other players' records (false: no record).
     std::function<bool(int characterId, int* side, int* level)> playerRecord;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <vector>
 #include <string>
 
 #include "ManagerFixture.h"
@@ -73,6 +75,38 @@ TEST_F(EntryLines, ALongArgumentIsCutToTheScratchTextAndNoManagerTakesNoLine) {
     GameEntryLinks().windows->AddSysMessageNumber(3535, 1, 9);
     ParserLinks().windows->AddSysMessageWith(3535, 3559, 9);
     EXPECT_TRUE(lines.empty());
+}
+
+// Entering a town map closes the web shop, the messenger list, the guild window and the party
+// search board through their toggles, each only when it is open.
+TEST_F(EntryLines, ATownClosesTheWindowsItBars) {
+    using S = InterfaceWindowSlot;
+    const S barred[] = {S::kInterWebShop, S::kInterMessenger, S::kInterMunpa,
+                        S::kInterPartySearch};
+    std::map<int, bool> open;
+    std::vector<int> toggled;
+    for (S slot : barred) {
+        const int n = static_cast<int>(slot);
+        windows.Ops(slot).query = [&open, n](OBJECT*, InterfaceQuery q, intptr_t) -> intptr_t {
+            return q == InterfaceQuery::kShown && open[n] ? 1 : 0;
+        };
+        windows.Ops(slot).toggle = [&toggled, n](OBJECT*, int on) {
+            toggled.push_back(n);
+            EXPECT_EQ(on, 0);
+        };
+    }
+    windows.Apply();
+    Build();
+    open[static_cast<int>(S::kInterWebShop)] = true;
+    open[static_cast<int>(S::kInterMunpa)] = true;
+    GameEntryLinks().windows->CloseTownWindows();
+    EXPECT_EQ(toggled, (std::vector<int>{static_cast<int>(S::kInterWebShop),
+                                         static_cast<int>(S::kInterMunpa)}));
+    toggled.clear();
+    open.clear();
+    GameEntryLinks().windows->CloseTownWindows();
+    EXPECT_TRUE(toggled.empty());
+    manager.reset();  // before the operations' records go
 }
 
 }  // namespace

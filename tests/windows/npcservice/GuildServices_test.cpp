@@ -5,6 +5,8 @@
 #include <string>
 
 #include "CareFixture.h"
+#include "character/Pinokio.h"
+#include "framework/GuildTypeLabels.h"
 #include "ui/EditBox.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
@@ -129,6 +131,32 @@ TEST_F(GuildServiceTest, TheSuffixWrapsBothWays) {
     EXPECT_EQ(Founding().suffix, 7);
     Click(Founding(), 96);
     EXPECT_EQ(Founding().suffix, 1);
+}
+
+// The suffix is the label the data tables give the own side's suffix index; a side or an index
+// the table does not name adds nothing.
+TEST_F(GuildServiceTest, TheSuffixIsTheOwnSidesLabelOfTheDataTables) {
+    InstallGuildServiceWindows();  // the labels of the tables in place of the fixture's
+    GuildTypeLabels().assign(24, GuildTypeLabelRecord{});
+    GuildTypeLabels()[8 + 2].SetU16(0, 5141);
+    GuildTypeLabels()[16 + 2].SetU16(0, 5148);
+    SetText(5141, "Clan");
+    SetText(5148, "Gang");
+    OpenFounding();
+    Type("Devs");
+    Click(Founding(), 96);
+    const struct {
+        int side;
+        const char* full;
+    } cases[] = {{1, "DevsClan"}, {2, "DevsGang"}, {3, "Devs"}};
+    for (const auto& c : cases) {
+        OwnCharacterInfo().side = c.side;
+        EXPECT_EQ(Founding().FullName(), c.full);
+    }
+    Click(Founding(), 96);
+    OwnCharacterInfo().side = 1;
+    EXPECT_EQ(Founding().FullName(), "Devs");
+    GuildTypeLabels().clear();
 }
 
 TEST_F(GuildServiceTest, TheFullNameMustLeaveRoomForItsTerminator) {
@@ -463,6 +491,54 @@ TEST_F(GuildServiceTest, TheUniformAnswer) {
     EXPECT_EQ(lines[1].scratch, "1,234,567 gold");
     EXPECT_EQ(dressed, std::vector<int32_t>{1});
     GuildUniformLinks() = GuildUniformLinkSet{};
+}
+
+// The uniform answer dresses the guild's other characters; the own one shows the picked colour
+// while the window is open and wears, after closing, what it wore before or what it bought.
+TEST_F(GuildServiceTest, TheUniformDressesTheGuildAndTheOwnPreviewGivesWayOnClosing) {
+    Pinokio me, mate, stranger;
+    me.m_guildId = mate.m_guildId = 10001;
+    stranger.m_guildId = 10002;
+    me.SetGuildMarkStyle(2, 0x7C00);
+    fakes::FakeLocalPlayer own(&me);
+    SetLocalPlayer(&own);
+    Master();
+    const auto answer = [this](uint16_t id, uint16_t symbol, uint16_t colour) {
+        PacketWriter w(id, 5442, 6 + 16);
+        w.U32(6, 10001).U16(12, symbol).U16(14, colour).U32(18, 5);
+        Deliver(Uniform(), w, 1);
+    };
+    const auto open = [this](bool on) {
+        if (on) {
+            OpenTalk(kSmith);
+            Grant(31);
+        } else {
+            Uniform().ShowAtNpc(kSmith, false);
+        }
+    };
+
+    open(true);
+    ASSERT_TRUE(Uniform().Shown());
+    Uniform().codeBox->SetText("3e0");
+    Uniform().OnMessage(1005, 0, 13);
+    EXPECT_EQ(me.m_modelMarkColour, Uniform().currentColour);
+    EXPECT_EQ(me.m_modelMarkKind, GuildUniformSymbol);
+    answer(8, 3, 0xFE08);
+    EXPECT_EQ(mate.m_guildMarkKind, 3);
+    EXPECT_EQ(mate.m_guildMarkColour, 0xFE08);
+    EXPECT_EQ(stranger.m_guildMarkKind, 0);
+    EXPECT_EQ(me.m_guildMarkKind, 2) << "another buyer's answer leaves the own look to its own";
+    open(false);
+    EXPECT_EQ(me.m_modelMarkKind, 2);
+    EXPECT_EQ(me.m_modelMarkColour, Expand555(0x7C00));
+
+    open(true);
+    answer(7, 4, 0x001F);
+    open(false);
+    EXPECT_EQ(me.m_modelMarkKind, 4);
+    EXPECT_EQ(me.m_modelMarkColour, Expand555(0x001F));
+    SetLocalPlayer(&player);
+    GuildUniformSymbol = 1;
 }
 
 }  // namespace

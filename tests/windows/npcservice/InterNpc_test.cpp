@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "NpcFixture.h"
+#include "app/SceneLoading.h"
 #include "ui/FeatureRules.h"
 #include "ui/InterStatic.h"
+#include "windows/interface/HudBuffs.h"
+#include "windows/skills/InterMugong.h"
+#include "windows/slots/ItemUse.h"
+#include "windows/social/InterParty.h"
 
 namespace {
 
@@ -255,6 +262,66 @@ TEST_F(NpcTest, EscapeDuringATalkPressesTheShopsCloseElseEndsTheTalk) {
     OpenTalk(kSmith);
     escape.sendNpcClose();
     EXPECT_EQ(sent.size(), 1u);
+}
+
+// The party services send the party's sharing rule; a rule the party texts do not name sends 0.
+TEST_F(NpcTest, ThePartyServicesSendTheSharingRule) {
+    const struct {
+        int32_t rule, sent;
+    } cases[] = {{-1, 0}, {0, 0}, {2, 2}, {3, 3}, {4, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        PartyState().sharingRule = c.rule;
+        for (int kind : {47, 52, 154})
+            EXPECT_EQ(Box().GetSelectExtra(kind), c.sent);
+        EXPECT_EQ(Box().GetSelectExtra(4), 0);
+    }
+    ResetPartyState();
+}
+
+// The operator setting adds the refusal's code before its text.
+TEST_F(NpcTest, AnOperatorSeesTheRefusalCodeFirst) {
+    setenv("CLIENT_OPERATOR", "1", 1);
+    Box().ShowNpcResult(-2);
+    unsetenv("CLIENT_OPERATOR");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].scratch, "RESULT -2");
+    EXPECT_EQ(lines[1].text, 703);
+    lines.clear();
+    Box().ShowNpcResult(-2);
+    EXPECT_EQ(LineTexts(), std::vector<int>{703});
+}
+
+// Kind 10 is a service of the servers of kind 3 only.
+TEST_F(NpcTest, TheServerKindDecidesKindTen) {
+    const struct {
+        LoadingServerKindSource kind;
+        bool hidden;
+    } cases[] = {{[] { return 3; }, true}, {[] { return 1; }, false}, {nullptr, false}};
+    for (const auto& c : cases) {
+        SetLoadingServerKindSource(c.kind);
+        OpenTalk(kSmith);
+        Answer(Reply(12, 12, kSmith));
+        EXPECT_EQ(Box().Shown(), !c.hidden);
+        EXPECT_EQ(LineTexts(), c.hidden ? std::vector<int>{} : std::vector<int>{1781});
+        Answer(Reply(2, 2, kSmith));
+    }
+    SetLoadingServerKindSource(nullptr);
+}
+
+// The HUD times the service buffs while the dialogue box exists; the bag holds still while an
+// ability exchange runs.
+TEST_F(NpcTest, ServiceBuffTimingAndTheAbilityExchange) {
+    ASSERT_TRUE(HudBuffLinks().serviceTimerMode && ItemUseLinks().abilityExchange);
+    EXPECT_EQ(HudBuffLinks().serviceTimerMode(), 2);
+    SetSkillPreviewMode(true);
+    EXPECT_TRUE(ItemUseLinks().abilityExchange());
+    SetSkillPreviewMode(false);
+    EXPECT_FALSE(ItemUseLinks().abilityExchange());
+    manager.reset();
+    EXPECT_EQ(HudBuffLinks().serviceTimerMode(), -1);
+    HudBuffLinks().serviceTimerMode = nullptr;
+    ItemUseLinks().abilityExchange = nullptr;
 }
 
 }  // namespace
