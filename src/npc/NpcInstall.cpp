@@ -2,6 +2,7 @@
 #include "npc/NpcInstall.h"
 #include "npc/ItemObject.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -12,6 +13,7 @@
 #include "character/CBalloonMng.h"
 #include "character/CPinoDeburp.h"
 #include "character/OwnPetHooks.h"
+#include "character/Pinokio.h"
 #include "character/PinokioFight.h"
 #include "framework/CResourceMgr.h"
 #include "framework/Log.h"
@@ -24,6 +26,7 @@
 #include "npc/NPC1.h"
 #include "npc/NpcStates.h"
 #include "npc/TcPet.h"
+#include "world/path/CPathFinding.h"
 #include "world/terrain/CTerrain.h"
 
 namespace {
@@ -228,6 +231,21 @@ public:
         scratch3[0] = cell.column, scratch3[1] = cell.row, scratch3[2] = mask;
         return r;
     }
+    // A spot beside the owner is free when it lies outside every walkable-region outline of the
+    // landed path graph; the mover's first collision parameter is the layer mask. Without a
+    // terrain or a graph every spot is free, as the move test lets every step through then.
+    int TestPovSet(const float* point, float parameter) override {
+        CTerrain* t = CurrentTerrain();
+        CPathFinding* graph = t ? t->LandedPathGraph() : nullptr;
+        if (!graph)
+            return 0;
+        // A parameter that names no layer would let every spot through, walls and all: such a
+        // mover is tested on the ground layer every map has.
+        const int32_t mask = std::isfinite(parameter) && parameter >= 1.0f && parameter < 65536.0f
+                                 ? static_cast<int32_t>(parameter)
+                                 : kGroundLayer;
+        return graph->TestPovSet(Vec3(point[0], point[1], point[2]), mask);
+    }
 };
 
 }  // namespace
@@ -265,6 +283,16 @@ void InstallNpcDoors() {
             dungeon->OnDoorOpened(kind);
     };
     InstallDoorShadow();
+}
+
+void InstallNpcWorldQueries() {
+    static NpcTerrainLink terrainLink;
+    SetNpcStateWorldLink(&terrainLink);
+    // The owner's ground word is the layer mask its path and height queries use.
+    ThePetLinks().ownerAttribute = [](OBJECT* owner) -> int32_t {
+        auto* p = dynamic_cast<Pinokio*>(owner);
+        return p ? p->m_regionMask : 0;
+    };
 }
 
 void InstallNpc() {
@@ -312,8 +340,7 @@ void InstallNpc() {
     };
     static NpcCombatLink combatLink;
     SetCombatNpcLink(&combatLink);
-    static NpcTerrainLink terrainLink;
-    SetNpcStateWorldLink(&terrainLink);
+    InstallNpcWorldQueries();
     PinokioFight().npcNumber = [](OBJECT& o) -> int32_t {
         NPC1* n = AsNpc(&o);
         return n ? n->npcNumber : 0;

@@ -15,6 +15,7 @@
 #include "net/CombatMessages.h"
 #include "npc/NPC1.h"
 #include "npc/NpcLinks.h"
+#include "npc/PetGround.h"
 #include "npc/PetStates.h"
 #include "npc/TcPet.h"
 
@@ -559,7 +560,7 @@ intptr_t TcPet::OnCommand(intptr_t value, int sub) {
                 return 0;
             if (value == 3) {
                 auto* owner = dynamic_cast<Pinokio*>(GetTargetObject(values.ownerSlot, 1));
-                if (!owner || ridden || (ThePetLinks().ownerAttribute ? ThePetLinks().ownerAttribute(owner) : 0) != cellAttribute)
+                if (!owner || ridden || PetOwnerAttribute(owner) != cellAttribute)
                     return 0;
                 skillQueue.clear();
             }
@@ -646,6 +647,9 @@ void TcPet::DropRider() {
     if (!wasRidden)
         return;
     owner->OnMessage(PetMsg::kCommand, 0, 0);
+    // The rider comes down on the ground layer the pet carried it on.
+    if (cellAttribute != 0)
+        owner->m_regionMask = cellAttribute;
     // The rider lands beside the pet, a few steps off in a random direction.
     float dx = static_cast<float>(std::rand() % 100 - 50), dz = static_cast<float>(std::rand() % 100 - 50);
     const float len = std::sqrt(dx * dx + dz * dz);
@@ -668,6 +672,8 @@ void TcPet::Appear(int mode) {
     if (!PositionOf(owner, at))
         return;
     GiveSharedLight(model);
+    // Placed again beside its owner, the pet takes the owner's ground layer with it.
+    cellAttribute = PetOwnerAttribute(owner);
     if (mode == 1) {
         RefreshTerrainLight();
         lightTick = Now();

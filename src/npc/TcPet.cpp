@@ -26,6 +26,7 @@
 #include "net/CharParserLinks.h"
 #include "npc/NPC1.h"
 #include "npc/NpcLinks.h"
+#include "npc/PetGround.h"
 #include "npc/PetStates.h"
 #include "platform/base/Clock.h"
 #include "world/map/MapNumbers.h"
@@ -102,6 +103,11 @@ Pinokio* AsCharacter(OBJECT* o) {
 PetLinks& ThePetLinks() {
     static PetLinks links;
     return links;
+}
+
+int32_t PetOwnerAttribute(OBJECT* owner) {
+    const auto& f = ThePetLinks().ownerAttribute;
+    return owner && f ? f(owner) : 0;
 }
 
 int32_t& PetWindowSavedCommand() {
@@ -243,6 +249,8 @@ int TcPet::Create(int32_t ownerSlot, int bodyKind, const int32_t* appearKind, co
     std::snprintf(name, sizeof name, "%.19s", petName ? petName : "");
     values.ownerSlot = ownerSlot;
     values.targetSlot = ownerSlot;
+    // The pet walks and mounts on the ground layer its owner stands on.
+    cellAttribute = PetOwnerAttribute(owner);
     Pinokio* ownerCharacter = AsCharacter(owner);
     SetOwnerName(ownerCharacter ? ownerCharacter->m_name : "");
     look = ModelPartDesc{};

@@ -21,6 +21,7 @@
 #include "windows/music/MusicInstall.h"
 #include "windows/npcservice/InterNpcManufacture.h"
 #include "windows/npcservice/NpcServiceInstall.h"
+#include "windows/npcservice/NpcWorldLinks.h"
 #include "windows/pets/PetsInstall.h"
 #include "windows/npcservice/WarInstall.h"
 #include "windows/slots/SlotsInstall.h"
@@ -197,6 +198,7 @@ void InstallWindows() {
     InstallSocialWindows();
     InstallGuildWindows();
     InstallNpcServices();
+    InstallNpcWorldLinks();
     InstallWarWindows();
     InstallSkillWindows();
     InstallCharmWindows();

@@ -12,6 +12,7 @@
 #include "CharacterTestEnv.h"
 #include "character/HitNumber.h"
 #include "character/PinokioFight.h"
+#include "character/PinokioLoot.h"
 #include "fakes/LogCapture.h"
 #include "fakes/NetFakeSocket.h"
 #include "framework/FrameClock.h"
@@ -850,6 +851,31 @@ TEST_F(FightWorld, AutoPlayPickUpAsksTheFilterAndTheHomeRadius) {
     w = PinokioWindowLinks{};
     me->m_action = ActionRecord{};
     EXPECT_EQ(me->PickUpNearest(300), static_cast<uint32_t>(filtered.slotIndex));
+    delete me;
+}
+
+// The HUD's pick-up: the nearest drop within 100, whatever auto-play's filter says; the
+// character walks to it. Nothing beyond 100, nothing while input is blocked, and a monster
+// nearer than the drop is no drop.
+TEST_F(FightWorld, TheHudsPickUpWalksToTheNearestDropWithinAHundred) {
+    Pinokio* me = MakeLocal(1);
+    me->m_position = {0, 0, 0};
+    Thing beyond(ObjectClassId::kGroundItem, 9, 100.5f, 0);
+    EXPECT_EQ(LootNearestItem(*me), kNoSlot);
+    EXPECT_EQ(me->m_action.active, 0);
+
+    Thing edge(ObjectClassId::kGroundItem, 10, 0, 100), nearer(ObjectClassId::kGroundItem, 11, 40, 0),
+        monster(ObjectClassId::kNpc, 20000, 2, 0, 2);
+    PinokioWindows().autoPlayPassesPickFilter = [](uint64_t) { return false; };
+    PinokioShared().inputBlocked = 1;
+    EXPECT_EQ(LootNearestItem(*me), kNoSlot);
+    EXPECT_EQ(me->m_action.active, 0);
+    PinokioShared().inputBlocked = 0;
+    EXPECT_EQ(LootNearestItem(*me), static_cast<uint32_t>(nearer.slotIndex));
+    EXPECT_EQ(me->m_action.target, static_cast<uint32_t>(nearer.slotIndex));
+    EXPECT_EQ(me->m_action.active, 1);
+    EXPECT_FLOAT_EQ(me->m_action.range, 3.0f);
+    PinokioWindows() = PinokioWindowLinks{};
     delete me;
 }
 

@@ -191,8 +191,6 @@ namespace {
 // still labelled with it then fails until it is filled.
 const std::set<std::string>& StillToCome() {
     static const std::set<std::string> names = {
-        "NPCs",
-        "pets",
         "effects",
         "slot controls",
         "item windows",
@@ -375,7 +373,7 @@ TEST(SeamLabels, OnlySubsystemsStillToComeMayOwnASeam) {
         const char* label;
         bool valid;
     } cases[] = {
-        {"pets", true},
+        {"pets", false},
         {"effects (gate effects)", true},
         {"wars (war flag)", true},
         {"HUD actions and gauges (combo picture)", false},
@@ -762,7 +760,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                       MEMBER(ex, serverMove, nullptr),
                                   });
     // The pet's upper layers: the connection, the effects, the party window and the pet windows
-    // and the quick-slot bar are linked; the owner's ground word is still to come.
+    // and the quick-slot bar are linked, and the owner's ground word is the character's.
     const PetLinks& pl = ThePetLinks();
     CheckLinks("PetLinks", {
                                MEMBER(pl, send, nullptr),
@@ -772,7 +770,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                MEMBER(pl, buffEffect, nullptr),
                                MEMBER(pl, attackEffect, nullptr),
                                MEMBER(pl, hidePetGauge, nullptr),
-                               MEMBER(pl, ownerAttribute, "pets (the owner's ground word)"),
+                               MEMBER(pl, ownerAttribute, nullptr),
                            });
     const OwnPetHooks& oh = TheOwnPetHooks();
     CheckLinks("OwnPetHooks", {
@@ -903,7 +901,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, warFlag, "wars (war flag)"),
                    MEMBER(ha, command60, nullptr),
                    MEMBER(ha, startAttack, nullptr),
-                   MEMBER(ha, pickUpNearest, "NPCs (dropped items)"),
+                   MEMBER(ha, pickUpNearest, nullptr),
                    MEMBER(ha, revive, nullptr),
                    MEMBER(ha, setMoveStyle, nullptr),
                    MEMBER(ha, setMapMode, nullptr),
@@ -1281,20 +1279,21 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                       NpcStateWorld(),
                                       {
                                           FILLED(C, TestMove),
-                                          SEAM(C, TestPovSet, "NPCs (state machine paths)"),
+                                          FILLED(C, TestPovSet),
                                       });
     }
     {
-        // The parser's system lines, the own record's job grade, the war leaders, the guild
-        // war's board and the dungeon's doors are the interface's; the second-stage war HUD of
-        // map 4001 (its side, pose value and marker list) has not come yet.
+        // The parser's system lines, the own record's job grade, the own pet's change, the war
+        // leaders, the guild war's board and the dungeon's doors are the interface's; the
+        // second-stage war HUD of map 4001 (its side, pose value and marker list) has not come
+        // yet.
         using C = ParserWindowsLink;
         CheckSlots<ParserWindowsLink>("ParserWindowsLink", "net/CharParserLinks.h",
                                       *ParserLinks().windows,
                                       {
                                           FILLED(C, AddSysMessage),
                                           FILLED(C, AddSysMessageWith),
-                                          SEAM(C, ClearOwnPetFlag, "pets (own-pet flag)"),
+                                          FILLED(C, ClearOwnPetFlag),
                                           SEAM(C, HitPatternOption, "effects (hit pattern option)"),
                                           FILLED(C, StoreOwnJobGrade),
                                           FILLED(C, WarOverlaySide),
@@ -1349,7 +1348,7 @@ TEST_F(CompositionRoot, TheHudsListsAreSlotGrids) {
     const SlotGridLinkSet& world = SlotGridLinks();
     CheckLinks("SlotGridLinks", {
                                     MEMBER(world, ownPet, nullptr),
-                                    MEMBER(world, companion, "pets (companion)"),
+                                    MEMBER(world, companion, nullptr),
                                 });
     auto manager = std::make_unique<IFManager>();
     auto* hud = dynamic_cast<InterMAIN*>(manager->Window(InterfaceWindowSlot::kInterMAIN));
@@ -1955,14 +1954,14 @@ TEST_F(CompositionRoot, ItemUseLinksAreFilledOrNamedSeams) {
                    MEMBER(u, selectTarget, nullptr),
                    MEMBER(u, traceFlag, nullptr),
                    MEMBER(u, statusCounter, nullptr),
-                   MEMBER(u, pendingAction, "NPCs (pending action)"),
-                   MEMBER(u, setPendingAction, "NPCs (pending action)"),
+                   MEMBER(u, pendingAction, nullptr),
+                   MEMBER(u, setPendingAction, nullptr),
                    MEMBER(u, tradeOpen, nullptr),
                    MEMBER(u, cameraViewState, "wars (camera view state)"),
                    MEMBER(u, buffFamily, nullptr),
                    MEMBER(u, lastGuardedResult, nullptr),
                    MEMBER(u, bloodBattleAllows, nullptr),
-                   MEMBER(u, npcDialogueOpen, "NPCs (dialogue)"),
+                   MEMBER(u, npcDialogueOpen, nullptr),
                    MEMBER(u, coupleState, nullptr),
                    MEMBER(u, chatPendingCommand, nullptr),
                    MEMBER(u, personalShopBusy, nullptr),
@@ -2627,16 +2626,23 @@ TEST_F(CompositionRoot, TheSecondStageTakesItsHandOffs) {
 }
 
 // The pet-action slots and the NPC's pet item service find the own character's pet out in the
-// object table, and nothing once it is gone.
+// object table, and nothing once it is gone; the mount actions' companion is the pet the own
+// character keeps by its id.
 TEST_F(CompositionRoot, ThePetOutIsTheOwnCharactersPetObject) {
     OwnCharacter own(0);
     auto* pet = new TcPet(kPetFirstId + 14);
+    pet->objectId = kPetFirstId + 14;
     own.me.m_petSlot = pet->slotIndex;
     EXPECT_EQ(SlotGridLinks().ownPet(), pet);
     EXPECT_TRUE(NpcBoxLinks().petSummoned());
+    EXPECT_EQ(SlotGridLinks().companion(), nullptr) << "no pet id kept";
+    own.me.m_petId = pet->objectId;
+    EXPECT_EQ(SlotGridLinks().companion(), pet);
     delete pet;
     EXPECT_EQ(SlotGridLinks().ownPet(), nullptr);
     EXPECT_FALSE(NpcBoxLinks().petSummoned());
+    EXPECT_EQ(SlotGridLinks().companion(), nullptr);
+    own.me.m_petId = -1;
     // A slot that holds another kind of object is no pet.
     NPC1 npc(5, kNpcLayer, kNpcClass);
     own.me.m_petSlot = npc.slotIndex;
@@ -3292,13 +3298,14 @@ TEST_F(CompositionRoot, DoorsAndClonesTakeTheirHandOffs) {
     delete clone;
 }
 
-// The instance dungeon's links: the NPC state entries' target waits for its owner.
+// The instance dungeon's links: the NPC state entries' target is the parser's; the main bar's
+// dungeon sets are the HUD's.
 TEST_F(CompositionRoot, InstanceDungeonLinksAreFilledOrNamedSeams) {
     const DungeonLinks& d = DungeonWindow();
     CheckLinks("DungeonLinks",
                {
                    MEMBER(d, npcKind, nullptr),
-                   MEMBER(d, resetNpcTarget, "NPCs (state entry target)"),
+                   MEMBER(d, resetNpcTarget, nullptr),
                    MEMBER(d, doorNpcExists, nullptr),
                    MEMBER(d, deleteDoorNpc, nullptr),
                    MEMBER(d, openDoor, nullptr),

@@ -23,6 +23,7 @@
 #include "model/D3DModel.h"
 #include "net/CharParser.h"
 #include "net/CombatMessages.h"
+#include "npc/NpcInstall.h"
 #include "npc/NpcLinks.h"
 #include "npc/PetStates.h"
 #include "npc/TcPet.h"
@@ -400,6 +401,30 @@ TEST_F(PetTest, CommandsRefuseWhatDoesNotFit) {
     EXPECT_TRUE(pet->skillQueue.empty());
     // Dismount needs a ridden pet.
     EXPECT_EQ(pet->OnMessage(PetMsg::kCommand, 4, 5), 0);
+}
+
+// With the installed links the owner's layer mask is the pet's ground: a pet placed beside its
+// owner takes it, a mount needs the owner still on it, and a rider coming down lands on it.
+TEST_F(PetTest, ThePetsGroundIsItsOwnersLayer) {
+    InstallNpcWorldQueries();
+    struct Restore {
+        ~Restore() { SetNpcStateWorldLink(nullptr); }
+    } restore;
+    owner->m_regionMask = 240;
+    pet->Appear(0);
+    EXPECT_EQ(pet->cellAttribute, 240);
+    owner->m_regionMask = 15;  // the owner went down a floor without its pet
+    EXPECT_EQ(pet->OnMessage(PetMsg::kCommand, 3, 5), 0);
+    EXPECT_TRUE(gSent.empty());
+    owner->m_regionMask = 240;
+    EXPECT_EQ(pet->OnMessage(PetMsg::kCommand, 3, 5), 1);
+    ASSERT_EQ(gSent.size(), 1u);
+    EXPECT_EQ(gSent[0].opcode, 4180);
+
+    pet->values.command = PetCmd::kRidden;
+    owner->m_regionMask = 15;
+    pet->DropRider();
+    EXPECT_EQ(owner->m_regionMask, 240);
 }
 
 TEST_F(PetTest, AKindThatCarriesNoOneStandsInsteadOfBeingMounted) {

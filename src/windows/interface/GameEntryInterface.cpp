@@ -244,6 +244,13 @@ public:
         const std::string arg = MainTextTable().GetText(static_cast<uint32_t>(argText));
         AddFormattedLine(text, TraceArg(arg), channel);
     }
+    // The own pet's object went (its record replaced, hidden or gone): the next pet experience
+    // message belongs to a pet changed since the last one, so it only stores its values rather
+    // than showing the difference from another pet's experience as a gain or a loss.
+    void ClearOwnPetFlag() override {
+        if (g_pIFManager)
+            g_pIFManager->m_bPetExpReceived = 0;
+    }
     // The job grade message (126) of the own character's name goes into the own record too.
     void StoreOwnJobGrade(int8_t grade) override {
         OwnCharacterInfo().grade = static_cast<uint8_t>(grade);

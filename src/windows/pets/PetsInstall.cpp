@@ -303,6 +303,11 @@ void FillLinks() {
     HudActions().openPetMenu = OpenPetMenu;
     // The pet-action slots command the pet out; the NPC's pet item service needs one out.
     SlotGridLinks().ownPet = []() -> OBJECT* { return OwnPetObject(); };
+    // The mount and dismount actions go to the pet the own character keeps linked by its id.
+    SlotGridLinks().companion = []() -> OBJECT* {
+        Pinokio* me = OwnCharacterObject();
+        return me && me->m_petId >= 0 ? FindObjectByIdAndClass(me->m_petId, kPetClass) : nullptr;
+    };
     NpcBoxLinks().petSummoned = [] { return OwnPetObject() != nullptr; };
     // Items 1000000065..68 put into the pet's bag send the game options again.
     PetStatusLinks().sendGameOptions = [] { SendGameOptionsRequest(); };

@@ -8,7 +8,10 @@
 #include "ManagerFixture.h"
 #include "character/Pinokio.h"
 #include "net/CharParser.h"
+#include "net/CharParserLinks.h"
+#include "net/GameEntryLinks.h"
 #include "windows/interface/CharacterWindowLinks.h"
+#include "windows/interface/GameEntryInterface.h"
 
 namespace {
 
@@ -289,6 +292,43 @@ TEST_F(ServerRecords_, TheScaleAppliesOnceToALossAcrossALevel) {
 }
 
 // Found by the fuzzer: a level of 105 scales wire values by ten, past what 64 bits hold.
+// The own pet's object going (a new record for it, or the pet leaving) makes the next pet
+// experience message one of a changed pet: it only stores, and shows no gain or loss measured
+// from the other pet's values. Another character's pet going changes nothing.
+TEST_F(ServerRecords_, TheOwnPetsRemovalMakesItsNextExperienceOnlyStore) {
+    InstallGameEntryInterface();
+    SetOwnObjectId(ownId);
+    OwnPetInfo().level = 3;
+    AnnounceChangesFlag = 1;
+    const int petId = 40000 + 2 * ownId;
+    for (int64_t exp : {10, 25}) {
+        auto w = Experience(106, petId, exp, 100, 0);
+        Dispatch(w);
+    }
+    ASSERT_EQ(lines.size(), 1u);
+
+    lines.clear();
+    parser.RemovePet(petId + 2, 0);  // the first pet of character 8
+    auto other = Experience(106, petId, 30, 100, 0);
+    Dispatch(other);
+    EXPECT_EQ(lines.size(), 1u);
+
+    lines.clear();
+    parser.RemovePet(petId, 0);
+    auto changed = Experience(106, petId, 90, 100, 0);
+    Dispatch(changed);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(OwnPetInfo().experience, 90);
+    auto next = Experience(106, petId, 95, 100, 0);
+    Dispatch(next);
+    EXPECT_EQ(lines.size(), 1u);
+
+    AnnounceChangesFlag = 0;
+    SetOwnObjectId(-1);
+    SetParserWindowsLink(nullptr);
+    SetEntryInterfaceLink(nullptr);
+}
+
 TEST_F(ServerRecords_, HugeExperienceValuesWrapInsteadOfOverflowing) {
     Prime(0x3E3E3E3E3E3E3E3ELL, 0x7FFFFFFFFFFFFFFFLL, 1, 105);
     auto w = Experience(106, ownId, INT64_MIN, 0x7FFFFFFFFFFFFFFFLL, 0);
