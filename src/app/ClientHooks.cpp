@@ -12,6 +12,7 @@
 #include "app/WeatherLink.h"
 #include "app/Cursor.h"
 #include "app/ExitDialogLink.h"
+#include "app/ItemActionLink.h"
 #include "app/GlowPostProcess.h"
 #include "app/ImeView.h"
 #include "app/KeyHandler.h"
@@ -430,6 +431,11 @@ bool ClientNetHooks::DeviceLost() {
 
 void ClientNetHooks::RestartAppTimer() {
     ApplicationTimer().Start();
+}
+
+void ClientNetHooks::ClearItemActionBusy() {
+    if (const auto& clear = ItemActionLinks().clearBusy)
+        clear();
 }
 
 void ClientNetHooks::DeleteMusicPlayerWindow() {

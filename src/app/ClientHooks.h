@@ -98,6 +98,7 @@ public:
     int FramesPerSecond() override;
     bool DeviceLost() override;
     void RestartAppTimer() override;
+    void ClearItemActionBusy() override;
     void DeleteMusicPlayerWindow() override;
     // The quest-movie player outlives the return to character select.
     OBJECT* RetainedObject() override;

@@ -33,6 +33,7 @@
 #include "app/ClientHooks.h"
 #include "app/Cursor.h"
 #include "app/ImeView.h"
+#include "app/ItemActionLink.h"
 #include "app/KeyHandler.h"
 #include "app/MapShellLink.h"
 #include "app/ModelLink.h"
@@ -187,13 +188,10 @@ const std::set<std::string>& StillToCome() {
         "NPCs",
         "pets",
         "effects",
-        "slot controls",
-        "item windows",
         "NPC services",
         "wars",
         "skills",
         "HUD actions and gauges",
-        "text input",
     };
     return names;
 }
@@ -523,7 +521,7 @@ TEST_F(CompositionRoot, NetHooksAreFilledOrNamedSeams) {
                              FILLED(C, DeviceLost),
                              FILLED(C, RestartAppTimer),
                              SEAM(C, RunGameStartStep, "HUD actions and gauges"),
-                             SEAM(C, ClearItemActionBusy, "item windows"),
+                             FILLED(C, ClearItemActionBusy),
                              FILLED(C, EnsureWeatherController),
                              FILLED(C, SetWeather),
                              FILLED(C, MarkNpcChecked),
@@ -647,7 +645,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                });
     const ImeLinks& i = GetImeLinks();
     CheckLinks("ImeLinks", {
-                               MEMBER(i, multiLineInputFocused, "text input (multi-line)"),
+                               MEMBER(i, multiLineInputFocused, nullptr),
                                MEMBER(i, mailWriting, nullptr),
                                MEMBER(i, invitationWriting, nullptr),
                                MEMBER(i, parcelWindowExists, nullptr),
@@ -673,7 +671,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                           MEMBER(w, selectedCharacterName, nullptr),
                                           MEMBER(w, guildColours, nullptr),
                                           MEMBER(w, setGuildColours, nullptr),
-                                          MEMBER(w, setNativeImeMode, "text input"),
+                                          MEMBER(w, setNativeImeMode, nullptr),
                                       });
     const GuildWindowLinks& guild = GuildWindow();
     CheckLinks("GuildWindowLinks", {
@@ -738,6 +736,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                       MEMBER(exitNet, windowClosing, nullptr),
                                       MEMBER(exitNet, clearInterfaceManagerPointer, nullptr),
                                   });
+    const ItemActionLinkSet& itemAction = ItemActionLinks();
+    CheckLinks("ItemActionLinks", {MEMBER(itemAction, clearBusy, nullptr)});
     const ExitWindowLinks& ex = ExitWindow();
     CheckLinks("ExitWindowLinks", {
                                       MEMBER(ex, markState, nullptr),
@@ -1194,7 +1194,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                            FILLED(C, SetAutoPlayNoHit),
                                            FILLED(C, SetAutoPlayCombat),
                                            FILLED(C, AutoPlayRevived),
-                                           SEAM(C, PlayInterfaceSound, "slot controls (quick slots)"),
+                                           FILLED(C, PlayInterfaceSound),
                                            FILLED(C, ModeValue),
                                            FILLED(C, StoredMode),
                                            FILLED(C, SetStoredMode),
@@ -1746,7 +1746,7 @@ TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
                    MEMBER(f, pressQuickSlot, nullptr),
                    MEMBER(f, skillRepeat, "skills (skill repeat)"),
                    MEMBER(f, ammunitionItem, nullptr),
-                   MEMBER(f, specialCheckItem, "item windows"),
+                   MEMBER(f, specialCheckItem, nullptr),
                    MEMBER(f, npcNumber, nullptr),
                    MEMBER(f, sendSkillUse225, nullptr),
                    MEMBER(f, ownJob, nullptr),
@@ -2033,9 +2033,9 @@ TEST_F(CompositionRoot, HudBuffLinksAreFilledOrNamedSeams) {
                    MEMBER(b, askSpecialUse, "skills (special item use)"),
                    MEMBER(b, npcType, nullptr),
                    MEMBER(b, startFade, "effects (special-use fades)"),
-                   MEMBER(b, reloadWeapon, "item windows (weapon looks)"),
+                   MEMBER(b, reloadWeapon, nullptr),
                    MEMBER(b, ownWeaponItem, nullptr),
-                   MEMBER(b, ownModelLetter, "item windows (weapon looks)"),
+                   MEMBER(b, ownModelLetter, nullptr),
                    MEMBER(b, chooseMartialArt, nullptr),
                    MEMBER(b, coupleState, nullptr),
                    MEMBER(b, coupleLevel, nullptr),
@@ -2218,7 +2218,7 @@ TEST_F(CompositionRoot, TheChatWindowIsInItsSlotAndItsLinksAreFilledOrNamedSeams
                    MEMBER(c, balloons, nullptr),
                    MEMBER(c, slashCommand, nullptr),
                    MEMBER(c, tradeLine, nullptr),
-                   MEMBER(c, abilityResetLine, "item windows (ability-reset window)"),
+                   MEMBER(c, abilityResetLine, nullptr),
                    MEMBER(c, forceWarStatus, nullptr),
                    MEMBER(c, bloodBattleState, nullptr),
                    MEMBER(c, drawBloodBattle, nullptr),
