@@ -96,14 +96,9 @@ void InstallUi() {
     };
     AddCursorLinks(std::move(cursor));
 
-    // The IME's insertion limit asks whether a multi-line text input holds the focus: the
-    // IME's target is one that has it.
+    // The IME's insertion limit asks whether a multi-line text input holds the focus.
     ImeLinks ime;
-    ime.multiLineInputFocused = [] {
-        IME* input = TheIme();
-        const auto* text = input ? dynamic_cast<const InterTextInput*>(input->target) : nullptr;
-        return text && text->IsFocused();
-    };
+    ime.multiLineInputFocused = [] { return MultiLineInputFocused(); };
     AddImeLinks(std::move(ime));
 
     // World labels draw through the depth-sorted sprite and share the interface pictures.

@@ -165,6 +165,8 @@
 #include "npc/NpcLinks.h"
 #include "effect/CFXManager.h"
 #include "ui/ButtonClass.h"
+#include "ui/MessageUnit.h"
+#include "ui/controls/BoxMessage.h"
 #include "ui/TextBox.h"
 #include "world/map/MapNumbers.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
@@ -2858,6 +2860,28 @@ TEST_F(CompositionRoot, TheBowAsksTheEquipmentsAmmunitionSlot) {
     EXPECT_EQ(ammunition(), 0);
     manager.reset();
     EXPECT_EQ(ammunition(), 0) << "no inventory";
+}
+
+// The chat's channel-27 lines are the ability-reset partners' talk: the window's message box
+// takes them; without an interface manager the chat keeps the line (and frees it).
+TEST_F(CompositionRoot, ChannelTwentySevenLinesGoIntoTheAbilityResetBox) {
+    const auto& line = ChatWorld().abilityResetLine;
+    MessageUnit* stray = MessageUnit::MessageUnitNamed("Kang", "early", 27, true, 0, 0);
+    EXPECT_FALSE(line(stray));
+    delete stray;
+    auto manager = std::make_unique<IFManager>();
+    auto* window = dynamic_cast<InterInitiateAbility*>(
+        manager->Window(InterfaceWindowSlot::kInterInitiateAbility));
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->messageBox, nullptr);
+    MessageUnit* unit = MessageUnit::MessageUnitNamed("Kang", "two points", 27, true, 0, 0);
+    ASSERT_TRUE(line(unit));
+    bool held = false;
+    for (int slot = 0; slot < kBoxMessageLines; ++slot)
+        held = held || window->messageBox->Line(slot) == unit;
+    EXPECT_TRUE(held);
+    EXPECT_FALSE(line(nullptr));
+    manager.reset();
 }
 
 // A drop request holds the bag's drops back; the HUD lets go three seconds later.
