@@ -12,6 +12,7 @@
 #include "app/WeatherLink.h"
 #include "app/Cursor.h"
 #include "app/ExitDialogLink.h"
+#include "app/ItemActionLink.h"
 #include "app/GlowPostProcess.h"
 #include "app/ImeView.h"
 #include "app/KeyHandler.h"
@@ -435,6 +436,11 @@ void ClientNetHooks::RestartAppTimer() {
 void ClientNetHooks::RunGameStartStep() {
     if (const auto& f = ExitDialogLinks().gameStartStep)
         f();
+}
+
+void ClientNetHooks::ClearItemActionBusy() {
+    if (const auto& clear = ItemActionLinks().clearBusy)
+        clear();
 }
 
 void ClientNetHooks::DeleteMusicPlayerWindow() {

@@ -99,6 +99,7 @@ public:
     bool DeviceLost() override;
     void RestartAppTimer() override;
     void RunGameStartStep() override;  // through ExitDialogLinks
+    void ClearItemActionBusy() override;
     void DeleteMusicPlayerWindow() override;
     // The quest-movie player outlives the return to character select.
     OBJECT* RetainedObject() override;

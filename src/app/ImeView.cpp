@@ -205,6 +205,15 @@ void CImeView::ReleaseContext() {
     context = 0;
 }
 
+void CImeView::SetNativeConversionMode() {
+    if (!window || (compositionState & 1) != 0)
+        return;
+    if (pi::HIMC c = pi::ImmGetContext(window->Handle())) {
+        pi::ImmSetConversionStatus(c, pi::IME_CMODE_NATIVE, pi::IME_SMODE_CONVERSATION);
+        pi::ImmReleaseContext(window->Handle(), c);
+    }
+}
+
 void CImeView::SetOpenStatus(bool open) {
     if (window) {
         if (pi::HIMC c = pi::ImmGetContext(window->Handle())) {

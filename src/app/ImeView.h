@@ -83,6 +83,9 @@ public:
     void OnImeComposition(intptr_t lParam);
     void OnInputLangChange();
     void SetOpenStatus(bool open);
+    // Unless a composition runs, the window's input method converts to native characters in
+    // conversation mode (the in-game default the interface manager asks for).
+    void SetNativeConversionMode();
     bool IsAtCaretIme() const;
     // The current limit of InsertText.
     int TextLimit() const;

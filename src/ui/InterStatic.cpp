@@ -325,6 +325,12 @@ void InterTextInput::SetFocus(bool on) {
     }
 }
 
+bool MultiLineInputFocused() {
+    IME* ime = TheIme();
+    const auto* input = ime ? dynamic_cast<const InterTextInput*>(ime->target) : nullptr;
+    return input && input->IsFocused();
+}
+
 void InterTextInput::Clear(bool visibleAfter) {
     std::memset(inText_, 0, sizeof inText_);
     length_ = 0;

@@ -191,3 +191,8 @@ private:
     OBJECT* notify_ = nullptr;
     uint32_t caretTick_ = 0;
 };
+
+// True while the IME's target is a multi-line text input that holds the focus. The IME's
+// insertion limit asks it beside the text-input mark, which another input's Clear can reset
+// while this one still edits.
+bool MultiLineInputFocused();

@@ -10,6 +10,7 @@
 #include "app/KeyHandler.h"
 #include "core/Texture.h"
 #include "framework/OBJECT.h"
+#include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/InterfaceTexture.h"
 #include "ui/UiDraw.h"
@@ -94,6 +95,11 @@ void InstallUi() {
                 ClaimMouse(w);
     };
     AddCursorLinks(std::move(cursor));
+
+    // The IME's insertion limit asks whether a multi-line text input holds the focus.
+    ImeLinks ime;
+    ime.multiLineInputFocused = [] { return MultiLineInputFocused(); };
+    AddImeLinks(std::move(ime));
 
     // World labels draw through the depth-sorted sprite and share the interface pictures.
     LabelPainter painter;

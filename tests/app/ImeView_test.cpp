@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/TRfont.h"
 #include "fakes/CoreDevice.h"
@@ -256,6 +257,31 @@ TEST_F(Ime, AVietnameseCompositionThroughTheInputMethod) {
     EXPECT_STREQ(view->composition, "");
     EXPECT_EQ(view->caretChars, 3);
     EXPECT_EQ(view->lengthChars, 3);
+}
+
+// The interface manager's start asks for native conversion in conversation mode; a running
+// composition keeps the mode it has, and without a window nothing is asked.
+TEST_F(Ime, NativeConversionUnlessAComposition) {
+    namespace pi = platform::ime;
+    imm = std::make_unique<pi::ImeContext>(*window);
+    const auto status = [this] {
+        uint32_t conversion = 99, sentence = 99;
+        EXPECT_TRUE(imm->GetConversionStatus(&conversion, &sentence));
+        return std::make_pair(conversion, sentence);
+    };
+    const auto alphanumeric = std::make_pair(pi::IME_CMODE_ALPHANUMERIC, pi::IME_SMODE_NONE);
+    const auto native = std::make_pair(pi::IME_CMODE_NATIVE, pi::IME_SMODE_CONVERSATION);
+    imm->SetConversionStatus(pi::IME_CMODE_ALPHANUMERIC, pi::IME_SMODE_NONE);
+    CImeView bare;
+    bare.SetNativeConversionMode();
+    EXPECT_EQ(status(), alphanumeric) << "a view without a window";
+    view->Init(window.get());
+    view->compositionState = 1;
+    view->SetNativeConversionMode();
+    EXPECT_EQ(status(), alphanumeric) << "a composition runs";
+    view->compositionState = 2;  // only the candidate windows are open
+    view->SetNativeConversionMode();
+    EXPECT_EQ(status(), native);
 }
 
 TEST_F(Ime, ACompositionThatCannotFitIsCancelled) {

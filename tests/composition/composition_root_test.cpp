@@ -33,6 +33,7 @@
 #include "app/ClientHooks.h"
 #include "app/Cursor.h"
 #include "app/ImeView.h"
+#include "app/ItemActionLink.h"
 #include "app/KeyHandler.h"
 #include "app/MapShellLink.h"
 #include "app/ModelLink.h"
@@ -171,6 +172,8 @@
 #include "npc/NpcLinks.h"
 #include "effect/CFXManager.h"
 #include "ui/ButtonClass.h"
+#include "ui/MessageUnit.h"
+#include "ui/controls/BoxMessage.h"
 #include "ui/TextBox.h"
 #include "world/map/MapNumbers.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
@@ -192,10 +195,7 @@ namespace {
 const std::set<std::string>& StillToCome() {
     static const std::set<std::string> names = {
         "effects",
-        "slot controls",
-        "item windows",
         "wars",
-        "text input",
     };
     return names;
 }
@@ -526,7 +526,7 @@ TEST_F(CompositionRoot, NetHooksAreFilledOrNamedSeams) {
                              FILLED(C, DeviceLost),
                              FILLED(C, RestartAppTimer),
                              FILLED(C, RunGameStartStep),
-                             SEAM(C, ClearItemActionBusy, "item windows"),
+                             FILLED(C, ClearItemActionBusy),
                              FILLED(C, EnsureWeatherController),
                              FILLED(C, SetWeather),
                              FILLED(C, MarkNpcChecked),
@@ -650,7 +650,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                });
     const ImeLinks& i = GetImeLinks();
     CheckLinks("ImeLinks", {
-                               MEMBER(i, multiLineInputFocused, "text input (multi-line)"),
+                               MEMBER(i, multiLineInputFocused, nullptr),
                                MEMBER(i, mailWriting, nullptr),
                                MEMBER(i, invitationWriting, nullptr),
                                MEMBER(i, parcelWindowExists, nullptr),
@@ -676,7 +676,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                           MEMBER(w, selectedCharacterName, nullptr),
                                           MEMBER(w, guildColours, nullptr),
                                           MEMBER(w, setGuildColours, nullptr),
-                                          MEMBER(w, setNativeImeMode, "text input"),
+                                          MEMBER(w, setNativeImeMode, nullptr),
                                       });
     const GuildWindowLinks& guild = GuildWindow();
     CheckLinks("GuildWindowLinks", {
@@ -744,6 +744,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                                       MEMBER(exitNet, clearInterfaceManagerPointer, nullptr),
                                       MEMBER(exitNet, gameStartStep, nullptr),
                                   });
+    const ItemActionLinkSet& itemAction = ItemActionLinks();
+    CheckLinks("ItemActionLinks", {MEMBER(itemAction, clearBusy, nullptr)});
     const ExitWindowLinks& ex = ExitWindow();
     CheckLinks("ExitWindowLinks", {
                                       MEMBER(ex, markState, nullptr),
@@ -1200,7 +1202,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                            FILLED(C, SetAutoPlayNoHit),
                                            FILLED(C, SetAutoPlayCombat),
                                            FILLED(C, AutoPlayRevived),
-                                           SEAM(C, PlayInterfaceSound, "slot controls (quick slots)"),
+                                           FILLED(C, PlayInterfaceSound),
                                            FILLED(C, ModeValue),
                                            FILLED(C, StoredMode),
                                            FILLED(C, SetStoredMode),
@@ -1753,7 +1755,7 @@ TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
                    MEMBER(f, pressQuickSlot, nullptr),
                    MEMBER(f, skillRepeat, nullptr),
                    MEMBER(f, ammunitionItem, nullptr),
-                   MEMBER(f, specialCheckItem, "item windows"),
+                   MEMBER(f, specialCheckItem, nullptr),
                    MEMBER(f, npcNumber, nullptr),
                    MEMBER(f, sendSkillUse225, nullptr),
                    MEMBER(f, ownJob, nullptr),
@@ -2040,9 +2042,9 @@ TEST_F(CompositionRoot, HudBuffLinksAreFilledOrNamedSeams) {
                    MEMBER(b, askSpecialUse, nullptr),
                    MEMBER(b, npcType, nullptr),
                    MEMBER(b, startFade, "effects (special-use fades)"),
-                   MEMBER(b, reloadWeapon, "item windows (weapon looks)"),
+                   MEMBER(b, reloadWeapon, nullptr),
                    MEMBER(b, ownWeaponItem, nullptr),
-                   MEMBER(b, ownModelLetter, "item windows (weapon looks)"),
+                   MEMBER(b, ownModelLetter, nullptr),
                    MEMBER(b, chooseMartialArt, nullptr),
                    MEMBER(b, coupleState, nullptr),
                    MEMBER(b, coupleLevel, nullptr),
@@ -2225,7 +2227,7 @@ TEST_F(CompositionRoot, TheChatWindowIsInItsSlotAndItsLinksAreFilledOrNamedSeams
                    MEMBER(c, balloons, nullptr),
                    MEMBER(c, slashCommand, nullptr),
                    MEMBER(c, tradeLine, nullptr),
-                   MEMBER(c, abilityResetLine, "item windows (ability-reset window)"),
+                   MEMBER(c, abilityResetLine, nullptr),
                    MEMBER(c, forceWarStatus, nullptr),
                    MEMBER(c, bloodBattleState, nullptr),
                    MEMBER(c, drawBloodBattle, nullptr),
@@ -2872,6 +2874,28 @@ TEST_F(CompositionRoot, TheBowAsksTheEquipmentsAmmunitionSlot) {
     EXPECT_EQ(ammunition(), 0);
     manager.reset();
     EXPECT_EQ(ammunition(), 0) << "no inventory";
+}
+
+// The chat's channel-27 lines are the ability-reset partners' talk: the window's message box
+// takes them; without an interface manager the chat keeps the line (and frees it).
+TEST_F(CompositionRoot, ChannelTwentySevenLinesGoIntoTheAbilityResetBox) {
+    const auto& line = ChatWorld().abilityResetLine;
+    MessageUnit* stray = MessageUnit::MessageUnitNamed("Kang", "early", 27, true, 0, 0);
+    EXPECT_FALSE(line(stray));
+    delete stray;
+    auto manager = std::make_unique<IFManager>();
+    auto* window = dynamic_cast<InterInitiateAbility*>(
+        manager->Window(InterfaceWindowSlot::kInterInitiateAbility));
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->messageBox, nullptr);
+    MessageUnit* unit = MessageUnit::MessageUnitNamed("Kang", "two points", 27, true, 0, 0);
+    ASSERT_TRUE(line(unit));
+    bool held = false;
+    for (int slot = 0; slot < kBoxMessageLines; ++slot)
+        held = held || window->messageBox->Line(slot) == unit;
+    EXPECT_TRUE(held);
+    EXPECT_FALSE(line(nullptr));
+    manager.reset();
 }
 
 // A drop request holds the bag's drops back; the HUD lets go three seconds later.

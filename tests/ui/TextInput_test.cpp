@@ -122,4 +122,28 @@ TEST_F(TextInputTest, ClearEmptiesAndSetsVisibility) {
     EXPECT_EQ(TextInputActiveMark(), 1);
 }
 
+// The IME's long limit follows the input that holds the focus, also after another input's
+// Clear took the text-input mark away; a shown but unfocused input gives no long limit.
+TEST_F(TextInputTest, TheLongLimitFollowsTheFocusedInput) {
+    ImeLinks links;
+    links.multiLineInputFocused = [] { return MultiLineInputFocused(); };
+    links.mailWriting = [] { return true; };
+    SetImeLinks(links);
+    InterTextInput other(10, 120, 200, 60, frame, owner.get());
+    input->SetFocus(true);
+    EXPECT_TRUE(MultiLineInputFocused());
+    other.Clear(false);
+    EXPECT_EQ(TextInputActiveMark(), 0);
+    EXPECT_EQ(view->TextLimit(), kImeLimitLong) << "the mail body still has the focus";
+    input->SetFocus(false);
+    EXPECT_FALSE(MultiLineInputFocused());
+    EXPECT_EQ(view->TextLimit(), kImeLimitPlain);
+    other.Clear(true);
+    ime->SetTarget(&other);
+    EXPECT_FALSE(MultiLineInputFocused()) << "a target without the focus";
+    ime->SetTarget(owner.get());
+    EXPECT_FALSE(MultiLineInputFocused()) << "no text input";
+    ime->SetTarget(nullptr);
+}
+
 }  // namespace

@@ -61,6 +61,7 @@ constexpr uint32_t IME_PROP_UNICODE = 0x00080000;
 constexpr uint32_t IME_CMODE_ALPHANUMERIC = 0x0000;
 constexpr uint32_t IME_CMODE_NATIVE = 0x0001;
 constexpr uint32_t IME_SMODE_NONE = 0x0000;
+constexpr uint32_t IME_SMODE_CONVERSATION = 0x0010;
 
 // Composition and candidate window forms.
 constexpr uint32_t CFS_DEFAULT = 0x0000;

@@ -219,6 +219,10 @@ public:
             g_pIFManager->Query(InterfaceWindowSlot::kInterAutoPlay,
                                 InterfaceQuery::kAutoPlayRevived);
     }
+    // The voices of the party, the trade and the service windows and the quests' sounds.
+    void PlayInterfaceSound(int kind, int number, int32_t id) override {
+        ::PlayInterfaceSound(kind, number, id);
+    }
     void StartItemCoolDown(int64_t item, int ms) override {
         ::StartItemCoolDown(item, static_cast<uint64_t>(ms > 0 ? ms : 0));
     }

@@ -185,6 +185,12 @@ void InstallInterfaceManager() {
         return name ? name() : nullptr;
     };
 
+    // A new interface manager starts the input method in native conversion.
+    InterfaceWorld().setNativeImeMode = [] {
+        if (CImeView* view = TheImeView())
+            view->SetNativeConversionMode();
+    };
+
     ImeLinks ime;
     ime.interfaceManager = []() -> OBJECT* { return g_pIFManager; };
     AddImeLinks(std::move(ime));

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/SoundMgr.h"
+#include "character/Pinokio.h"
+#include "framework/GameGlobals.h"
 #include "framework/GameDataTables.h"
 #include "framework/MsgTable.h"
 #include "framework/OBJECT.h"
@@ -213,6 +215,76 @@ void PlayItemSound(uint64_t itemId, OBJECT* object) {
                : nullptr;
     // The sample belongs to the sound manager from its construction on.
     new CSoundSample(path.c_str(), world, kSoundKindEffect);
+}
+
+namespace {
+
+// The two voice numbers of a character: the own one for the own id, else the first player
+// character with that id in the object table.
+const Pinokio* VoiceOwner(int64_t characterId) {
+    LocalPlayerLink* player = LocalPlayer();
+    OBJECT* own = player ? player->PlayerObject() : nullptr;
+    if (own && (characterId == own->objectId || characterId == OwnObjectId()))
+        return dynamic_cast<const Pinokio*>(own);
+    for (int slot = 0; slot < kObjectListSize; ++slot) {
+        OBJECT* o = ObjectAt(slot);
+        if (o && o->classId == ObjectClassId::kPlayerCharacter && o->objectId == characterId)
+            return dynamic_cast<const Pinokio*>(o);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+InterfaceSound ChooseInterfaceSound(int kind, int64_t id, int64_t characterId) {
+    InterfaceSound sound;
+    if (id == 0)
+        return sound;
+    switch (kind) {
+        case 1: {
+            if (Options().nEffectVolume == 0)
+                return sound;
+            const ItemRecord* item = FindItemRecord(static_cast<uint64_t>(id));
+            const int number = item ? item->U8(kItemSoundOffset) : 0;
+            if (number != 0) {
+                sound.path = ItemSoundPath(number);
+                sound.sampleKind = kSoundKindEffect;
+            }
+            return sound;
+        }
+        case 2: {
+            if (Options().nVoiceVolume == 0)
+                return sound;
+            const Pinokio* who = VoiceOwner(characterId);
+            if (!who || who->m_voiceFolders[0] == 0)
+                return sound;
+            const int second = who->m_voiceFolders[1] != 0 ? who->m_voiceFolders[1] : 1;
+            sound.path = VoiceSoundPath(who->m_voiceFolders[0], second, id);
+            sound.sampleKind = kSoundKindVoice;
+            sound.source = const_cast<Pinokio*>(who);
+            return sound;
+        }
+        case 3:
+            if (Options().nEffectVolume == 0)
+                return sound;
+            sound.path = QuestSoundPath(id);
+            sound.sampleKind = kSoundKindEffect;
+            return sound;
+        default:
+            return sound;
+    }
+}
+
+void PlayInterfaceSound(int kind, int64_t id, int64_t characterId) {
+    const InterfaceSound sound = ChooseInterfaceSound(kind, id, characterId);
+    if (sound.path.empty())
+        return;
+    const auto* world =
+        sound.source ? reinterpret_cast<const platform::gfx::D3DXMATRIX*>(
+                           sound.source->OnMessage(ObjectMessageKind::kPositionQuery, 0, 0))
+                     : nullptr;
+    // The sample belongs to the sound manager from its construction on.
+    new CSoundSample(sound.path.c_str(), world, sound.sampleKind);
 }
 
 void SetDayTime(int kind) {

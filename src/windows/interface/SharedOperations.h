@@ -42,6 +42,16 @@ std::string QuestSoundPath(int64_t id);
 int GetOwnJobSkillIndex(int32_t martialArt);
 // The item's own sound (byte 117 of its record) at the object, while effects are audible.
 void PlayItemSound(uint64_t itemId, class OBJECT* object);
+// An interface sound (PlayInterfaceSound): kind 1 an item's own sound by item id, kind 2 the
+// class voice number id of a character, kind 3 the quest sound id. What plays: the path (empty
+// when nothing does), the sample's volume kind and the character the voice comes from.
+struct InterfaceSound {
+    std::string path;
+    int sampleKind = 0;
+    class OBJECT* source = nullptr;
+};
+InterfaceSound ChooseInterfaceSound(int kind, int64_t id, int64_t characterId);
+void PlayInterfaceSound(int kind, int64_t id, int64_t characterId);
 // The map manager's time of day by kind: 0 10800, 1 12000, 2 16800, 3 18000; other kinds and a
 // missing map manager do nothing.
 void SetDayTime(int kind);

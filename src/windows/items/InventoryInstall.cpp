@@ -4,8 +4,14 @@
 #include <utility>
 #include <vector>
 
+#include "app/ItemActionLink.h"
+#include "character/Pinokio.h"
 #include "character/PinokioAround.h"
 #include "character/PinokioFight.h"
+#include "framework/GameGlobals.h"
+#include "model/AddOn.h"
+#include "model/BinContainer.h"
+#include "model/D3DModel.h"
 #include "ui/InterWindow.h"
 #include "ui/flash/InterWebFlash.h"
 #include "windows/chat/InterChat.h"
@@ -30,6 +36,8 @@ namespace {
 
 using S = InterfaceWindowSlot;
 using Q = InterfaceQuery;
+
+constexpr int kWeaponSlot = 3;  // the equipment list's weapon slot
 
 InterInventory* Inventory() {
     return g_pIFManager ? dynamic_cast<InterInventory*>(g_pIFManager->Window(S::kInterInventory))
@@ -127,7 +135,7 @@ void FillListLinks() {
                 item->inUseMark = 0;
     };
     HudBuffLinks().ownWeaponItem = []() -> uint64_t {
-        ItemClass* weapon = Item(EquipList, 3);
+        ItemClass* weapon = Item(EquipList, kWeaponSlot);
         return weapon ? weapon->itemId : 0;
     };
     ChatWorld().useShoutItem = [](int slot, uint64_t itemId, uint64_t serial, int count,
@@ -184,9 +192,50 @@ void FillListLinks() {
     };
 }
 
+Pinokio* OwnPinokio() {
+    LocalPlayerLink* player = LocalPlayer();
+    return player ? dynamic_cast<Pinokio*>(player->PlayerObject()) : nullptr;
+}
+
+// The weapon look's end puts the worn weapon's own model back on the own character. A file
+// that does not load leaves the model it has: a bare hand would be worse than the look.
+void ReloadOwnWeapon(const char* file) {
+    Pinokio* me = OwnPinokio();
+    D3DAddOn* addOns = AddOnManager();
+    if (!me || !me->m_instance || !addOns || !file || !*file)
+        return;
+    AddOnMesh* mesh = addOns->Load(file);
+    if (!mesh)
+        return;
+    // The model's weapon holds a reference of its own, also when it is the stored one.
+    if (me->m_instance->weaponAddOn)
+        addOns->Release(me->m_instance->weaponAddOn);
+    me->m_instance->weaponAddOn = mesh;
+}
+
+void FillWeaponLinks() {
+    // The weapon slot's item is the one the special monsters are checked against: only a
+    // weapon of the right kind may strike them.
+    PinokioFight().specialCheckItem = []() -> int64_t {
+        const ItemClass* weapon = Item(EquipList, kWeaponSlot);
+        return weapon ? static_cast<int64_t>(weapon->itemId) : 0;
+    };
+    HudBuffLinks().reloadWeapon = [](const char* file) { ReloadOwnWeapon(file); };
+    // The class letter of the own model; without an own character the first class letter.
+    HudBuffLinks().ownModelLetter = [] {
+        const Pinokio* me = OwnPinokio();
+        const char letter = me ? ClassLetter(me->m_look.classIndex) : '?';
+        return letter == '?' ? ClassLetters[0] : letter;
+    };
+}
+
 }  // namespace
 
 void InstallInventory() {
+    // The game-start result ends an item action that was under way when the world was left:
+    // the grids must not stay locked into the next entry.
+    ItemActionLinks().clearBusy = [] { SetItemUseLock(0); };
+    FillWeaponLinks();
     ItemUseLinks().lastGuardedResult = [] { return InventoryUseStamp; };
     // A bow shoots only with something in the equipment's ammunition slot.
     PinokioFight().ammunitionItem = []() -> int64_t {

@@ -6,6 +6,8 @@
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
 #include "net/GameEntryLinks.h"
+#include "ui/controls/BoxMessage.h"
+#include "windows/chat/InterChat.h"
 #include "windows/interface/CharacterInfo.h"
 
 #include "windows/interface/IFManager.h"
@@ -248,6 +250,17 @@ void InstallInitiation() {
             own->PlayMotionState(0, 0, 0, 0);
     };
     HudActions().abilityResetBusy = [] { return InitiationDealBusy != 0; };
+    // The channel-27 chat lines are the ability-reset partners' talk: they go into the
+    // window's own message box, which takes the line over; without the window the chat drops it.
+    ChatWorld().abilityResetLine = [](MessageUnit* unit) {
+        auto* w = g_pIFManager ? dynamic_cast<InterInitiateAbility*>(
+                                     g_pIFManager->Window(S::kInterInitiateAbility))
+                               : nullptr;
+        if (!w || !w->messageBox || !unit)
+            return false;
+        w->messageBox->AddMessage(unit);
+        return true;
+    };
     OptionWindow().abilityResetShown = [] {
         const auto* w = g_pIFManager ? dynamic_cast<InterInitiateAbility*>(
                                            g_pIFManager->Window(S::kInterInitiateAbility))

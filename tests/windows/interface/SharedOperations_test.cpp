@@ -10,11 +10,15 @@
 #include <vector>
 
 #include "app/ImeView.h"
+#include "app/SoundMgr.h"
+#include "character/Pinokio.h"
 #include "fakes/InterfaceWindowFakes.h"
 #include "fakes/LogCapture.h"
 #include "fakes/RecordingObject.h"
 #include "fakes/UiFakes.h"
 #include "framework/GameDataTables.h"
+#include "framework/GameGlobals.h"
+#include "framework/OptionsRecord.h"
 #include "framework/MsgTable.h"
 #include "platform/base/Clock.h"
 #include "windows/interface/CharacterInfo.h"
@@ -218,6 +222,67 @@ protected:
     std::vector<std::pair<int, int>> lines;
     std::unique_ptr<IFManager> manager;
 };
+
+// Which interface sound plays: the item's own sound number, a character's class voice by its
+// two voice numbers (the own character by its id, others found in the object table), the
+// quest sound; each only while its volume is up, nothing for kind 0, other kinds or id 0.
+TEST_F(ManagerOperations, InterfaceSoundsByKind) {
+    ItemRecord potion;
+    potion.SetU64(ItemRecord::kIdOffset, 1000000065);
+    potion.SetU8(117, 12);
+    GameData().items.push_back(potion);
+    ItemRecord silent;
+    silent.SetU64(ItemRecord::kIdOffset, 1000000066);
+    GameData().items.push_back(silent);
+    Pinokio own, other, mute;
+    own.objectId = 7;
+    own.m_voiceFolders[0] = 3;  // the second number 0 counts as 1
+    other.objectId = 9;
+    other.m_voiceFolders[0] = 4;
+    other.m_voiceFolders[1] = 2;
+    mute.objectId = 11;
+    SetOwnObjectId(7);
+    SetLocalPlayer(&own);
+    const std::string msg = "..\\datas\\interface\\SOUND\\MSG\\";
+    const struct Case {
+        int kind;
+        int64_t id, character;
+        int effects, voices;
+        std::string path;
+        int sampleKind;
+        const OBJECT* source;
+    } cases[] = {
+        {1, 1000000065, 0, 100, 100, ItemSoundPath(12), kSoundKindEffect, nullptr},
+        {1, 1000000065, 0, 0, 100, "", 0, nullptr},
+        {1, 1000000066, 0, 100, 100, "", 0, nullptr},
+        {1, 1000000067, 0, 100, 100, "", 0, nullptr},
+        {2, 35, 7, 100, 100, msg + "3\\1\\35.wav", kSoundKindVoice, &own},
+        {2, 22, 9, 100, 100, msg + "4\\2\\22.wav", kSoundKindVoice, &other},
+        {2, 22, 9, 100, 0, "", 0, nullptr},
+        {2, 22, 11, 100, 100, "", 0, nullptr},
+        {2, 22, 12, 100, 100, "", 0, nullptr},
+        {2, 0, 7, 100, 100, "", 0, nullptr},
+        {3, 4001, 0, 100, 100, QuestSoundPath(4001), kSoundKindEffect, nullptr},
+        {3, 4001, 0, 0, 100, "", 0, nullptr},
+        {0, 35, 7, 100, 100, "", 0, nullptr},
+        {4, 35, 7, 100, 100, "", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("kind " + std::to_string(c.kind) + " id " + std::to_string(c.id) +
+                     " character " + std::to_string(c.character));
+        Options().nEffectVolume = c.effects;
+        Options().nVoiceVolume = c.voices;
+        const InterfaceSound sound = ChooseInterfaceSound(c.kind, c.id, c.character);
+        EXPECT_EQ(sound.path, c.path);
+        if (c.path.empty())
+            continue;
+        EXPECT_EQ(sound.sampleKind, c.sampleKind);
+        EXPECT_EQ(sound.source, c.source);
+    }
+    SetLocalPlayer(nullptr);
+    SetOwnObjectId(-1);
+    ResetOptions();
+}
 
 TEST_F(ManagerOperations, ClassTitles) {
     std::vector<ClassTitleRecord>& titles = GameData().classTitles;

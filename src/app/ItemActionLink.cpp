@@ -1,0 +1,6 @@
+#include "app/ItemActionLink.h"
+
+ItemActionLinkSet& ItemActionLinks() {
+    static ItemActionLinkSet links;
+    return links;
+}
