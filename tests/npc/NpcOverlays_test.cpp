@@ -379,7 +379,8 @@ TEST_F(NpcOverlays_, TheHoldersShowStateAsksForTheScheduledSpeechAndItsHideEndsT
     clock.Set(51001);
     n->StepBalloons(now);
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], std::make_pair(n->objectId, n->npcNumber));
+    EXPECT_EQ(asked[0].first, static_cast<int32_t>(n->objectId));
+    EXPECT_EQ(asked[0].second, n->npcNumber);
     clock.Set(51600);
     n->StepBalloons(now);  // its hide with nothing shown
     EXPECT_EQ(asked.size(), 1u);

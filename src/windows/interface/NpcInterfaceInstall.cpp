@@ -6,7 +6,6 @@
 #include "npc/NPC1.h"
 #include "npc/NpcLinks.h"
 #include "npc/NpcOverlays.h"
-#include "character/CBalloonMng.h"
 #include "character/PinokioAround.h"
 #include "windows/interface/CharacterInfo.h"
 #include "windows/interface/HudBuffs.h"
@@ -52,10 +51,6 @@ void InstallNpcInterface() {
     HudBuffLinks().npcType = [](OBJECT* o) {
         const auto* n = o ? dynamic_cast<const NPC1*>(o) : nullptr;
         return n ? n->TypeQuery() : 0;
-    };
-    l.balloonEvent = [](int32_t objectId, int32_t npcNumber) {
-        if (CBalloonMng* balloons = g_pIFManager ? g_pIFManager->Balloons() : nullptr)
-            balloons->SpeakScheduled(objectId, npcNumber);
     };
     l.stopTimer = [] {
         if (InterTimer* t = Timer())

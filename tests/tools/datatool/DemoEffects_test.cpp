@@ -153,15 +153,16 @@ TEST(DemoEffects, TheCoatGlowIsIndexedAndItsFilesReadBack) {
     const auto& upgrades =
         registry.IndexTables().files[static_cast<size_t>(FX::FxTable::kUpgradeAndItemAse)];
     ASSERT_EQ(upgrades.count(0), 1u);
-    const std::string ring = upgrades.at(0);
+    const std::string ringModel = upgrades.at(0);
     registry.ResetForTests();
 
     auto below = [&dir](std::string game) {  // "..\datas\x" -> the file in the demo folder
         std::replace(game.begin(), game.end(), '\\', '/');
         return dir / game.substr(3);
     };
-    EXPECT_TRUE(ring.size() > 14 && ring.compare(ring.size() - 14, 14, "\\glow_ring.amd") == 0)
-        << ring;
+    EXPECT_TRUE(ringModel.size() > 14 &&
+                ringModel.compare(ringModel.size() - 14, 14, "\\glow_ring.amd") == 0)
+        << ringModel;
     EXPECT_TRUE(std::filesystem::exists(dir / "datas/EFFECT/amd/glow_ring.amd"));
     const FxmFields fxm = datatool::DemoGlowComposite();
     ASSERT_EQ(fxm.objects.size(), 2u);
