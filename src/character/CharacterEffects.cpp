@@ -109,6 +109,8 @@ const char* FxSlotName(FxSlot slot) {
             return "grade-type";
         case FxSlot::kGradeLevel:
             return "grade-level";
+        case FxSlot::kMapAura:
+            return "map-aura";
         case FxSlot::kGradeSpecial:
             return "grade-special";
     }

@@ -215,6 +215,9 @@ struct EffectCreation {
     bool follow = true;  // a grade effect that takes its owner's place once keeps false
 };
 
+// The parts of the arena map's aura set.
+constexpr int kMapAuraParts = 5;
+
 // The template slots of the effect manager a character chooses by number.
 enum class FxSlot {
     kSideMarker,    // 1, 2
@@ -230,6 +233,7 @@ enum class FxSlot {
     kGradeType,     // row, attribute kind
     kGradeLevel,    // row, level
     kGradeSpecial,  // row, 1..2
+    kMapAura,       // 1..5: the arena map's aura set, in its load order
 };
 const char* FxSlotName(FxSlot slot);
 
@@ -378,6 +382,8 @@ struct PinokioEffectState {
     int32_t m_oneShotPending = 0;
     FxClone m_weaponFx, m_kindAura;
     FxClone m_itemPartEffects[4];
+    // The arena map's aura: a copy of every part of the manager's aura set, drawn only there.
+    FxClone m_mapAura[kMapAuraParts];
     int32_t m_gradeEffectsActive = 0;
     FxClone m_gradeTypeEffect, m_gradeLevelEffect, m_gradeSpecialEffect;
     int32_t m_gradeType = 0;

@@ -463,6 +463,16 @@ void PinokioOwnCharacterLink::CreateArrivalEffect(OBJECT* o) {
         p->CreateArrivalEffect();
 }
 
+void PinokioOwnCharacterLink::AddMapAura(OBJECT* o) {
+    if (Pinokio* p = AsPino(o))
+        p->AddMapAura();
+}
+
+void PinokioOwnCharacterLink::Meditation(OBJECT* o, int kind, float x, float z) {
+    if (Pinokio* p = AsPino(o))
+        p->SetMeditationState(kind, x, z);
+}
+
 // ---- the shell's and the model layer's links ----
 
 namespace {

@@ -87,6 +87,8 @@ public:
     void AddEffect(OBJECT* o, int effect, OBJECT* target) override;
     void RemovePetEffect(OBJECT* o) override;
     void CreateArrivalEffect(OBJECT* o) override;
+    void AddMapAura(OBJECT* o) override;
+    void Meditation(OBJECT* o, int kind, float x, float z) override;
 };
 
 class CharacterShadowLinks : public ShadowLinks {

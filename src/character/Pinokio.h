@@ -594,6 +594,14 @@ public:
     void SetFigureEffect(int gender, bool on);
     // The glow of the arrival after a warp: it stays where the character arrived.
     void CreateArrivalEffect();
+    // The arena map's aura: a fresh copy of the manager's aura set on the model, drawn while the
+    // loaded map is the arena's (in place of the item-part effects).
+    void AddMapAura();
+    // The server's meditation state (kind 0 at a point, 1, 2 and 3, 4 the end): the meditation
+    // and initiation effects and the pose motion; other kinds change nothing.
+    void SetMeditationState(int kind, float x, float z);
+    // Turns the character from its position toward a point.
+    void SetPoseAtPosition(const platform::gfx::D3DXVECTOR3& to);
     // The set-item step effect for the worn items (equipment records of 88 bytes) of a faction
     // (1 or 2; -1: the character's record's side); the clone held before goes first.
     void UpdateSetItemEffect(const uint8_t* equipment, size_t size, int faction = -1);

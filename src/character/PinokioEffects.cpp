@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kSoccerMap = 8001;
 constexpr int kBattleMap = 4001;
+constexpr int kArenaMap = 25900;
 constexpr int kMaxOwnerSlot = 9999;
 constexpr int kFireworksEffect = 9;
 constexpr int kHeldEffect = 53;
@@ -94,6 +95,11 @@ void Pinokio::ShowWarpEffect() {
     Attach(m_warpEffect, FxSlot::kWarp, 1, m_instance);
     if (m_warpEffect)
         m_warpEffect->SetLoop(0);
+}
+
+void Pinokio::AddMapAura() {
+    for (int i = 0; i < kMapAuraParts; ++i)
+        Attach(m_mapAura[i], FxSlot::kMapAura, i + 1, m_instance);
 }
 
 void Pinokio::SetOutfitEffect(int outfit) {
@@ -562,6 +568,9 @@ void Pinokio::UpdateAttachedEffects(bool weaponParts) {
                             &m_gradeTypeEffect, &m_gradeLevelEffect, &m_gradeSpecialEffect})
             if (*fx)
                 (*fx)->AttachToModel(m_instance);
+        for (FxClone& fx : m_mapAura)
+            if (fx)
+                fx->AttachToModel(m_instance);
         m_fxInstance = m_instance;
     }
     // 1. Grade auras, by the player's setting, while the weapon is out.
@@ -590,8 +599,12 @@ void Pinokio::UpdateAttachedEffects(bool weaponParts) {
         DrawFx(fx->get(), dt);
     if (map != kSoccerMap)
         DrawFx(m_statusAura.get(), dt);
-    if (map != 25900)
+    if (map == kArenaMap) {
+        for (FxClone& fx : m_mapAura)
+            DrawFx(fx.get(), dt);
+    } else {
         UpdateItemPartEffects();
+    }
     if (m_setItemEffect) {
         m_setItemEffect->AttachToModel(m_instance);
         DrawFx(m_setItemEffect.get(), dt);
@@ -669,6 +682,8 @@ void Pinokio::ReleaseAttachedEffects() {
           &m_gradeTypeEffect, &m_gradeLevelEffect, &m_gradeSpecialEffect})
         fx->reset();
     for (FxClone& fx : m_itemPartEffects)
+        fx.reset();
+    for (FxClone& fx : m_mapAura)
         fx.reset();
     m_gradeEffectsActive = 0;
     DestroyObject(m_gradeUpEffect);

@@ -105,6 +105,38 @@ void Pinokio::RemoveMeditationEffect() {
     DestroyObject(m_meditationEffect);
 }
 
+void Pinokio::SetMeditationState(int kind, float x, float z) {
+    // Each state ends the initiation glow before it; kinds 0 to 3 start a looping one of their
+    // own (glow kinds 0, 2 and 4), so a repeated state never leaves a second glow behind.
+    switch (kind) {
+        case 0:
+            RemoveMeditationEffect();
+            SetPoseAtPosition({x, m_position.y, z});
+            RemoveInitiationEffect();
+            ShowInitiationEffect(0, slotIndex, 1);
+            PlayMotionState(0, 16, 11, 0);
+            return;
+        case 1:
+            RemoveMeditationEffect();
+            RemoveInitiationEffect();
+            ShowInitiationEffect(2, slotIndex, 1);
+            PlayMotionState(2, 17, 12, 0);
+            return;
+        case 2:
+        case 3:
+            RemoveInitiationEffect();
+            ShowInitiationEffect(4, slotIndex, 1);
+            PlayMotionState(0, 0, 0, 0);
+            return;
+        case 4:
+            RemoveInitiationEffect();
+            PlayMotionState(0, 0, 0, 0);
+            return;
+        default:
+            return;
+    }
+}
+
 void Pinokio::CreatePetEffect(int32_t petKind) {
     if (m_petEffect || !PetRecord(m_petId))
         return;

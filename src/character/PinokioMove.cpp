@@ -170,6 +170,13 @@ void Pinokio::SetPoseMatrix(const gfx::D3DXVECTOR3& from, const gfx::D3DXVECTOR3
     m_poseBlend = 0;
 }
 
+void Pinokio::SetPoseAtPosition(const gfx::D3DXVECTOR3& to) {
+    const gfx::D3DXMATRIX current =
+        m_instance ? m_instance->modelMatrix
+                   : gfx::D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    SetPoseMatrix(m_position, to, current);
+}
+
 void Pinokio::UpdatePoseBlend(float dt) {
     if (!m_poseBlendActive)
         return;

@@ -112,6 +112,9 @@ constexpr ElementFile kElements[6] = {{"FIRE", 5},   {"WATER", 6}, {"WIND", 8},
                                       {"POISON", 7}, {"SOUL", 9},  {"BODY", 10}};
 // The entry of an element code (0 FIRE, 1 WATER, 2 WIND, 3 SOUL, 4 BODY, 5 POISON).
 constexpr int kElementEntry[6] = {5, 6, 8, 9, 10, 7};
+// The arena map's aura set: the five meshes no other effect takes (orders 38, 40, 42, 36, 34,
+// "slz2_xj_a" to "slz2_xj_e"), loaded together between the trap and the attribute marks.
+constexpr int kMapAuraOrder[kMapAuraParts] = {38, 40, 42, 36, 34};
 // Zone marker templates 1..5 (codes 11, 22, 33, 44, 55): ice, wind, armour penalty, poison, fire.
 constexpr int kZoneMarkerOrder[5] = {39, 41, 43, 37, 35};
 
@@ -471,6 +474,8 @@ FxComposite* CEffectManager::Template(FxSlot slot, int index, int sub) {
         case FxSlot::kGradeSpecial:
             return in(index, 0, kGradeGroups - 1) && in(sub, 1, 2) ? luxuryFx[sub - 1][index]
                                                                    : nullptr;
+        case FxSlot::kMapAura:
+            return in(index, 1, kMapAuraParts) ? Named(kMapAuraOrder[index - 1]) : nullptr;
     }
     return nullptr;
 }

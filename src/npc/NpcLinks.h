@@ -78,5 +78,8 @@ struct NpcInterfaceLinks {
     // Nothing is kept while the window is not there.
     std::function<void(const NpcWarMarker&)> addWarMarker;
     std::function<void(int32_t npcId)> removeWarMarker;
+    // The balloon holder's show state: the interface's balloons get the NPC's object id and its
+    // number, the key of its speech schedule.
+    std::function<void(int32_t objectId, int32_t npcNumber)> balloonEvent;
 };
 NpcInterfaceLinks& NpcInterface();

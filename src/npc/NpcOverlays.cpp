@@ -16,6 +16,7 @@
 #include "model/D3DModel.h"
 #include "net/CharParser.h"
 #include "npc/NPC1.h"
+#include "npc/NpcLinks.h"
 #include "platform/base/Clock.h"
 #include "platform/gfx/Device.h"
 #include "ui/InterfaceTexture.h"
@@ -548,13 +549,20 @@ void NPC1::RestoreBalloon() {
 void NPC1::StepBalloons(uint32_t now) {
     if (balloonOn && now - balloonTick >= kBalloonTextMs)
         balloonOn = 0;
-    if (!imageBalloonOn)
-        return;
-    if (now - imageBalloonTick >= imageBalloonMs) {
+    if (imageBalloonOn && now - imageBalloonTick >= imageBalloonMs) {
         DropImageBalloon();
         balloonHolder.SetActive(1);
-    } else if (balloonHolder.Tick() == kBalloonHide) {
-        DropImageBalloon();
+        return;
+    }
+    // The holder runs while no balloon is shown too: its show state is when the scheduled
+    // speech asks for the next balloon, which could never come if only a shown one ticked it.
+    const int state = balloonHolder.Tick();
+    if (state == kBalloonHide) {
+        if (imageBalloonOn)
+            DropImageBalloon();
+    } else if (state == kBalloonShow) {
+        if (const auto& event = NpcInterface().balloonEvent; event)
+            event(objectId, npcNumber);
     }
 }
 

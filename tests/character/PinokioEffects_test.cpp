@@ -10,6 +10,7 @@
 
 #include "CharacterTestEnv.h"
 #include "character/CharacterEffects.h"
+#include "character/CharacterLinks.h"
 #include "character/HitNumber.h"
 #include "fakes/EffectFakes.h"
 #include "fakes/LogCapture.h"
@@ -426,6 +427,92 @@ TEST_F(EffectsWorld, StatusAurasInitiationAndPetAura) {
     EXPECT_EQ(p->m_petEffect, nullptr);
     TheCharParser().Pets().erase(40010);
     p->m_petId = -1;
+}
+
+// The arena's aura, as the warp asks for it: a copy of each part of the set on the model, drawn
+// only while the arena map is loaded (the item-part glows take its place elsewhere), and asked
+// again it replaces the copy it had.
+TEST_F(EffectsWorld, TheArenaAuraIsACopyOfTheWholeSetDrawnOnlyOnTheArena) {
+    Pinokio* p = Character();
+    PinokioOwnCharacterLink link;
+    link.AddMapAura(p);
+    for (int i = 0; i < kMapAuraParts; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(NameOf(p->m_mapAura[i]), "map-aura " + std::to_string(i + 1));
+        ASSERT_TRUE(p->m_mapAura[i]);
+        EXPECT_EQ(static_cast<RecordingFx*>(p->m_mapAura[i].get())->attached, p->m_instance);
+    }
+    SetMapNumber(25900);
+    fx->log.clear();
+    p->UpdateAttachedEffects(true);
+    for (int i = 1; i <= kMapAuraParts; ++i)
+        EXPECT_EQ(Count("render map-aura " + std::to_string(i)), 1) << i;
+    SetMapNumber(100);
+    fx->log.clear();
+    p->UpdateAttachedEffects(true);
+    EXPECT_EQ(Count("render map-aura 1"), 0) << "not off the arena";
+    fx->log.clear();
+    link.AddMapAura(p);
+    EXPECT_EQ(Count("release map-aura 1"), 1) << "the old copy goes";
+    EXPECT_EQ(Count("clone map-aura 1"), 1);
+    p->ReleaseAttachedEffects();
+    EXPECT_FALSE(p->m_mapAura[0]);
+    SetMapNumber(0);
+}
+
+// The server's meditation states: which effects each ends and starts, and the pose it plays.
+// Every state lets the initiation glow before it go, so repeating one never stacks glows.
+TEST_F(EffectsWorld, MeditationStatesSwapTheirGlowsAndPlayTheirPose) {
+    struct Case {
+        int kind;
+        bool meditationEnds, initiationEnds;
+        int newGlow;  // -1 none
+        int state, movement, motion;
+    };
+    const Case cases[] = {
+        {0, true, true, 0, 11, 16, 0},  {1, true, true, 2, 12, 17, 2},
+        {2, false, true, 4, 0, 0, 0},   {3, false, true, 4, 0, 0, 0},
+        {4, false, true, -1, 0, 0, 0},  {5, false, false, -1, 7, 9, -1},
+        {-1, false, false, -1, 7, 9, -1},
+    };
+    PinokioOwnCharacterLink link;
+    int32_t id = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Pinokio* p = Character(id++);
+        p->StartSpecialSkillEffect(1, 0);
+        ASSERT_NE(p->m_meditationEffect, nullptr);
+        auto* meditation = static_cast<RecordedEffect*>(p->m_meditationEffect);
+        auto* before = static_cast<RecordedEffect*>(p->ShowInitiationEffect(9, p->slotIndex, 1));
+        ASSERT_NE(before, nullptr);
+        p->m_actionState = 7;
+        p->m_motionState.movement = 9;
+        p->m_position = {10, 0, 10};
+        const size_t glows = fx->Made(EffectKind::kInitiation).size();
+        link.Meditation(p, c.kind, 10, 20);
+        EXPECT_EQ(meditation->destroyed, c.meditationEnds);
+        EXPECT_EQ(p->m_meditationEffect == nullptr, c.meditationEnds);
+        EXPECT_EQ(before->destroyed, c.initiationEnds);
+        const auto made = fx->Made(EffectKind::kInitiation);
+        if (c.newGlow < 0) {
+            EXPECT_EQ(made.size(), glows);
+        } else {
+            ASSERT_EQ(made.size(), glows + 1);
+            EXPECT_EQ(made.back()->creation.id, c.newGlow);
+            EXPECT_EQ(made.back()->creation.owner, p->slotIndex);
+            EXPECT_EQ(made.back()->creation.variant, 1) << "it loops";
+            EXPECT_EQ(p->m_initiationEffect, made.back());
+        }
+        EXPECT_EQ(p->m_actionState, c.state);
+        EXPECT_EQ(p->m_motionState.movement, c.movement);
+        // Kind 0 turns the character toward the point it sits at.
+        EXPECT_EQ(p->m_poseBlendActive, c.kind == 0 ? 1 : 0);
+        if (c.kind == 0) {
+            const gfx::D3DXMATRIX& f = p->m_targetFacing;
+            EXPECT_FLOAT_EQ(f._31, 0.0f);
+            EXPECT_FLOAT_EQ(f._33, -1.0f) << "turned to the point further along z";
+        }
+    }
 }
 
 TEST_F(EffectsWorld, ZoneEffectsAreTheLocalPlayersAndAFailingOneIsDeleted) {

@@ -62,6 +62,7 @@
 #include "framework/DrawLayers.h"
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
+#include "framework/OptionsRecord.h"
 #include "framework/TcComNpcState.h"
 #include "model/AniContainer.h"
 #include "framework/TQPackManager.h"
@@ -194,7 +195,6 @@ namespace {
 // still labelled with it then fails until it is filled.
 const std::set<std::string>& StillToCome() {
     static const std::set<std::string> names = {
-        "effects",
         "wars",
     };
     return names;
@@ -374,7 +374,7 @@ TEST(SeamLabels, OnlySubsystemsStillToComeMayOwnASeam) {
         bool valid;
     } cases[] = {
         {"pets", false},
-        {"effects (gate effects)", true},
+        {"effects (gate effects)", false},
         {"wars (war flag)", true},
         {"HUD actions and gauges (combo picture)", false},
         {"characters", false},
@@ -1141,7 +1141,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                          FILLED(C, SetWarpMarker),
                                          FILLED(C, SetHoldHeight),
                                          FILLED(C, CurrentHeight),
-                                         SEAM(C, AddMapAura, "effects (map aura)"),
+                                         FILLED(C, AddMapAura),
                                          FILLED(C, SendMove),
                                          FILLED(C, RemovePetEffect),
                                          FILLED(C, CreateArrivalEffect),
@@ -1157,7 +1157,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                          FILLED(C, ShowHitNumber),
                                          FILLED(C, ShowMarker),
                                          FILLED(C, SetItemMoveStyle),
-                                         SEAM(C, Meditation, "effects (meditation effect)"),
+                                         FILLED(C, Meditation),
                                      });
     }
     {
@@ -1296,7 +1296,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                           FILLED(C, AddSysMessage),
                                           FILLED(C, AddSysMessageWith),
                                           FILLED(C, ClearOwnPetFlag),
-                                          SEAM(C, HitPatternOption, "effects (hit pattern option)"),
+                                          FILLED(C, HitPatternOption),
                                           FILLED(C, StoreOwnJobGrade),
                                           FILLED(C, WarOverlaySide),
                                           FILLED(C, WarOverlayTeam),
@@ -2029,9 +2029,9 @@ TEST_F(CompositionRoot, HudBuffLinksAreFilledOrNamedSeams) {
                {
                    MEMBER(b, characterDebuffIcon, nullptr),
                    MEMBER(b, npcDebuffIcon, nullptr),
-                   MEMBER(b, clearOwnLinkedEffect, "effects (linked effects)"),
-                   MEMBER(b, clearLinkedEffect, "effects (linked effects)"),
-                   MEMBER(b, effect20Mark, "effects (effect-20 mark)"),
+                   MEMBER(b, clearOwnLinkedEffect, nullptr),
+                   MEMBER(b, clearLinkedEffect, nullptr),
+                   MEMBER(b, effect20Mark, nullptr),
                    MEMBER(b, sendMoveInPlace, nullptr),
                    MEMBER(b, transformed, nullptr),
                    MEMBER(b, setTransformed, nullptr),
@@ -2041,7 +2041,7 @@ TEST_F(CompositionRoot, HudBuffLinksAreFilledOrNamedSeams) {
                    MEMBER(b, setEffectSet0, nullptr),
                    MEMBER(b, askSpecialUse, nullptr),
                    MEMBER(b, npcType, nullptr),
-                   MEMBER(b, startFade, "effects (special-use fades)"),
+                   MEMBER(b, startFade, nullptr),
                    MEMBER(b, reloadWeapon, nullptr),
                    MEMBER(b, ownWeaponItem, nullptr),
                    MEMBER(b, ownModelLetter, nullptr),
@@ -3091,6 +3091,68 @@ TEST_F(CompositionRoot, TheHudsGradeMessagesReachTheCharactersAurasAndNpcHeights
     hud.gradeEffect(&npc, 7);
     EXPECT_FLOAT_EQ(hud.npcModelHeight(&npc), 10.0f) << "no model: the default height";
     EXPECT_FLOAT_EQ(hud.npcModelHeight(&p), 0.0f);
+}
+
+// The buffs' effects on a character: a linked skill's end and stat effect 15 take the grade-up
+// aura away, stat effect 20 switches the looping fortune mark; a special use's fade frames the
+// other character with its style; an NPC's hit pattern follows the effect option; the server's
+// meditation states play their pose on the character; an NPC's balloon holder asks the
+// interface's balloons for its scheduled speech.
+TEST_F(CompositionRoot, BuffEffectsFadesHitPatternsMeditationAndBalloonsReachTheirOwners) {
+    const HudBuffLinkSet& b = HudBuffLinks();
+    ASSERT_TRUE(b.clearOwnLinkedEffect && b.clearLinkedEffect && b.effect20Mark && b.startFade);
+    OwnCharacterLink& own = *GameEntryLinks().character;
+    struct Held final : EffectObject {} aura;
+    Pinokio player, other;
+    own.MakeLocalPlayer(&player);
+    player.m_gradeUpEffect = &aura;
+    other.m_gradeUpEffect = &aura;
+    b.clearOwnLinkedEffect();
+    EXPECT_EQ(player.m_gradeUpEffect, nullptr);
+    EXPECT_EQ(other.m_gradeUpEffect, &aura) << "only the own character's";
+    b.clearLinkedEffect(&other);
+    EXPECT_EQ(other.m_gradeUpEffect, nullptr);
+    b.effect20Mark(&other, true);
+    EXPECT_EQ(other.m_fortuneB, 1);
+    EXPECT_EQ(other.m_fortuneA, 0);
+    b.effect20Mark(&other, false);
+    EXPECT_EQ(other.m_fortuneB, 0);
+    own.MakeLocalPlayer(nullptr);
+
+    b.startFade(5000, &other, 4);
+    ScrFader* fader = nullptr;
+    for (int i = 0; i < kObjectListSize && !fader; ++i)
+        fader = dynamic_cast<ScrFader*>(ObjectAt(i));
+    ASSERT_NE(fader, nullptr);
+    EXPECT_EQ(fader->FocusObject(), &other);
+    EXPECT_EQ(fader->state, 4);
+    EXPECT_EQ(fader->Mode(), kScrFaderModeNear);
+    delete fader;
+    ResetKeyHandlersForTests();
+
+    ParserWindowsLink& windows = *ParserLinks().windows;
+    Options().bSkillEffects = 0;
+    EXPECT_FALSE(windows.HitPatternOption());
+    Options().bSkillEffects = 1;
+    EXPECT_TRUE(windows.HitPatternOption());
+
+    own.Meditation(&other, 1, 0, 0);
+    EXPECT_EQ(other.m_actionState, 12);
+    EXPECT_EQ(other.m_motionState.movement, 17);
+    own.Meditation(&other, 4, 0, 0);
+    EXPECT_EQ(other.m_actionState, 0);
+
+    // The balloon holder's show state reaches the manager's balloons: an NPC whose number has
+    // no speech schedule stops asking.
+    ASSERT_TRUE(NpcInterface().balloonEvent);
+    auto manager = std::make_unique<IFManager>();
+    ASSERT_NE(manager->Balloons(), nullptr);
+    NPC1 npc(5, kNpcLayer, kNpcClass);
+    npc.objectId = 10050;
+    npc.balloonHolder.period = 1000;
+    NpcInterface().balloonEvent(npc.objectId, 15001);
+    EXPECT_EQ(npc.balloonHolder.period, 0u);
+    manager.reset();
 }
 
 // An attack on several at once gives the NPC the server's list: ids, damages and results in

@@ -400,4 +400,32 @@ TEST_F(Manager, TheWarNpcsMarkIsACopyOfItsSidesMeshWhereTheNpcPutsIt) {
     NpcEffects() = saved;
 }
 
+// The arena's aura set is the five meshes no other effect takes, in their load order a to e; a
+// part whose mesh is missing gives no template and the others stay.
+TEST_F(Manager, TheArenaAuraSetIsTheFiveUnclaimedMeshesInLoadOrder) {
+    for (const char* part : {"a", "c", "d"})
+        File(std::string("datas/Effect/AMD/slz2_xj_") + part + ".Amd",
+             asefile::WriteAseModel(Triangle()));
+    platform::fs::InvalidateCache();
+    auto* m = new CEffectManager;
+    m->Init(dev.device);
+    const struct {
+        int index;
+        CFXManager* expected;
+    } cases[] = {
+        {1, m->namedFx[37]}, {2, nullptr}, {3, m->namedFx[41]}, {4, m->namedFx[35]},
+        {5, nullptr},        {0, nullptr}, {6, nullptr},
+    };
+    ASSERT_NE(m->namedFx[37], nullptr);
+    ASSERT_NE(m->namedFx[41], nullptr);
+    ASSERT_NE(m->namedFx[35], nullptr);
+    EXPECT_LT(At("..\\datas\\Effect\\AMD\\slz2_xj_a.Amd"),
+              At("..\\datas\\Effect\\AMD\\slz2_xj_e.Amd"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(m->Template(FxSlot::kMapAura, c.index), c.expected);
+    }
+    delete m;
+}
+
 }  // namespace

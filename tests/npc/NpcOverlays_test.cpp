@@ -8,7 +8,9 @@
 #include "fakes/NetFakeSocket.h"
 #include "framework/GameGlobals.h"
 #include "net/CLSock.h"
+#include "npc/NpcLinks.h"
 #include "npc/NpcOverlays.h"
+#include "platform/base/Clock.h"
 #include "npc/NpcTestWorld.h"
 
 namespace {
@@ -353,6 +355,46 @@ TEST_F(NpcOverlays_, TheImageBalloonShowsOnlyWithinAHundredOfThePlayer) {
     EXPECT_EQ(n->imageBalloonOn, 1);
     n->StepBalloons(now + 3000);
     EXPECT_EQ(n->imageBalloonOn, 0);
+}
+
+// The balloon holder's show state asks the interface for the NPC's scheduled speech by object
+// id and number, with no balloon shown as well as with one; its hide state takes a shown
+// balloon down.
+TEST_F(NpcOverlays_, TheHoldersShowStateAsksForTheScheduledSpeechAndItsHideEndsTheBalloon) {
+    platform::base::ManualClock clock{50000};
+    platform::base::SetClockSource(&clock);
+    struct Restore {
+        ~Restore() {
+            NpcInterface().balloonEvent = nullptr;
+            platform::base::SetClockSource(nullptr);
+        }
+    } restore;
+    std::vector<std::pair<int32_t, int32_t>> asked;
+    NpcInterface().balloonEvent = [&](int32_t id, int32_t number) { asked.push_back({id, number}); };
+    n->balloonHolder.period = 1000;
+    n->balloonHolder.showTime = 500;
+    n->balloonHolder.lastToggle = 50000;
+    n->StepBalloons(now);
+    EXPECT_TRUE(asked.empty()) << "not before the period";
+    clock.Set(51001);
+    n->StepBalloons(now);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, static_cast<int32_t>(n->objectId));
+    EXPECT_EQ(asked[0].second, n->npcNumber);
+    clock.Set(51600);
+    n->StepBalloons(now);  // its hide with nothing shown
+    EXPECT_EQ(asked.size(), 1u);
+
+    auto* picture = reinterpret_cast<rozu::cTexture*>(static_cast<uintptr_t>(77));
+    n->SetBalloonImage(10, 20, 3, picture);
+    n->balloonHolder.showTime = 500;
+    clock.Set(52700);
+    n->StepBalloons(now + 1);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(n->imageBalloonOn, 1);
+    clock.Set(53300);
+    n->StepBalloons(now + 2);
+    EXPECT_EQ(n->imageBalloonOn, 0) << "the hide state ends the shown balloon";
 }
 
 TEST_F(NpcOverlays_, TheCastingGaugeRunsDownAndEndsTheCastInTheFrameUpdate) {

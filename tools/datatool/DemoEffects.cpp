@@ -191,9 +191,10 @@ FxmFields DemoGlowComposite() {
 std::vector<FxIndexSection> DemoFxIndex() {
     return {{"<item_parts_effect>", {{kDemoGlowItem, "CLOTHES", "coat_glow.fxm"}}},
             // The weapon trail and the first war-merit aura by number, beside the manager's own
-            // copies.
+            // copies; upgrade effect 0, the auto-play window's range ring, is the flat ring
+            // model the glow composite draws too.
             {"<mugong_trail_sword>", {{1, "", "StripSwordTrail_common.fx"}}},
-            {"<upgrade_and_item_ase>", {{1, "", "AuraBlueMH3rd.AMD"}}}};
+            {"<upgrade_and_item_ase>", {{0, "", "glow_ring.amd"}, {1, "", "AuraBlueMH3rd.AMD"}}}};
 }
 
 asefile::Scene DemoAuraModel() {

@@ -8,6 +8,7 @@
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
 #include "net/CLSock.h"
+#include "npc/NpcLinks.h"
 #include "platform/base/Clock.h"
 #include "ui/EditBox.h"
 #include "ui/InterWindow.h"
@@ -151,6 +152,12 @@ void InstallChatWorld() {
             speaker->m_balloon = 0;
     };
     w.balloons = []() -> CBalloonMng* { return g_pIFManager ? g_pIFManager->Balloons() : nullptr; };
+    // An NPC's balloon holder says show: the balloons look up the speech scheduled under the
+    // NPC's number.
+    NpcInterface().balloonEvent = [](int32_t objectId, int32_t npcNumber) {
+        if (CBalloonMng* balloons = g_pIFManager ? g_pIFManager->Balloons() : nullptr)
+            balloons->SpeakScheduled(objectId, npcNumber);
+    };
     // The bag's shout items lose their in-use mark through the inventory's slot queries.
     w.clearShoutItemMarks = [] {
         const auto slots = static_cast<int>(Ask(S::kInterInventory, Q::kItemSlotCount));

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/KeyHandler.h"
+#include "app/ScrFader.h"
 #include "character/CPinoDeburp.h"
 #include "character/Pinokio.h"
 #include "character/PinokioFight.h"
@@ -23,6 +25,7 @@
 namespace {
 
 constexpr const char* kStripFolder = "..\\datas\\interface\\DATA\\";
+constexpr int kSpecialUseFadeKey = 120;  // the left mouse button
 
 InterMAIN* Hud() {
     return g_pIFManager ? dynamic_cast<InterMAIN*>(
@@ -194,5 +197,29 @@ void InstallHudBuffLinks() {
     links.setEffectSet0 = [](OBJECT* character) {
         if (auto* p = dynamic_cast<Pinokio*>(character))
             p->SetEffectSet0();
+    };
+    // The effect a skill buff of 440..449 or stat effect 15 keeps on its character is the
+    // grade-up aura: it goes with the buff.
+    links.clearOwnLinkedEffect = [] {
+        if (Pinokio* own = OwnPinokio())
+            own->EndGradeUpAura();
+    };
+    links.clearLinkedEffect = [](OBJECT* character) {
+        if (auto* p = dynamic_cast<Pinokio*>(character))
+            p->EndGradeUpAura();
+    };
+    // Stat effect 20 shows as the looping fortune mark (mark 2) for as long as it lasts.
+    links.effect20Mark = [](OBJECT* character, bool on) {
+        if (auto* p = dynamic_cast<Pinokio*>(character))
+            p->SetMarkAB(2, on ? 1 : 0);
+    };
+    // A special use's fade frames the other character; its style byte goes into that
+    // character's state record each frame, and the left button cuts it short.
+    links.startFade = [](uint32_t ms, OBJECT* target, int style) {
+        if (!target)
+            return;
+        auto* fader = new ScrFader(kScrFaderModeNear, ms, target->slotIndex);
+        fader->state = static_cast<uint8_t>(style);
+        AddKeyHandler(kSpecialUseFadeKey, fader);
     };
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "character/CharacterEffects.h"
 #include "character/Pinokio.h"
 #include "framework/GameGlobals.h"
 #include "framework/LogMgr.h"
@@ -255,6 +256,9 @@ public:
         if (g_pIFManager)
             g_pIFManager->m_bPetExpReceived = 0;
     }
+    // An NPC's strike shows its hit pattern on the struck character while the player keeps the
+    // skill and hit effects on (the options' effect switch).
+    bool HitPatternOption() override { return EffectsSwitchedOn(); }
     // The job grade message (126) of the own character's name goes into the own record too.
     void StoreOwnJobGrade(int8_t grade) override {
         OwnCharacterInfo().grade = static_cast<uint8_t>(grade);

@@ -149,12 +149,21 @@ TEST(DemoEffects, TheCoatGlowIsIndexedAndItsFilesReadBack) {
     const auto& parts = registry.IndexTables().itemParts;
     ASSERT_EQ(parts.count(FX::ItemPartsNumber(datatool::kDemoGlowItem) * 10 + 0), 1u);
     EXPECT_EQ(parts.begin()->second, "..\\datas\\fx\\coat_glow.fxm");
+    // Upgrade effect 0 (the auto-play range ring) names a model the demo writes.
+    const auto& upgrades =
+        registry.IndexTables().files[static_cast<size_t>(FX::FxTable::kUpgradeAndItemAse)];
+    ASSERT_EQ(upgrades.count(0), 1u);
+    const std::string ringModel = upgrades.at(0);
     registry.ResetForTests();
 
     auto below = [&dir](std::string game) {  // "..\datas\x" -> the file in the demo folder
         std::replace(game.begin(), game.end(), '\\', '/');
         return dir / game.substr(3);
     };
+    EXPECT_TRUE(ringModel.size() > 14 &&
+                ringModel.compare(ringModel.size() - 14, 14, "\\glow_ring.amd") == 0)
+        << ringModel;
+    EXPECT_TRUE(std::filesystem::exists(dir / "datas/EFFECT/amd/glow_ring.amd"));
     const FxmFields fxm = datatool::DemoGlowComposite();
     ASSERT_EQ(fxm.objects.size(), 2u);
     EXPECT_EQ(fxm.followBone.value_or(""), "Bip01 Spine");
