@@ -166,6 +166,7 @@
 #include "windows/npcservice/InterNPCWarTwo.h"
 #include "windows/npcservice/InterNpcWarToogi.h"
 #include "windows/npcservice/InterWar.h"
+#include "windows/npcservice/InterWarStateMap.h"
 #include "framework/WarState.h"
 #include "model/D3DModel.h"
 #include "npc/CDoor.h"
@@ -192,11 +193,10 @@ namespace {
 
 // The subsystems still to come, by name. A seam carries one of these names, optionally followed
 // by " (what of it)". When a subsystem lands, its issue takes the name off this list: every slot
-// still labelled with it then fails until it is filled.
+// still labelled with it then fails until it is filled. Every subsystem has landed: the list is
+// empty, so no slot may stay a seam.
 const std::set<std::string>& StillToCome() {
-    static const std::set<std::string> names = {
-        "wars",
-    };
+    static const std::set<std::string> names = {};
     return names;
 }
 
@@ -208,6 +208,9 @@ const std::set<std::string>& LandedLayers() {
         "model",      "model manager",     "character",      "characters",
         "interface manager", "main HUD",   "mini map",       "pre-game screens",
         "music player",
+        "NPCs",       "pets",              "effects",        "slot controls",
+        "item windows", "NPC services",    "wars",           "skills",
+        "HUD actions and gauges", "text input",
     };
     return names;
 }
@@ -375,7 +378,7 @@ TEST(SeamLabels, OnlySubsystemsStillToComeMayOwnASeam) {
     } cases[] = {
         {"pets", false},
         {"effects (gate effects)", false},
-        {"wars (war flag)", true},
+        {"wars (war flag)", false},
         {"HUD actions and gauges (combo picture)", false},
         {"characters", false},
         {"characters (look record)", false},
@@ -389,6 +392,8 @@ TEST(SeamLabels, OnlySubsystemsStillToComeMayOwnASeam) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(SeamLabelFault(c.label).empty(), c.valid) << c.label;
+    // A subsystem that has landed is refused as a landed layer, which tells the reader to fill it.
+    EXPECT_NE(SeamLabelFault("wars (war flag)").find("has landed"), std::string::npos);
     for (const std::string& name : StillToCome())
         EXPECT_FALSE(LandedLayers().count(name)) << name << " is both landed and still to come";
     EXPECT_TRUE(IsNotASeam("not a seam: nothing calls it"));
@@ -797,6 +802,10 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(mg, toggleMailList, nullptr),
                    MEMBER(mg, hudAction, nullptr),
                    MEMBER(mg, warSelection, nullptr),
+                   MEMBER(mg, warWindowState, nullptr),
+                   MEMBER(mg, requestedWarpMap, nullptr),
+                   MEMBER(mg, clearWarpRequest, nullptr),
+                   MEMBER(mg, takePendingMove, nullptr),
                    MEMBER(mg, keyDown, "not a seam: the manager's own held-Ctrl flag answers without it"),
                    MEMBER(mg, rebuiltMugong, nullptr),
                    MEMBER(mg, send, nullptr),
@@ -899,8 +908,8 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    MEMBER(ha, side, nullptr),
                    MEMBER(ha, ownLevel, nullptr),
                    MEMBER(ha, jobGrade, nullptr),
-                   MEMBER(ha, warCode, "wars (own war code)"),
-                   MEMBER(ha, warFlag, "wars (war flag)"),
+                   MEMBER(ha, warCode, nullptr),
+                   MEMBER(ha, warFlag, nullptr),
                    MEMBER(ha, command60, nullptr),
                    MEMBER(ha, startAttack, nullptr),
                    MEMBER(ha, pickUpNearest, nullptr),
@@ -1183,15 +1192,15 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                            FILLED(C, SetBaseLookValue),
                                            FILLED(C, ClearMinimapTarget),
                                            FILLED(C, SetMiniMap),
-                                           SEAM(C, SetWarWindowState, "wars (war window state on map 8001)"),
+                                           FILLED(C, SetWarWindowState),
                                            FILLED(C, CloseWindowsOnWarp),
                                            FILLED(C, CloseTownWindows),
                                            FILLED(C, ResetWar),
-                                           SEAM(C, RequestedDestinationMap, "wars (warp request)"),
-                                           SEAM(C, ClearWarpRequest, "wars (warp request)"),
+                                           FILLED(C, RequestedDestinationMap),
+                                           FILLED(C, ClearWarpRequest),
                                            FILLED(C, HideWarPanels),
                                            FILLED(C, ClearCharmFlags),
-                                           SEAM(C, TakePendingMove, "wars (pending move)"),
+                                           FILLED(C, TakePendingMove),
                                            FILLED(C, HidePetGauge),
                                            FILLED(C, SetInCombat),
                                            FILLED(C, StartSkillCoolTime),
@@ -1959,7 +1968,7 @@ TEST_F(CompositionRoot, ItemUseLinksAreFilledOrNamedSeams) {
                    MEMBER(u, pendingAction, nullptr),
                    MEMBER(u, setPendingAction, nullptr),
                    MEMBER(u, tradeOpen, nullptr),
-                   MEMBER(u, cameraViewState, "wars (camera view state)"),
+                   MEMBER(u, cameraViewState, nullptr),
                    MEMBER(u, buffFamily, nullptr),
                    MEMBER(u, lastGuardedResult, nullptr),
                    MEMBER(u, bloodBattleAllows, nullptr),
@@ -2423,6 +2432,75 @@ TEST_F(CompositionRoot, TheWarStonesKindAndTheSpecialWarMapAreTheWorlds) {
     SetMapNumber(saved);
 }
 
+// A zone move asks the war windows through the interface: the NPC box's map warp gives its
+// destination and ends its request (the destination stays for the move's answers), a warp off
+// the battle map puts the blood-battle leave box away, a landed warp takes a guard warp off the
+// count of those under way. Without the windows every answer is "nothing there".
+TEST_F(CompositionRoot, AZoneMoveReachesTheWarWindowsThroughTheInterface) {
+    auto manager = std::make_unique<IFManager>();
+    auto* box = dynamic_cast<InterNpc*>(manager->Window(InterfaceWindowSlot::kInterNpc));
+    ASSERT_NE(box, nullptr);
+    EntryInterfaceLink& e = *GameEntryLinks().windows;
+    box->warpRequest.map = 801;
+    box->warpRequest.pending = 1;
+    box->warpRequest.npc = 56;
+    EXPECT_EQ(e.RequestedDestinationMap(), 801);
+    e.ClearWarpRequest();
+    EXPECT_EQ(box->warpRequest.pending, 0);
+    EXPECT_EQ(box->warpRequest.npc, 0);
+    EXPECT_EQ(e.RequestedDestinationMap(), 801);
+
+    auto* entry = dynamic_cast<InterNPCBloodBattle*>(box->Service(NpcServiceWindow::kBloodBattle));
+    ASSERT_NE(entry, nullptr);
+    entry->OpenLeaveBoxNow();
+    e.SetWarWindowState(1);
+    EXPECT_TRUE(entry->leaveBox->visible);
+    e.SetWarWindowState(0);
+    EXPECT_FALSE(entry->leaveBox->visible);
+    EXPECT_EQ(entry->leaveStamp, 0u);
+
+    InterNPCWarTwo* hud = TheSecondStage();
+    ASSERT_TRUE(hud && hud->guardWarp);
+    {
+        SentRequests out;
+        hud->guardWarp->SendGuardWarp(2);
+        EXPECT_EQ(out.sent.size(), 1u);
+    }
+    EXPECT_EQ(hud->guardWarp->pendingMoves, 1);
+    e.TakePendingMove();
+    EXPECT_EQ(hud->guardWarp->pendingMoves, 0);
+
+    manager.reset();
+    EXPECT_EQ(e.RequestedDestinationMap(), 0);
+    e.ClearWarpRequest();
+    e.SetWarWindowState(0);
+    e.TakePendingMove();
+}
+
+// The main bar's faction challenge waits for a running war, its PK mode for a war server (the
+// chosen server's kind); the teleport charms wait for the camera's close-up to end.
+TEST_F(CompositionRoot, TheWarFlagAndCodeAreTheWarsAndTheServersAndTheViewStateTheCameras) {
+    const HudActionLinks& h = HudActions();
+    ClearWarState();
+    EXPECT_EQ(h.warFlag(), 0);
+    TheWarState().running = 1;
+    EXPECT_EQ(h.warFlag(), 1);
+    ClearWarState();
+
+    const LoadingServerKindSource savedKind = GetLoadingServerKindSource();
+    SetLoadingServerKindSource([] { return 13; });
+    EXPECT_EQ(h.warCode(), 13);
+    SetLoadingServerKindSource(nullptr);
+    EXPECT_EQ(h.warCode(), 0);
+    SetLoadingServerKindSource(savedKind);
+
+    const ItemUseLinkSet& u = ItemUseLinks();
+    for (const int state : {1, 2, 0}) {
+        SharedCamera().closeUpState = state;
+        EXPECT_EQ(u.cameraViewState(), state);
+    }
+}
+
 // The action window's force-war panel and the chat window's war lines reach the force-war
 // window the NPC box holds.
 TEST_F(CompositionRoot, TheForceWarPanelAndWarChatLinesReachTheForceWarWindow) {
@@ -2574,6 +2652,8 @@ TEST_F(CompositionRoot, TheSecondStageTakesItsHandOffs) {
                                   MEMBER(t, placeEffect, nullptr),
                                   MEMBER(t, ownPosition, nullptr),
                                   MEMBER(t, restoreFogAndLight, nullptr),
+                                  MEMBER(t, miniMapWarPanel, nullptr),
+                                  MEMBER(t, optionsTipDraw, nullptr),
                               });
     // The trap NPCs' markers and the war NPCs' side marks reach the second stage and the
     // effect manager.
@@ -2622,6 +2702,20 @@ TEST_F(CompositionRoot, TheSecondStageTakesItsHandOffs) {
     t.guardMessage(guard.objectId, 2, 1);
     EXPECT_EQ(t.guardSide(guard.objectId), 1);
     EXPECT_FALSE(t.guardHp(guard.objectId + 1, 1, 1)) << "no such guard";
+    // While the HUD runs the state map takes the mini map's corner and the options tip beside
+    // it stops drawing; the reset gives both back.
+    auto* mini = dynamic_cast<InterMiniMap*>(manager->Window(InterfaceWindowSlot::kInterMiniMap));
+    auto* options = dynamic_cast<InterOption*>(manager->Window(InterfaceWindowSlot::kInterOption));
+    ASSERT_TRUE(mini && mini->m_pCollapsed && mini->m_pExpanded && mini->m_pWide);
+    ASSERT_TRUE(options && options->m_pTipFrame);
+    two->BeginHud();
+    EXPECT_FALSE(mini->m_pCollapsed->visible || mini->m_pExpanded->visible ||
+                 mini->m_pWide->visible);
+    EXPECT_FALSE(options->m_pTipFrame->DrawEnabled());
+    two->ResetHud();
+    EXPECT_TRUE(mini->m_pExpanded->visible);
+    EXPECT_FALSE(mini->m_pCollapsed->visible || mini->m_pWide->visible);
+    EXPECT_TRUE(options->m_pTipFrame->DrawEnabled());
     manager.reset();
     EXPECT_EQ(TheSecondStage(), nullptr);
     EXPECT_EQ(parser.SideBearer(0), -1);

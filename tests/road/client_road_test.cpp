@@ -1495,6 +1495,7 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
          {"\nnpc talk asked : 5", "\nnpc box 5 shown", "\narena request : action 10 value 25900",
           "\narena answer : kind 10 result 1", "\narena request : action 11 value 25900",
           "\narena answer : kind 20 result 0 value 7", "\narena request : action 21 value 7",
+          "\nforce war message : sub 2 code 14", "\nwar two hud reset",
           "Map Loading Success : 25900", "\narena answer : kind 30 result 3 value 15522",
           "\narena champion 5 shown", "shot-arena.png : 1"}) {
         const size_t found = log.find(line, at);
@@ -1504,6 +1505,7 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     for (const char* line : {"arena: the keeper comes in as npc 10960 (103)",
                              "arena request : action 10 value 25900 (289)",
                              "arena: entry open (290 kind 10 result 1)",
+                             "arena: the force war of map 4001 is reset first (8723 sub 2 code 14)",
                              "arena: offer taken, warp to map 25900 (290 kind 22, 121)",
                              "arena: champion 5 announced (290 kind 30 result 3 kind 15522)"})
         EXPECT_TRUE(Contains(slog, line)) << line;

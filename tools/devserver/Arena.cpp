@@ -6,7 +6,8 @@
 // 30 result 3, NPC kind 15522), the countdown starts at 60 s (kind 40), both sides' members come
 // (kind 71: Hero and the character on side 1, the walker on side 2), and once the champion's
 // picture has had its time (some 25 s) the war ends with the board (kind 50 result 4). A no
-// (action 22) is answered 22 with -1; the leave (action 80) is logged. The chat line "arena"
+// (action 22) is answered 22 with -1; the leave (action 80) is logged. A yes taken on map 4001
+// first resets the force war's second stage there (8723 sub 2 code 14 of war type 2). The chat line "arena"
 // brings the keeper beside the character on any map.
 #include <string>
 
@@ -21,6 +22,8 @@ namespace {
 
 constexpr uint16_t kArenaRequest = 289, kArenaAnswer = 290, kUserWarp = 121;
 constexpr int32_t kArenaMap = 25900;
+constexpr uint16_t kForceWar = 8723;
+constexpr int32_t kWarTwoMap = 4001;
 constexpr uint32_t kOffer = 7;
 constexpr uint32_t kChampionKind = 15522;  // champion 5
 constexpr uint32_t kCountdownSeconds = 60;
@@ -115,6 +118,12 @@ bool Server::ArenaRequest(Connection& c, const Bytes& packet) {
         case 21: {
             EmitGame(c, c.id, kArenaAnswer, Answer(22, 1, value));
             Character* ch = CharacterOf(c);
+            // The second stage of the force war stays behind on map 4001: it is reset (its
+            // state map closes) before the character goes.
+            if (ch && ch->map == kWarTwoMap) {
+                EmitGame(c, c.id, kForceWar, ForceWarBody(2, 0, 14, 0, 0, 0, 0, 2));
+                Log(c, "arena: the force war of map 4001 is reset first (8723 sub 2 code 14)");
+            }
             Bytes warp;
             ByteWriter w(warp);
             w.F32(options_.start_x);

@@ -2,7 +2,9 @@
 // today's schedule (6322): two battles of today, one at a single place at 19:00 and one between
 // two places at 21:30, and one of tomorrow that the client leaves out; the list's time stamp is
 // now. An entry (6321) is answered with the battle's question (6329, shown); the answer (6330)
-// OK starts the battle's countdown of 90 s (6331), cancel starts nothing.
+// OK starts the battle's countdown of 90 s (6331) and opens the battle: the map's gates 0 and 2
+// open and 1, 3 and 4 close (6323), the first phase's banner and a text naming the character
+// are announced (6320); cancel starts nothing.
 #include <ctime>
 #include <string>
 
@@ -17,6 +19,23 @@ namespace {
 constexpr uint16_t kEnter = 6321, kSchedule = 6322, kQuestion = 6329, kAnswer = 6330,
                    kCountdown = 6331;
 constexpr uint32_t kCountdownSeconds = 90;
+constexpr uint16_t kAnnouncement = 6320, kGates = 6323;
+constexpr uint16_t kGateStates[5] = {1, 0, 1, 0, 0};
+constexpr uint32_t kFirstPhaseBanner = 1;  // "first_war_start_50.bmp"
+constexpr uint32_t kEnteredText = 4900;    // "%s has entered, the gates stand open!"
+
+// A war announcement (6320): kind 1 a text of the band with its first argument, 2 a banner.
+Bytes Announcement(uint16_t kind, uint32_t number, const std::string& first) {
+    Bytes b;
+    ByteWriter w(b);
+    w.U16(kind);
+    w.U16(0);
+    w.U32(number);
+    w.FixedText(first, 21);
+    w.FixedText("", 21);
+    w.FixedText("", 22);
+    return b;
+}
 
 struct Battle {
     uint16_t notice, entry;
@@ -106,6 +125,17 @@ bool Server::BloodBattleRequest(Connection& c, const Bytes& packet) {
         w.U32(kCountdownSeconds);
         EmitGame(c, c.id, kCountdown, t);
         Log(c, "blood battle : countdown of " + std::to_string(kCountdownSeconds) + " s (6331)");
+        Bytes gates;
+        ByteWriter g(gates);
+        for (uint16_t state : kGateStates)
+            g.U16(state);
+        EmitGame(c, 0, kGates, gates);
+        const Character* ch = CharacterOf(c);
+        const std::string name = ch ? ch->name : "Hero";
+        EmitGame(c, 0, kAnnouncement, Announcement(2, kFirstPhaseBanner, ""));
+        EmitGame(c, 0, kAnnouncement, Announcement(1, kEnteredText, name));
+        Log(c, "blood battle : gates 1 0 1 0 0, banner 1 and text 4900 naming " + name +
+                   " (6323, 6320)");
     }
     return true;
 }

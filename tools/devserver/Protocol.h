@@ -172,6 +172,10 @@ Bytes FrameGamePacket(const Bytes& packet);
 Bytes MakeBundle(const std::vector<Bytes>& packets);
 // A login-session message; the length field is the body length unless given.
 Bytes MakeSessionPacket(uint16_t opcode, const Bytes& body, int length_field = -1);
+// The 46-byte body of a force-war message (8723): sub-command, war type (1 the group war of map
+// 801, 2 the second stage of map 4001), the war key 31, six values and the name slot.
+Bytes ForceWarBody(uint16_t sub, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e = 0,
+                   uint32_t f = 0, uint16_t warType = 1);
 
 enum class CutResult { kPacket, kNeedMore, kBad };
 

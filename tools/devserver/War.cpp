@@ -102,19 +102,6 @@ Bytes Notice(uint8_t kind, int16_t seconds, int32_t left, int32_t right) {
     return b;
 }
 
-Bytes ForceWarBody(uint16_t sub, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e = 0,
-                   uint32_t f = 0, uint16_t warType = 1) {
-    Bytes out;
-    ByteWriter w(out);
-    w.U16(sub);
-    w.U16(warType);  // 1 the group war of map 801, 2 the second stage of map 4001
-    w.U16(31);  // the war key
-    w.U16(0);
-    for (uint32_t v : {a, b, c, d, e, f})
-        w.U32(v);
-    w.Zeros(14);  // the player name slot
-    return out;
-}
 
 void MemberRecord(ByteWriter& w, uint32_t id, uint8_t side, const std::string& name,
                   int16_t rankKey) {
@@ -132,6 +119,20 @@ void MemberRecord(ByteWriter& w, uint32_t id, uint8_t side, const std::string& n
 }
 
 }  // namespace
+
+Bytes ForceWarBody(uint16_t sub, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e,
+                   uint32_t f, uint16_t warType) {
+    Bytes out;
+    ByteWriter w(out);
+    w.U16(sub);
+    w.U16(warType);  // 1 the group war of map 801, 2 the second stage of map 4001
+    w.U16(31);  // the war key
+    w.U16(0);
+    for (uint32_t v : {a, b, c, d, e, f})
+        w.U32(v);
+    w.Zeros(14);  // the player name slot
+    return out;
+}
 
 void Server::WarTick(Connection& c) {
     if (!options_.war_demo || c.closed || !c.in_world || c.war_step < 0)

@@ -63,6 +63,21 @@ public:
         if (ManagerMessages().resetWar)
             ManagerMessages().resetWar();
     }
+    void SetWarWindowState(int state) override {
+        if (ManagerMessages().warWindowState)
+            ManagerMessages().warWindowState(state);
+    }
+    int RequestedDestinationMap() override {
+        return ManagerMessages().requestedWarpMap ? ManagerMessages().requestedWarpMap() : 0;
+    }
+    void ClearWarpRequest() override {
+        if (ManagerMessages().clearWarpRequest)
+            ManagerMessages().clearWarpRequest();
+    }
+    void TakePendingMove() override {
+        if (ManagerMessages().takePendingMove)
+            ManagerMessages().takePendingMove();
+    }
     void CloseWindowsOnWarp() override {
         if (g_pIFManager)
             g_pIFManager->CloseWindowsOnWarp();

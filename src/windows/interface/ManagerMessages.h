@@ -59,6 +59,13 @@ struct ManagerMessageLinks {
     std::function<void()> hideWarPanels;
     std::function<int32_t(int which)> warLeader;
     std::function<void()> resetWar;
+    // The war windows on a warp: the blood-battle map's state (1 on map 8001, 0 elsewhere); the
+    // NPC map warp's destination and the end of its request on a completed zone move; a landed
+    // warp for the guard-warp window's count of warps still under way.
+    std::function<void(int state)> warWindowState;
+    std::function<int()> requestedWarpMap;
+    std::function<void()> clearWarpRequest;
+    std::function<void()> takePendingMove;
     // The DirectInput state of a key (left Ctrl for command 13).
     std::function<bool(int key)> keyDown;
     // The martial-arts window after its rebuild: the manager's x and y, then its two refreshes.

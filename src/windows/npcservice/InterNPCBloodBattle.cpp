@@ -345,6 +345,15 @@ void InterNPCBloodBattle::OpenLeaveBoxNow() {
     LogLine("blood battle leave box shown");
 }
 
+void InterNPCBloodBattle::SetBattleMapState(int state) {
+    battleMapState = state;
+    if (state != 0 || !leaveBox || !leaveBox->visible)
+        return;
+    ShowLeaveBox(false);
+    leaveStamp = 0;
+    LogLine("blood battle leave box put away off the battle map");
+}
+
 void InterNPCBloodBattle::SendEnter(int entryNumber) {
     uint8_t p[kBloodEnterRequestSize] = {};
     PutU16(p, 2, BloodEntryOpcode::kEnter);

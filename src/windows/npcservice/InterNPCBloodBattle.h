@@ -89,6 +89,11 @@ public:
     void StepCountdown();
     // The death on the battle map: the box stamped now and shown.
     void OpenLeaveBoxNow();
+    // Whether the own character is on the battle map (1) or not (0), as each warp and entry
+    // tells it. Off the map the leave box is put away unsent: its leave request belongs to a
+    // death on the battle map and would otherwise go out two seconds into the next map.
+    void SetBattleMapState(int state);
+    int battleMapState = 0;
 
     InterWindow* mainWindow = nullptr;
     uint32_t leaveStamp = 0;

@@ -493,6 +493,10 @@ void InterNPCWarTwo::PlaceBoard() {
 }
 
 void InterNPCWarTwo::BeginHud() {
+    if (L().miniMapWarPanel)
+        L().miniMapWarPanel(0);
+    if (L().optionsTipDraw)
+        L().optionsTipDraw(false);
     stateMap->SetMode(1);
     stateMap->guardState = GuardStateBlock{};
     stateMap->ClearMarkers();
@@ -511,6 +515,10 @@ void InterNPCWarTwo::ShowResult(int side) {
 
 void InterNPCWarTwo::ResetHud() {
     stateMap->SetMode(0);
+    if (L().miniMapWarPanel)
+        L().miniMapWarPanel(1);
+    if (L().optionsTipDraw)
+        L().optionsTipDraw(true);
     stateMap->ClearMarkers();
     stateMap->guardState = GuardStateBlock{};
     if (boardFrame)
@@ -525,6 +533,7 @@ void InterNPCWarTwo::ResetHud() {
     FreeTraps();
     SideBearers() = SideBearerPair{};
     flagOwner = 0;
+    LogLine("war two hud reset");
 }
 
 void InterNPCWarTwo::FreeTraps() {

@@ -79,6 +79,10 @@ struct WarTwoLinks {
     std::function<bool(float out[3])> ownPosition;
     // The draw state after the traps: fog and lighting on again.
     std::function<void()> restoreFogAndLight;
+    // The state map stands in the mini map's corner: the mini map's frames hidden (0) or its
+    // normal frame shown again (1), and the options tip frame beside it drawn or not.
+    std::function<void(int on)> miniMapWarPanel;
+    std::function<void(bool on)> optionsTipDraw;
 };
 WarTwoLinks& WarTwoWindow();
 

@@ -18,6 +18,7 @@
 #include "framework/ObjectMessage.h"
 #include "net/NetReader.h"
 #include "net/PacketDispatcher.h"
+#include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
@@ -616,13 +617,23 @@ void InterNpc::SendEntryRequest(int32_t npc, int mode) {
     Send(packet, npc_requests::kEntrySize);
 }
 
-void InterNpc::SendMapWarp(int32_t, uint32_t map) {
+void InterNpc::SendMapWarp(int32_t npc, uint32_t map) {
+    warpRequest.map = static_cast<int32_t>(map);
+    warpRequest.pending = 1;
+    warpRequest.npc = npc;
+    warpRequest.sentAt = platform::base::GetTickCount();
     if (const auto& f = NpcBoxLinks().startLoadingScreen)
         f(static_cast<int>(map));
     uint8_t packet[npc_requests::kWarpSize];
     npc_requests::BuildWarp(packet, map);
     Send(packet, npc_requests::kWarpSize);
     LogLine("npc warp request %u", map);
+}
+
+void InterNpc::ClearWarpRequest() {
+    warpRequest.pending = 0;
+    warpRequest.npc = 0;
+    warpRequest.sentAt = 0;
 }
 
 void InterNpc::OnConfirmResult(const uint8_t* p, int length) {

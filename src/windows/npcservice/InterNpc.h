@@ -114,6 +114,17 @@ public:
     OBJECT* Service(NpcServiceWindow w) const { return services_[static_cast<int>(w)]; }
     InterWindow* Frame() const { return frame_; }
 
+    // The last map warp asked of an NPC. Its destination stays after the zone move (the move's
+    // answers read it: 1201's own refusal text, the war panels of 801); the request's state -
+    // pending, the NPC asked and the tick it left - ends with the completed zone move.
+    struct MapWarpRequest {
+        int32_t map = 0;
+        uint8_t pending = 0;
+        int32_t npc = 0;
+        uint32_t sentAt = 0;
+    } warpRequest;
+    void ClearWarpRequest();
+
     uint8_t hiddenBehind = 0;
     uint8_t talkOpen = 0;
     uint8_t selectPending = 0;

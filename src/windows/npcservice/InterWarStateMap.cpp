@@ -395,7 +395,13 @@ void InterWarpToGuard::SendGuardWarp(int guard) {
     std::memcpy(p + 14, &index, 4);
     if (ManagerMessages().send)
         ManagerMessages().send(p, static_cast<int>(sizeof p));
+    ++pendingMoves;
     LogLine("guard warp request : guard %d", guard);
+}
+
+void InterWarpToGuard::TakePendingMove() {
+    if (pendingMoves > 0)
+        --pendingMoves;
 }
 
 intptr_t InterWarpToGuard::OnMessage(int kind, intptr_t param, intptr_t) {

@@ -96,8 +96,11 @@ public:
     void SetAvailability(const uint32_t (&flags)[kGuardPosts]);
     void Show(bool on);
     void SendGuardWarp(int guard);
+    // A warp landed: one sent guard warp fewer is under way (never below none).
+    void TakePendingMove();
 
     InterWindow* frame = nullptr;
+    int pendingMoves = 0;  // guard warps sent whose warp has not landed yet
     ButtonClass* buttons[kGuardPosts] = {};
     TextBox* labels[kGuardPosts] = {};
 };

@@ -31,7 +31,9 @@
 #include "windows/interface/InterfaceWindows.h"
 #include "windows/interface/SharedOperations.h"
 #include "windows/interface/ManagerMessages.h"
+#include "windows/interface/InterMiniMap.h"
 #include "windows/interface/InterNotice.h"
+#include "windows/interface/InterOption.h"
 #include "windows/slots/ItemUse.h"
 #include "ui/ImageControls.h"
 #include "ui/NoticeChat.h"
@@ -43,6 +45,7 @@
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/InterNpcWarToogi.h"
 #include "windows/npcservice/InterWar.h"
+#include "windows/npcservice/InterWarStateMap.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
 #include "windows/skills/InterMacro.h"
 
@@ -248,6 +251,19 @@ void FillSecondStage() {
         return me && me->OnMessage(ObjectMessageKind::kPositionQuery,
                                    reinterpret_cast<intptr_t>(out), 0) != 0;
     };
+    t.miniMapWarPanel = [](int on) {
+        if (auto* mini = g_pIFManager ? dynamic_cast<InterMiniMap*>(
+                                            g_pIFManager->Window(S::kInterMiniMap))
+                                      : nullptr)
+            mini->ShowMiniMap(on);
+    };
+    t.optionsTipDraw = [](bool on) {
+        auto* options = g_pIFManager ? dynamic_cast<InterOption*>(
+                                           g_pIFManager->Window(S::kInterOption))
+                                     : nullptr;
+        if (options && options->m_pTipFrame)
+            options->m_pTipFrame->EnableDraw(on);
+    };
     t.restoreFogAndLight = [] {
         if (platform::gfx::IDirect3DDevice9* d = rozu::Engine().device) {
             d->SetRenderState(platform::gfx::D3DRS_FOGENABLE, 1);
@@ -414,6 +430,15 @@ void FillWarActions() {
         return w.leaderName[side == 1 ? 1 : 0][0] != '\0';
     };
     h.factionWarLock = [] { return TheWarState().settled != 0; };
+    // The faction challenge belongs to a running war: the war flag is the overlay's running
+    // state, from the war-start notice to the war-end notice.
+    h.warFlag = [] { return TheWarState().running; };
+    // The own war code is the chosen game server's kind: PK mode opens on the war servers (the
+    // kinds ending in 3, and 4), as the blood battle's and the force war's entries do.
+    h.warCode = [] {
+        LoadingServerKindSource kind = GetLoadingServerKindSource();
+        return kind ? kind() : 0;
+    };
     h.specialWarMap = [] { return IsSpecialWarMap(GetMapNumber()); };
     h.showForceWar = [] {
         if (InterNPCWarEx* w = ForceWar())
@@ -596,6 +621,30 @@ void FillBloodBattleEntry() {
     };
 }
 
+// What a zone move tells the war windows: the blood-battle entry window whether the own
+// character is on the battle map; the NPC box's map warp gives its destination and ends its
+// request; the second stage's guard-warp window counts its warps under way.
+void FillZoneMoveState() {
+    ManagerMessageLinks& m = ManagerMessages();
+    m.warWindowState = [](int state) {
+        if (InterNPCBloodBattle* w = BloodBattleEntry())
+            w->SetBattleMapState(state);
+    };
+    m.requestedWarpMap = [] {
+        InterNpc* box = TheNpcBox();
+        return box ? box->warpRequest.map : 0;
+    };
+    m.clearWarpRequest = [] {
+        if (InterNpc* box = TheNpcBox())
+            box->ClearWarpRequest();
+    };
+    m.takePendingMove = [] {
+        InterNPCWarTwo* hud = TheSecondStage();
+        if (hud && hud->guardWarp)
+            hud->guardWarp->TakePendingMove();
+    };
+}
+
 }  // namespace
 
 void InstallWarWindows() {
@@ -611,6 +660,7 @@ void InstallWarWindows() {
     FillArenaWar();
     FillWarActions();
     FillBloodBattleEntry();
+    FillZoneMoveState();
 
     WarWindowLinks& w = WarWindow();
     w.ownSide = [] {

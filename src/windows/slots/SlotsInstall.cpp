@@ -3,6 +3,7 @@
 #include "app/Cursor.h"
 #include <utility>
 
+#include "character/Camera.h"
 #include "character/Pinokio.h"
 #include "framework/ObjectList.h"
 #include "net/CharParser.h"
@@ -108,6 +109,9 @@ void FillItemUseLinks() {
         return me ? me->GetMarkStateA() : 0;
     };
     u.tick = [] { return platform::base::GetTickCount(); };
+    // The camera's view state: non-zero from its close-up until it has come back (the
+    // teleport charms wait for it).
+    u.cameraViewState = [] { return static_cast<int>(SharedCamera().closeUpState); };
     u.playerRecord = [](int id, int* side, int* level) {
         // Only a character id inside the records table has a record to read.
         if (id < 0 || id >= kPlayerRecordCount)

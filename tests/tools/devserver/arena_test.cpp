@@ -13,12 +13,15 @@ using namespace devserver_test;
 namespace {
 
 struct ArenaDemo : ::testing::Test {
-    explicit ArenaDemo(bool arena = true) : arena_(arena) {}
+    explicit ArenaDemo(bool arena = true, int32_t map = 0) : arena_(arena), map_(map) {}
     bool arena_;
+    int32_t map_;
     Harness h{"", 5,
               std::function<void(devserver::ServerOptions&)>([this](devserver::ServerOptions& o) {
                   o.arena = arena_;
                   o.merchant = true;
+                  if (map_ != 0)
+                      o.start_map = map_;
               })};
     TestClient a{h.server().game_port()};
     Packet npcs;
@@ -104,6 +107,26 @@ TEST_F(ArenaDemo, TheKeeperComesLastAndTheArenaRunsFromEntryToEnd) {
     EXPECT_EQ(end.result, 4);
     Ask(80, 0);
     EXPECT_TRUE(h.Pump([&] { return Logged(h, "arena: left"); }));
+}
+
+// Taken on map 4001, the offer first resets the force war's second stage there (its state map
+// closes), then the character goes.
+struct ArenaFromWarTwo : ArenaDemo {
+    ArenaFromWarTwo() : ArenaDemo(true, 4001) {}
+};
+
+TEST_F(ArenaFromWarTwo, TheSecondStageIsResetBeforeTheWarp) {
+    Ask(21, 7);
+    EXPECT_EQ(Next290().kind, 22u);
+    Packet reset = h.Game(a);
+    ASSERT_EQ(reset.opcode, 8723);
+    EXPECT_EQ(Le16(reset.bytes, 6), 2) << "sub-command 2";
+    EXPECT_EQ(Le16(reset.bytes, 8), 2) << "war type 2";
+    EXPECT_EQ(Le32(reset.bytes, 6 + 12), 14u) << "code 14: the reset";
+    EXPECT_EQ(Le32(reset.bytes, 6 + 16), 0u) << "without a line";
+    Packet warp = h.Game(a);
+    EXPECT_EQ(warp.opcode, 121);
+    EXPECT_EQ(Le32(warp.bytes, 6 + 12), 25900u);
 }
 
 TEST_F(ArenaDemo, ANoIsTurnedDownAndAShortRequestChangesNothing) {

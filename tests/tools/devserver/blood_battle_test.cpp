@@ -75,6 +75,22 @@ TEST_F(Herald, HisWindowGetsTodaysScheduleTheEntryItsQuestionAndTheOkItsCountdow
     Packet countdown = Next(h, a, 6331);
     EXPECT_EQ(Le32(countdown.bytes, 6), 1u);
     EXPECT_EQ(Le32(countdown.bytes, 10), 90u);
+    // The battle opens: gates 0 and 2 open, the others close; the first phase's banner, then a
+    // text of the band naming the character.
+    Packet gates = Next(h, a, 6323);
+    ASSERT_EQ(gates.size, 10);
+    const uint16_t states[5] = {1, 0, 1, 0, 0};
+    for (int g = 0; g < 5; ++g)
+        EXPECT_EQ(Le16(gates.bytes, 6 + 2 * g), states[g]) << "gate " << g;
+    Packet banner = Next(h, a, 6320);
+    ASSERT_EQ(banner.size, 72);
+    EXPECT_EQ(Le16(banner.bytes, 6), 2);
+    EXPECT_EQ(Le32(banner.bytes, 10), 1u);
+    Packet text = Next(h, a, 6320);
+    ASSERT_EQ(text.size, 72);
+    EXPECT_EQ(Le16(text.bytes, 6), 1);
+    EXPECT_EQ(Le32(text.bytes, 10), 4900u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.bytes.data() + 14)), "Alpha");
     bool entry = false;
     for (const std::string& line : h.log())
         entry = entry || line.find("blood battle : entry 2 (6321)") != std::string::npos;

@@ -333,4 +333,22 @@ TEST_F(BloodEntry, ADeathOnTheBattleMapOpensTheLeaveBoxThatLeavesByItselfAfterTw
     EXPECT_FALSE(w.leaveBox->visible);
 }
 
+// The leave box belongs to a death on the battle map: a warp that stays on the map keeps it, a
+// warp off the map puts it away, and its leave request never goes out on the next map.
+TEST_F(BloodEntry, AWarpOffTheBattleMapPutsTheLeaveBoxAwayUnsent) {
+    map = 8001;
+    manager->ShowDeathWindow();
+    InterNPCBloodBattle& w = Window();
+    ASSERT_TRUE(w.leaveBox->visible);
+    w.SetBattleMapState(1);
+    EXPECT_TRUE(w.leaveBox->visible);
+    EXPECT_NE(w.leaveStamp, 0u);
+    w.SetBattleMapState(0);
+    EXPECT_FALSE(w.leaveBox->visible);
+    EXPECT_EQ(w.leaveStamp, 0u);
+    clock.Advance(3000);
+    Update();
+    EXPECT_EQ(leaves, 0);
+}
+
 }  // namespace

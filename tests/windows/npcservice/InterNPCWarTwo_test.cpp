@@ -511,6 +511,11 @@ TEST_F(WarTwo, TheGuardWarpEnablesTheServersPostsAndSendsTheChoice) {
     EXPECT_EQ(p[10] | p[11] << 8, 77);
     EXPECT_EQ(p[14], 3);
     EXPECT_FALSE(g->frame->visible);
+    // The sent warp is under way until a warp lands; more landings never count below none.
+    EXPECT_EQ(g->pendingMoves, 1);
+    g->TakePendingMove();
+    g->TakePendingMove();
+    EXPECT_EQ(g->pendingMoves, 0);
     // Off map 4001 it cannot be shown.
     map = 801;
     g->Show(true);

@@ -167,6 +167,17 @@ TEST_F(NpcTest, OtherWindowsAnswersClearOnlyTheManagersFlagAndTheWarpFormSendsTh
     EXPECT_EQ(Half(sent[0], 4), 12);
     EXPECT_EQ(Word(sent[0], 6), 1201u);
     EXPECT_EQ(loadingMaps, (std::vector<int>{1201}));
+    // The warp is remembered for the zone move: the completed move ends the request, and its
+    // destination stays for the move's answers to read.
+    EXPECT_EQ(Box().warpRequest.map, 1201);
+    EXPECT_EQ(Box().warpRequest.pending, 1);
+    EXPECT_EQ(Box().warpRequest.npc, kSmith);
+    EXPECT_EQ(Box().warpRequest.sentAt, clock.TickMs());
+    Box().ClearWarpRequest();
+    EXPECT_EQ(Box().warpRequest.pending, 0);
+    EXPECT_EQ(Box().warpRequest.npc, 0);
+    EXPECT_EQ(Box().warpRequest.sentAt, 0u);
+    EXPECT_EQ(Box().warpRequest.map, 1201);
 }
 
 TEST_F(NpcTest, TheCloseAnswerClosesEveryWindowOfTheTalk) {
