@@ -117,8 +117,7 @@ void FillCoupleLinks() {
         return me ? static_cast<int>(me->m_look.bodyKind) : 0;
     };
     l.ownClass = [] { return static_cast<int>(OwnCharacterInfo().job); };
-    // seam: skills (active couple techniques): the character values that name them are read
-    // by nobody yet, so no couple technique shows as active.
+    // The active couple techniques are the skill windows' (InstallSkillLinks).
     l.targetPlayer = [](std::string* name, int* gender) {
         Pinokio* me = Own();
         if (!me || me->m_selectedTarget < 0 || me->m_selectedTarget >= 10000)

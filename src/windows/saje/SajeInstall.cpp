@@ -61,6 +61,5 @@ void InstallSajeWindow() {
             if (saje->mugong)
                 saje->mugong->Refill();
     };
-    // seam: skills (learned flags): the character values' learned flags are read by nobody
-    // yet, so the bond's martial-arts list marks no technique learned.
+    // The learned flags are the skill windows' (InstallSkillLinks), which read the own record.
 }

@@ -85,7 +85,6 @@ void InstallMailWindow() {
         if (MessengerWorld().chatInputFocus)
             MessengerWorld().chatInputFocus(focus);
     };
-    // seam: NPC services (busy flag): until the NPC service windows land no service is busy.
     ManagerMessages().toggleMailList = ToggleList;
     HudActions().toggleMailList = ToggleList;
     HudActions().writeMailTo = [](const char* name) {
