@@ -1,6 +1,6 @@
 // A long session without loss: the client program in the world against the development server's
 // --soak, whose cycle makes NPCs, another player and its pet, ground items and effects come and
-// go and moves items between the bag and the equipment, while the test's own input script opens
+// go and moves items between the bag, the equipment, the warehouse and a trade, while the test's own input script opens
 // and closes the inventory, the status, the martial-arts and the options windows. The client
 // reports its resident memory and every pool's count (CLIENT_SOAK_REPORT_FRAMES); after a
 // warm-up (the first third of the world's frames), the level every count returns to in the last
@@ -198,6 +198,10 @@ TEST_F(Soak, ALongSessionHoldsNothingItsWorldLetGo) {
     EXPECT_GE(Count(log, "status window opened"), windowCycles);
     EXPECT_GE(Count(log, "Martial arts: shown"), windowCycles);
     EXPECT_GE(Count(log, "Options window shown"), windowCycles);
+    // The arrival went into the warehouse and back out of it each cycle (the last cycle's
+    // answers may still have been on their way when the client ended).
+    EXPECT_GE(Count(log, "npc store sound 2001"), 2 * (cycles - 1))
+        << "the warehouse never took the item or gave it back";
 
     const std::map<long, Sample> samples = ReadSamples(log);
     const Thirds t = Split(samples, kWorldFrame, frames);

@@ -21,6 +21,17 @@ const char* ChaosKindName(ChaosKind kind) {
     return "?";
 }
 
+std::string ChaosBytesText(const Bytes& packet) {
+    std::string text = std::to_string(packet.size()) + " bytes:";
+    static const char kDigits[] = "0123456789abcdef";
+    for (size_t i = 0; i < packet.size() && i < kChaosLoggedBytes; ++i) {
+        text += ' ';
+        text += kDigits[packet[i] >> 4];
+        text += kDigits[packet[i] & 15];
+    }
+    return text;
+}
+
 Chaos::Chaos(uint64_t seed, int share) : random_(seed), share_(std::clamp(share, 0, 100)) {}
 
 uint32_t Chaos::Below(uint32_t n) {

@@ -15,6 +15,9 @@ namespace devserver {
 
 enum class ChaosKind { kNone, kCut, kLength, kFlip, kRepeat, kReorder, kDrop };
 const char* ChaosKindName(ChaosKind kind);
+// "N bytes" and the first kChaosLoggedBytes of them in hexadecimal ("N bytes: 0a 00 93 00 ...").
+constexpr size_t kChaosLoggedBytes = 48;
+std::string ChaosBytesText(const Bytes& packet);
 
 class Chaos {
 public:

@@ -69,7 +69,8 @@ const char* UsageText() {
            "  --chaos-share N   the percent of game packets --chaos mutates (default 5)\n"
            "  --soak            a long session: once the client is ready on its map, NPCs, a player\n"
            "                    and its pet, ground items and effects come and go in a fixed cycle,\n"
-           "                    and items move between the bag and the equipment\n"
+           "                    and items move between the bag, the equipment, the warehouse\n"
+           "                    and a trade\n"
            "  --soak-step-ms N  milliseconds between the cycle's steps (default 200)\n"
            "  --help, -h        this text\n";
 }

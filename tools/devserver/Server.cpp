@@ -390,8 +390,14 @@ void Server::EmitGamePacket(Connection& c, const Bytes& packet) {
     if (chaos_ && c.loaded) {
         ChaosKind kind = ChaosKind::kNone;
         out = chaos_->Pass(packet, &c.chaos_held, &kind);
-        if (kind != ChaosKind::kNone)
-            Log(c, std::string("chaos ") + ChaosKindName(kind) + " of the packet above");
+        if (kind != ChaosKind::kNone) {
+            std::string line = std::string("chaos ") + ChaosKindName(kind) + " of the packet above";
+            // A changed packet's bytes as they went out, so that a run can be read against what
+            // the client made of them.
+            if (kind == ChaosKind::kCut || kind == ChaosKind::kLength || kind == ChaosKind::kFlip)
+                line += " : " + ChaosBytesText(out.front());
+            Log(c, line);
+        }
     } else {
         out.push_back(packet);
     }

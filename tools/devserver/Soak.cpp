@@ -4,7 +4,9 @@
 // come (103) and are struck (10, a hit number and its effect), then go (104); another player
 // with its pet comes (100), attacks the character for nothing (10) and leaves (99); two ground
 // items drop (114); the seeded coat goes from the equipment into the bag and back (27); an item
-// arrives in the bag as a trade's does (35) and leaves it (34); the drops vanish (115). Each cycle
+// arrives in the bag as a trade's does (35), goes into the warehouse and comes back as a deposit's
+// and a withdrawal's answers carry it (34 and 149, 149 and 35) and leaves the bag (34); the drops
+// vanish (115). Each cycle
 // leaves the world as it found it, so that a client that holds on to anything shows it as
 // growth from one cycle to the next. "soak cycle N" closes each cycle in the log.
 #include <cstring>
@@ -18,7 +20,10 @@
 namespace devserver {
 namespace {
 
-constexpr uint16_t kItemMoved = 27, kItemRemove = 34, kItemAdd = 35;
+constexpr uint16_t kItemMoved = 27, kItemRemove = 34, kItemAdd = 35, kStoreResult = 149;
+// The warehouse's answer kinds: a deposit onto its first page and a withdrawal from it.
+constexpr uint32_t kDeposit = 3, kWithdrawal = 5;
+constexpr size_t kStoreAnswerSize = 130;  // the head included
 // The visitors' ids: NPCs after the world's own (10,001 on), a player below the walker's and
 // its pet by the pets' rule (40,000 + 2 × the owner's id).
 constexpr int16_t kFirstSoakNpc = 12001;
@@ -49,6 +54,8 @@ enum Step {
     kCoatOff,
     kCoatOn,
     kItemArrives,
+    kItemStored,
+    kItemFetched,
     kItemLeaves,
     // The drops lie through the bag's steps: a client whose frame takes longer than one step
     // (a window's pictures loading) still draws them between their drop and their vanishing.
@@ -126,6 +133,52 @@ Bytes ItemLay(int fromList, int fromSlot, int toList, int toSlot, uint64_t seria
     w.U16(1);
     w.Zeros(88 - 18);
     w.I32(0);  // no expiry
+    return out;
+}
+
+// The arrival's record in the bag (35).
+Bytes ArrivalAdd() {
+    Bytes add;
+    ByteWriter w(add);
+    w.I32(1);
+    w.U64(kArrivalSerial);
+    w.U64(kArrivalItem);
+    w.U64(1);
+    w.U8(1);  // the bag
+    w.U8(static_cast<uint8_t>(kArrivalBagSlot));
+    w.Zeros(102 - 36);
+    return add;
+}
+
+// The arrival leaving its bag slot (34), nothing of it remaining there.
+Bytes ArrivalRemove() {
+    Bytes gone;
+    ByteWriter g(gone);
+    g.U8(1);
+    g.U8(static_cast<uint8_t>(kArrivalBagSlot));
+    g.Zeros(2);
+    g.U64(kArrivalItem);
+    g.U8(1);  // reason: it left
+    g.Zeros(3);
+    g.I32(0);  // nothing remains
+    g.Zeros(4);
+    return gone;
+}
+
+// The warehouse's answer (149) for the arrival. A withdrawal's count is what stays in the
+// warehouse's slot: none.
+Bytes ArrivalStored(uint32_t kind) {
+    Bytes out;
+    ByteWriter w(out);
+    w.U32(kind);
+    w.U32(kind);  // the result: done
+    w.U64(kArrivalItem);
+    w.U64(kind == kDeposit ? 1 : 0);
+    w.Zeros(8);  // no money
+    w.U64(kArrivalSerial);
+    w.Zeros(63 - 46);
+    w.U8(0);  // the warehouse slot
+    w.Zeros(kStoreAnswerSize - game::kHeaderSize - out.size());
     return out;
 }
 
@@ -224,33 +277,20 @@ void Server::SoakTick(Connection& c) {
                                    static_cast<uint64_t>(coat)));
             break;
         }
-        case kItemArrives: {
-            Bytes add;
-            ByteWriter w(add);
-            w.I32(1);
-            w.U64(kArrivalSerial);
-            w.U64(kArrivalItem);
-            w.U64(1);
-            w.U8(1);  // the bag
-            w.U8(static_cast<uint8_t>(kArrivalBagSlot));
-            w.Zeros(102 - 36);
-            EmitGame(c, c.id, kItemAdd, add);
+        case kItemArrives:
+            EmitGame(c, c.id, kItemAdd, ArrivalAdd());
             break;
-        }
-        case kItemLeaves: {
-            Bytes gone;
-            ByteWriter g(gone);
-            g.U8(1);
-            g.U8(static_cast<uint8_t>(kArrivalBagSlot));
-            g.Zeros(2);
-            g.U64(kArrivalItem);
-            g.U8(1);  // reason: it left
-            g.Zeros(3);
-            g.I32(0);  // nothing remains
-            g.Zeros(4);
-            EmitGame(c, c.id, kItemRemove, gone);
+        case kItemStored:
+            EmitGame(c, c.id, kItemRemove, ArrivalRemove());
+            EmitGame(c, c.id, kStoreResult, ArrivalStored(kDeposit));
             break;
-        }
+        case kItemFetched:
+            EmitGame(c, c.id, kStoreResult, ArrivalStored(kWithdrawal));
+            EmitGame(c, c.id, kItemAdd, ArrivalAdd());
+            break;
+        case kItemLeaves:
+            EmitGame(c, c.id, kItemRemove, ArrivalRemove());
+            break;
         default:
             break;
     }

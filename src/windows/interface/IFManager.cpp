@@ -6,6 +6,7 @@
 
 #include "character/CBalloonMng.h"
 #include "framework/ExpansionOption.h"
+#include "framework/LogBudget.h"
 #include "framework/MsgTable.h"
 #include "platform/base/Clock.h"
 #include "ui/ToolTipRender.h"
@@ -20,6 +21,9 @@ uint8_t AscLayout = 0;
 namespace {
 rozu::cTexture* g_pkButton = nullptr;
 using S = InterfaceWindowSlot;
+// Most system lines answer the server, so a server can send them as fast as it likes: the log of
+// them draws on the input budget. A play session's lines stay well inside its burst.
+InputLogKind gSystemLine("system line", 40);
 }  // namespace
 
 const char* const kDebuffIconFiles[kDebuffIconCount] = {
@@ -184,6 +188,8 @@ void IFManager::ToggleWindow(InterfaceWindowSlot slot, int on) {
 }
 
 void IFManager::AddSysMessage(int text, int colour) {
+    // Which text the player was shown, for a run's log to be read against what the server sent.
+    LogInputLine(gSystemLine, "system line : %d", text);
     OBJECT* chat = Window(S::kInterChat);
     const InterfaceWindowOps& ops = InterfaceWindowRegistration(S::kInterChat);
     if (chat && ops.chatLine)

@@ -1,10 +1,11 @@
 // --soak: once the world has loaded, the server's fixed cycle of comings and goings, one step per
 // --soak-step-ms. Every cycle takes away what it brought (the same NPCs, player, pet, drops and
-// bag item go as came, the coat goes back where it was), and each cycle sends the same bytes.
+// bag item go as came, the coat and the stored item go back where they were), and each cycle sends the same bytes.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ using namespace devserver_test;
 namespace {
 
 constexpr int kStepMs = 100;
-constexpr int kSteps = 12;
+constexpr int kSteps = 14;
 
 void WithSoak(devserver::ServerOptions& o) {
     o.soak = true;
@@ -92,7 +93,7 @@ TEST(DevServerSoak, EachCycleTakesAwayWhatItBrought) {
     for (const Packet& p : first)
         opcodes.push_back(p.opcode);
     EXPECT_EQ(opcodes, (std::vector<uint16_t>{103, 10, 10, 10, 104, 100, 10, 99, 114, 27, 27, 35,
-                                              34, 115, 115}));
+                                              34, 149, 149, 35, 34, 115, 115}));
     ASSERT_EQ(first.size(), opcodes.size());
     // The NPCs that came are the ones that go; each struck NPC is one of them.
     const std::multiset<uint32_t> came = Ids(first[0], 70);
@@ -112,7 +113,7 @@ TEST(DevServerSoak, EachCycleTakesAwayWhatItBrought) {
     const Packet& drops = first[8];
     ASSERT_EQ(Le32(drops.bytes, 6), 2u);
     std::set<uint32_t> dropped = {Le32(drops.bytes, 10), Le32(drops.bytes, 10 + 96)};
-    std::set<uint32_t> gone = {Le32(first[13].bytes, 6), Le32(first[14].bytes, 6)};
+    std::set<uint32_t> gone = {Le32(first[17].bytes, 6), Le32(first[18].bytes, 6)};
     EXPECT_EQ(gone, dropped);
     // The coat goes off (equipment 0 to bag 50) and back (bag 50 to equipment 0), the same item.
     const Packet &off = first[9], &on = first[10];
@@ -122,9 +123,27 @@ TEST(DevServerSoak, EachCycleTakesAwayWhatItBrought) {
               (std::vector<int>{1, 50, 0, 0}));
     EXPECT_EQ(Le64(off.bytes, 26), Le64(on.bytes, 26));
     EXPECT_NE(Le64(off.bytes, 26), 0u) << "the seeded coat";
-    // The arrival's bag slot is the one emptied.
-    EXPECT_EQ(first[11].bytes[6 + 29], first[12].bytes[7]);
-    EXPECT_EQ(first[12].bytes[6 + 12], 1) << "reason: it left";
+    // The arrival's bag slot is the one emptied, for the warehouse and at the end, and the
+    // same slot takes the item back from the warehouse.
+    const Packet &arrives = first[11], &back = first[15];
+    for (const Packet* leaves : {&first[12], &first[16]}) {
+        EXPECT_EQ(arrives.bytes[6 + 29], leaves->bytes[7]);
+        EXPECT_EQ(leaves->bytes[6 + 12], 1) << "reason: it left";
+    }
+    EXPECT_EQ(back.bytes, arrives.bytes);
+    // The warehouse takes the arrival onto its first page and gives it back whole: a deposit
+    // (kind 3) of one, then a withdrawal (kind 5) leaving none, each done (result = kind), the
+    // arrival's item and serial, in answers the warehouse window reads (130 bytes).
+    const Packet &stored = first[13], &fetched = first[14];
+    for (const auto& [answer, kind, left] :
+         {std::tuple{&stored, 3u, 1u}, std::tuple{&fetched, 5u, 0u}}) {
+        ASSERT_GE(answer->bytes.size(), 130u);
+        EXPECT_EQ(Le32(answer->bytes, 6), kind);
+        EXPECT_EQ(Le32(answer->bytes, 10), kind);
+        EXPECT_EQ(Le64(answer->bytes, 14), Le64(arrives.bytes, 18)) << "the item";
+        EXPECT_EQ(Le64(answer->bytes, 22), left);
+        EXPECT_EQ(Le64(answer->bytes, 38), Le64(arrives.bytes, 10)) << "the serial";
+    }
 
     bool logged = false;
     for (const std::string& line : h.log())
