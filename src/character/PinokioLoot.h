@@ -8,3 +8,7 @@ class Pinokio;
 
 // Nothing while input is blocked. The drop's slot, kNoSlot when none lies within reach.
 uint32_t LootNearestItem(Pinokio& me);
+
+// The slot of the nearest dropped item within reach of the character (kNoSlot when none); with
+// autoPlayFilters, only one auto-play's pick-up filters and home radius let through.
+uint32_t NearestGroundItem(const Pinokio& me, float reach, bool autoPlayFilters);

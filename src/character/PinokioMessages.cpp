@@ -7,6 +7,7 @@
 #include "app/CDirectInput.h"
 #include "app/KeyHandler.h"
 #include "character/Pinokio.h"
+#include "character/PinokioLoot.h"
 #include "framework/FrameClock.h"
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
@@ -431,28 +432,7 @@ uint32_t Pinokio::FindNearestMonsterOrItem() const {
 }
 
 uint32_t Pinokio::PickUpNearest(float distance) {
-    const PinokioWindowLinks& w = PinokioWindows();
-    uint32_t best = kNoSlot;
-    float bestDistance = distance;
-    for (int slot = 0; slot < kObjectListSize; ++slot) {
-        OBJECT* o = ObjectAt(slot);
-        if (!o || o->classId != ObjectClassId::kGroundItem)
-            continue;
-        float p[3] = {0, 0, 0};
-        if (!o->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(p), 0))
-            continue;
-        const float d = std::hypot(p[0] - m_position.x, p[2] - m_position.z);
-        if (d > bestDistance)
-            continue;
-        const auto item = static_cast<uint64_t>(
-            o->OnMessage(ObjectMessageKind::kGroundItemNumberQuery, 0, 0));
-        if (w.autoPlayPassesPickFilter && !w.autoPlayPassesPickFilter(item))
-            continue;
-        if (w.autoPlayIsHomeInRadius && !w.autoPlayIsHomeInRadius(p[0], p[2]))
-            continue;
-        best = static_cast<uint32_t>(slot);
-        bestDistance = d;
-    }
+    const uint32_t best = NearestGroundItem(*this, distance, true);
     if (best != kNoSlot)
         WalkToObject(best);
     return best;
