@@ -39,9 +39,9 @@ static_assert(sizeof(CursorPickRecord) == 100, "the terrain reads 25 words");
 
 // What the cursor needs of the layers above it; defaults: no terrain, nothing drawn.
 struct CursorLinks {
-    std::function<OBJECT*()> currentTerrain;      // seam: world (terrain)
-    std::function<int32_t(OBJECT* pet)> petKind;  // seam: pets
-    // seam: slot controls
+    std::function<OBJECT*()> currentTerrain;      // owner: world (terrain)
+    std::function<int32_t(OBJECT* pet)> petKind;  // owner: pets
+    // owner: slot controls
     std::function<void(OBJECT* icon, int x, int y, int alpha)> drawIcon;  // centred quad
     std::function<void(uintptr_t texture, int x, int y, int w, int h)> drawImage;
     // The hover for the mouse's position now, between the frames' own claims and offers: the

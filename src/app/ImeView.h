@@ -38,7 +38,7 @@ constexpr int kImeLimitInvitation = 101;
 constexpr int kImeLimitLong = 202;
 
 // What the IME needs of the windows above it; each answer defaults to "no such window".
-// seam: the feature windows named below and the interface manager (none is built yet).
+// owner: the feature windows named below and the interface manager.
 struct ImeLinks {
     std::function<bool()> multiLineInputFocused;  // an InterTextInput has the focus
     std::function<bool()> mailWriting;

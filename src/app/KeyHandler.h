@@ -96,8 +96,8 @@ bool PrintScreenLatched();
 // interface manager's message list; installed by the interface when it comes up.
 struct KeyHandlerLinks {
     std::function<void(OBJECT* window)> markWindowKeyRegistered;
-    std::function<bool()> interfaceManagerExists;  // seam: interface manager
-    // seam: chat window
+    std::function<bool()> interfaceManagerExists;  // owner: interface manager
+    // owner: chat window
     std::function<void(const char* line)> announceCapture;  // a MessageUnit on channel 9
 };
 void SetKeyHandlerLinks(KeyHandlerLinks links);  // all three at once (tests)

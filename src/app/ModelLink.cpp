@@ -2,7 +2,8 @@
 
 namespace {
 
-// seam: model manager. Answers "none" and does nothing, so the shell runs without models.
+// The default before the model manager installs its own: answers "none" and does nothing, so
+// the shell runs without models.
 class NoModelLink final : public ModelLink {
 public:
     bool ManagerExists() override { return false; }

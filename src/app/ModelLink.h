@@ -32,6 +32,6 @@ protected:
 };
 
 // The installed owner; a do-nothing stand-in until the model layer installs one.
-ModelLink& GetModelLink();           // seam: model manager (filled by InstallModel)
+ModelLink& GetModelLink();           // owner: model manager (filled by InstallModel)
 void SetModelLink(ModelLink* link);  // null: the stand-in again
 bool ModelLinkInstalled();

@@ -169,7 +169,7 @@ int LoadingWorkersAlive();
 // The kind of the chosen server (from the server list): kind 1 shows the "AGE01" mark, every
 // other kind "AGE02". Installed by the pre-game screens; without one the kind is 0.
 using LoadingServerKindSource = int (*)();
-void SetLoadingServerKindSource(LoadingServerKindSource source);  // seam: pre-game screens
+void SetLoadingServerKindSource(LoadingServerKindSource source);  // owner: pre-game screens
 LoadingServerKindSource GetLoadingServerKindSource();
 
 // How the worker waits between two redraws. The default sleeps in short slices of the platform

@@ -35,14 +35,14 @@ public:
     virtual OBJECT* Target() { return nullptr; }
 };
 FaderCameraLink& FaderCamera();
-void SetFaderCameraLink(FaderCameraLink* link);  // null: the defaults; seam: characters
+void SetFaderCameraLink(FaderCameraLink* link);  // null: the defaults; owner: characters
 bool FaderCameraLinked();
 
 // Writes the fader's state byte into the focus object's state record once a frame. The record
 // belongs to the character (its answer to 1024), so the characters' layer installs the writer;
 // without one nothing is written.
 using FaderStateWriter = void (*)(OBJECT* focus, uint8_t state);
-void SetFaderStateWriter(FaderStateWriter writer);  // seam: characters
+void SetFaderStateWriter(FaderStateWriter writer);  // owner: characters
 FaderStateWriter GetFaderStateWriter();
 
 class ScrFader : public OBJECT {

@@ -24,18 +24,18 @@ public:
     virtual void ReceiveTick() {}                        // drains the game connection
     virtual void SceneTick() {}                          // the scene controller's Process
     virtual void DispatchKeyEvents() {}                  // the key-handler registry
-    // seam: character packet parser
+    // owner: character packet parser
     virtual void CharParserScan() {}                     // the character parser's one-second scan
     virtual void FlushTextBatch() {}                     // the main font's text batch
     virtual void ReleaseTextScratch() {}                 // at the end of the loop
     virtual void SendGamePacket(uint16_t /*opcode*/) {}  // a header-only request
-    // seam: world (map manager)
+    // owner: world (map manager)
     virtual void ApplyViewDistance() {}
     // The current map's fog: true with its colour when the map asks for fog.
-    // seam: world (map manager)
+    // owner: world (map manager)
     virtual bool MapFogColor(platform::gfx::D3DCOLOR* /*color*/) { return false; }
     // The terrain re-creates its meshes around the local player's cell.
-    // seam: world (terrain)
+    // owner: world (terrain)
     virtual void RefreshTerrainAroundPlayer() {}
 
     // Glow post-process and the characters' shadow targets.
@@ -77,14 +77,14 @@ public:
     // The messenger's socket notice (WM_USER+1).
     virtual void MessengerSocketNotify(uintptr_t /*w*/, intptr_t /*l*/) {}
     // The options window re-marks the resolutions; false when it does not exist.
-    // seam: options window
+    // owner: options window
     virtual bool OptionsWindowRefreshResolutions() { return false; }
     virtual void AcquireInput() {}
     virtual void ClearKeyState(int /*scanCode*/) {}
     virtual void MouseWheel(int /*delta*/) {}
     virtual void MarkDoubleClick(int /*button*/) {}  // 0 left, 1 right
     virtual void SetArrowCursor() {}
-    // seam: web windows
+    // owner: web windows
     virtual bool WebWindowAttached() { return false; }
 
     // The embedded browser windows: rectangles in client coordinates (by default the open

@@ -127,7 +127,7 @@ float SoundDistanceFactor(float distance);
 // has no model yet. The character layer installs the provider; without one effects are heard at
 // full level.
 using ListenerMatrixProvider = const platform::gfx::D3DXMATRIX* (*)();
-void SetListenerMatrixProvider(ListenerMatrixProvider provider);  // seam: characters
+void SetListenerMatrixProvider(ListenerMatrixProvider provider);  // owner: characters
 ListenerMatrixProvider GetListenerMatrixProvider();
 
 // The music player window (null while it does not exist); it installs itself.

@@ -44,9 +44,9 @@ struct DebuffRecord {
 
 // What the strip asks of the layers around it.
 struct StripLinks {
-    // seam: NPC1 (subsystem 9): the NPC's debuff handling; creates the NPC when missing.
+    // owner: NPC1 (subsystem 9): the NPC's debuff handling; creates the NPC when missing.
     std::function<void(int32_t npcId, const DebuffRecord& record)> npcDebuff;
-    // seam: slot controls (subsystem 11): the interface's buff slot list.
+    // owner: slot controls (subsystem 11): the interface's buff slot list.
     std::function<void(int id, const char* tooltip)> addBuffSlot;
     std::function<void(int id)> removeBuffSlot;
     std::function<void()> clearBuffSlots;

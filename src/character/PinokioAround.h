@@ -81,7 +81,7 @@ struct PinokioAroundLinks {
     std::function<rozu::cTexture*(const char* path)> loadPicture;
     // The martial-art table knows the skill.
     std::function<bool(int32_t skill)> knowsSkill;
-    // seam: party (subsystem 15): every party gauge showing the character loses the damage.
+    // owner: party (subsystem 15): every party gauge showing the character loses the damage.
     std::function<void(int32_t characterId, int32_t damage)> partyGaugeDamage;
     // The region at the local character's position; false without a region manager.
     std::function<bool(float x, float y, float z, RegionInfo& out)> regionAt;

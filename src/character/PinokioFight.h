@@ -60,11 +60,11 @@ struct PinokioFightLinks {
     // The skill-repeat setting (the options' combo byte).
     std::function<bool()> skillRepeat;
     // The item in the equipment window's ammunition slot (0 none) and in the special-check slot.
-    std::function<int64_t()> ammunitionItem;    // seam: item windows
-    std::function<int64_t()> specialCheckItem;  // seam: item windows
-    std::function<int32_t(OBJECT& npc)> npcNumber;  // seam: NPCs
+    std::function<int64_t()> ammunitionItem;    // owner: item windows
+    std::function<int64_t()> specialCheckItem;  // owner: item windows
+    std::function<int32_t(OBJECT& npc)> npcNumber;  // owner: NPCs
     std::function<void(int32_t skill)> startSkillCoolTime;
-    // The skill-use request of the skill window (opcode 225). seam: interface manager
+    // The skill-use request of the skill window (opcode 225). owner: interface manager
     std::function<void(int32_t skill, uint8_t slot, int32_t kind)> sendSkillUse225;
     std::function<int32_t()> ownLevel;
     std::function<int32_t()> ownJob;
@@ -72,16 +72,16 @@ struct PinokioFightLinks {
     std::function<int(int32_t skill)> ownJobSkillIndex;
     // Range added to a drawn bow's 60; no record carries one, so it stays empty (no bonus).
     std::function<int32_t()> bowRangeBonus;
-    std::function<bool(int32_t characterId)> isPartyMember;   // seam: party window
+    std::function<bool(int32_t characterId)> isPartyMember;   // owner: party window
     // The arena war window's stage (50 while its countdown runs): players attack each other.
-    std::function<int32_t()> warWindowMode;                   // seam: arena war window
-    std::function<void()> setDropBlock;                       // seam: item windows
+    std::function<int32_t()> warWindowMode;                   // owner: arena war window
+    std::function<void()> setDropBlock;                       // owner: item windows
     // An arrow from a drawn bow that carries the hit (its target slot in the hit record) and the
     // result of the hit point (1 missed, 2 blocked) to the target.
     std::function<void(Pinokio& attacker, const TechniqueHitRecord& hit, const HitDetail& detail,
                        int32_t result)>
         launchProjectile;
-    // A skill's start and hit effects. seam: skill effects
+    // A skill's start and hit effects. owner: skill effects
     std::function<void(Pinokio& who, int32_t effect)> startSkillEffect;
     // The struck character's, with the attacker's slot (-1 unknown).
     std::function<void(Pinokio& who, int32_t skill, int32_t attackerSlot)> skillHitEffect;
@@ -89,7 +89,7 @@ struct PinokioFightLinks {
 PinokioFightLinks& PinokioFight();
 
 // The combo table: three rows of a skill id and up to three follow-up skill ids (0 none), filled
-// at run time by the skill windows (seam: skill windows). A skill in a row starts a combo with as
+// at run time by the skill windows (owner: skill windows). A skill in a row starts a combo with as
 // many follow-ups as the row names.
 constexpr int kComboRows = 3, kComboFollowUps = 3;
 struct ComboTable {

@@ -102,7 +102,7 @@ struct ModelBuildResult {
 // The NPC model builder: a model from the description bytes after the record head; null when
 // nothing was built (then nothing is sent).
 using NpcModelBuilder = std::function<void*(const uint8_t* description, size_t size)>;
-// seam: subsystem 9, NPCs (no builder until the NPC model code registers one)
+// owner: subsystem 9, NPCs (no builder before the NPC model code registers one)
 void SetNpcModelBuilder(NpcModelBuilder builder);
 bool NpcModelBuilderInstalled();
 

@@ -35,13 +35,13 @@ public:
 protected:
     ~ModelQueueLink() = default;
 };
-void SetModelQueueLink(ModelQueueLink* link);  // null: no model manager; seam: model manager
+void SetModelQueueLink(ModelQueueLink* link);  // null: no model manager; owner: model manager
 ModelQueueLink* GetModelQueueLink();
 
 // Advances the animated meshes of the current map's event manager once a frame; installed by
 // the world while a map with an event manager is loaded.
 using EventMeshAdvance = void (*)();
-void SetEventMeshAdvance(EventMeshAdvance advance);  // seam: world (map event managers)
+void SetEventMeshAdvance(EventMeshAdvance advance);  // owner: world (map event managers)
 EventMeshAdvance GetEventMeshAdvance();
 
 // The device the character pass sets its depth-write state on (null: none).

@@ -62,7 +62,7 @@ void SetEffectManager(EffectManagerLink* manager);
 // The world layer installs a provider that answers the current map's event manager, or null
 // when no map or no event manager is loaded.
 using MapEventProvider = MapEventLink* (*)();
-void SetMapEventProvider(MapEventProvider provider);  // seam: world (map event managers)
+void SetMapEventProvider(MapEventProvider provider);  // owner: world (map event managers)
 MapEventProvider GetMapEventProvider();
 MapEventLink* CurrentMapEvents();
 

@@ -112,13 +112,13 @@ class NpcStateWorldLink {
 public:
     virtual ~NpcStateWorldLink() = default;
     // 0 refused, 1 moved (out valid), 2 stopped.
-    // seam: world (terrain)
+    // owner: world (terrain)
     virtual int TestMove(const float* /*from*/, const float* /*to*/, float* /*out*/,
                          int32_t* /*scratch3*/, const float* /*collision3*/, bool /*riding*/) {
         return 0;
     }
     // 0 outside every walkable-region outline (a free spot).
-    // seam: world (path finding)
+    // owner: world (path finding)
     virtual int TestPovSet(const float* /*point*/, float /*parameter*/) { return 0; }
 };
 NpcStateWorldLink& NpcStateWorld();

@@ -96,10 +96,10 @@ struct AddOnMesh {
 };
 
 // What the bow asks of the characters: the local player's current skill against its job's own
-// skills 201..203 (0: none of them, which lets the bow bend).  seam: characters
+// skills 201..203 (0: none of them, which lets the bow bend).  owner: characters
 using OwnJobSkillQuery = int (*)();
 void SetOwnJobSkillQuery(OwnJobSkillQuery query);  // null: no local player, the bow stays straight
-// Appearance class index of a player owner (4 carries the bow).  seam: characters
+// Appearance class index of a player owner (4 carries the bow).  owner: characters
 using AppearanceClassQuery = int (*)(void* owner);
 void SetAppearanceClassQuery(AppearanceClassQuery query);
 

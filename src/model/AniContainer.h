@@ -65,7 +65,7 @@ protected:
     ~LocalPlayerModelLink() = default;
 };
 void SetLocalPlayerModelLink(LocalPlayerModelLink* link);  // null: no local player
-LocalPlayerModelLink* GetLocalPlayerModelLink();  // seam: characters (null until they land)
+LocalPlayerModelLink* GetLocalPlayerModelLink();  // owner: characters (null before they install it)
 
 class AniContainer {
 public:

@@ -23,7 +23,7 @@ struct CharacterCopy {
     int8_t moveB = 0;  // 49
 };
 
-// seam: subsystem 7, characters (the player character's owner installs the real table)
+// owner: subsystem 7, characters (the player character's owner installs the real table)
 class CharacterLink {
 public:
     virtual ~CharacterLink() = default;
@@ -98,7 +98,7 @@ struct GroundItemData {
     int32_t a = 0, b = 0, c = 0;
 };
 
-// seam: subsystem 9, NPCs, pets and their state machines
+// owner: subsystem 9, NPCs, pets and their state machines
 class NpcLink {
 public:
     virtual ~NpcLink() = default;
@@ -148,7 +148,7 @@ public:
     virtual int32_t CloneKind(int /*map*/) { return 0; }
 };
 
-// seam: subsystem 10, effects
+// owner: subsystem 10, effects
 class ParserEffectLink {
 public:
     virtual ~ParserEffectLink() = default;
@@ -161,7 +161,7 @@ public:
     virtual void CreateHitPattern(OBJECT* /*target*/, OBJECT* /*npc*/) {}
 };
 
-// seam: subsystem 5, world
+// owner: subsystem 5, world
 class ParserWorldLink {
 public:
     virtual ~ParserWorldLink() = default;
@@ -173,7 +173,7 @@ public:
     virtual bool IsMapSet21001(int /*map*/) { return false; }
 };
 
-// seam: subsystems 12, 15 and 16, the interface manager, guild and war windows
+// owner: subsystems 12, 15 and 16, the interface manager, guild and war windows
 class ParserWindowsLink {
 public:
     virtual ~ParserWindowsLink() = default;

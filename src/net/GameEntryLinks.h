@@ -50,9 +50,9 @@ public:
 class EnterLoadingLink {
 public:
     virtual ~EnterLoadingLink() = default;
-    // seam: pre-game screens (enter-game loading)
+    // owner: pre-game screens (enter-game loading)
     virtual void StartEnterGameLoading() {}
-    // seam: pre-game screens (enter-game loading)
+    // owner: pre-game screens (enter-game loading)
     virtual void FinishEnterGameLoading() {}
 };
 
@@ -74,102 +74,102 @@ class OwnCharacterLink {
 public:
     virtual ~OwnCharacterLink() = default;
     // Makes the object the own character (LocalPlayer) or, with null, clears it.
-    // seam: characters
+    // owner: characters
     virtual void MakeLocalPlayer(OBJECT* /*character*/) {}
     // The CAM object (class 6), made the camera by the caller.
-    // seam: characters
+    // owner: characters
     virtual OBJECT* CreateCamera() { return nullptr; }
-    // seam: characters
+    // owner: characters
     virtual void SetCameraTarget(OBJECT* /*camera*/, OBJECT* /*target*/) {}
-    // seam: characters
+    // owner: characters
     virtual void SetHeight(OBJECT*, int32_t /*height*/) {}
     // Record values 48, 49 and 39, status B (148) and the view option.
-    // seam: characters
+    // owner: characters
     virtual void CopyEntryValues(OBJECT*, int8_t /*moveA*/, int8_t /*moveB*/, uint8_t /*v39*/,
                                  int32_t /*statusB*/) {}
-    // seam: characters
+    // owner: characters
     virtual void SetViewOption(OBJECT*, int /*value*/) {}
     // The own character sees the hidden quests (the entry record's flag value 4), or not.
-    // seam: characters
+    // owner: characters
     virtual void SetHiddenQuestFlag(OBJECT*, bool /*on*/) {}
     // Stores the record's equipment version; true when it differed (the equipment is re-applied).
-    // seam: characters
+    // owner: characters
     virtual bool StoreEquipmentVersion(OBJECT*, uint32_t /*version*/) { return false; }
-    // seam: characters
+    // owner: characters
     virtual void SetSecondName(OBJECT*, bool /*on*/, const char* /*name*/, uint32_t /*value*/) {}
     // The look kind (1 becomes 2 once movement value B is below 3).
-    // seam: characters
+    // owner: characters
     virtual int LookKind(OBJECT*) { return 0; }
-    // seam: characters
+    // owner: characters
     virtual void SetLookKind(OBJECT*, int /*kind*/) {}
     // Name-plate marks A and B by the mark level (the own refresh adds text 2529 itself).
-    // seam: characters
+    // owner: characters
     virtual int MarkLevel(OBJECT*) { return 0; }
-    // seam: characters
+    // owner: characters
     virtual bool MarkNoticeShown(OBJECT*) { return false; }
-    // seam: characters
+    // owner: characters
     virtual void ShowMarks(OBJECT*, bool /*a*/, bool /*b*/) {}
-    // seam: characters
+    // owner: characters
     virtual int MapMode() { return 0; }
-    // seam: characters
+    // owner: characters
     virtual void SetMapMode(int /*mode*/) {}
     // The own character's map flag (0 on the town maps 9001, 9101, 9201).
-    // seam: characters
+    // owner: characters
     virtual void SetMapFlag(int /*flag*/) {}
     // The own pet's warp flag; the pet's state value (non-zero: the pet goes at a reset).
-    // seam: characters
+    // owner: characters
     virtual void SetPetWarpFlag(OBJECT* /*pet*/, bool /*on*/) {}
-    // seam: characters
+    // owner: characters
     virtual int PetStateValue(OBJECT* /*pet*/) { return 0; }
-    // seam: characters
+    // owner: characters
     virtual bool ActionInProgress(OBJECT*) { return false; }
-    // seam: characters
+    // owner: characters
     virtual void CancelAction(OBJECT*) {}
-    // seam: characters
+    // owner: characters
     virtual void SetWarpMarker(OBJECT*, int /*marker*/) {}
-    // seam: characters
+    // owner: characters
     virtual void SetHoldHeight(OBJECT*, bool /*on*/) {}
-    // seam: characters
+    // owner: characters
     virtual float CurrentHeight(OBJECT*) { return 0; }
-    // seam: characters
+    // owner: characters
     virtual void AddMapAura(OBJECT*) {}  // the aura of map 25900
-    // seam: characters
+    // owner: characters
     virtual void SendMove(OBJECT*, float /*x*/, float /*y*/, float /*z*/) {}  // opcode 7, 255
-    // seam: characters
+    // owner: characters
     virtual void RemovePetEffect(OBJECT*) {}
-    // seam: characters
+    // owner: characters
     virtual void CreateArrivalEffect(OBJECT*) {}  // CGradeUp with effect id 801407
     // Pinokio::AddEffect (effect number, target or null).
-    // seam: characters
+    // owner: characters
     virtual void AddEffect(OBJECT*, int /*effect*/, OBJECT* /*target*/) {}
-    // seam: characters
+    // owner: characters
     virtual void SetMark(OBJECT*, int /*which*/, int /*value*/) {}  // SetMarkAB
-    // seam: characters
+    // owner: characters
     virtual void DropPendingAttack(OBJECT*) {}
-    // seam: characters
+    // owner: characters
     virtual void SetRushFlag(OBJECT*) {}
     // The skill-action value of the own character (StartSkillAction writes it).
-    // seam: characters
+    // owner: characters
     virtual int SkillActionValue(OBJECT*) { return 0; }
     // Emotes: the action state, then the start (state, emote code, motion).
-    // seam: characters
+    // owner: characters
     virtual int ActionState(OBJECT*) { return 0; }
-    // seam: characters
+    // owner: characters
     virtual void StartEmote(OBJECT*, int /*state*/, int /*code*/, int /*motion*/) {}
-    // seam: characters
+    // owner: characters
     virtual void StartMotionNow(OBJECT*, int /*motion*/) {}
-    // seam: characters
+    // owner: characters
     virtual void PreloadMotions(int /*first*/, int /*last*/) {}
     // A hit number (colour, value) or a marker image above a world point.
-    // seam: characters
+    // owner: characters
     virtual void ShowHitNumber(const float* /*xyz*/, uint32_t /*argb*/, int32_t /*value*/) {}
-    // seam: characters
+    // owner: characters
     virtual void ShowMarker(const float* /*xyz*/, const char* /*image*/, float /*scale*/) {}
     // The move style of an item move (1 or 2) and the own character's item-move value.
-    // seam: characters
+    // owner: characters
     virtual void SetItemMoveStyle(OBJECT*, int /*style*/, int32_t /*value*/) {}
     // Meditation (opcode 5664).
-    // seam: characters
+    // owner: characters
     virtual void Meditation(OBJECT*, int /*kind*/, float /*x*/, float /*z*/) {}
 };
 
@@ -177,16 +177,16 @@ public:
 class CombatNpcLink {
 public:
     virtual ~CombatNpcLink() = default;
-    // seam: NPCs
+    // owner: NPCs
     virtual bool HasModel(OBJECT*) { return false; }
     // The motion loader of the NPC classes (motion 24, mode 2 for a self-targeted attack).
-    // seam: NPCs
+    // owner: NPCs
     virtual void StartMotion(OBJECT*, int /*motion*/, int /*mode*/) {}
-    // seam: NPCs
+    // owner: NPCs
     virtual int NpcActionState(OBJECT*) { return 0; }
-    // seam: NPCs
+    // owner: NPCs
     virtual int32_t HitPoints(OBJECT*) { return 0; }
-    // seam: NPCs
+    // owner: NPCs
     virtual void SetCurrentHitPoints(OBJECT*, int32_t /*hp*/) {}
 };
 
@@ -211,81 +211,81 @@ enum WarAreaOp { kWarAreaRemove = 0, kWarAreaAdd = 1, kWarAreaMarkOwn = 2, kWarA
 class EntryInterfaceLink {
 public:
     virtual ~EntryInterfaceLink() = default;
-    // seam: interface manager
+    // owner: interface manager
     virtual void ClearRequestPending() {}
-    // seam: interface manager
+    // owner: interface manager
     virtual void DeletePendingDialog() {}
-    // seam: interface manager
+    // owner: interface manager
     virtual void SendGameOptions() {}
-    // seam: main HUD
+    // owner: main HUD
     virtual void SetHudDisplayState() {}
-    // seam: main HUD
+    // owner: main HUD
     virtual void ResetGaugeTarget() {}
     // InterStatus::SetRankGrade (rank points, character id).
     virtual void SetRankGrade(int32_t /*points*/, int32_t /*id*/) {}
-    // seam: main HUD
+    // owner: main HUD
     virtual void ClearSelectionValue() {}
-    // seam: main HUD
+    // owner: main HUD
     virtual void SetBaseLookValue(int /*value*/) {}
-    // seam: main HUD
+    // owner: main HUD
     virtual void ClearMinimapTarget() {}
     // Filled by the interface manager (InstallGameEntryInterface).
     virtual void SetMiniMap(int /*map*/) {}
-    // seam: interface manager
+    // owner: interface manager
     virtual void SetWarWindowState(int /*state*/) {}
     // Filled by the interface manager (InstallGameEntryInterface).
     virtual void CloseWindowsOnWarp() {}
     // The windows that close on the town maps 9001, 9101 and 9201.
     virtual void CloseTownWindows() {}
-    // seam: interface manager
+    // owner: interface manager
     virtual void ResetWar() {}  // the war flag and the war reset, the guild-war board
-    // seam: interface manager
+    // owner: interface manager
     virtual int RequestedDestinationMap() { return 0; }
-    // seam: interface manager
+    // owner: interface manager
     virtual void ClearWarpRequest() {}
-    // seam: interface manager
+    // owner: interface manager
     virtual void HideWarPanels() {}
     // The charm windows forget the saved, death and warp destinations (a completed zone move).
     virtual void ClearCharmFlags() {}
-    // seam: interface manager
+    // owner: interface manager
     virtual void TakePendingMove() {}
-    // seam: interface manager
+    // owner: interface manager
     virtual void HidePetGauge() {}
     // Combat.
-    // seam: main HUD
+    // owner: main HUD
     virtual void SetInCombat() {}
     virtual void StartSkillCoolTime(int32_t /*skill*/, uint32_t /*code*/) {}
     // The first marked icon of the HUD's technique list (47) or buff list (3.170 step 13).
-    // seam: main HUD
+    // owner: main HUD
     virtual void RemoveMarkedIcon(int /*list*/) {}
     // The martial-art table: whether the technique exists, its range and kind word.
     virtual bool FindChosic(int32_t /*id*/, int* /*range*/, int* /*kindWord*/) { return false; }
     virtual int OwnJobSkillIndex(int32_t /*skill*/) { return 0; }
-    // seam: interface manager
+    // owner: interface manager
     virtual bool AutoPlayWindowExists() { return false; }
-    // seam: interface manager
+    // owner: interface manager
     virtual void SetAutoPlayNoHit() {}
     // Auto-play: the own character acted in a fight (an attack or skill result names it the
     // actor); the own character's warp (a revival ends with one).
-    // seam: interface manager
+    // owner: interface manager
     virtual void SetAutoPlayCombat() {}
-    // seam: interface manager
+    // owner: interface manager
     virtual void AutoPlayRevived() {}
-    // seam: interface manager
+    // owner: interface manager
     virtual void PlayInterfaceSound(int /*kind*/, int /*number*/, int32_t /*id*/) {}
-    // seam: interface manager
+    // owner: interface manager
     virtual int ModeValue() { return 0; }
     // The stored mode of opcode 6434 and the HUD's four-button selector.
-    // seam: main HUD
+    // owner: main HUD
     virtual int StoredMode() { return 0; }
-    // seam: main HUD
+    // owner: main HUD
     virtual void SetStoredMode(int /*mode*/) {}
-    // seam: main HUD
+    // owner: main HUD
     virtual void SelectModeButton(int /*mode*/) {}
     // The own character's job grade and war value (opcode 5653).
-    // seam: interface manager
+    // owner: interface manager
     virtual int OwnJobGrade() { return 0; }
-    // seam: interface manager
+    // owner: interface manager
     virtual int32_t OwnWarValue() { return 0; }
     // A system line formatted with a number (scratch text 1023).
     virtual void AddSysMessageNumber(int /*text*/, int32_t /*value*/, int /*channel*/) {}
@@ -300,17 +300,17 @@ public:
 class MusicPlayerLink {
 public:
     virtual ~MusicPlayerLink() = default;
-    // seam: music player
+    // owner: music player
     virtual bool Exists() { return false; }
     // Creates the window; with the music option above 49 it opens (reading its saved state) and
     // closes again, else it takes the map's music and closes.
-    // seam: music player
+    // owner: music player
     virtual void Create(int /*map*/, int /*musicOption*/) {}
-    // seam: music player
+    // owner: music player
     virtual void SetMapMusicAndClose(int /*map*/) {}
-    // seam: music player
+    // owner: music player
     virtual void ClearPlaylist() {}
-    // seam: music player
+    // owner: music player
     virtual void Click(int /*button*/, int /*value*/) {}  // message 1012
 };
 

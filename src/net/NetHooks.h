@@ -14,15 +14,15 @@ public:
     virtual ~NetHooks() = default;
 
     // Pre-game screens and the disconnect dialog.
-    // seam: exit dialog
+    // owner: exit dialog
     virtual bool QuitRequested() { return false; }
-    // seam: exit dialog
+    // owner: exit dialog
     virtual void OpenInterExit(int /*reason*/) {}
-    // seam: exit dialog
+    // owner: exit dialog
     virtual bool ExitDialogPending() { return false; }
-    // seam: exit dialog
+    // owner: exit dialog
     virtual void SetExitDialogPending(bool /*pending*/) {}
-    // seam: interface manager
+    // owner: interface manager
     virtual bool InterfaceManagerExists() { return false; }
     // The scene controller's login mode; 4 while a change of server is under way.
     virtual int LoginMode() { return 0; }
@@ -38,9 +38,9 @@ public:
     virtual int FramesPerSecond() { return 0; }
     virtual bool DeviceLost() { return false; }
     virtual void RestartAppTimer() {}
-    // seam: main HUD
+    // owner: main HUD
     virtual void RunGameStartStep() {}     // the main HUD's step after a successful game start
-    // seam: item windows
+    // owner: item windows
     virtual void ClearItemActionBusy() {}  // the inventory's item-action busy flag
     // The weather controller (the world's, through the shell's weather link).
     virtual void EnsureWeatherController() {}
@@ -50,7 +50,7 @@ public:
 
     // The return to character select, in the order the dispatcher runs them.
     virtual void DeleteMusicPlayerWindow() {}
-    // seam: world and pre-game screens
+    // owner: world and pre-game screens
     virtual void ResetSceneValues() {}  // sky/terrain float, two select values, name plates
     // The object the teardown keeps in the table (the quest-movie player), or null.
     virtual OBJECT* RetainedObject() { return nullptr; }
@@ -65,19 +65,19 @@ public:
     // The interface manager went with the window manager: its global is cleared.
     virtual void ClearInterfaceManagerPointer() {}
     virtual void EndImeInput() {}
-    // seam: model manager
+    // owner: model manager
     virtual void ClearModelCaches() {}
     virtual void SetSceneState(int /*state*/, int /*param*/) {}
-    // seam: characters and effects
+    // owner: characters and effects
     virtual void ClearSharedVertexBuffers() {}
     virtual bool MusicEnabled() { return false; }
     virtual void PlayMusic(const char* /*path*/, int /*loops*/) {}
     virtual void DeleteModelAddOnManager() {}
 
     // The local player, for the position report.
-    // seam: characters
+    // owner: characters
     virtual bool LocalPlayerPosition(float /*xyz*/[3]) { return false; }
-    // seam: characters
+    // owner: characters
     virtual void LocalPlayerMoveStyle(int& first, int& second) { first = second = 0; }
 };
 

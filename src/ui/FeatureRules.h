@@ -85,7 +85,7 @@ public:
 
 FeatureWindowRules& FeatureRules();
 FeatureWorld& Features();
-void SetFeatureWorld(FeatureWorld* world);  // null: no features; seam: feature windows
+void SetFeatureWorld(FeatureWorld* world);  // null: no features; owner: feature windows
 bool FeatureWorldInstalled();
 // The quest dialogue buttons an Escape presses for a dialogue state, in order (count in *n).
 const int* QuestEscapeButtons(int state, int* n);

@@ -69,13 +69,13 @@ struct TimedEffectSlot {
 
 // What the box needs of the windows above it.
 struct ToolTipBoxLinkSet {
-    // seam: subsystem 11, slot controls (the main bar's list of timed-effect quick slots)
+    // owner: subsystem 11, slot controls (the main bar's list of timed-effect quick slots)
     // Puts the slot in front of the list; false when the list is full.
     std::function<bool(const TimedEffectSlot&)> insertTimedSlot;
-    // seam: subsystem 11, slot controls (the main bar's list of timed-effect quick slots)
+    // owner: subsystem 11, slot controls (the main bar's list of timed-effect quick slots)
     // Removes the slot with the id and closes the gap; an absent id changes nothing.
     std::function<void(int32_t id)> removeTimedSlot;
-    // seam: web window
+    // owner: web window
     // True while the web window's Flash mall is open (the icon is not drawn then).
     std::function<bool()> flashMallOpen;
 };

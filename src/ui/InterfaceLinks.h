@@ -12,23 +12,23 @@ class GageBar;
 class InterfaceManagerLink {
 public:
     virtual ~InterfaceManagerLink() = default;
-    // seam: subsystem 12, interface manager
+    // owner: subsystem 12, interface manager
     // A character name for the chat window to start a whisper to.
     virtual void StartWhisper(const char* /*name*/) {}
-    // seam: subsystem 12, interface manager
+    // owner: subsystem 12, interface manager
     // A system line: a text-table entry on a channel or colour code, to the chat window.
     virtual void AddSysMessage(int /*textIndex*/, int /*channel*/) {}
-    // seam: subsystem 12, interface manager
+    // owner: subsystem 12, interface manager
     // The main bar's experience bar ("exp") and alternate experience bar ("exp_asc").
     virtual GageBar* ExperienceBar() { return nullptr; }
     virtual GageBar* AlternateExperienceBar() { return nullptr; }
-    // seam: subsystem 12, interface manager
+    // owner: subsystem 12, interface manager
     // The player character's grade value (the main bar's alternate look from 6 on).
     virtual int PlayerGrade() { return 0; }
-    // seam: subsystem 12, interface manager
+    // owner: subsystem 12, interface manager
     // True while the interface manager exists (only in the game).
     virtual bool Exists() { return false; }
-    // seam: subsystem 12, interface manager
+    // owner: subsystem 12, interface manager
     // The interface's own alternate-look flag of the main bar.
     virtual bool AlternateLookFlag() { return false; }
 };
@@ -41,27 +41,27 @@ bool AlternateMainBarLook();
 class ChatWindowLink {
 public:
     virtual ~ChatWindowLink() = default;
-    // seam: subsystem 14, chat window
+    // owner: subsystem 14, chat window
     // The value last handed to the message list's layout: 0 above the main bar, 1 full width.
     virtual int LayoutMode() { return 0; }
-    // seam: subsystem 14, chat window
+    // owner: subsystem 14, chat window
     // The chat line's edit box (null while there is no chat window).
     virtual EditBox* InputLine() { return nullptr; }
-    // seam: subsystem 14, chat window
+    // owner: subsystem 14, chat window
     // True while the interface manager has its chat window.
     virtual bool Exists() { return false; }
-    // seam: subsystem 14, chat window
+    // owner: subsystem 14, chat window
     // A chat list's draw starts: the text linker forgets the rows of the last frame.
     virtual void ResetTextLinks() {}
-    // seam: subsystem 14, chat window
+    // owner: subsystem 14, chat window
     // One drawn chat row (its line's slot, its text and rectangle), so that links in it can be
     // clicked.
     virtual void AddTextLinkLine(int /*messageSlot*/, const char* /*rowText*/, int /*left*/,
                                  int /*top*/, int /*right*/, int /*bottom*/) {}
-    // seam: subsystem 14, chat window
+    // owner: subsystem 14, chat window
     // Gives the input focus to the chat input line.
     virtual void FocusInput() {}
-    // seam: subsystem 14, chat window
+    // owner: subsystem 14, chat window
     // The flag that lets the chat line claim typing (1 at start).
     virtual void SetChatInputFlag(uint8_t /*on*/) {}
     virtual uint8_t ChatInputFlag() { return 1; }

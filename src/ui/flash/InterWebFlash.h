@@ -69,7 +69,7 @@ struct WebMallLinks {
     // The inventory's bag list: the empty slots among its first 36.
     std::function<int()> emptyBagSlots;
     // The item-buff icon list's first count slots (fewer when the list is shorter).
-    // seam: subsystem 12, the main HUD's item-buff list (not built yet)
+    // owner: subsystem 12, the main HUD's item-buff list
     std::function<std::vector<MallBuffIcon>(int count)> buffIcons;
     // The game connection: true when the request went out.
     std::function<bool(const uint8_t* packet, int length)> send;
@@ -79,7 +79,7 @@ struct WebMallLinks {
     std::function<void()> closeOptionsAndInventory;
     // The web window: a click on one of its controls, a page in one of its browser frames,
     // its shop frames and its try-on preview drawn over the movie, and the preview's frame.
-    // seam: subsystem 18, the web window's frames and preview (not built yet)
+    // owner: subsystem 18, the web window's frames and preview
     std::function<void(int control)> clickWebWindow;
     std::function<void(int frameKind, const char* address, int width, int height)> openShopPage;
     std::function<void()> drawOverMovie;

@@ -14,7 +14,7 @@ class SlotObject;
 struct HudBuffLinkSet {
     // Characters: the debuff icons over a player character (on: add, off: remove).
     std::function<void(OBJECT* character, int32_t id, bool on)> characterDebuffIcon;
-    // seam: NPCs (NPC1): the icons over an NPC.
+    // owner: NPCs (NPC1): the icons over an NPC.
     std::function<void(OBJECT* npc, int32_t id, bool on)> npcDebuffIcon;
     // Characters: the player character's linked effect is let go (skill buffs 440..449 end),
     // and a character's linked effect (stat effect 15 ends).
@@ -43,20 +43,20 @@ struct HudBuffLinkSet {
     std::function<void(uint32_t ms, OBJECT* target, int style)> startFade;
     // Characters: the own weapon model reloaded from a model file name.
     std::function<void(const char* file)> reloadWeapon;
-    // seam: inventory: the item in the own equipment's weapon slot (0 for none). Characters:
+    // owner: inventory: the item in the own equipment's weapon slot (0 for none). Characters:
     // the own model letter.
     std::function<uint64_t()> ownWeaponItem;
     std::function<char()> ownModelLetter;
-    // seam: skills (martial-arts window): the martial art a special item is used with (the
+    // owner: skills (martial-arts window): the martial art a special item is used with (the
     // last learned one of the allowed level); 0 for none.
     std::function<int32_t()> chooseMartialArt;
-    // seam: couples: the own couple state and level.
+    // owner: couples: the own couple state and level.
     std::function<int()> coupleState;
     std::function<int()> coupleLevel;
     // The timer mode of the NPC dialogue's service buffs: 2 timed as the other buffs, 1 a
     // cool-down, -1 none while there is no dialogue box.
     std::function<int()> serviceTimerMode;
-    // seam: status window: the refresh after a buff change.
+    // owner: status window: the refresh after a buff change.
     std::function<void()> refreshStatusWindow;
 };
 HudBuffLinkSet& HudBuffLinks();

@@ -32,7 +32,7 @@ constexpr int kPlateMarkCount = 4;
 extern const char* const kPlateMarkFiles[kPlateMarkCount];
 
 // What the manager asks of the world, the party and the HUD beside its windows.
-// seam: subsystems 5 and 15, world and party (neither is built yet)
+// owner: subsystems 5 and 15, world and party
 struct InterfaceWorldLinks {
     std::function<int()> currentMap;
     std::function<bool(int map)> isMapSet4001;

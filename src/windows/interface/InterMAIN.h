@@ -92,7 +92,7 @@ HudBitmaps HudBitmapsFor(int screenWidth);
 struct HudWorldLinks {
     // The own character's grade (the grade mark).
     std::function<int()> ownGrade;
-    // seam: subsystem 12, HUD actions: the ready request once the own character exists.
+    // owner: subsystem 12, HUD actions: the ready request once the own character exists.
     std::function<void()> sendReady;
     // The own character's dan state byte and musician kind (-1 while there is none).
     std::function<int()> ownDanState;
@@ -300,7 +300,7 @@ public:
     GageBar* m_pDanGage = nullptr;     // never made (the gauge message's update of it is dead)
     InterMainGageBar* m_pGageBox = nullptr;
     INTERBASE* m_pSelfSlot = nullptr;  // list 19 (HudSlotGrids)
-    INTERBASE* m_pMyParty = nullptr;   // seam: subsystem 15, own party panel
+    INTERBASE* m_pMyParty = nullptr;   // owner: subsystem 15, own party panel
     uint32_t m_nStatusBoxWidth = 0;
 
     // Buff panels and recovery lines.
@@ -314,7 +314,7 @@ public:
     // Pet box.
     InterWindow* m_pPetBox = nullptr;
     INTERBASE* m_pPetSlot = nullptr;   // list 72 (HudSlotGrids)
-    INTERBASE* m_pPetMenu = nullptr;   // seam: subsystem 19, pet menu popup
+    INTERBASE* m_pPetMenu = nullptr;   // owner: subsystem 19, pet menu popup
     ButtonClass* m_pPetBoxBtn = nullptr;
     TextBox* m_pPetHpText = nullptr;
     TextBox* m_pPetMpText = nullptr;

@@ -54,7 +54,7 @@ struct InventoryMark {
 // or 1; every string is read inside the bytes.
 std::vector<InventoryMark> ReadMarkTable(const uint8_t* bytes, size_t size);
 
-// What the inventory asks of windows that are not built yet (null until they land).
+// What the inventory asks of windows above it (null until they install their answers).
 struct InventoryWindowLinkSet {
     // The pet quick-slot bar: its layout for the own pet's name, and its refresh.
     std::function<void(const char* petName)> loadPetSlotFile;

@@ -74,7 +74,7 @@ struct PregameSceneLinkSet {
 PregameSceneLinkSet& PregameSceneLinks();
 
 // What the login window asks of the interface manager.
-// seam: subsystem 12, interface manager (text refill, SaveUserFiles).
+// owner: subsystem 12, interface manager (text refill, SaveUserFiles).
 struct LoginManagerLinkSet {
     std::function<void()> refillTexts;
     std::function<void()> saveUserFiles;  // TRc.cfg among them; the default writes TRc.cfg

@@ -64,7 +64,7 @@ struct MailWindowLinks {
     // The local date for the saved file's name.
     std::function<std::tm()> today;
     // The busy flag the NPC service windows set: the write box refuses to open.
-    // seam: NPC services (busy flag)
+    // owner: NPC services (busy flag)
     std::function<bool()> npcServiceBusy;
     // The chat window's input line takes or gives up the focus.
     std::function<void(bool)> chatInputFocus;

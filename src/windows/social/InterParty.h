@@ -118,7 +118,7 @@ struct PartyWindowLinkSet {
     // The exit window's pending-operation count (+1 or -1) and the broadcast of 1073.
     std::function<void(int delta)> exitPending;
     std::function<void()> broadcastLeft;
-    // seam: pets: whether the character named so (in the other-players table) has a pet out;
+    // owner: pets: whether the character named so (in the other-players table) has a pet out;
     // -1 when no record carries the name.
     std::function<int(const char* name)> memberHasPet;
     // The own character's job (job 6 moves the rows down).

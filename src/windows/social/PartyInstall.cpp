@@ -115,7 +115,7 @@ void FillPartyWindowLinks() {
         return g_pIFManager &&
                g_pIFManager->Query(S::kInterPremiumCharm, Q::kShown) != 0;
     };
-    // seam: inventory (party charm): the first bag slot's item with its alternate icon on.
+    // owner: inventory (party charm): the first bag slot's item with its alternate icon on.
     l.partyCharmOn = nullptr;
     l.voice = [](int number) {
         if (EntryInterfaceLink* w = GameEntryLinks().windows) {

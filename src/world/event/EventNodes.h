@@ -16,7 +16,7 @@ class EventNodeLink {
 public:
     enum class EffectControl { kForward, kLoop, kPlaying };
     virtual ~EventNodeLink() = default;
-    // seam: subsystem 10, map effects
+    // owner: subsystem 10, map effects
     // The map effect of a number of the map's event script; null when there is none.
     virtual void* FindMapEffect(int32_t /*number*/) { return nullptr; }
     // Sets one of the effect's three animation controls.

@@ -124,10 +124,10 @@ public:
 class MapCharacterLink {
 public:
     virtual ~MapCharacterLink() = default;
-    // seam: subsystem 7, characters
+    // owner: subsystem 7, characters
     // Another player's name-plate marks C and D are cleared; true when mark C was set.
     virtual bool ClearWarMarks(OBJECT* /*player*/) { return false; }
-    // seam: subsystem 7, characters
+    // owner: subsystem 7, characters
     // The camera flag its own message 1008 also clears.
     virtual void ClearCameraFlag() {}
 };
@@ -136,17 +136,17 @@ public:
 class MapInterfaceLink {
 public:
     virtual ~MapInterfaceLink() = default;
-    // seam: subsystem 15, guild window
+    // owner: subsystem 15, guild window
     // The guild window hears of the map change (message 1105 with the map).
     virtual void NotifyGuildWindow(int32_t /*map*/) {}
     // The macro window switches its toggle actions off on every load.
     virtual void ResetMacroToggles() {}
-    // seam: subsystem 12, mini map
+    // owner: subsystem 12, mini map
     // The mini map forgets its remembered map number (-1).
     virtual void ResetMiniMapNumber() {}
-    // seam: subsystem 12, interface manager
+    // owner: subsystem 12, interface manager
     virtual void SetMiniMap(int32_t /*fileMap*/) {}
-    // seam: subsystem 16, blood-battle window
+    // owner: subsystem 16, blood-battle window
     // On map 8001 the blood-battle window collects the positions of the map's events.
     virtual void CollectBloodBattleEvents() {}
     // The instance-dungeon overlay's elapsed clock takes in the time the load took.
@@ -157,7 +157,7 @@ public:
 class MapEffectsLink {
 public:
     virtual ~MapEffectsLink() = default;
-    // seam: subsystem 10, effects
+    // owner: subsystem 10, effects
     // The map effects of the ".M2T" file of the file map number.
     virtual void LoadMapEffects(int32_t /*fileMap*/) {}
 };

@@ -36,7 +36,7 @@ public:
     virtual void Draw(const platform::gfx::D3DXMATRIX& world) = 0;
 };
 using ClothFlagFactory = MeshClothFlag* (*)();
-// seam: subsystem 6, character models (the cloth flag)
+// owner: subsystem 6, character models (the cloth flag)
 void SetClothFlagFactory(ClothFlagFactory factory);
 ClothFlagFactory GetClothFlagFactory();
 

@@ -65,7 +65,7 @@ protected:
     ~MapObjectInstanceCollector() = default;
 };
 
-// seam: the portrait renderer's render-target texture, which PrepareDraw binds to stage 0.
+// owner: the portrait renderer's render-target texture, which PrepareDraw binds to stage 0.
 // Nothing draws through PrepareDraw yet, so nothing fills it; unset, stage 0 gets no texture.
 using PortraitTargetTextureSource = platform::gfx::IDirect3DBaseTexture9* (*)();
 void SetPortraitTargetTextureSource(PortraitTargetTextureSource source);

@@ -80,7 +80,7 @@ void SetRegionMusicLink(RegionMusicLink* link);  // null: back to the defaults
 class RegionLink {
 public:
     virtual ~RegionLink() = default;
-    // seam: subsystem 10, gate effects
+    // owner: subsystem 10, gate effects
     virtual bool HasGateEffects() { return false; }
     virtual void ShowGateEffect(int32_t /*map*/, const std::string& /*model*/,
                                 const platform::gfx::D3DXVECTOR3& /*centre*/,

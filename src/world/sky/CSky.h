@@ -53,7 +53,7 @@ public:
                                unsigned width, unsigned height, int flags) = 0;
 };
 using SkyFlareFactory = std::unique_ptr<SkyFlare> (*)();
-// seam: world (lens flare): until the flare exists the sky gets one that draws nothing.
+// owner: world (lens flare): until the flare exists the sky gets one that draws nothing.
 void SetSkyFlareFactory(SkyFlareFactory factory);  // null: the one that draws nothing
 SkyFlareFactory GetSkyFlareFactory();
 

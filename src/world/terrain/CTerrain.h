@@ -116,7 +116,7 @@ TerrainDrawSettings CurrentTerrainDrawSettings();
 
 // The weather controller's fog tint that the terrain's draw folds into the fog colour: its four
 // colour bytes in memory order (blue, green, red, alpha) and its factor.
-// seam: subsystem 5, the weather controller (its owner writes these while it runs)
+// owner: subsystem 5, the weather controller (its owner writes these while it runs)
 struct WeatherTint {
     int32_t active = 0;
     uint8_t colour[4] = {};
