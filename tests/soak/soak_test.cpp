@@ -8,7 +8,7 @@
 // small bound of its own. At the end the
 // per-user files the client wrote read back through its own readers and write back the same
 // bytes. SOAK_FRAMES (default 3000) sets the length; the full session is 20,000. SOAK_STEP_MS
-// (default 200) and SOAK_VIDEO (default gl) change the server's step and the client's device for
+// (default 150) and SOAK_VIDEO (default gl) change the server's step and the client's device for
 // experiments: the null device draws so fast that a step's visitors come and go between the
 // client's scans of its surroundings.
 #include <gtest/gtest.h>
@@ -173,8 +173,11 @@ TEST_F(Soak, ALongSessionHoldsNothingItsWorldLetGo) {
         std::ofstream out(script);
         out << login << WindowCycles(kWorldFrame, frames);
     }
+    // The step: a quiet machine draws the world's frames some four seconds a third, and the
+    // middle third must hold a whole cycle (14 steps) with its NPCs' visit; under load a step
+    // still spans a frame or two, so no visitor comes and goes between two of the client's scans.
     const int port = StartServer({"--walker", "--walker-step-ms", "600000", "--pet", "1",
-                                  "--soak", "--soak-step-ms", Setting("SOAK_STEP_MS", "200")});
+                                  "--soak", "--soak-step-ms", Setting("SOAK_STEP_MS", "150")});
     ASSERT_GT(port, 0);
     // Bounded by the frames: a loaded machine draws a frame under Xvfb within 100 ms (some 45 ms
     // with four other builds beside it).
