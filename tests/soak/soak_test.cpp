@@ -210,12 +210,16 @@ TEST_F(Soak, ALongSessionHoldsNothingItsWorldLetGo) {
     const Thirds t = Split(samples, kWorldFrame, frames);
     ASSERT_GE(t.middle, 20);
     ASSERT_GE(t.last, 20);
-    // Within the middle third each kind of visitor was both there and gone.
+    // After the warm-up each kind of visitor was both there and gone. The server steps its cycle
+    // by the clock and the client counts frames, which after the warm-up come fast on a quiet
+    // machine: a third alone may hold less than one cycle, the two together hold several.
     for (const char* name : {"npcs", "characters", "ground items", "effects",
                              "windows shown", "objects"}) {
         SCOPED_TRACE(name);
-        ASSERT_TRUE(t.middleMax.count(name)) << "no count reported";
-        EXPECT_GT(t.middleMax.at(name), t.middleMin.at(name)) << "it never changed";
+        ASSERT_TRUE(t.middleMax.count(name) && t.lastMax.count(name)) << "no count reported";
+        const uint64_t top = std::max(t.middleMax.at(name), t.lastMax.at(name));
+        const uint64_t bottom = std::min(t.middleMin.at(name), t.lastMin.at(name));
+        EXPECT_GT(top, bottom) << "it never changed";
     }
     // The level each count returns to between the visitors does not rise. Its peaks are not
     // compared: how many effects overlap depends on how the cycle's steps fall on the frames.
