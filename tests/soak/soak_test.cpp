@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -210,15 +211,22 @@ TEST_F(Soak, ALongSessionHoldsNothingItsWorldLetGo) {
     const Thirds t = Split(samples, kWorldFrame, frames);
     ASSERT_GE(t.middle, 20);
     ASSERT_GE(t.last, 20);
-    // After the warm-up each kind of visitor was both there and gone. The server steps its cycle
-    // by the clock and the client counts frames, which after the warm-up come fast on a quiet
-    // machine: a third alone may hold less than one cycle, the two together hold several.
+    // In the world each kind of visitor was both there and gone. The server steps its cycle by
+    // the clock while the client counts frames, and after the warm-up a quiet machine draws the
+    // short form's frames within about one cycle, so the visitors are looked for from the world's
+    // first frame on; the thirds below still compare the levels the counts return to.
     for (const char* name : {"npcs", "characters", "ground items", "effects",
                              "windows shown", "objects"}) {
         SCOPED_TRACE(name);
-        ASSERT_TRUE(t.middleMax.count(name) && t.lastMax.count(name)) << "no count reported";
-        const uint64_t top = std::max(t.middleMax.at(name), t.lastMax.at(name));
-        const uint64_t bottom = std::min(t.middleMin.at(name), t.lastMin.at(name));
+        uint64_t top = 0, bottom = UINT64_MAX;
+        for (const auto& [frame, sample] : samples) {
+            const auto it = sample.find(name);
+            if (frame < kWorldFrame || it == sample.end())
+                continue;
+            top = std::max(top, it->second);
+            bottom = std::min(bottom, it->second);
+        }
+        ASSERT_NE(bottom, UINT64_MAX) << "no count reported";
         EXPECT_GT(top, bottom) << "it never changed";
     }
     // The level each count returns to between the visitors does not rise. Its peaks are not
