@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,20 @@ namespace img = platform::gfx::image;
 
 constexpr int kServerStartMs = 20000;
 constexpr int kClientBoundMs = 240000;  // generous: a loaded machine draws slowly
+
+// The bound of one client run: the floor above, or start-up and login and then a loaded
+// machine's pace for each frame the run asks for (a 2-core machine with four busy loops draws
+// a few frames a second under Xvfb), whichever is longer. A run's length is its frame count, so
+// a long script on a slow machine is not cut off at a bound a short one would meet.
+inline int ClientBoundMs(const std::vector<std::string>& env) {
+    static const std::string kFrames = "CLIENT_EXIT_AFTER_FRAMES=";
+    long frames = 0;
+    for (const auto& e : env)
+        if (e.rfind(kFrames, 0) == 0)
+            frames = std::atol(e.c_str() + kFrames.size());
+    const long ms = 60000 + frames * 300;
+    return static_cast<int>(std::clamp(ms, static_cast<long>(kClientBoundMs), 3000000L));
+}
 
 // Waits for the process to end, at most boundMs; its exit code, or -2 when it had to be killed.
 inline int WaitForExit(pid_t pid, int boundMs) {
@@ -180,7 +195,7 @@ protected:
     // The client with the launcher's four words (account TEST) and the settings given; its exit
     // code (-2: it did not end within the bound).
     int RunClient(int loginPort, const std::string& password, const std::vector<std::string>& env) {
-        return WaitForExit(StartClient(loginPort, password.c_str(), env), kClientBoundMs);
+        return WaitForExit(StartClient(loginPort, password.c_str(), env), ClientBoundMs(env));
     }
     // The same client, left running; its process id. Without a password (nullptr) the
     // launcher gives neither account nor password: the login box asks for both.

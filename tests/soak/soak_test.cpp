@@ -180,15 +180,13 @@ TEST_F(Soak, ALongSessionHoldsNothingItsWorldLetGo) {
     const int port = StartServer({"--walker", "--walker-step-ms", "600000", "--pet", "1",
                                   "--soak", "--soak-step-ms", Setting("SOAK_STEP_MS", "150")});
     ASSERT_GT(port, 0);
-    // Bounded by the frames: a loaded machine draws a frame under Xvfb within 100 ms (some 45 ms
-    // with four other builds beside it).
-    const int boundMs = static_cast<int>(60000 + frames * 100);
-    const int code = roadrun::WaitForExit(
-        StartClient(port, "test",
-                    {"CLIENT_VIDEO=" + Setting("SOAK_VIDEO", "gl"), "CLIENT_INPUT=" + script.string(),
-                     "CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(frames),
-                     "CLIENT_SOAK_REPORT_FRAMES=" + std::to_string(kReportFrames)}),
-        boundMs);
+    // Bounded by the frames, as every road's client is.
+    const std::vector<std::string> env = {
+        "CLIENT_VIDEO=" + Setting("SOAK_VIDEO", "gl"), "CLIENT_INPUT=" + script.string(),
+        "CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(frames),
+        "CLIENT_SOAK_REPORT_FRAMES=" + std::to_string(kReportFrames)};
+    const int code =
+        roadrun::WaitForExit(StartClient(port, "test", env), roadrun::ClientBoundMs(env));
     StopServer();
     ASSERT_EQ(code, 0) << "the client did not end in order (-2: not within its bound)";
     const std::string log = ClientLog(), server = ServerLog();
