@@ -488,6 +488,16 @@ void D3DAddOn::Release(AddOnMesh* mesh) {
     }
 }
 
+bool D3DAddOn::SwapWeapon(ModelInstance& inst, const std::string& fileName) {
+    AddOnMesh* mesh = Load(fileName);
+    if (!mesh)
+        return false;
+    if (inst.weaponAddOn)
+        Release(inst.weaponAddOn);
+    inst.weaponAddOn = mesh;
+    return true;
+}
+
 void D3DAddOn::QueueDraw(AddOnMesh* mesh, const Matrix* matrix) {
     if (!mesh)
         return;

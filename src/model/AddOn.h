@@ -118,6 +118,10 @@ public:
     void LoadVertexShader();
     AddOnMesh* Load(const std::string& fileName);
     void Release(AddOnMesh* mesh);
+    // The instance's weapon becomes the file's mesh and the old weapon's reference is given
+    // back; false, the old weapon kept, when the file does not load. The new one is loaded
+    // first, so the same file again keeps its mesh.
+    bool SwapWeapon(ModelInstance& inst, const std::string& fileName);
     void LoadTexture(const std::string& path, AddOnMesh& mesh);
     // A mesh without owner (items lying in the world).
     void QueueDraw(AddOnMesh* mesh, const modelfiles::Matrix* matrix);

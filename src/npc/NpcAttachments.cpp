@@ -167,13 +167,9 @@ void NPC1::AttachWeaponTrailModel(int32_t number) {
         return;
     const std::string file = CloneWeaponFile(number);
     D3DAddOn* addOns = AddOnManager();
+    // The replaced weapon goes back to the cache, as the NPC's release would.
     if (addOns && platform::fs::IsRegularFile(ModelDataPath("mesh", file.c_str())))
-        if (AddOnMesh* weapon = addOns->Load(file)) {
-            // The replaced weapon goes back to the cache, as the NPC's release would.
-            if (model->weaponAddOn)
-                addOns->Release(model->weaponAddOn);
-            model->weaponAddOn = weapon;
-        }
+        addOns->SwapWeapon(*model, file);
 }
 
 void NPC1::SetOrbCount(int n) {

@@ -204,13 +204,7 @@ void ReloadOwnWeapon(const char* file) {
     D3DAddOn* addOns = AddOnManager();
     if (!me || !me->m_instance || !addOns || !file || !*file)
         return;
-    AddOnMesh* mesh = addOns->Load(file);
-    if (!mesh)
-        return;
-    // The model's weapon holds a reference of its own, also when it is the stored one.
-    if (me->m_instance->weaponAddOn)
-        addOns->Release(me->m_instance->weaponAddOn);
-    me->m_instance->weaponAddOn = mesh;
+    addOns->SwapWeapon(*me->m_instance, file);
 }
 
 void FillWeaponLinks() {

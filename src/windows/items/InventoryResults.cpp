@@ -230,16 +230,9 @@ void AttachLookAddOn(uint64_t id) {
     D3DAddOn* addOns = AddOnManager();
     if (!me || !me->m_instance || !addOns)
         return;
-    const char letter = ClassLetter(me->m_look.classIndex);
-    char name[32];
-    std::snprintf(name, sizeof name, "M_WC%c%03d.mdl", letter, LookAddOnNumber(id));
-    LogLine("look add-on : %s", name);
-    AddOnMesh* mesh = addOns->Load(name);
-    if (!mesh)
-        return;
-    if (me->m_instance->weaponAddOn)
-        addOns->Release(me->m_instance->weaponAddOn);
-    me->m_instance->weaponAddOn = mesh;
+    const std::string name = LookAddOnFileName(id, ClassLetter(me->m_look.classIndex));
+    LogLine("look add-on : %s", name.c_str());
+    addOns->SwapWeapon(*me->m_instance, name);
 }
 
 }  // namespace
