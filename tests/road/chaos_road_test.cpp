@@ -1,11 +1,12 @@
 // A lying server: the main road (scripts/enter-road.input) against the development server's
 // --chaos, which cuts, resizes, flips, repeats, holds back and drops a seeded share of the game
-// packets it sends once the world has loaded. Whatever the lies, the client ends in order within
-// its bound (no crash, no hang; in a sanitizer build no report, which fails the exit code), and
-// its log stays within a bounded size. Where a changed answer carries a refusal the player is
-// told of (a use of an item or a purchase refused for a reason with its own text), the client
-// shows that text. CHAOS_SEEDS (default "1 2 3") and CHAOS_SHARE (percent, default 5) choose
-// the runs.
+// packets it sends once the world has loaded, and turns the result of the answers whose result
+// the player is told of into another refusal on their turns. Whatever the lies, the client ends in
+// order within its bound (no crash, no hang; in a sanitizer build no report, which fails the exit
+// code), and its log stays within a bounded size. Where a changed answer carries a refusal the
+// player is told of (a use of an item or a purchase refused for a reason with its own text), the
+// client shows that text; every run has at least one such answer, a result lie. CHAOS_SEEDS
+// (default "1 2 3") and CHAOS_SHARE (percent, default 5) choose the runs.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -39,6 +40,7 @@ std::vector<std::string> Seeds() {
 
 // A packet the server changed, as the client received it (at most its first logged bytes).
 struct Lie {
+    std::string kind;  // the lie's name in the log: cut, length, flip or result
     int opcode = 0;
     size_t size = 0;             // the whole packet's length as it went out
     std::vector<uint8_t> bytes;  // its first bytes
@@ -52,8 +54,9 @@ uint64_t Le(const std::vector<uint8_t>& b, size_t at, size_t n) {
     return v;
 }
 
-// The server's log: each "chaos cut|length|flip of the packet above : N bytes: hex" after the
-// packet's send line "send NAME (OPCODE) ...", and the own id from the loading's answer.
+// The server's log: each "chaos KIND of the packet above : N bytes: hex" (a cut, a length, a flip
+// or a result lie) after the packet's send line "send NAME (OPCODE) ...", and the own id from the
+// loading's answer.
 std::vector<Lie> ReadLies(const std::string& log, int* ownId) {
     std::vector<Lie> lies;
     std::istringstream lines(log);
@@ -75,9 +78,11 @@ std::vector<Lie> ReadLies(const std::string& log, int* ownId) {
             continue;
         }
         const size_t changed = line.find(" of the packet above : ");
-        if (line.find("] chaos ") == std::string::npos || changed == std::string::npos)
+        const size_t chaos = line.find("] chaos ");
+        if (chaos == std::string::npos || changed == std::string::npos || changed < chaos + 8)
             continue;
         Lie lie;
+        lie.kind = line.substr(chaos + 8, changed - chaos - 8);
         lie.opcode = opcode;
         std::istringstream words(line.substr(changed + 23));
         std::string unit;
@@ -131,7 +136,8 @@ int Shown(const std::string& log, int text) {
 TEST(ChaosLies, TheRefusalsThePlayerIsToldOfAreReadFromTheChangedBytes) {
     // A use answer flipped to result 13 | keep flag, one cut short of its result, a purchase
     // flipped to "not enough money" (11), one whose kind was flipped, one with a count past the
-    // cap, one for another character, and the answers nobody received.
+    // cap, one for another character, a use answer and a purchase whose result lie made them
+    // refusals (12 | keep flag, 28), and the answers nobody received (a flip and a result lie).
     const std::string log =
         "[game#2] send LOADING_FINISHED (32) id=7 bytes=6\n"
         "[game#2] send UNKNOWN (59) id=7 bytes=30\n"
@@ -151,18 +157,33 @@ TEST(ChaosLies, TheRefusalsThePlayerIsToldOfAreReadFromTheChangedBytes) {
         "[game#2] send UNKNOWN (147) id=8 bytes=138\n"
         "[game#2] chaos flip of the packet above : 138 bytes: 08 00 93 00 84 00 01 00 00 00 "
         "0b 00 00 00 d3 07 00 00 00 00 00 00 01 00 00 00 00 00 00 00\n"
+        "[game#2] send UNKNOWN (59) id=7 bytes=30\n"
+        "[game#2] auto-play item notice: 1111\n"
+        "[game#2] chaos result of the packet above : 30 bytes: 07 00 3b 00 18 00 01 1d 00 00 "
+        "a5 ed 19 00 00 00 00 00 8c 00 00 00 01 00 00 00 57 04 00 00\n"
+        "[game#2] send UNKNOWN (147) id=7 bytes=138\n"
+        "[game#2] chaos result of the packet above : 138 bytes: 07 00 93 00 84 00 01 00 00 00 "
+        "1c 00 00 00 d3 07 00 00 00 00 00 00 01 00 00 00 00 00 00 00\n"
         "[game#2] recv MOVE (101) id=7 size=20 bytes=26\n"
         "[game#2] send UNKNOWN (59) id=7 bytes=30\n"
         "[game#2] chaos flip of the packet above : 30 bytes: 07 00 3b 00 18 00 01 1d 00 00 "
-        "01 00 00 00 00 00 00 00 0c 00 00 00 01 00 00 00 00 00 00 00\n";
+        "01 00 00 00 00 00 00 00 0c 00 00 00 01 00 00 00 00 00 00 00\n"
+        "[game#2] send UNKNOWN (147) id=7 bytes=138\n"
+        "[game#2] chaos result of the packet above : 138 bytes: 07 00 93 00 84 00 01 00 00 00 "
+        "0d 00 00 00 d3 07 00 00 00 00 00 00 01 00 00 00 00 00 00 00\n";
     int own = 0;
     const std::vector<Lie> lies = ReadLies(log, &own);
     EXPECT_EQ(own, 7);
-    ASSERT_EQ(lies.size(), 7u);
+    ASSERT_EQ(lies.size(), 10u);
+    std::vector<std::string> kinds;
     std::vector<int> texts;
-    for (const Lie& lie : lies)
+    for (const Lie& lie : lies) {
+        kinds.push_back(lie.kind);
         texts.push_back(lie.answeredAfter ? TextFor(lie, own) : -1);
-    EXPECT_EQ(texts, (std::vector<int>{4192, 0, 225, 0, 0, 0, -1}));
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"flip", "cut", "flip", "flip", "flip", "flip",
+                                               "result", "result", "flip", "result"}));
+    EXPECT_EQ(texts, (std::vector<int>{4192, 0, 225, 0, 0, 0, 2245, 1620, -1, -1}));
 }
 
 using Chaos = roadrun::Run;
@@ -194,13 +215,25 @@ TEST_F(Chaos, TheMainRoadAgainstALyingServerEndsInOrder) {
         const std::string slog = ServerLog();
         EXPECT_NE(Find(slog, "] chaos "), std::string::npos) << "the server never lied";
         // Each refusal a changed answer carries is shown to the player (the client's log of the
-        // system lines it showed); the lies of one run may well carry none.
+        // system lines it showed). A random lie seldom carries one; a result lie always does,
+        // and every run has one: the road's first item-use answer (the auto-play notice) is one.
         int own = 0;
         std::map<int, int> told;
-        for (const Lie& lie : ReadLies(slog, &own))
-            if (lie.answeredAfter)
-                if (const int text = TextFor(lie, own))
-                    ++told[text];
+        int resultLies = 0;
+        for (const Lie& lie : ReadLies(slog, &own)) {
+            if (!lie.answeredAfter)
+                continue;
+            const int text = TextFor(lie, own);
+            if (lie.kind == "result") {
+                ++resultLies;
+                EXPECT_NE(text, 0) << "a result lie that names no refusal (opcode " << lie.opcode
+                                   << ")";
+            }
+            if (text)
+                ++told[text];
+        }
+        std::printf("seed %s: %d result lies the client received\n", seed.c_str(), resultLies);
+        EXPECT_GE(resultLies, 1) << "no result lie reached the client";
         for (const auto& [text, times] : told) {
             std::printf("seed %s: a lie tells the player text %d (%d times)\n", seed.c_str(), text,
                         times);

@@ -6,7 +6,49 @@ namespace devserver {
 
 namespace {
 constexpr size_t kHead = 6;  // id, opcode, size
+
+uint32_t ReadLe(const Bytes& p, size_t at, size_t width) {
+    uint32_t v = 0;
+    for (size_t i = width; i-- > 0;)
+        v = v << 8 | p[at + i];
+    return v;
 }
+
+// An answer whose result field the client reads into a refusal text the player is shown. The
+// offsets count from the packet's first byte (the head included), as the client's handlers do.
+struct ResultField {
+    uint16_t opcode;
+    size_t least;        // the shortest packet the client reads
+    size_t kindAt;       // a 32-bit kind the field's meaning depends on (0: none)
+    uint32_t kind;
+    size_t at, width;    // the result field, little-endian
+    uint32_t kept;       // bits of the field that are not the result (a flag beside it)
+    std::vector<uint32_t> refusals;  // results the client answers with a text of its own
+};
+
+const std::vector<ResultField>& ResultFields() {
+    static const std::vector<ResultField> kFields = {
+        // An item use (and the auto-play notice in its layout): the result byte beside the keep
+        // flag (0x80).
+        {59, 30, 0, 0, 18, 1, 0x80, {12, 13, 14, 20, 21, 22, 77}},
+        // A purchase (trade kind 1): the 32-bit result.
+        {147, 138, 6, 1, 10, 4, 0, {10, 11, 12, 13, 14, 18, 19, 28}},
+    };
+    return kFields;
+}
+
+// The packet's result field, or none (another opcode, too short, another kind of answer).
+const ResultField* ResultFieldOf(const Bytes& p) {
+    if (p.size() < kHead)
+        return nullptr;
+    const uint16_t opcode = static_cast<uint16_t>(p[2] | p[3] << 8);
+    for (const ResultField& f : ResultFields())
+        if (f.opcode == opcode && p.size() >= f.least && p.size() >= f.at + f.width &&
+            p.size() >= f.kindAt + 4 && (f.kindAt == 0 || ReadLe(p, f.kindAt, 4) == f.kind))
+            return &f;
+    return nullptr;
+}
+}  // namespace
 
 const char* ChaosKindName(ChaosKind kind) {
     switch (kind) {
@@ -17,6 +59,7 @@ const char* ChaosKindName(ChaosKind kind) {
         case ChaosKind::kRepeat: return "repeat";
         case ChaosKind::kReorder: return "reorder";
         case ChaosKind::kDrop: return "drop";
+        case ChaosKind::kResult: return "result";
     }
     return "?";
 }
@@ -41,8 +84,12 @@ uint32_t Chaos::Below(uint32_t n) {
 std::vector<Bytes> Chaos::Pass(const Bytes& packet, std::optional<Bytes>* held, ChaosKind* kind) {
     *kind = ChaosKind::kNone;
     std::vector<Bytes> out;
-    const bool lie = static_cast<int>(Below(100)) < share_;
-    if (lie) {
+    // An answer with a known result field on its turn lies about the result; the others (and the
+    // rest of the traffic) take their chance of any other lie.
+    const ResultField* field = share_ > 0 ? ResultFieldOf(packet) : nullptr;
+    if (field && results_++ % kResultEvery == 0) {
+        *kind = ChaosKind::kResult;
+    } else if (static_cast<int>(Below(100)) < share_) {
         *kind = static_cast<ChaosKind>(1 + Below(6));
         // A packet already held back is not held again: it goes out after this one.
         if (*kind == ChaosKind::kReorder && held->has_value())
@@ -88,6 +135,22 @@ std::vector<Bytes> Chaos::Pass(const Bytes& packet, std::optional<Bytes>* held, 
             return out;
         case ChaosKind::kDrop:
             break;
+        case ChaosKind::kResult: {
+            // Another of the refusals (the bits beside the result kept), the seed choosing which.
+            const uint32_t old = ReadLe(p, field->at, field->width);
+            std::vector<uint32_t> others;
+            for (uint32_t r : field->refusals)
+                if (r != (old & ~field->kept))
+                    others.push_back(r);
+            if (!others.empty()) {
+                const uint32_t value =
+                    (old & field->kept) | others[Below(static_cast<uint32_t>(others.size()))];
+                for (size_t i = 0; i < field->width; ++i)
+                    p[field->at + i] = static_cast<uint8_t>(value >> (8 * i));
+            }
+            out.push_back(std::move(p));
+            break;
+        }
     }
     if (held->has_value()) {
         out.push_back(std::move(**held));

@@ -1,6 +1,11 @@
 // A lying server (--chaos SEED): a seeded share of the game packets the server sends is mutated
 // on its way out, so that a run of the client shows how it takes what a faulty or hostile server
 // sends. The same seed and the same traffic give the same lies.
+//
+// A random lie seldom lands on the few bytes that decide what the player is told, so answers whose
+// result field the client turns into a refusal text get a lie aimed at it (kResult): the first of
+// them and every kResultEvery-th after it (at any share above 0) go out with the result changed to
+// another refusal, the seed choosing which.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +18,15 @@
 
 namespace devserver {
 
-enum class ChaosKind { kNone, kCut, kLength, kFlip, kRepeat, kReorder, kDrop };
+enum class ChaosKind { kNone, kCut, kLength, kFlip, kRepeat, kReorder, kDrop, kResult };
 const char* ChaosKindName(ChaosKind kind);
 // "N bytes" and the first kChaosLoggedBytes of them in hexadecimal ("N bytes: 0a 00 93 00 ...").
 constexpr size_t kChaosLoggedBytes = 48;
 std::string ChaosBytesText(const Bytes& packet);
+
+// Of the answers with a known result field (an item use's 59, a purchase's 147), the first and then
+// every kResultEvery-th one lies about its result.
+constexpr uint32_t kResultEvery = 2;
 
 class Chaos {
 public:
@@ -34,6 +43,7 @@ private:
 
     std::mt19937_64 random_;
     int share_;
+    uint32_t results_ = 0;  // answers with a known result field passed so far
 };
 
 }  // namespace devserver

@@ -394,7 +394,8 @@ void Server::EmitGamePacket(Connection& c, const Bytes& packet) {
             std::string line = std::string("chaos ") + ChaosKindName(kind) + " of the packet above";
             // A changed packet's bytes as they went out, so that a run can be read against what
             // the client made of them.
-            if (kind == ChaosKind::kCut || kind == ChaosKind::kLength || kind == ChaosKind::kFlip)
+            if (kind == ChaosKind::kCut || kind == ChaosKind::kLength ||
+                kind == ChaosKind::kFlip || kind == ChaosKind::kResult)
                 line += " : " + ChaosBytesText(out.front());
             Log(c, line);
         }

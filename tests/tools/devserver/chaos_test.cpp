@@ -1,8 +1,10 @@
 // --chaos: the lying server's mutations of the game packets it sends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "devserver/Chaos.h"
@@ -87,6 +89,9 @@ TEST(DevServerChaos, EachKindChangesThePacketAsItSays) {
             case ChaosKind::kDrop:
                 EXPECT_TRUE(own.empty());
                 break;
+            case ChaosKind::kResult:
+                FAIL() << "no packet of this traffic has a result field";
+                break;
         }
     }
     for (ChaosKind k : {ChaosKind::kCut, ChaosKind::kLength, ChaosKind::kFlip, ChaosKind::kRepeat,
@@ -112,6 +117,150 @@ TEST(DevServerChaos, TheSeedAloneDecidesAndTheShareBoundsTheLies) {
         EXPECT_EQ(p.kind, ChaosKind::kNone);
         EXPECT_EQ(p.out.size(), 1u);
     }
+}
+
+// An item use's answer (59, 30 bytes): bag 1, slot 29, the item, the result byte (beside the keep
+// flag 0x80), the count left and a value.
+Bytes ItemUse(uint8_t result, size_t size = 30) {
+    Bytes p = Packet(59, size - 6);
+    p[6] = 1;
+    p[7] = 29;
+    p[18] = result;
+    return p;
+}
+
+// A trade's answer (147, 138 bytes): the kind (1: a purchase) and the 32-bit result.
+Bytes Trade(uint32_t kind, uint32_t result, size_t size = 138) {
+    Bytes p = Packet(147, size - 6);
+    for (int i = 0; i < 4; ++i) {
+        p[6 + i] = uint8_t(kind >> 8 * i);
+        p[10 + i] = uint8_t(result >> 8 * i);
+    }
+    return p;
+}
+
+uint32_t Field(const Bytes& p, size_t at, size_t width) {
+    uint32_t v = 0;
+    for (size_t i = width; i-- > 0;)
+        v = v << 8 | p[at + i];
+    return v;
+}
+
+TEST(DevServerChaos, TheResultLieTurnsAnAnswerIntoAnotherRefusal) {
+    // The refusals the client shows a text for: the item use's result byte (less its keep flag)
+    // and a purchase's result.
+    const std::vector<uint32_t> useRefusals = {12, 13, 14, 20, 21, 22, 77};
+    const std::vector<uint32_t> buyRefusals = {10, 11, 12, 13, 14, 18, 19, 28};
+    struct Case {
+        const char* name;
+        Bytes packet;
+        size_t at, width;
+        uint32_t kept;  // bits beside the result that stay
+        const std::vector<uint32_t>* refusals;
+    };
+    const std::vector<Case> cases = {
+        {"item use done", ItemUse(1), 18, 1, 0x80, &useRefusals},
+        {"item use done, kept", ItemUse(0x81), 18, 1, 0x80, &useRefusals},
+        {"item use refused already", ItemUse(13), 18, 1, 0x80, &useRefusals},
+        {"item use, longer", ItemUse(1, 40), 18, 1, 0x80, &useRefusals},
+        {"purchase done", Trade(1, 1), 10, 4, 0, &buyRefusals},
+        {"purchase refused already", Trade(1, 11), 10, 4, 0, &buyRefusals},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t old = Field(c.packet, c.at, c.width);
+        std::map<uint32_t, int> chosen;  // how often each value came
+        for (uint64_t seed = 1; seed <= 200; ++seed) {
+            Chaos chaos(seed, 5);
+            std::optional<Bytes> held;
+            ChaosKind kind = ChaosKind::kNone;
+            const std::vector<Bytes> out = chaos.Pass(c.packet, &held, &kind);
+            ASSERT_EQ(kind, ChaosKind::kResult) << "the first answer with a result field";
+            ASSERT_EQ(out.size(), 1u);
+            ASSERT_EQ(out[0].size(), c.packet.size());
+            const uint32_t now = Field(out[0], c.at, c.width);
+            EXPECT_EQ(now & c.kept, old & c.kept);
+            EXPECT_NE(now & ~c.kept, old & ~c.kept) << "another result";
+            ++chosen[now & ~c.kept];
+            Bytes rest = out[0];
+            std::copy(c.packet.begin() + long(c.at), c.packet.begin() + long(c.at + c.width),
+                      rest.begin() + long(c.at));
+            EXPECT_EQ(rest, c.packet) << "only the result changes";
+        }
+        // The seed chooses among every other refusal, and only among them.
+        std::set<uint32_t> expected(c.refusals->begin(), c.refusals->end()), seen;
+        expected.erase(old & ~c.kept);
+        for (const auto& [r, times] : chosen)
+            seen.insert(r);
+        EXPECT_EQ(seen, expected);
+    }
+
+    // Look-alikes the client reads no refusal from never get the result lie, even at share 100.
+    const std::vector<std::pair<const char*, Bytes>> others = {
+        {"item use too short", ItemUse(1, 29)},
+        {"sale", Trade(2, 2)},
+        {"purchase too short", Trade(1, 1, 137)},
+        {"another opcode", Packet(58, 24)},
+        {"a head only", Packet(59, 0)},
+    };
+    for (const auto& [name, packet] : others) {
+        SCOPED_TRACE(name);
+        for (uint64_t seed = 1; seed <= 50; ++seed) {
+            Chaos chaos(seed, 100);
+            std::optional<Bytes> held;
+            ChaosKind kind = ChaosKind::kNone;
+            chaos.Pass(packet, &held, &kind);
+            EXPECT_NE(kind, ChaosKind::kResult);
+        }
+    }
+}
+
+TEST(DevServerChaos, TheFirstAndEverySecondAnswerWithAResultFieldLieAboutIt) {
+    // Traffic of answers with a result field among others; the answers lie about their result on
+    // their turns whatever the share above 0, and take their chance of the other lies between.
+    std::vector<Bytes> traffic;
+    for (int i = 0; i < 300; ++i)
+        traffic.push_back(i % 3 == 0 ? ItemUse(1) : i % 3 == 1 ? Trade(1, 1) : Packet(101, 40));
+    auto run = [&](uint64_t seed, int share) {
+        Chaos chaos(seed, share);
+        std::optional<Bytes> held;
+        std::vector<Passed> all;
+        for (const Bytes& p : traffic) {
+            Passed passed;
+            passed.out = chaos.Pass(p, &held, &passed.kind);
+            all.push_back(std::move(passed));
+        }
+        return all;
+    };
+    for (int share : {1, 5, 100}) {
+        SCOPED_TRACE(share);
+        const std::vector<Passed> all = run(3, share);
+        int answers = 0, otherLies = 0;
+        for (size_t i = 0; i < traffic.size(); ++i) {
+            const bool answer = i % 3 != 2;
+            if (answer) {
+                EXPECT_EQ(all[i].kind == ChaosKind::kResult, answers % 2 == 0) << i;
+                otherLies += answers % 2 == 1 && all[i].kind != ChaosKind::kNone;
+                ++answers;
+            } else {
+                EXPECT_NE(all[i].kind, ChaosKind::kResult) << i;
+            }
+        }
+        if (share == 100) {
+            EXPECT_EQ(otherLies, answers / 2) << "between their turns they lie as any packet";
+        }
+    }
+    for (const Passed& p : run(3, 0))
+        EXPECT_EQ(p.kind, ChaosKind::kNone) << "share 0 tells no lie";
+    // The same seed and the same traffic give the same lies, the result's values among them.
+    auto outs = [](const std::vector<Passed>& all) {
+        std::vector<std::vector<Bytes>> o;
+        for (const Passed& p : all)
+            o.push_back(p.out);
+        return o;
+    };
+    EXPECT_EQ(outs(run(4, 5)), outs(run(4, 5)));
+    EXPECT_NE(outs(run(4, 5)), outs(run(5, 5)));
 }
 
 TEST(DevServerChaos, TheOptionsTakeASeedAndAPercent) {
