@@ -1,5 +1,5 @@
 // --soak: once the world has loaded, the server's fixed cycle of comings and goings, one step per
-// --soak-step-ms. Every cycle takes away what it brought (the same NPCs, player, pet, drops and
+// --soak-step-ms, or per emote of the player with --soak-step-on emote. Every cycle takes away what it brought (the same NPCs, player, pet, drops and
 // bag item go as came, the coat and the stored item go back where they were), and each cycle sends the same bytes.
 #include <gtest/gtest.h>
 
