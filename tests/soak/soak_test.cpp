@@ -49,6 +49,10 @@ constexpr long kStepFrames = kWindowCycle / 2;
 constexpr long kCycleSteps = 14;
 constexpr long kCycleFrames = kCycleSteps * kStepFrames;
 constexpr long kWindowCyclesPerCycle = kCycleFrames / kWindowCycle;
+// The client is cut off when its log stands still this long (a map's loading on a loaded machine
+// takes less), or at this in all (the test's timeout is an hour).
+constexpr int kStallMs = 300000;
+constexpr int kClientCapMs = 3300000;
 // The script's first frame in the world (its login part waits for the map's loading before).
 constexpr long kWorldFrame = 1000;
 // After the last cycle, frames without input for its last answers to come.
@@ -194,15 +198,20 @@ TEST_F(Soak, ALongSessionHoldsNothingItsWorldLetGo) {
     const int port = StartServer({"--walker", "--walker-step-ms", "600000", "--pet", "1",
                                   "--soak", "--soak-step-on", "emote"});
     ASSERT_GT(port, 0);
-    // Bounded by the frames, as every road's client is.
+    // The client logs a report every two frames, from its first on: it is bounded by its log
+    // standing still, not by a pace a frame (a 2-core machine with four busy loops drew the
+    // nice'd client at under two frames a second, past every road's bound), and in all by less
+    // than the test's own timeout.
     const std::vector<std::string> env = {
         "CLIENT_VIDEO=" + Setting("SOAK_VIDEO", "gl"), "CLIENT_INPUT=" + script.string(),
         "CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(frames),
         "CLIENT_SOAK_REPORT_FRAMES=" + std::to_string(kReportFrames)};
-    const int code =
-        roadrun::WaitForExit(StartClient(port, "test", env), roadrun::ClientBoundMs(env));
+    const pid_t client = StartClient(port, "test", env);
+    const int code = roadrun::WaitForExitWhileLogging(
+        client, install / "client" / ("log_" + std::to_string(client) + ".txt"), kStallMs,
+        kClientCapMs);
     StopServer();
-    ASSERT_EQ(code, 0) << "the client did not end in order (-2: not within its bound)";
+    ASSERT_EQ(code, 0) << "the client did not end in order (-2: its log stood still, or past its cap)";
     const std::string log = ClientLog(), server = ServerLog();
     ASSERT_NE(log.find("Main loop ended : 0"), std::string::npos);
 
