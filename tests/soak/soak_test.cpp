@@ -211,7 +211,8 @@ TEST_F(Soak, ALongSessionHoldsNothingItsWorldLetGo) {
         client, install / "client" / ("log_" + std::to_string(client) + ".txt"), kStallMs,
         kClientCapMs);
     StopServer();
-    ASSERT_EQ(code, 0) << "the client did not end in order (-2: its log stood still, or past its cap)";
+    ASSERT_EQ(code, 0)
+        << "the client did not end in order (-2: its log stood still, or past its cap)";
     const std::string log = ClientLog(), server = ServerLog();
     ASSERT_NE(log.find("Main loop ended : 0"), std::string::npos);
 

@@ -1,6 +1,7 @@
 // --soak: once the world has loaded, the server's fixed cycle of comings and goings, one step per
-// --soak-step-ms, or per emote of the player with --soak-step-on emote. Every cycle takes away what it brought (the same NPCs, player, pet, drops and
-// bag item go as came, the coat and the stored item go back where they were), and each cycle sends the same bytes.
+// --soak-step-ms, or per emote of the player with --soak-step-on emote. Every cycle takes away
+// what it brought (the same NPCs, player, pet, drops and bag item go as came, the coat and the
+// stored item go back where they were), and each cycle sends the same bytes.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -185,8 +186,9 @@ TEST(DevServerSoak, OnEmoteEachOfThePlayersEmotesIsOneStep) {
     a.SendGame(36, Wire().u8(100).b, 0, 0);
     EXPECT_EQ(Arrived(h, a), std::vector<uint16_t>{36}) << "the client's own motion stepped";
     const std::vector<std::vector<uint16_t>> steps = {
-        {36, 103}, {36, 10, 10, 10}, {36, 104}, {36, 100}, {36, 10},   {36, 99},  {36, 114},
-        {36, 27},  {36, 27},         {36, 35},  {36, 34, 149}, {36, 149, 35}, {36, 34}, {36, 115, 115}};
+        {36, 103},    {36, 10, 10, 10}, {36, 104}, {36, 100},      {36, 10},
+        {36, 99},     {36, 114},        {36, 27},  {36, 27},       {36, 35},
+        {36, 34, 149}, {36, 149, 35},   {36, 34},  {36, 115, 115}};
     ASSERT_EQ(steps.size(), static_cast<size_t>(kSteps));
     for (int cycle = 0; cycle < 2; ++cycle)
         for (size_t i = 0; i < steps.size(); ++i) {
