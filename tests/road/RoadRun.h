@@ -61,6 +61,37 @@ inline int WaitForExit(pid_t pid, int boundMs) {
     return programs::WaitFor(pid);
 }
 
+// Waits for the process to end as long as its log keeps growing; its exit code, or -2 when it
+// was killed: its log stood still for stallMs (a hung client stops logging), or capMs passed in
+// all. For a long run that logs as it goes, whose length on a loaded machine no pace a frame
+// bounds: it is cut off by what it stopped doing, not by how slowly the machine draws.
+inline int WaitForExitWhileLogging(pid_t pid, const fs::path& log, int stallMs, int capMs) {
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0)
+        return programs::WaitFor(pid);
+    constexpr int kSliceMs = 1000;
+    uintmax_t size = 0;
+    int still = 0;
+    for (int waited = 0;; waited += kSliceMs) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, kSliceMs) > 0)
+            break;
+        std::error_code ec;
+        const uintmax_t now = fs::file_size(log, ec);
+        still = !ec && now != size ? 0 : still + kSliceMs;
+        if (!ec)
+            size = now;
+        if (still >= stallMs || waited >= capMs) {
+            ::close(fd);
+            ::kill(pid, SIGKILL);
+            programs::WaitFor(pid);
+            return -2;
+        }
+    }
+    ::close(fd);
+    return programs::WaitFor(pid);
+}
+
 // The "#shot <frame> <stage>" and "#frames <n>" lines of an input script.
 struct ScriptPlan {
     std::vector<std::pair<long, std::string>> shots;

@@ -1,16 +1,18 @@
 // A long session without loss: the client program in the world against the development server's
 // --soak, whose cycle makes NPCs, another player and its pet, ground items and effects come and
 // go and moves items between the bag, the equipment, the warehouse and a trade, while the test's own input script opens
-// and closes the inventory, the status, the martial-arts and the options windows. The client
-// reports its resident memory and every pool's count (CLIENT_SOAK_REPORT_FRAMES); after a
-// warm-up (the first third of the world's frames), the level every count returns to in the last
-// third is no higher than in the middle third, and the resident memory's peak stays within a
-// small bound of its own. At the end the
-// per-user files the client wrote read back through its own readers and write back the same
-// bytes. SOAK_FRAMES (default 3000) sets the length; the full session is 20,000. SOAK_STEP_MS
-// (default 150) and SOAK_VIDEO (default gl) change the server's step and the client's device for
-// experiments: the null device draws so fast that a step's visitors come and go between the
-// client's scans of its surroundings.
+// and closes the inventory, the status, the martial-arts and the options windows. The script's
+// character also makes an emote (the chat's word for a bow) twice a window cycle, and the server
+// (--soak-step-on emote) takes one step of its cycle for each: the cycle is paced by the client's
+// own frames, a step every kStepFrames of them, however fast or slow the machine draws. The
+// client reports its resident memory and every pool's count (CLIENT_SOAK_REPORT_FRAMES); the
+// world's frames are three thirds of a whole number of cycles each: after the warm-up (the first
+// third) the visitors come and go in each of the other two, the level every count returns to in
+// the last third is no higher than in the middle third, and the resident memory's peak stays
+// within a small bound of its own. At the end the per-user files the client wrote read back
+// through its own readers and write back the same bytes. SOAK_FRAMES (default 3000) sets the
+// length, rounded down to whole cycles in each third (at least one); the full session is 20,000.
+// SOAK_VIDEO (default gl) changes the client's device for experiments.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,21 +41,35 @@ using roadrun::Count;
 // window's surfaces a cycle passes it within a few hundred cycles; the counts above catch the
 // smaller ones exactly.
 constexpr uint64_t kResidentSlackKb = 8 * 1024;
-constexpr long kReportFrames = 2;  // a step of the server's cycle spans several frames
-// The window cycle of the script, in frames: each window opened and closed again.
+constexpr long kReportFrames = 2;  // a step of the server's cycle spans many frames
+// The window cycle of the script, in frames: each window opened and closed again, and two emotes
+// made, each a step of the server's cycle (of 14 steps: seven window cycles).
 constexpr long kWindowCycle = 80;
+constexpr long kStepFrames = kWindowCycle / 2;
+constexpr long kCycleSteps = 14;
+constexpr long kCycleFrames = kCycleSteps * kStepFrames;
+constexpr long kWindowCyclesPerCycle = kCycleFrames / kWindowCycle;
+// The client is cut off when its log stands still this long (a map's loading on a loaded machine
+// takes less), or at this in all (the test's timeout is an hour).
+constexpr int kStallMs = 300000;
+constexpr int kClientCapMs = 3300000;
 // The script's first frame in the world (its login part waits for the map's loading before).
 constexpr long kWorldFrame = 1000;
+// After the last cycle, frames without input for its last answers to come.
+constexpr long kTailFrames = kWindowCycle;
+// The emote the script's character makes: the demo's chat word for motion 1 (text 540).
+constexpr const char* kEmoteLine = "/chao";
 
 std::string Setting(const char* name, const char* otherwise) {
     const char* text = std::getenv(name);
     return text && *text ? text : otherwise;
 }
 
-long SoakFrames() {
+// The server's cycles in each third of the world's frames: as many as SOAK_FRAMES holds.
+long CyclesPerThird() {
     const char* text = std::getenv("SOAK_FRAMES");
     const long n = text && *text ? std::atol(text) : 3000;
-    return n >= 2500 ? n : 2500;
+    return std::max(1L, (n - kWorldFrame - kTailFrames) / (3 * kCycleFrames));
 }
 
 // The login part of the main road: the second password, the server list, Hero into the world,
@@ -72,10 +88,11 @@ std::string LoginPart() {
 }
 
 // From the world's loading on, the windows open and close by the bar's buttons and their keys,
-// cycle after cycle, frame by frame (each toggle takes effect in the frame that reads it).
-std::string WindowCycles(long from, long frames) {
+// cycle after cycle, frame by frame (each toggle takes effect in the frame that reads it); the
+// emotes are typed while no window is open.
+std::string WindowCycles(long from, long cycles) {
     std::ostringstream s;
-    for (long f = from; f + kWindowCycle < frames; f += kWindowCycle) {
+    for (long f = from; f < from + cycles * kWindowCycle; f += kWindowCycle) {
         // The bar's buttons: the inventory (8), the martial arts (9) and the options (13).
         s << f << " click 233 745\n" << f + 10 << " click 233 745\n";
         s << f + 40 << " click 261 745\n" << f + 50 << " click 261 745\n";
@@ -84,6 +101,8 @@ std::string WindowCycles(long from, long frames) {
         s << f + 20 << " press 224\n" << f + 21 << " key S\n" << f + 22 << " release 224\n";
         s << f + 30 << " press 224\n" << f + 31 << " key S\n" << f + 32 << " release 224\n";
         s << f + 75 << " move 700 300\n";
+        for (long at : {f + 15, f + 15 + kStepFrames})
+            s << at << " text " << kEmoteLine << "\n" << at + 1 << " key Return\n";
     }
     return s.str();
 }
@@ -126,13 +145,13 @@ struct Thirds {
     int middle = 0, last = 0;
 };
 
-// The frames from the world's first window cycle to the end in thirds: the first is the warm-up
-// (the first NPC's model, the first window's pictures), the middle the level, the last the test.
-Thirds Split(const std::map<long, Sample>& samples, long from, long frames) {
+// The frames from the world's first window cycle on in thirds of `third` frames: the first is
+// the warm-up (the first NPC's model, the first window's pictures), the middle the level, the
+// last the test; the tail after them is left out.
+Thirds Split(const std::map<long, Sample>& samples, long from, long third) {
     Thirds t;
-    const long third = (frames - from) / 3;
     for (const auto& [frame, sample] : samples) {
-        if (frame <= from + third)
+        if (frame <= from + third || frame > from + 3 * third)
             continue;
         const bool last = frame > from + 2 * third;
         ++(last ? t.last : t.middle);
@@ -166,66 +185,64 @@ constexpr uint64_t kFirstUseSlack = 16;
 using Soak = roadrun::Run;
 
 TEST_F(Soak, ALongSessionHoldsNothingItsWorldLetGo) {
-    const long frames = SoakFrames();
+    const long perThird = CyclesPerThird(), third = perThird * kCycleFrames;
+    const long frames = kWorldFrame + 3 * third + kTailFrames;
     const std::string login = LoginPart();
     ASSERT_FALSE(login.empty()) << "no world entry in " << ENTER_INPUT;
     const fs::path script = install / "soak.input";
     {
         std::ofstream out(script);
-        out << login << WindowCycles(kWorldFrame, frames);
+        out << login << WindowCycles(kWorldFrame, 3 * perThird * kWindowCyclesPerCycle);
     }
-    // The step: a quiet machine draws the world's frames some four seconds a third, and the
-    // middle third must hold a whole cycle (14 steps) with its NPCs' visit; under load a step
-    // still spans a frame or two, so no visitor comes and goes between two of the client's scans.
+    // Each emote is a step: a visitor stays two steps, some 80 frames, on any machine.
     const int port = StartServer({"--walker", "--walker-step-ms", "600000", "--pet", "1",
-                                  "--soak", "--soak-step-ms", Setting("SOAK_STEP_MS", "150")});
+                                  "--soak", "--soak-step-on", "emote"});
     ASSERT_GT(port, 0);
-    // Bounded by the frames, as every road's client is.
+    // The client logs a report every two frames, from its first on: it is bounded by its log
+    // standing still, not by a pace a frame (a 2-core machine with four busy loops drew the
+    // nice'd client at under two frames a second, past every road's bound), and in all by less
+    // than the test's own timeout.
     const std::vector<std::string> env = {
         "CLIENT_VIDEO=" + Setting("SOAK_VIDEO", "gl"), "CLIENT_INPUT=" + script.string(),
         "CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(frames),
         "CLIENT_SOAK_REPORT_FRAMES=" + std::to_string(kReportFrames)};
-    const int code =
-        roadrun::WaitForExit(StartClient(port, "test", env), roadrun::ClientBoundMs(env));
+    const pid_t client = StartClient(port, "test", env);
+    const int code = roadrun::WaitForExitWhileLogging(
+        client, install / "client" / ("log_" + std::to_string(client) + ".txt"), kStallMs,
+        kClientCapMs);
     StopServer();
-    ASSERT_EQ(code, 0) << "the client did not end in order (-2: not within its bound)";
+    ASSERT_EQ(code, 0)
+        << "the client did not end in order (-2: its log stood still, or past its cap)";
     const std::string log = ClientLog(), server = ServerLog();
     ASSERT_NE(log.find("Main loop ended : 0"), std::string::npos);
 
     // The world really came and went, and the windows really opened, all through the run.
+    // Every emote the script made stepped the server's cycle: the three thirds' whole cycles.
     const int cycles = Count(server, "soak cycle ");
-    EXPECT_GE(cycles, 6) << "the server's soak cycle did not run";
-    const long windowCycles = (frames - kWorldFrame) / kWindowCycle - 1;
+    EXPECT_EQ(Count(log, "Chat: emote 1 sent"), 3 * perThird * kCycleSteps);
+    EXPECT_EQ(cycles, 3 * perThird) << "the server's soak cycle did not follow the emotes";
+    const long windowCycles = 3 * perThird * kWindowCyclesPerCycle;
     EXPECT_GE(Count(log, "inventory opened"), windowCycles);
     EXPECT_GE(Count(log, "status window opened"), windowCycles);
     EXPECT_GE(Count(log, "Martial arts: shown"), windowCycles);
     EXPECT_GE(Count(log, "Options window shown"), windowCycles);
-    // The arrival went into the warehouse and back out of it each cycle (the last cycle's
-    // answers may still have been on their way when the client ended).
-    EXPECT_GE(Count(log, "npc store sound 2001"), 2 * (cycles - 1))
+    // The arrival went into the warehouse and back out of it each cycle (the tail's frames take
+    // the last cycle's answers).
+    EXPECT_GE(Count(log, "npc store sound 2001"), 2 * cycles)
         << "the warehouse never took the item or gave it back";
 
     const std::map<long, Sample> samples = ReadSamples(log);
-    const Thirds t = Split(samples, kWorldFrame, frames);
-    ASSERT_GE(t.middle, 20);
-    ASSERT_GE(t.last, 20);
-    // In the world each kind of visitor was both there and gone. The server steps its cycle by
-    // the clock while the client counts frames, and after the warm-up a quiet machine draws the
-    // short form's frames within about one cycle, so the visitors are looked for from the world's
-    // first frame on; the thirds below still compare the levels the counts return to.
+    const Thirds t = Split(samples, kWorldFrame, third);
+    ASSERT_EQ(t.middle, third / kReportFrames) << "a report missing in the middle third";
+    ASSERT_EQ(t.last, third / kReportFrames) << "a report missing in the last third";
+    // In each of the compared thirds, whole cycles long, each kind of visitor was both there and
+    // gone.
     for (const char* name : {"npcs", "characters", "ground items", "effects",
                              "windows shown", "objects"}) {
         SCOPED_TRACE(name);
-        uint64_t top = 0, bottom = UINT64_MAX;
-        for (const auto& [frame, sample] : samples) {
-            const auto it = sample.find(name);
-            if (frame < kWorldFrame || it == sample.end())
-                continue;
-            top = std::max(top, it->second);
-            bottom = std::min(bottom, it->second);
-        }
-        ASSERT_NE(bottom, UINT64_MAX) << "no count reported";
-        EXPECT_GT(top, bottom) << "it never changed";
+        ASSERT_TRUE(t.middleMax.count(name) && t.lastMax.count(name)) << "no count reported";
+        EXPECT_GT(t.middleMax.at(name), t.middleMin.at(name)) << "no change in the middle third";
+        EXPECT_GT(t.lastMax.at(name), t.lastMin.at(name)) << "no change in the last third";
     }
     // The level each count returns to between the visitors does not rise. Its peaks are not
     // compared: how many effects overlap depends on how the cycle's steps fall on the frames.

@@ -67,6 +67,7 @@ bool Server::HudRequest(Connection& c, const Bytes& packet) {
                 for (Connection* o : InWorldOnMap(ch->map, &c))
                     EmitGame(*o, static_cast<uint16_t>(c.id), 36, motion);
             }
+            SoakOnEmote(c, emote);
             return true;
         }
         case 151: {

@@ -73,6 +73,8 @@ const char* UsageText() {
            "                    and items move between the bag, the equipment, the warehouse\n"
            "                    and a trade\n"
            "  --soak-step-ms N  milliseconds between the cycle's steps (default 200)\n"
+           "  --soak-step-on emote  no clock: one step of the cycle for each emote the player\n"
+           "                    makes (a scripted client's own pace)\n"
            "  --help, -h        this text\n";
 }
 
@@ -228,6 +230,12 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine* out, std:
                 return false;
             }
             out->server.weather = static_cast<uint8_t>(n);
+        } else if (a == "--soak-step-on") {
+            if (v != "emote") {
+                *error = "--soak-step-on: only \"emote\" paces the cycle: " + v;
+                return false;
+            }
+            out->server.soak_step_on_emote = true;
         } else if (a == "--soak-step-ms") {
             if (!ParseNumber(v, 10, 600000, &n)) {
                 *error = "--soak-step-ms: not a number from 10 to 600000: " + v;

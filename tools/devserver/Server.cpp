@@ -183,7 +183,7 @@ void Server::Step(int timeout_ms) {
     uint64_t now = Now();
     int timeout = timeout_ms;
     // The soak cycle's steps come on time however quiet the connections are.
-    if (options_.soak && options_.soak_step_ms < timeout)
+    if (options_.soak && !options_.soak_step_on_emote && options_.soak_step_ms < timeout)
         timeout = options_.soak_step_ms;
     for (auto& c : connections_) {
         if (c->script.empty() || c->closed)

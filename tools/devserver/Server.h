@@ -98,9 +98,11 @@ struct ServerOptions {
     uint64_t chaos_seed = 0;
     int chaos_share = 5;
     // --soak: once the client is ready on its map, a fixed cycle of comings and goings, one
-    // step every soak_step_ms (Soak.cpp).
+    // step every soak_step_ms (Soak.cpp), or, with --soak-step-on emote, one step for each of
+    // the player's emotes, so that a scripted client paces the cycle by its own frames.
     bool soak = false;
     int soak_step_ms = 200;
+    bool soak_step_on_emote = false;
     // Milliseconds of a monotonic clock; tests drive their own.
     std::function<uint64_t()> clock;
 };
@@ -177,6 +179,7 @@ private:
         // and where the character stood when the first began (the visitors' places are kept
         // from it).
         bool soak_ready = false;  // the client said it is ready on the map (224)
+        bool soak_started = false;  // the origin is taken
         int soak_step = 0;
         uint64_t soak_next = 0;
         int soak_cycles = 0;
@@ -648,8 +651,12 @@ private:
     void SendOnArrival(Connection& c);
     void SendMapMove(Connection& c);
     void WalkerTick();
-    // The next step of the --soak cycle, when it is due (Soak.cpp).
+    // The next step of the --soak cycle, when it is due by the clock (Soak.cpp).
     void SoakTick(Connection& c);
+    // With --soak-step-on emote: the next step, for the player's emote of this motion.
+    void SoakOnEmote(Connection& c, int motion);
+    // Plays the cycle's next step to the connection.
+    void SoakStep(Connection& c, const Character& ch);
     // An attack request: one on the walker gets a result of fixed damage and one hit.
     void WalkerAttack(Connection& c, const Bytes& packet);
     void Move(Connection& c, const Bytes& packet);

@@ -1,6 +1,8 @@
 // A long session's traffic (--soak): once the client is ready on its map (224, after the world's
-// loading), the server plays a fixed cycle of steps on its own clock, one step every
-// --soak-step-ms, to every such game connection: NPCs
+// loading), the server plays a fixed cycle of steps to every such game connection, one step every
+// --soak-step-ms on its own clock or, with --soak-step-on emote, one for each emote the player
+// makes (36, motions 1 to 19), so that a client playing a script steps the cycle every so many of
+// its own frames however fast the machine draws them: NPCs
 // come (103) and are struck (10, a hit number and its effect), then go (104); another player
 // with its pet comes (100), attacks the character for nothing (10) and leaves (99); two ground
 // items drop (114); the seeded coat goes from the equipment into the bag and back (27); an item
@@ -184,16 +186,25 @@ Bytes ArrivalStored(uint32_t kind) {
 
 }  // namespace
 
+namespace {
+
+// The motions a player's emotes send (the chat's words and the emote bar's buttons); the client's
+// own motions (a pick-up's bow, a costume's) are not the player's and step nothing.
+constexpr int kFirstEmote = 1, kLastEmote = 19;
+
+}  // namespace
+
 void Server::SoakTick(Connection& c) {
-    if (!options_.soak || c.closed || !c.soak_ready || !c.in_world)
+    if (!options_.soak || options_.soak_step_on_emote || c.closed || !c.soak_ready || !c.in_world)
         return;
     Character* ch = CharacterOf(c);
     if (!ch)
         return;
     const uint64_t now = Now();
     const uint64_t step = static_cast<uint64_t>(options_.soak_step_ms);
-    if (c.soak_next == 0) {
+    if (!c.soak_started) {
         // The first step comes a step after the client is ready, from where the character stands.
+        c.soak_started = true;
         c.soak_next = now + step;
         c.soak_origin[0] = ch->x;
         c.soak_origin[1] = ch->y;
@@ -203,6 +214,28 @@ void Server::SoakTick(Connection& c) {
     if (now < c.soak_next)
         return;
     c.soak_next = now + step;
+    SoakStep(c, *ch);
+}
+
+void Server::SoakOnEmote(Connection& c, int motion) {
+    if (!options_.soak || !options_.soak_step_on_emote || c.closed || !c.soak_ready ||
+        !c.in_world || motion < kFirstEmote || motion > kLastEmote)
+        return;
+    Character* ch = CharacterOf(c);
+    if (!ch)
+        return;
+    if (!c.soak_started) {
+        // The visitors keep their places from where the character stood at the first emote.
+        c.soak_started = true;
+        c.soak_origin[0] = ch->x;
+        c.soak_origin[1] = ch->y;
+        c.soak_origin[2] = ch->z;
+    }
+    SoakStep(c, *ch);
+}
+
+void Server::SoakStep(Connection& c, const Character& character) {
+    const Character* ch = &character;
     const float* o = c.soak_origin;
     switch (c.soak_step) {
         case kNpcsCome:

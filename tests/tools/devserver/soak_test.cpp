@@ -1,6 +1,7 @@
 // --soak: once the world has loaded, the server's fixed cycle of comings and goings, one step per
-// --soak-step-ms. Every cycle takes away what it brought (the same NPCs, player, pet, drops and
-// bag item go as came, the coat and the stored item go back where they were), and each cycle sends the same bytes.
+// --soak-step-ms, or per emote of the player with --soak-step-on emote. Every cycle takes away
+// what it brought (the same NPCs, player, pet, drops and bag item go as came, the coat and the
+// stored item go back where they were), and each cycle sends the same bytes.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -157,6 +158,52 @@ TEST(DevServerSoak, EachCycleTakesAwayWhatItBrought) {
         EXPECT_EQ(second[i].bytes, first[i].bytes) << i;
 }
 
+void WithSoakOnEmote(devserver::ServerOptions& o) {
+    WithSoak(o);
+    o.soak_step_on_emote = true;
+}
+
+// The packets that came within a pump of the server.
+std::vector<uint16_t> Arrived(Harness& h, TestClient& c) {
+    h.Pump([] { return false; }, 5);
+    std::vector<uint16_t> opcodes;
+    while (std::optional<Packet> p = c.NextGame())
+        opcodes.push_back(p->opcode);
+    return opcodes;
+}
+
+// Paced by the player's emotes, the cycle takes one step for each and none by the clock,
+// however long the client takes between two of them; the client's own motions (a pick-up's
+// bow, 100) are no step.
+TEST(DevServerSoak, OnEmoteEachOfThePlayersEmotesIsOneStep) {
+    Harness h("", 0, std::function<void(devserver::ServerOptions&)>(&WithSoakOnEmote));
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    EnterAndLoad(h, a, true, true);
+    h.Advance(3 * kSteps * kStepMs);
+    EXPECT_EQ(Arrived(h, a), std::vector<uint16_t>{}) << "a step by the clock";
+
+    a.SendGame(36, Wire().u8(100).b, 0, 0);
+    EXPECT_EQ(Arrived(h, a), std::vector<uint16_t>{36}) << "the client's own motion stepped";
+    const std::vector<std::vector<uint16_t>> steps = {
+        {36, 103},    {36, 10, 10, 10}, {36, 104}, {36, 100},      {36, 10},
+        {36, 99},     {36, 114},        {36, 27},  {36, 27},       {36, 35},
+        {36, 34, 149}, {36, 149, 35},   {36, 34},  {36, 115, 115}};
+    ASSERT_EQ(steps.size(), static_cast<size_t>(kSteps));
+    for (int cycle = 0; cycle < 2; ++cycle)
+        for (size_t i = 0; i < steps.size(); ++i) {
+            // A long pause between two emotes changes nothing: the next comes when asked.
+            h.Advance(10 * kStepMs);
+            EXPECT_EQ(Arrived(h, a), std::vector<uint16_t>{}) << "cycle " << cycle << " step " << i;
+            a.SendGame(36, Wire().u8(static_cast<uint8_t>(1 + i % 19)).b, 0, 0);
+            EXPECT_EQ(Arrived(h, a), steps[i]) << "cycle " << cycle << " step " << i;
+        }
+    int cycles = 0;
+    for (const std::string& line : h.log())
+        cycles += line.find("soak cycle ") != std::string::npos;
+    EXPECT_EQ(cycles, 2);
+}
+
 TEST(DevServerSoak, WaitsForTheClientReadyOnItsMapAndItsOptionsParse) {
     Harness h("", 0, std::function<void(devserver::ServerOptions&)>(&WithSoak));
     TestClient a(h.server().game_port());
@@ -175,8 +222,14 @@ TEST(DevServerSoak, WaitsForTheClientReadyOnItsMapAndItsOptionsParse) {
         << error;
     EXPECT_TRUE(cl.server.soak);
     EXPECT_EQ(cl.server.soak_step_ms, 50);
+    EXPECT_FALSE(cl.server.soak_step_on_emote);
+    devserver::CommandLine paced;
+    ASSERT_TRUE(devserver::ParseArguments({"--soak", "--soak-step-on", "emote"}, &paced, &error))
+        << error;
+    EXPECT_TRUE(paced.server.soak_step_on_emote);
     devserver::CommandLine bad;
     EXPECT_FALSE(devserver::ParseArguments({"--soak-step-ms", "5"}, &bad, &error));
+    EXPECT_FALSE(devserver::ParseArguments({"--soak-step-on", "chat"}, &bad, &error));
 }
 
 }  // namespace
