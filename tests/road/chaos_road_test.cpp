@@ -201,11 +201,14 @@ TEST_F(Chaos, TheMainRoadAgainstALyingServerEndsInOrder) {
         const int port = StartServer({"--walker", "--walker-step-ms", "600000", "--pet", "1",
                                       "--chaos", seed, "--chaos-share", share});
         ASSERT_GT(port, 0);
-        // A wait whose line a lie took away gives up after about a second: a lie that takes a
-        // stage away often takes the waits of the stages after it too.
+        // A wait whose line a lie took away gives up after a few seconds: a lie that takes a
+        // stage away often takes the waits of the stages after it too. The bound is well above
+        // the road's longest honest wait (the camera's turn to the sun, some 64 frames on the
+        // frame clock on any machine): a shorter one gave that wait up, and the road's shop
+        // stage was then never reached, with no lie told.
         const int code = RunClient(
             port, "test",
-            {"CLIENT_INPUT=" + std::string(ENTER_INPUT), "CLIENT_INPUT_WAIT_LIMIT=60",
+            {"CLIENT_INPUT=" + std::string(ENTER_INPUT), "CLIENT_INPUT_WAIT_LIMIT=150",
              "CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames)});
         StopServer();
         EXPECT_EQ(code, 0) << "the client did not end in order (-2: not within its bound)";
