@@ -7,11 +7,11 @@ namespace devserver {
 namespace {
 constexpr size_t kHead = 6;  // id, opcode, size
 
+// A little-endian field of 1 or 4 bytes; the callers have checked that it lies in the packet.
 uint32_t ReadLe(const Bytes& p, size_t at, size_t width) {
-    uint32_t v = 0;
-    for (size_t i = width; i-- > 0;)
-        v = v << 8 | p[at + i];
-    return v;
+    ByteReader r(p);
+    r.Seek(at);
+    return width == 1 ? r.U8() : r.U32();
 }
 
 // An answer whose result field the client reads into a refusal text the player is shown. The

@@ -655,8 +655,10 @@ private:
     void SoakTick(Connection& c);
     // With --soak-step-on emote: the next step, for the player's emote of this motion.
     void SoakOnEmote(Connection& c, int motion);
+    // The cycle's start: the visitors' places are kept from where the character stands.
+    void SoakBegin(Connection& c, const Character& ch);
     // Plays the cycle's next step to the connection.
-    void SoakStep(Connection& c, const Character& ch);
+    void SoakStep(Connection& c, const Character* ch);
     // An attack request: one on the walker gets a result of fixed damage and one hit.
     void WalkerAttack(Connection& c, const Bytes& packet);
     void Move(Connection& c, const Bytes& packet);

@@ -184,10 +184,6 @@ Bytes ArrivalStored(uint32_t kind) {
     return out;
 }
 
-}  // namespace
-
-namespace {
-
 // The motions a player's emotes send (the chat's words and the emote bar's buttons); the client's
 // own motions (a pick-up's bow, a costume's) are not the player's and step nothing.
 constexpr int kFirstEmote = 1, kLastEmote = 19;
@@ -204,17 +200,14 @@ void Server::SoakTick(Connection& c) {
     const uint64_t step = static_cast<uint64_t>(options_.soak_step_ms);
     if (!c.soak_started) {
         // The first step comes a step after the client is ready, from where the character stands.
-        c.soak_started = true;
+        SoakBegin(c, *ch);
         c.soak_next = now + step;
-        c.soak_origin[0] = ch->x;
-        c.soak_origin[1] = ch->y;
-        c.soak_origin[2] = ch->z;
         return;
     }
     if (now < c.soak_next)
         return;
     c.soak_next = now + step;
-    SoakStep(c, *ch);
+    SoakStep(c, ch);
 }
 
 void Server::SoakOnEmote(Connection& c, int motion) {
@@ -224,18 +217,20 @@ void Server::SoakOnEmote(Connection& c, int motion) {
     Character* ch = CharacterOf(c);
     if (!ch)
         return;
-    if (!c.soak_started) {
-        // The visitors keep their places from where the character stood at the first emote.
-        c.soak_started = true;
-        c.soak_origin[0] = ch->x;
-        c.soak_origin[1] = ch->y;
-        c.soak_origin[2] = ch->z;
-    }
-    SoakStep(c, *ch);
+    // The visitors keep their places from where the character stood at the first emote.
+    if (!c.soak_started)
+        SoakBegin(c, *ch);
+    SoakStep(c, ch);
 }
 
-void Server::SoakStep(Connection& c, const Character& character) {
-    const Character* ch = &character;
+void Server::SoakBegin(Connection& c, const Character& ch) {
+    c.soak_started = true;
+    c.soak_origin[0] = ch.x;
+    c.soak_origin[1] = ch.y;
+    c.soak_origin[2] = ch.z;
+}
+
+void Server::SoakStep(Connection& c, const Character* ch) {
     const float* o = c.soak_origin;
     switch (c.soak_step) {
         case kNpcsCome:
