@@ -31,6 +31,7 @@ void FrameClockTick() {
     c.previous = c.now;
     if (g_fixedStep != 0)
         c.deltaMs = g_fixedStep;
+    c.stepped += c.deltaMs;
     if (c.deltaMs == 0) {
         c.deltaSeconds = 0;
         return;
@@ -45,6 +46,10 @@ void SetFixedFrameStep(uint32_t ms) {
 
 uint32_t FixedFrameStep() {
     return g_fixedStep;
+}
+
+uint32_t WorldTickCount() {
+    return g_fixedStep != 0 ? GetFrameClock().stepped : platform::base::GetTickCount();
 }
 
 uint32_t GetFrameTime() {

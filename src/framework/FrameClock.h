@@ -9,6 +9,9 @@ struct FrameClock {
     uint32_t deltaMs = 0;    // now - previous
     float deltaSeconds = 0;  // deltaMs / 1000; 0 when deltaMs is 0
     float perSecond = 0;     // 1000 / deltaMs; unchanged when deltaMs is 0
+    // The frame clock's own time: the sum of the frames' deltas, so the real time in play and
+    // the fixed step times the frames in a scripted run; wraps like the tick count.
+    uint32_t stepped = 0;
 };
 
 // The one clock of the process; on first use now and previous are both timeGetTime().
@@ -26,6 +29,10 @@ void FrameClockTick();
 void SetFixedFrameStep(uint32_t ms);
 // The step set above (0: none).
 uint32_t FixedFrameStep();
+// What the once-a-second jobs of the world (the visibility scan) count by: the tick count, or in
+// a scripted run the frame clock's own time, so that a visitor a script's frames show for a
+// second is scanned in them on a fast machine as on a slow one.
+uint32_t WorldTickCount();
 uint32_t GetFrameTime();
 uint32_t GetFrameDeltaMs();
 float GetFrameSeconds();

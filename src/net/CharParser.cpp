@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "framework/FrameClock.h"
 #include "framework/Log.h"
 #include "net/CharParserDetail.h"
 #include "net/CombatMessages.h"
@@ -29,8 +30,8 @@ CharParser::CharParser()
       npcs_(new NpcRecordEntry[kNpcRecordCount]),
       clones_(new NpcRecordEntry[kCloneRecordCount]) {
     layer = 0;
-    lastScanTime = platform::base::GetTickCount();
-    lastCloneTime = lastScanTime;
+    lastScanTime = WorldTickCount();
+    lastCloneTime = platform::base::GetTickCount();
 }
 
 CharParser::~CharParser() {
@@ -102,7 +103,7 @@ void CharParser::Tick(intptr_t param) {
 
 void CharParser::ScanTick() {
     OBJECT* t = CurrentTerrain();
-    const uint32_t now = platform::base::GetTickCount();
+    const uint32_t now = WorldTickCount();
     const int32_t diff = static_cast<int32_t>(lastScanTime - now);
     if (std::llabs(static_cast<long long>(diff)) <= 1000)
         return;

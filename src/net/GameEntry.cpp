@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/FrameClock.h"
 #include "framework/Log.h"
 #include "framework/LogBudget.h"
 #include "net/CLSock.h"
@@ -516,9 +517,8 @@ void ResetWorld(CharParser* parser) {
     Restore(keptOwn);
 
     if (parser) {
-        const uint32_t now = platform::base::GetTickCount();
-        parser->lastScanTime = now;
-        parser->lastCloneTime = now;
+        parser->lastScanTime = WorldTickCount();
+        parser->lastCloneTime = platform::base::GetTickCount();
         // Every slot becomes 0xFFFF: 0 is a real slot, and a record must not seem to own it.
         parser->ClearTables();
         parser->ClearGroundItems();

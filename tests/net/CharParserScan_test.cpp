@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "CharParserTestUtil.h"
+#include "framework/FrameClock.h"
 
 using namespace cptest;
 
@@ -139,6 +140,41 @@ TEST_F(ScanTest, TwoTicksWithinASecondScanOnce) {
     clock.Set(0x00000400u);
     parser->OnMessage(ObjectMessageKind::kUpdate, 255, 0);
     EXPECT_EQ(PositionQueries(), before + 3);
+}
+
+// A script's frames each take the fixed step on the frame clock: the scan comes every so many
+// frames however long they really take, so that a visitor a script shows for a couple of dozen
+// frames is scanned in them on a fast machine (a real second is a hundred frames) and on a
+// slow one alike.
+TEST_F(ScanTest, AScriptedRunScansByTheFrameClocksSteps) {
+    struct Reset {
+        ~Reset() { SetFixedFrameStep(0); }
+    } reset;
+    for (const uint32_t realMsPerFrame : {1u, 400u}) {
+        SCOPED_TRACE(realMsPerFrame);
+        SetFixedFrameStep(30);
+        parser->lastScanTime = WorldTickCount();
+        const int before = PositionQueries();
+        int scannedAt = 0;
+        for (int frame = 1; frame <= 70 && scannedAt == 0; ++frame) {
+            clock.Advance(realMsPerFrame);
+            FrameClockTick();
+            parser->OnMessage(ObjectMessageKind::kUpdate, 255, 0);
+            if (PositionQueries() > before)
+                scannedAt = frame;
+        }
+        EXPECT_EQ(scannedAt, 34);  // 34 steps of 30 ms: past the scan's second
+    }
+    // Without a script the real second counts again.
+    SetFixedFrameStep(0);
+    parser->lastScanTime = WorldTickCount();
+    const int before = PositionQueries();
+    clock.Advance(400);
+    parser->OnMessage(ObjectMessageKind::kUpdate, 255, 0);
+    EXPECT_EQ(PositionQueries(), before);
+    clock.Advance(601);
+    parser->OnMessage(ObjectMessageKind::kUpdate, 255, 0);
+    EXPECT_EQ(PositionQueries(), before + 1);
 }
 
 TEST_F(ScanTest, TheTickForgetsADeletedTerrain) {

@@ -194,7 +194,11 @@ TEST_F(Soak, ALongSessionHoldsNothingItsWorldLetGo) {
         std::ofstream out(script);
         out << login << WindowCycles(kWorldFrame, 3 * perThird * kWindowCyclesPerCycle);
     }
-    // Each emote is a step: a visitor stays two steps, some 80 frames, on any machine.
+    // Each emote is a step: a visitor stays two steps, some 80 frames, on any machine. The
+    // client's scan, which makes the objects of the players in view, runs once a second of the
+    // frame clock in a scripted run (every 34 frames): it sees each visitor however fast the
+    // machine draws. On the real clock a machine drawing a hundred frames a second saw a stay
+    // of 800 ms fall between two scans.
     const int port = StartServer({"--walker", "--walker-step-ms", "600000", "--pet", "1",
                                   "--soak", "--soak-step-on", "emote"});
     ASSERT_GT(port, 0);
