@@ -53,7 +53,7 @@ endfunction()
 # One GoogleTest executable. Tests named *_gl_test.cpp need a display and carry the label gl.
 function(client_add_test target)
   cmake_parse_arguments(T "GL" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${target} ${T_SOURCES})
+  add_executable(${target} ${T_SOURCES} $<TARGET_OBJECTS:client_test_scratch>)
   target_link_libraries(${target} PRIVATE client_options client_test_fakes ${T_LIBS} GTest::gmock GTest::gtest_main)
   set(labels headless)
   if(T_GL)
