@@ -31,7 +31,7 @@ CharParser::CharParser()
       clones_(new NpcRecordEntry[kCloneRecordCount]) {
     layer = 0;
     lastScanTime = WorldTickCount();
-    lastCloneTime = platform::base::GetTickCount();
+    lastCloneTime = lastScanTime;
 }
 
 CharParser::~CharParser() {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "framework/FrameClock.h"
 #include "framework/Log.h"
 #include "framework/LogBudget.h"
 #include "framework/MsgTable.h"
@@ -564,7 +565,7 @@ void CharParser::CloneStep() {
     const int map = NetCurrentMapNumber();
     if (!own || map != kCloneMap)
         return;
-    const uint32_t now = platform::base::GetTickCount();
+    const uint32_t now = WorldTickCount();
     const uint32_t wait = 1000u + 1000u * static_cast<uint32_t>(std::rand() % 5);
     if (now - lastCloneTime <= wait)
         return;

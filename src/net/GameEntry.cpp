@@ -517,8 +517,9 @@ void ResetWorld(CharParser* parser) {
     Restore(keptOwn);
 
     if (parser) {
-        parser->lastScanTime = WorldTickCount();
-        parser->lastCloneTime = platform::base::GetTickCount();
+        const uint32_t now = WorldTickCount();
+        parser->lastScanTime = now;
+        parser->lastCloneTime = now;
         // Every slot becomes 0xFFFF: 0 is a real slot, and a record must not seem to own it.
         parser->ClearTables();
         parser->ClearGroundItems();
