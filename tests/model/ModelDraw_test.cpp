@@ -191,6 +191,42 @@ TEST_F(ModelDrawTest, SortKeepsOtherEntriesAheadAndEqualTexturesInQueueOrder) {
         EXPECT_EQ(list[i].instance, want[static_cast<size_t>(i)]) << i;
 }
 
+// The shaders' palette of a turned body: each bone's three registers are the columns of its
+// matrix (offset x bone, turned by the model matrix, moved to the position) as rows, every
+// one of the twelve in its place. A second body drawn between two draws of the first (its
+// entries made once per list and read again) leaves the first's rows as they were.
+TEST_F(ModelDrawTest, PaletteRowsAreTheTurnedBonesColumns) {
+    DrawFixture f;
+    ModelInstance* a = f.Instance(1, {1});
+    ModelInstance* b = f.Instance(1, {0});
+    modelfiles::Matrix x, y;
+    gfx::D3DXMatrixRotationY(&y, 0.7f);
+    gfx::D3DXMatrixRotationX(&x, 0.3f);
+    gfx::D3DXMatrixMultiply(&a->modelMatrix, &x, &y);
+    a->world._41 = 10, a->world._42 = 20, a->world._43 = 30;
+    b->world._41 = -5;
+    modelfiles::Matrix want = a->modelMatrix;  // offset x bone is the identity at rest
+    want._41 += 10, want._42 += 20, want._43 += 30;
+    auto expectRows = [&](const char* when) {
+        for (int r = 0; r < 3; ++r) {
+            const std::vector<float> row = f.Constant(9 + r);
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(row[static_cast<size_t>(c)], want.m[c][r], 1e-5f)
+                    << when << " row " << r << " column " << c;
+        }
+    };
+    ClearOpaqueList();
+    f.model->QueueRender(a, kNoOwner, false);
+    f.model->RenderDrawLists(DrawLists().opaque, DrawLists().opaqueCount);
+    expectRows("alone");
+    ClearOpaqueList();
+    f.model->QueueRender(a, kNoOwner, false);
+    f.model->QueueRender(b, kNoOwner, false);
+    f.model->QueueRender(a, kNoOwner, false);
+    f.model->RenderDrawLists(DrawLists().opaque, DrawLists().opaqueCount);
+    expectRows("after another body");
+}
+
 TEST_F(ModelDrawTest, InstanceConstantsInTheirRegisters) {
     for (bool wide : {false, true}) {
         SCOPED_TRACE(wide);
