@@ -207,20 +207,17 @@ int BuildPalette(ModelInstance& inst, const modelfiles::SkinCombination& c, int 
     return n;
 }
 
-// Asks the cache for the shaders' palette entries a listed draw will read, and the bone
-// matrices they are made from, a draw ahead of it: the list goes in texture order, so the
-// body's entries were last touched a sweep of other bodies ago. Reads nothing the draw does not
-// read itself and changes nothing.
+// Asks the cache for the shaders' palette entries a listed draw will read, a draw ahead of
+// it: the list goes in texture order, so the body's entries were last touched a sweep of other
+// bodies ago. Reads nothing the draw does not read itself and changes nothing. (Fetching the
+// bone matrices too, a pointer further, cost the loop as much as it saved the fills.)
 void PrefetchPalette(const ModelDrawEntry& e) {
     const ModelInstance* inst = e.instance;
     const ModelPartMesh* part = e.mesh;
     if (!inst || !part)
         return;
     const size_t bones = inst->palette.size();
-    if (bones != inst->skinBones.size())
-        return;
     const ModelInstance::PaletteEntry* entries = inst->palette.data();
-    const Matrix* const* matrices = inst->skinBones.data();
     const int limit = std::min(part->paletteSize, modelfiles::kSkinPaletteSize);
     for (const modelfiles::SkinCombination& c : part->combinations)
         for (int n = 0; n < limit; ++n) {
@@ -228,8 +225,6 @@ void PrefetchPalette(const ModelDrawEntry& e) {
             if (id >= bones)
                 break;
             __builtin_prefetch(entries + id);
-            // The bone's matrix, which an entry not yet made this pass is made from.
-            __builtin_prefetch(matrices[id]);
             // A loop that only prefetches counts as one without effects, which the optimiser
             // drops whole; the empty statement is one it must keep.
             asm volatile("");
