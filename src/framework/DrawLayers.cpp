@@ -119,13 +119,8 @@ void RunCharacterPass(DrawMode mode) {
     DrawLayerState& s = State();
     if (s.mapObjectDrawer)
         s.mapObjectDrawer->OnMessage(ObjectMessageKind::kDraw, 0, 0);
-    for (int i = 0; i < s.characterPassCount; ++i) {
-        // The crowd's objects lie apart in memory: the next one's table of handlers is asked
-        // for while this one draws.
-        if (i + 1 < s.characterPassCount)
-            __builtin_prefetch(s.characterPass[i + 1]);
+    for (int i = 0; i < s.characterPassCount; ++i)
         s.characterPass[i]->OnMessage(ObjectMessageKind::kDraw, 0, 0);
-    }
     RenderModelQueue(0);
     auto second = [](OBJECT* o) {
         SetZWrite();
@@ -162,8 +157,6 @@ void DrawLists(DrawMode mode) {
         // draw message is an immediate one: straight to the handler, as SendObjectMessage would.
         for (size_t i = 0; i < s.lists[layer].size(); ++i) {
             OBJECT* o = s.lists[layer][i];
-            if (i + 1 < s.lists[layer].size())
-                __builtin_prefetch(s.lists[layer][i + 1]);
             if (o)
                 o->OnMessage(ObjectMessageKind::kDraw, 0, 0);
         }
