@@ -57,6 +57,17 @@ LIST::~LIST() {
 }
 
 void LIST::Store(int index, KeyHandlerEntry* entry) {
+    if (!slots_[index] && entry) {
+        where_[index] = static_cast<int32_t>(occupied_.size());
+        occupied_.push_back(index);
+    } else if (slots_[index] && !entry) {
+        const int32_t at = where_[index];
+        const int32_t last = occupied_.back();
+        occupied_[static_cast<size_t>(at)] = last;
+        where_[last] = at;
+        occupied_.pop_back();
+        where_[index] = -1;
+    }
     slots_[index] = entry;
     ++generation_[index];
 }
@@ -118,9 +129,12 @@ void LIST::RemoveByKey(int key) {
 }
 
 void LIST::RemoveByObject(const OBJECT* object) {
-    for (int i = 0; i < kKeyListSize; ++i)
-        if (slots_[i] && slots_[i]->receiver == object)
+    // Backwards: a removal moves the last occupied slot, one already visited, into its place.
+    for (size_t j = occupied_.size(); j-- > 0;) {
+        const int i = occupied_[j];
+        if (slots_[i]->receiver == object)
             RemoveAt(i);
+    }
 }
 
 void LIST::RemoveAt(int index) {

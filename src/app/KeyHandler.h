@@ -4,10 +4,13 @@
 // press (3), held (7), release (6) or quick second press (1049) message for its key. Frame
 // windows (class 24) sit in their own list, visited first. The same pass turns Print Screen into
 // a numbered screenshot with its capture file.
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 class OBJECT;
 
@@ -37,7 +40,10 @@ struct KeyHandlerEntry {
 
 class LIST {
 public:
-    LIST() { Clear(); }
+    LIST() {
+        std::fill(std::begin(where_), std::end(where_), -1);
+        Clear();
+    }
     virtual ~LIST();
     LIST(const LIST&) = delete;
     LIST& operator=(const LIST&) = delete;
@@ -58,8 +64,13 @@ public:
 
 private:
     void Store(int index, KeyHandlerEntry* entry);
-    KeyHandlerEntry* slots_[kKeyListSize];
+    KeyHandlerEntry* slots_[kKeyListSize] = {};
     uint32_t generation_[kKeyListSize] = {};
+    // The occupied slots in no order, and each slot's place among them (-1 while empty): every
+    // object's end asks both lists for its entries, and a crowd ends hundreds of effects a
+    // frame against a few dozen entries in 6400 slots.
+    std::vector<int32_t> occupied_;
+    int32_t where_[kKeyListSize];
 };
 
 LIST& WindowKeyList();

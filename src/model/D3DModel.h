@@ -146,16 +146,24 @@ struct ModelInstance {
     rozu::cTexture* skinTexture = nullptr;
     int32_t skinTextureCached = -1;
     float extra[2] = {1.0f, 1.0f};
-    // The skinning palette of the draws under way, per skin bone: its matrix (offset, bone,
-    // scale, position) and the three transposed rows the shaders read. An entry is made at the
+    // The skinning palette of the draws under way, per skin bone: the three transposed rows of
+    // its matrix (offset, bone, scale, position) that the shaders read. An entry is made at the
     // first draw that needs it and holds while its stamp is the manager's palette stamp, so a
     // bone shared by several parts and combinations is built once per pass, not per draw.
-    struct PaletteEntry {
+    // The draws go in texture order, so a body's parts come far apart and its entries are
+    // mostly out of the cache when read again: stamp and rows share one cache line.
+    struct alignas(64) PaletteEntry {
         uint64_t stamp = 0;
-        modelfiles::Matrix matrix;
         float rows[12];
     };
     std::vector<PaletteEntry> palette;
+    // The same matrices whole, for the CPU skinning path (which reads all four columns); kept
+    // apart so that the shaders' draws neither make nor touch them.
+    struct PaletteMatrix {
+        uint64_t stamp = 0;
+        modelfiles::Matrix matrix;
+    };
+    std::vector<PaletteMatrix> paletteMatrices;
     // What the last queueing made the bone matrices from and left in them. A later queueing in
     // the same frame (an owner asked to draw twice) that finds every input and the matrices
     // bit for bit as they were has nothing to compute again.

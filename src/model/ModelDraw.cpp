@@ -153,29 +153,47 @@ Matrix PaletteMatrix(const ModelInstance& inst, uint32_t id, bool withPosition) 
     return m;
 }
 
-// Makes the palette entry of skin bone id for the batch of draws stamped `stamp`.
+// Makes the shaders' palette entry of skin bone id for the batch of draws stamped `stamp`: the
+// matrix's first three columns as rows (its transpose's first three rows).
 [[gnu::noinline]] void FillPaletteEntry(const ModelInstance& inst, uint32_t id, uint64_t stamp,
                                         ModelInstance::PaletteEntry& p) {
-    p.matrix = PaletteMatrix(inst, id, true);
-    Matrix t;
-    gfx::D3DXMatrixTranspose(&t, &p.matrix);
-    std::memcpy(p.rows, &t._11, sizeof p.rows);
+    const Matrix m = PaletteMatrix(inst, id, true);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            p.rows[4 * r + c] = m.m[c][r];
     p.stamp = stamp;
 }
 
 // The combination's palette: its bone ids up to the first that names no skin bone. Fills the
-// matrices (matrices non-null) or the shaders' rows (rows non-null); the count. A part draws
-// with up to 28 bones, most of them made already by an earlier draw of the batch, so the loop
-// is mostly the copy.
+// matrices (matrices non-null, the CPU path) or the shaders' rows (rows non-null); the count.
+// A part draws with up to 28 bones, most of them made already by an earlier draw of the batch,
+// so the loop is mostly the copy.
 int BuildPalette(ModelInstance& inst, const modelfiles::SkinCombination& c, int size,
                  uint64_t stamp, Matrix* matrices, float* rows) {
     const size_t bones = inst.skinBones.size();
-    if (inst.palette.size() != bones)
-        inst.palette.assign(bones, ModelInstance::PaletteEntry{});
-    ModelInstance::PaletteEntry* entries = inst.palette.data();
     const uint32_t* ids = c.bones.data();
     const int limit = std::min(size, modelfiles::kSkinPaletteSize);
     int n = 0;
+    if (matrices) {
+        if (inst.paletteMatrices.size() != bones)
+            inst.paletteMatrices.assign(bones, ModelInstance::PaletteMatrix{});
+        ModelInstance::PaletteMatrix* entries = inst.paletteMatrices.data();
+        for (; n < limit; ++n) {
+            const uint32_t id = ids[n];
+            if (id >= bones)  // the 0xFFFFFFFF end mark included
+                break;
+            ModelInstance::PaletteMatrix& p = entries[id];
+            if (p.stamp != stamp) {
+                p.matrix = PaletteMatrix(inst, id, true);
+                p.stamp = stamp;
+            }
+            matrices[n] = p.matrix;
+        }
+        return n;
+    }
+    if (inst.palette.size() != bones)
+        inst.palette.assign(bones, ModelInstance::PaletteEntry{});
+    ModelInstance::PaletteEntry* entries = inst.palette.data();
     for (; n < limit; ++n) {
         const uint32_t id = ids[n];
         if (id >= bones)  // the 0xFFFFFFFF end mark included
@@ -185,10 +203,32 @@ int BuildPalette(ModelInstance& inst, const modelfiles::SkinCombination& c, int 
             FillPaletteEntry(inst, id, stamp, p);
         if (rows)
             std::memcpy(rows + 12 * n, p.rows, sizeof p.rows);
-        if (matrices)
-            matrices[n] = p.matrix;
     }
     return n;
+}
+
+// Asks the cache for the shaders' palette entries a listed draw will read, a draw ahead of
+// it: the list goes in texture order, so the body's entries were last touched a sweep of other
+// bodies ago. Reads nothing the draw does not read itself and changes nothing. (Fetching the
+// bone matrices too, a pointer further, cost the loop as much as it saved the fills.)
+void PrefetchPalette(const ModelDrawEntry& e) {
+    const ModelInstance* inst = e.instance;
+    const ModelPartMesh* part = e.mesh;
+    if (!inst || !part)
+        return;
+    const size_t bones = inst->palette.size();
+    const ModelInstance::PaletteEntry* entries = inst->palette.data();
+    const int limit = std::min(part->paletteSize, modelfiles::kSkinPaletteSize);
+    for (const modelfiles::SkinCombination& c : part->combinations)
+        for (int n = 0; n < limit; ++n) {
+            const uint32_t id = c.bones[static_cast<size_t>(n)];
+            if (id >= bones)
+                break;
+            __builtin_prefetch(entries + id);
+            // A loop that only prefetches counts as one without effects, which the optimiser
+            // drops whole; the empty statement is one it must keep.
+            asm volatile("");
+        }
 }
 
 }  // namespace
@@ -629,8 +669,12 @@ void D3DModel::RenderDrawLists(ModelDrawEntry* list, int count) {
     }
     cache_ = DrawCache{};
     ++paletteStamp_;
-    for (int i = 0; i < count; ++i)
+    const bool prefetch = renderMode == kRenderModeShader;
+    for (int i = 0; i < count; ++i) {
+        if (prefetch && i + 1 < count)
+            PrefetchPalette(list[i + 1]);
         DrawEntry(list[i], true);
+    }
     if (AddOnManager())
         AddOnManager()->DrawList();
     ClearAddOnList();

@@ -198,6 +198,33 @@ TEST_F(KeyDispatch, FrontBackAndFullLists) {
     EXPECT_EQ(kept[0]->key, 1) << "forgotten, not deleted";
 }
 
+// An object's end takes every one of its entries, wherever they sit (front, plain and back
+// slots), after other entries came and went around them, and leaves everyone else's.
+TEST_F(KeyDispatch, AnObjectsEndRemovesExactlyItsEntries) {
+    RecordingObject a("a"), b("b");
+    AddPriorityKeyHandler(1, &a, 0);
+    AddKeyHandler(2, &b);
+    AddKeyHandler(3, &a);
+    AddPriorityKeyHandler(4, &a, kKeyListBackPosition);
+    AddKeyHandler(5, &b);
+    AddKeyHandler(6, &a);
+    RemoveKeyHandler(2);  // a slot freed among a's, then taken by a again
+    AddKeyHandler(7, &a);
+    AddPriorityKeyHandler(8, &b, kKeyListBackPosition);
+    RemoveObjectKeyHandlers(&a);
+    std::vector<int> left;
+    for (int i = 0; i < kKeyListSize; ++i)
+        if (KeyHandlerEntry* e = GeneralKeyList().GetAt(i)) {
+            EXPECT_EQ(e->receiver, &b) << "key " << e->key;
+            left.push_back(e->key);
+        }
+    EXPECT_EQ(left, (std::vector<int>{5, 8}));
+    RemoveObjectKeyHandlers(&b);
+    EXPECT_EQ(GeneralKeyList().CountUsed(), kKeyListFrontSlots);
+    for (int i = 0; i < kKeyListSize; ++i)
+        EXPECT_EQ(GeneralKeyList().GetAt(i), nullptr) << i;
+}
+
 TEST_F(KeyDispatch, ReleaseHandlerKeyClearsTheKeyAndTheDownFlag) {
     RecordingObject a("a");
     AddKeyHandler(kEnter, &a);

@@ -191,6 +191,42 @@ TEST_F(ModelDrawTest, SortKeepsOtherEntriesAheadAndEqualTexturesInQueueOrder) {
         EXPECT_EQ(list[i].instance, want[static_cast<size_t>(i)]) << i;
 }
 
+// The shaders' palette of a turned body: each bone's three registers are the columns of its
+// matrix (offset x bone, turned by the model matrix, moved to the position) as rows, every
+// one of the twelve in its place. A second body drawn between two draws of the first (its
+// entries made once per list and read again) leaves the first's rows as they were.
+TEST_F(ModelDrawTest, PaletteRowsAreTheTurnedBonesColumns) {
+    DrawFixture f;
+    ModelInstance* a = f.Instance(1, {1});
+    ModelInstance* b = f.Instance(1, {0});
+    modelfiles::Matrix x, y;
+    gfx::D3DXMatrixRotationY(&y, 0.7f);
+    gfx::D3DXMatrixRotationX(&x, 0.3f);
+    gfx::D3DXMatrixMultiply(&a->modelMatrix, &x, &y);
+    a->world._41 = 10, a->world._42 = 20, a->world._43 = 30;
+    b->world._41 = -5;
+    modelfiles::Matrix want = a->modelMatrix;  // offset x bone is the identity at rest
+    want._41 += 10, want._42 += 20, want._43 += 30;
+    auto expectRows = [&](const char* when) {
+        for (int r = 0; r < 3; ++r) {
+            const std::vector<float> row = f.Constant(9 + r);
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(row[static_cast<size_t>(c)], want.m[c][r], 1e-5f)
+                    << when << " row " << r << " column " << c;
+        }
+    };
+    ClearOpaqueList();
+    f.model->QueueRender(a, kNoOwner, false);
+    f.model->RenderDrawLists(DrawLists().opaque, DrawLists().opaqueCount);
+    expectRows("alone");
+    ClearOpaqueList();
+    f.model->QueueRender(a, kNoOwner, false);
+    f.model->QueueRender(b, kNoOwner, false);
+    f.model->QueueRender(a, kNoOwner, false);
+    f.model->RenderDrawLists(DrawLists().opaque, DrawLists().opaqueCount);
+    expectRows("after another body");
+}
+
 TEST_F(ModelDrawTest, InstanceConstantsInTheirRegisters) {
     for (bool wide : {false, true}) {
         SCOPED_TRACE(wide);
@@ -346,6 +382,32 @@ TEST_F(ModelDrawTest, CpuPathDrawsFromTheManagersBuffer) {
     EXPECT_EQ(f.Count("SetFVF 0x2C2"), 1);
     EXPECT_EQ(f.CountPrefix("DrawIndexedPrimitive TRIANGLELIST count=1 fvf=0x2C2"), 1);
     EXPECT_EQ(f.Count("SetRenderState FOGVERTEXMODE 3"), 1);
+    // A turned body at a place of its own: every skinned vertex is its rest position through
+    // the turn (offset x bone is the identity at rest), moved to the place.
+    gfx::D3DXMatrixRotationY(&inst->modelMatrix, 0.7f);
+    inst->world._41 = 10, inst->world._42 = 20, inst->world._43 = 30;
+    ClearOpaqueList();
+    f.model->QueueRender(inst, kNoOwner, false);
+    f.model->RenderDrawLists(DrawLists().opaque, DrawLists().opaqueCount);
+    const ModelPartMesh* part = inst->parts[0];
+    SkinMesh* mesh = part->systemMesh.get();
+    ASSERT_NE(mesh, nullptr);
+    const modelfiles::SkinCombination& c = part->combinations[0];
+    const auto* src = static_cast<const uint8_t*>(mesh->LockVertices());
+    void* dst = nullptr;
+    ASSERT_NE(src, nullptr);
+    ASSERT_EQ(f.model->CpuBuffer(0)->Lock(0, 0, &dst, 0), gfx::D3D_OK);
+    const modelfiles::Matrix& m = inst->modelMatrix;
+    for (uint32_t v = c.vertexStart; v < c.vertexStart + c.vertexCount; ++v) {
+        float p[3];
+        std::memcpy(p, src + static_cast<size_t>(v) * static_cast<size_t>(mesh->Stride()), 12);
+        const CpuSkinVertex& o = static_cast<const CpuSkinVertex*>(dst)[v];
+        EXPECT_NEAR(o.x, p[0] * m._11 + p[1] * m._21 + p[2] * m._31 + 10.0f, 1e-4f) << v;
+        EXPECT_NEAR(o.y, p[0] * m._12 + p[1] * m._22 + p[2] * m._32 + 20.0f, 1e-4f) << v;
+        EXPECT_NEAR(o.z, p[0] * m._13 + p[1] * m._23 + p[2] * m._33 + 30.0f, 1e-4f) << v;
+    }
+    f.model->CpuBuffer(0)->Unlock();
+    mesh->UnlockVertices();
 }
 
 TEST_F(ModelDrawTest, ShadowVertexFacingTheLightEdgeOnStays) {
