@@ -34,8 +34,11 @@ public:
             benchmark::BenchmarkName name = r.run_name;
             name.repetitions.clear();
             const double perIteration = r.real_accumulated_time / static_cast<double>(r.iterations);
-            if (r.run_type == Run::RT_Iteration)
+            if (r.run_type == Run::RT_Iteration) {
                 seconds[name.str()].push_back(perIteration);
+                for (const auto& [counter, value] : r.counters)
+                    counters[name.str() + "/" + counter].push_back(value.value);
+            }
             else if (r.aggregate_name == "median")  // all there is with aggregates only
                 medians[name.str()] = perIteration;
         }
@@ -54,6 +57,8 @@ public:
         return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
     }
     std::map<std::string, std::vector<double>> seconds;
+    // The repetitions' counters, under "<benchmark>/<counter>".
+    std::map<std::string, std::vector<double>> counters;
     std::map<std::string, double> medians;
 };
 

@@ -219,6 +219,7 @@ public:
         const double t0 = ProcessCpuSeconds();
         BeforeFrame();
         app_->RunFrame();  // its present hands the GL driver the frame's work
+        AfterFrame();
         if (!draw) {
             if (D3DModel* m = ModelManager()) {
                 for (NPC1* n : npcs_)
@@ -302,6 +303,8 @@ protected:
     // The scene's own steps: once the people stand, before each timed frame, before leaving.
     virtual void AfterEntry() {}
     virtual void BeforeFrame() {}
+    // Inside the frame's time, after its draws: what the scene does about what they ended.
+    virtual void AfterFrame() {}
     virtual void BeforeLeave() {}
 
 private:
@@ -446,6 +449,45 @@ inline void RunFrames(benchmark::State& state, WorldScene& world, Backend backen
     state.counters["cpu_ms"] = benchmark::Counter(
         double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
         benchmark::Counter::OneK::kIs1000);
+}
+
+// The frame and its floor in pairs: a drawing frame, then the same scene's next frame without
+// drawing, iteration after iteration. Measured in blocks (every repetition of the frame, then
+// every one of the floor), the ratio of one program moved from 1.5 to 3.1 between runs on a
+// machine shared with other programs, as the floor's own repetitions moved by a quarter within
+// one run: the machine's speed changed between the blocks. The two halves of a pair meet the
+// same machine. Each repetition adds its ratio, all its drawing frames' CPU time over all its
+// floor frames'.
+inline void RunFramePairs(benchmark::State& state, WorldScene& world, Backend backend) {
+    if (!world.Enter(backend)) {
+        state.SkipWithError("no world");
+        return;
+    }
+    double drawn = 0, floor = 0;
+    for (auto _ : state) {
+        const double d = world.Frame(true);
+        const double f = world.Frame(false);
+        drawn += d;
+        floor += f;
+        state.SetIterationTime(d + f);
+    }
+    if (floor > 0)
+        state.counters["ratio"] = drawn / floor;
+}
+
+// The paired ratio's median over the repetitions of `pairs`, against the goal.
+inline void PrintPairedRatio(const MedianReporter& reporter, const std::string& pairs,
+                             const char* what, double goal) {
+    auto it = reporter.counters.find(pairs + "/manual_time/ratio");
+    if (it == reporter.counters.end() || it->second.empty())
+        return;
+    std::vector<double> v = it->second;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    std::printf("ratio %s, frames in pairs (drawing frame / the next frame without drawing): %.3f "
+                "(median of %zu repetitions, %.3f to %.3f), goal <= %.3g: %s\n",
+                what, median, n, v.front(), v.back(), goal, median <= goal ? "met" : "NOT met");
 }
 
 inline const char* CommandLineFilter(int argc, char** argv) {

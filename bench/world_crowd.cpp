@@ -9,7 +9,9 @@
 // The figure is the process's CPU time per frame (every thread: the GL driver's too); the
 // floor is the same frame with drawing switched off (the update pass, the packets and
 // everything else but drawing, with the NPCs' and pets' animation sampled as their draws sample
-// it, as the characters' update pass samples theirs), measured in the same run. The GL frame is printed against the null frame with the
+// it, as the characters' update pass samples theirs), measured in the same run, and the goal's
+// figure takes them in pairs, a drawing frame and then the next frame without drawing (see
+// RunFramePairs), beside the two measured in blocks. The GL frame is printed against the null frame with the
 // GL driver's share. Then the null frame with 50, 100, 200 and 500 NPCs (the rest of the crowd
 // the same): its cost per NPC, and whether it grows linearly or better.
 #include "WorldScene.h"
@@ -63,8 +65,10 @@ protected:
         ++frame_;
         Walk();
         Fight();
-        TopUpEffects();
     }
+    // The marks that ended in this frame's draws are made again in this frame: a frame without
+    // drawing that followed it would otherwise pay for them.
+    void AfterFrame() override { TopUpEffects(); }
     void BeforeLeave() override {
         if (CEffectManager* m = TheEffectManager())
             for (EffectObject* e : effects_)
@@ -231,6 +235,12 @@ void BM_CrowdFrameNull(benchmark::State& state) {
 void BM_CrowdFrameNullWithoutDrawing(benchmark::State& state) {
     RunCrowd(state, Backend::kNull, false, kNpcs);
 }
+// The frame against its floor in pairs, frame by frame (the goal's figure).
+void BM_CrowdFrameNullPairs(benchmark::State& state) {
+    if (TheCrowd().Enter(Backend::kNull) && TheCrowd().NpcCount() != kNpcs)
+        TheCrowd().SetNpcCount(kNpcs);
+    bench::RunFramePairs(state, TheCrowd(), Backend::kNull);
+}
 void BM_CrowdFrameNullNpcs(benchmark::State& state) {
     RunCrowd(state, Backend::kNull, true, int(state.range(0)));
 }
@@ -239,6 +249,7 @@ void BM_CrowdFrameGl(benchmark::State& state) {
 }
 BENCHMARK(BM_CrowdFrameNull)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrowdFrameNullWithoutDrawing)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrowdFrameNullPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrowdFrameNullNpcs)
     ->ArgName("npcs")
     ->Arg(kScaleSteps[0])
@@ -288,6 +299,8 @@ int main(int argc, char** argv) {
     bench::RunFiltered(argc, argv, "BM_CrowdFrameNull", &reporter);
     bench::PrintFrameFigures(reporter, "BM_CrowdFrameNull", "BM_CrowdFrameNullWithoutDrawing", gl,
                              2.0);
+    bench::PrintPairedRatio(reporter, "BM_CrowdFrameNullPairs",
+                            "crowded town's null frame / its floor", 2.0);
     PrintGrowth(reporter);
     TheCrowd().Leave();
     return 0;
