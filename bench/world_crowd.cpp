@@ -223,9 +223,20 @@ Crowd& TheCrowd() {
     return crowd;
 }
 
-void RunCrowd(benchmark::State& state, Backend backend, bool draw, int npcs) {
-    if (TheCrowd().Enter(backend) && TheCrowd().NpcCount() != npcs)
+// Frames drawn, unmeasured, after the NPCs' number changed: the new ones fade in and their
+// first motions start.
+constexpr int kSettleFrames = 100;
+
+void UseNpcs(Backend backend, int npcs) {
+    if (TheCrowd().Enter(backend) && TheCrowd().NpcCount() != npcs) {
         TheCrowd().SetNpcCount(npcs);
+        for (int i = 0; i < kSettleFrames; ++i)
+            TheCrowd().Frame(true);
+    }
+}
+
+void RunCrowd(benchmark::State& state, Backend backend, bool draw, int npcs) {
+    UseNpcs(backend, npcs);
     bench::RunFrames(state, TheCrowd(), backend, draw);
 }
 
@@ -237,8 +248,7 @@ void BM_CrowdFrameNullWithoutDrawing(benchmark::State& state) {
 }
 // The frame against its floor in pairs, frame by frame (the goal's figure).
 void BM_CrowdFrameNullPairs(benchmark::State& state) {
-    if (TheCrowd().Enter(Backend::kNull) && TheCrowd().NpcCount() != kNpcs)
-        TheCrowd().SetNpcCount(kNpcs);
+    UseNpcs(Backend::kNull, kNpcs);
     bench::RunFramePairs(state, TheCrowd(), Backend::kNull);
 }
 void BM_CrowdFrameNullNpcs(benchmark::State& state) {
