@@ -24,6 +24,15 @@ struct Ratio {
     double floorItems = 1;
 };
 
+// The median of some values (0 for none).
+inline double MedianOf(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 // Keeps the seconds per iteration of every repetition of every benchmark.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
@@ -51,10 +60,7 @@ public:
             auto median = medians.find(name);
             return median == medians.end() ? 0 : median->second;
         }
-        std::vector<double> v = it->second;
-        std::sort(v.begin(), v.end());
-        const size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+        return MedianOf(it->second);
     }
     std::map<std::string, std::vector<double>> seconds;
     // The repetitions' counters, under "<benchmark>/<counter>".

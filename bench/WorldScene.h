@@ -481,13 +481,12 @@ inline void PrintPairedRatio(const MedianReporter& reporter, const std::string& 
     auto it = reporter.counters.find(pairs + "/manual_time/ratio");
     if (it == reporter.counters.end() || it->second.empty())
         return;
-    std::vector<double> v = it->second;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    const std::vector<double>& v = it->second;
+    const double median = MedianOf(v);
+    const auto [low, high] = std::minmax_element(v.begin(), v.end());
     std::printf("ratio %s, frames in pairs (drawing frame / the next frame without drawing): %.3f "
                 "(median of %zu repetitions, %.3f to %.3f), goal <= %.3g: %s\n",
-                what, median, n, v.front(), v.back(), goal, median <= goal ? "met" : "NOT met");
+                what, median, v.size(), *low, *high, goal, median <= goal ? "met" : "NOT met");
 }
 
 inline const char* CommandLineFilter(int argc, char** argv) {
