@@ -295,6 +295,15 @@ public:
         at[1] = 20.0f;
         at[2] = radius * std::sin(angle);
     }
+    // The NPCs still fading in stand whole at once: a fade takes half a second of real time,
+    // which the hundreds of quick frames after their number changed would still be inside.
+    void EndNpcFadeIns() {
+        for (NPC1* n : npcs_)
+            if (n->fadeDir > 0) {
+                n->alpha = 1;
+                n->fadeDir = 0;
+            }
+    }
     const SceneLayout& Layout() const { return layout_; }
     int NpcCount() const { return npcCount_; }
     CDirectX* App() const { return app_.get(); }

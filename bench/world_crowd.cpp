@@ -11,9 +11,12 @@
 // everything else but drawing, with the NPCs' and pets' animation sampled as their draws sample
 // it, as the characters' update pass samples theirs), measured in the same run, and the goal's
 // figure takes them in pairs, a drawing frame and then the next frame without drawing (see
-// RunFramePairs), beside the two measured in blocks. The GL frame is printed against the null frame with the
-// GL driver's share. Then the null frame with 50, 100, 200 and 500 NPCs (the rest of the crowd
-// the same): its cost per NPC, and whether it grows linearly or better.
+// RunFramePairs), beside the two measured in blocks. The GL frame is printed against the null
+// frame with the GL driver's share. Then the null frame with 50, 100, 200 and 500 NPCs (the
+// rest of the crowd the same), measured in rounds of every count (BM_CrowdFrameNullGrowth): its
+// cost per NPC, and whether it grows linearly or better.
+#include <iterator>
+
 #include "WorldScene.h"
 #include "effect/CEffectManager.h"
 #include "effect/CObjectInterface.h"
@@ -223,16 +226,20 @@ Crowd& TheCrowd() {
     return crowd;
 }
 
-// Frames drawn, unmeasured, after the NPCs' number changed: the new ones fade in and their
-// first motions start.
+// Frames drawn, unmeasured, after the NPCs' number changed and the new ones' fade-in was
+// ended: their first motions start.
 constexpr int kSettleFrames = 100;
 
+void SettleNpcs(int npcs, int frames) {
+    TheCrowd().SetNpcCount(npcs);
+    TheCrowd().EndNpcFadeIns();
+    for (int i = 0; i < frames; ++i)
+        TheCrowd().Frame(true);
+}
+
 void UseNpcs(Backend backend, int npcs) {
-    if (TheCrowd().Enter(backend) && TheCrowd().NpcCount() != npcs) {
-        TheCrowd().SetNpcCount(npcs);
-        for (int i = 0; i < kSettleFrames; ++i)
-            TheCrowd().Frame(true);
-    }
+    if (TheCrowd().Enter(backend) && TheCrowd().NpcCount() != npcs)
+        SettleNpcs(npcs, kSettleFrames);
 }
 
 void RunCrowd(benchmark::State& state, Backend backend, bool draw, int npcs) {
@@ -251,8 +258,56 @@ void BM_CrowdFrameNullPairs(benchmark::State& state) {
     UseNpcs(Backend::kNull, kNpcs);
     bench::RunFramePairs(state, TheCrowd(), Backend::kNull);
 }
-void BM_CrowdFrameNullNpcs(benchmark::State& state) {
-    RunCrowd(state, Backend::kNull, true, int(state.range(0)));
+
+// The growth's rounds. Each count is measured over two whole cycles of the walks and fights
+// (a walker sets out every 10th frame and comes back, a fighter strikes every 20th), after 10
+// frames unmeasured: only the first two or three frames after a change cost more.
+constexpr int kRoundFrames = 40;
+constexpr int kRoundSettleFrames = 10;
+constexpr int kRoundPairs = 3;
+constexpr size_t kSteps = std::size(kScaleSteps);
+// The order of a round's counts: each range's two ends one after the other (50 and 200, 200
+// and 500), and the next round the other way round.
+constexpr size_t kRoundOrder[kSteps] = {0, 2, 3, 1};
+
+// The null frame at 50, 100, 200 and 500 NPCs in rounds of every count. Measured one count
+// after another seconds apart, the 50-NPC frame alone moved from 1.9 to 5.2 ms between runs on
+// a shared machine, and the costs per NPC added, a few microseconds, said "worse than linear"
+// in one run and "linear or better" in the next. Each iteration is a pair of rounds, the
+// second in the opposite order, so that a machine getting faster or slower over the pair
+// weighs on each count alike; the pair's frame at each count is the mean of its two rounds'.
+// Each repetition adds the medians over its pairs: each count's frame, and the cost per NPC
+// added from 50 to 200 ("lower") and from 200 to 500 ("upper"), each pair's from its own
+// frames.
+void BM_CrowdFrameNullGrowth(benchmark::State& state) {
+    if (!TheCrowd().Enter(Backend::kNull)) {
+        state.SkipWithError("no world");
+        return;
+    }
+    std::vector<double> perCount[kSteps], lower, upper;
+    for (auto _ : state) {
+        double ms[kSteps] = {};
+        double measured = 0;
+        for (int round = 0; round < 2; ++round)
+            for (size_t s = 0; s < kSteps; ++s) {
+                const size_t k = kRoundOrder[round == 0 ? s : kSteps - 1 - s];
+                SettleNpcs(kScaleSteps[k], kRoundSettleFrames);
+                double seconds = 0;
+                for (int f = 0; f < kRoundFrames; ++f)
+                    seconds += TheCrowd().Frame(true);
+                ms[k] += seconds * 1e3 / (2 * kRoundFrames);
+                measured += seconds;
+            }
+        for (size_t k = 0; k < kSteps; ++k)
+            perCount[k].push_back(ms[k]);
+        lower.push_back((ms[2] - ms[0]) / double(kScaleSteps[2] - kScaleSteps[0]));
+        upper.push_back((ms[3] - ms[2]) / double(kScaleSteps[3] - kScaleSteps[2]));
+        state.SetIterationTime(measured);
+    }
+    for (size_t k = 0; k < kSteps; ++k)
+        state.counters["ms" + std::to_string(kScaleSteps[k])] = bench::MedianOf(perCount[k]);
+    state.counters["lower"] = bench::MedianOf(lower);
+    state.counters["upper"] = bench::MedianOf(upper);
 }
 void BM_CrowdFrameGl(benchmark::State& state) {
     RunCrowd(state, Backend::kGl, true, kNpcs);
@@ -260,28 +315,32 @@ void BM_CrowdFrameGl(benchmark::State& state) {
 BENCHMARK(BM_CrowdFrameNull)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrowdFrameNullWithoutDrawing)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrowdFrameNullPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CrowdFrameNullNpcs)
-    ->ArgName("npcs")
-    ->Arg(kScaleSteps[0])
-    ->Arg(kScaleSteps[1])
-    ->Arg(kScaleSteps[2])
-    ->Arg(kScaleSteps[3])
+BENCHMARK(BM_CrowdFrameNullGrowth)
+    ->Iterations(kRoundPairs)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrowdFrameGl)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The repetitions' values of one of the growth's counters.
+std::vector<double> GrowthCounter(const bench::MedianReporter& reporter, const std::string& name) {
+    for (const auto& [key, values] : reporter.counters)
+        if (key.rfind("BM_CrowdFrameNullGrowth/", 0) == 0 && key.size() > name.size() + 1 &&
+            key.compare(key.size() - name.size() - 1, std::string::npos, "/" + name) == 0)
+            return values;
+    return {};
+}
+
 // The frame's cost at each NPC count: per NPC, and per NPC added since the step before; the
 // growth is linear or better when an NPC added above 200 costs no more than a quarter above
-// one added from 50 to 200.
+// one added from 50 to 200. Each figure is the median over the repetitions.
 void PrintGrowth(const bench::MedianReporter& reporter) {
     std::vector<double> ms;
-    for (int n : kScaleSteps)
-        ms.push_back(reporter.Median("BM_CrowdFrameNullNpcs/npcs:" + std::to_string(n) +
-                                     "/manual_time") *
-                     1e3);
-    for (double v : ms)
-        if (v <= 0)
+    for (int n : kScaleSteps) {
+        const std::vector<double> v = GrowthCounter(reporter, "ms" + std::to_string(n));
+        if (v.empty())
             return;  // filtered out of this run
+        ms.push_back(bench::MedianOf(v));
+    }
     for (size_t k = 0; k < ms.size(); ++k) {
         const int n = kScaleSteps[k];
         std::printf("null frame with %d npcs: %.3f ms, %.4f ms per npc", n, ms[k], ms[k] / n);
@@ -290,13 +349,17 @@ void PrintGrowth(const bench::MedianReporter& reporter) {
                         (ms[k] - ms[k - 1]) / double(n - kScaleSteps[k - 1]), kScaleSteps[k - 1]);
         std::printf("\n");
     }
-    // The lower range (50 to 200) against the upper (200 to 500): a cost per NPC that grows
-    // with their number shows as an upper range dearer per NPC.
-    const double lower = (ms[2] - ms[0]) / double(kScaleSteps[2] - kScaleSteps[0]);
-    const double upper = (ms[3] - ms[2]) / double(kScaleSteps[3] - kScaleSteps[2]);
-    std::printf("growth: %.4f ms per npc added from %d to %d, %.4f from %d to %d; %s\n", lower,
-                kScaleSteps[0], kScaleSteps[2], upper, kScaleSteps[2], kScaleSteps[3],
-                upper <= 1.25 * std::max(lower, 0.0) ? "linear or better" : "worse than linear");
+    // The lower range (50 to 200) against the upper (200 to 500), each pair's from its own
+    // frames: a cost per NPC that grows with their number shows as an upper range dearer per NPC.
+    const std::vector<double> lowers = GrowthCounter(reporter, "lower");
+    const std::vector<double> uppers = GrowthCounter(reporter, "upper");
+    const double lower = bench::MedianOf(lowers), upper = bench::MedianOf(uppers);
+    std::printf(
+        "growth (pairs of rounds of every count, %zu repetitions of %d): %.4f ms per npc "
+        "added from %d to %d, %.4f from %d to %d; %s\n",
+        lowers.size(), kRoundPairs, lower, kScaleSteps[0], kScaleSteps[2], upper, kScaleSteps[2],
+        kScaleSteps[3],
+        upper <= 1.25 * std::max(lower, 0.0) ? "linear or better" : "worse than linear");
 }
 
 }  // namespace
