@@ -15,11 +15,14 @@
 // frame with the GL driver's share. Then the null frame with 50, 100, 200 and 500 NPCs (the
 // rest of the crowd the same), measured in rounds of every count (BM_CrowdFrameNullGrowth): its
 // cost per NPC, and whether it grows linearly or better.
+#include <array>
 #include <iterator>
 
 #include "WorldScene.h"
+#include "app/ClientInputReplay.h"
 #include "effect/CEffectManager.h"
 #include "effect/CObjectInterface.h"
+#include "framework/FrameClock.h"
 
 namespace {
 
@@ -259,16 +262,32 @@ void BM_CrowdFrameNullPairs(benchmark::State& state) {
     bench::RunFramePairs(state, TheCrowd(), Backend::kNull);
 }
 
-// The growth's rounds. Each count is measured over two whole cycles of the walks and fights
-// (a walker sets out every 10th frame and comes back, a fighter strikes every 20th), after 10
-// frames unmeasured: only the first two or three frames after a change cost more.
-constexpr int kRoundFrames = 40;
+// The growth's rounds. Each count is measured over two whole periods of the once-a-second
+// scan at the fixed step (a scan each 34 frames, dearer with every NPC), so that every
+// count's frames hold the same number of scans, after 10 frames unmeasured: only the first two or
+// three frames after a change cost more.
+constexpr int kScanFrames = 1000 / int(kClientInputFrameStepMs) + 1;
+constexpr int kRoundFrames = 2 * kScanFrames;
 constexpr int kRoundSettleFrames = 10;
-constexpr int kRoundPairs = 3;
+constexpr int kRoundPairs = 4;
 constexpr size_t kSteps = std::size(kScaleSteps);
 // The order of a round's counts: each range's two ends one after the other (50 and 200, 200
 // and 500), and the next round the other way round.
 constexpr size_t kRoundOrder[kSteps] = {0, 2, 3, 1};
+
+// The cost per NPC added from 50 to 200, and from 200 to 500, in one pair's frames.
+double LowerRange(const std::array<double, kSteps>& ms) {
+    return (ms[2] - ms[0]) / double(kScaleSteps[2] - kScaleSteps[0]);
+}
+double UpperRange(const std::array<double, kSteps>& ms) {
+    return (ms[3] - ms[2]) / double(kScaleSteps[3] - kScaleSteps[2]);
+}
+
+// Every pair of rounds' frame at each count, the pairs of every repetition together.
+std::vector<std::array<double, kSteps>>& GrowthPairs() {
+    static std::vector<std::array<double, kSteps>> pairs;
+    return pairs;
+}
 
 // The null frame at 50, 100, 200 and 500 NPCs in rounds of every count. Measured one count
 // after another seconds apart, the 50-NPC frame alone moved from 1.9 to 5.2 ms between runs on
@@ -276,17 +295,23 @@ constexpr size_t kRoundOrder[kSteps] = {0, 2, 3, 1};
 // in one run and "linear or better" in the next. Each iteration is a pair of rounds, the
 // second in the opposite order, so that a machine getting faster or slower over the pair
 // weighs on each count alike; the pair's frame at each count is the mean of its two rounds'.
-// Each repetition adds the medians over its pairs: each count's frame, and the cost per NPC
-// added from 50 to 200 ("lower") and from 200 to 500 ("upper"), each pair's from its own
-// frames.
+// Each pair's frames at each count are kept for the figure (GrowthPairs); each repetition
+// also adds the medians over its own pairs: each count's frame, and the cost per NPC added from
+// 50 to 200 ("lower") and from 200 to 500 ("upper"), each pair's from its own frames.
 void BM_CrowdFrameNullGrowth(benchmark::State& state) {
     if (!TheCrowd().Enter(Backend::kNull)) {
         state.SkipWithError("no world");
         return;
     }
     std::vector<double> perCount[kSteps], lower, upper;
+    // Every frame steps the scene's clocks by a scripted run's fixed step, as in a client
+    // drawing 33 frames a second: a frame's share of what goes by the clock (effects that end
+    // and are made again, the motions, the once-a-second scan) then no longer grows with the
+    // time the frame before took, so the dearer frames of more NPCs do not pay for it again.
+    const uint32_t step = FixedFrameStep();
+    SetFixedFrameStep(kClientInputFrameStepMs);
     for (auto _ : state) {
-        double ms[kSteps] = {};
+        std::array<double, kSteps> ms = {};
         double measured = 0;
         for (int round = 0; round < 2; ++round)
             for (size_t s = 0; s < kSteps; ++s) {
@@ -300,10 +325,12 @@ void BM_CrowdFrameNullGrowth(benchmark::State& state) {
             }
         for (size_t k = 0; k < kSteps; ++k)
             perCount[k].push_back(ms[k]);
-        lower.push_back((ms[2] - ms[0]) / double(kScaleSteps[2] - kScaleSteps[0]));
-        upper.push_back((ms[3] - ms[2]) / double(kScaleSteps[3] - kScaleSteps[2]));
+        lower.push_back(LowerRange(ms));
+        upper.push_back(UpperRange(ms));
+        GrowthPairs().push_back(ms);
         state.SetIterationTime(measured);
     }
+    SetFixedFrameStep(step);
     for (size_t k = 0; k < kSteps; ++k)
         state.counters["ms" + std::to_string(kScaleSteps[k])] = bench::MedianOf(perCount[k]);
     state.counters["lower"] = bench::MedianOf(lower);
@@ -321,24 +348,18 @@ BENCHMARK(BM_CrowdFrameNullGrowth)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrowdFrameGl)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The repetitions' values of one of the growth's counters.
-std::vector<double> GrowthCounter(const bench::MedianReporter& reporter, const std::string& name) {
-    for (const auto& [key, values] : reporter.counters)
-        if (key.rfind("BM_CrowdFrameNullGrowth/", 0) == 0 && key.size() > name.size() + 1 &&
-            key.compare(key.size() - name.size() - 1, std::string::npos, "/" + name) == 0)
-            return values;
-    return {};
-}
-
 // The frame's cost at each NPC count: per NPC, and per NPC added since the step before; the
 // growth is linear or better when an NPC added above 200 costs no more than a quarter above
-// one added from 50 to 200. Each figure is the median over the repetitions.
-void PrintGrowth(const bench::MedianReporter& reporter) {
+// one added from 50 to 200. Each figure is the median over every pair of rounds.
+void PrintGrowth() {
+    const auto& pairs = GrowthPairs();
+    if (pairs.empty())
+        return;  // filtered out of this run
     std::vector<double> ms;
-    for (int n : kScaleSteps) {
-        const std::vector<double> v = GrowthCounter(reporter, "ms" + std::to_string(n));
-        if (v.empty())
-            return;  // filtered out of this run
+    for (size_t k = 0; k < kSteps; ++k) {
+        std::vector<double> v;
+        for (const auto& pair : pairs)
+            v.push_back(pair[k]);
         ms.push_back(bench::MedianOf(v));
     }
     for (size_t k = 0; k < ms.size(); ++k) {
@@ -351,14 +372,16 @@ void PrintGrowth(const bench::MedianReporter& reporter) {
     }
     // The lower range (50 to 200) against the upper (200 to 500), each pair's from its own
     // frames: a cost per NPC that grows with their number shows as an upper range dearer per NPC.
-    const std::vector<double> lowers = GrowthCounter(reporter, "lower");
-    const std::vector<double> uppers = GrowthCounter(reporter, "upper");
+    std::vector<double> lowers, uppers;
+    for (const auto& pair : pairs) {
+        lowers.push_back(LowerRange(pair));
+        uppers.push_back(UpperRange(pair));
+    }
     const double lower = bench::MedianOf(lowers), upper = bench::MedianOf(uppers);
     std::printf(
-        "growth (pairs of rounds of every count, %zu repetitions of %d): %.4f ms per npc "
-        "added from %d to %d, %.4f from %d to %d; %s\n",
-        lowers.size(), kRoundPairs, lower, kScaleSteps[0], kScaleSteps[2], upper, kScaleSteps[2],
-        kScaleSteps[3],
+        "growth (%zu pairs of rounds of every count): %.4f ms per npc added from %d to %d, "
+        "%.4f from %d to %d; %s\n",
+        pairs.size(), lower, kScaleSteps[0], kScaleSteps[2], upper, kScaleSteps[2], kScaleSteps[3],
         upper <= 1.25 * std::max(lower, 0.0) ? "linear or better" : "worse than linear");
 }
 
@@ -374,7 +397,7 @@ int main(int argc, char** argv) {
                              2.0);
     bench::PrintPairedRatio(reporter, "BM_CrowdFrameNullPairs",
                             "crowded town's null frame / its floor", 2.0);
-    PrintGrowth(reporter);
+    PrintGrowth();
     TheCrowd().Leave();
     return 0;
 }
