@@ -269,7 +269,7 @@ void BM_CrowdFrameNullPairs(benchmark::State& state) {
 constexpr int kScanFrames = 1000 / int(kClientInputFrameStepMs) + 1;
 constexpr int kRoundFrames = 2 * kScanFrames;
 constexpr int kRoundSettleFrames = 10;
-constexpr int kRoundPairs = 4;
+constexpr int kRoundPairs = 8;
 constexpr size_t kSteps = std::size(kScaleSteps);
 // The order of a round's counts: each range's two ends one after the other (50 and 200, 200
 // and 500), and the next round the other way round.
