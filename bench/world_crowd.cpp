@@ -284,9 +284,35 @@ double UpperRange(const std::array<double, kSteps>& ms) {
 }
 
 // Every pair of rounds' frame at each count, the pairs of every repetition together.
-std::vector<std::array<double, kSteps>>& GrowthPairs() {
-    static std::vector<std::array<double, kSteps>> pairs;
+using GrowthPair = std::array<double, kSteps>;
+std::vector<GrowthPair>& GrowthPairs() {
+    static std::vector<GrowthPair> pairs;
     return pairs;
+}
+
+// Over some pairs: the median frame at each count, and the medians of the pairs' own costs
+// per NPC added in each range.
+struct GrowthMedians {
+    GrowthPair ms{};
+    double lower = 0, upper = 0;
+};
+GrowthMedians MediansOf(std::vector<GrowthPair>::const_iterator first,
+                        std::vector<GrowthPair>::const_iterator last) {
+    GrowthMedians m;
+    for (size_t k = 0; k < kSteps; ++k) {
+        std::vector<double> v;
+        for (auto p = first; p != last; ++p)
+            v.push_back((*p)[k]);
+        m.ms[k] = bench::MedianOf(v);
+    }
+    std::vector<double> lowers, uppers;
+    for (auto p = first; p != last; ++p) {
+        lowers.push_back(LowerRange(*p));
+        uppers.push_back(UpperRange(*p));
+    }
+    m.lower = bench::MedianOf(lowers);
+    m.upper = bench::MedianOf(uppers);
+    return m;
 }
 
 // The null frame at 50, 100, 200 and 500 NPCs in rounds of every count. Measured one count
@@ -303,7 +329,7 @@ void BM_CrowdFrameNullGrowth(benchmark::State& state) {
         state.SkipWithError("no world");
         return;
     }
-    std::vector<double> perCount[kSteps], lower, upper;
+    const size_t first = GrowthPairs().size();
     // Every frame steps the scene's clocks by a scripted run's fixed step, as in a client
     // drawing 33 frames a second: a frame's share of what goes by the clock (effects that end
     // and are made again, the motions, the once-a-second scan) then no longer grows with the
@@ -311,7 +337,7 @@ void BM_CrowdFrameNullGrowth(benchmark::State& state) {
     const uint32_t step = FixedFrameStep();
     SetFixedFrameStep(kClientInputFrameStepMs);
     for (auto _ : state) {
-        std::array<double, kSteps> ms = {};
+        GrowthPair ms = {};
         double measured = 0;
         for (int round = 0; round < 2; ++round)
             for (size_t s = 0; s < kSteps; ++s) {
@@ -323,18 +349,16 @@ void BM_CrowdFrameNullGrowth(benchmark::State& state) {
                 ms[k] += seconds * 1e3 / (2 * kRoundFrames);
                 measured += seconds;
             }
-        for (size_t k = 0; k < kSteps; ++k)
-            perCount[k].push_back(ms[k]);
-        lower.push_back(LowerRange(ms));
-        upper.push_back(UpperRange(ms));
         GrowthPairs().push_back(ms);
         state.SetIterationTime(measured);
     }
     SetFixedFrameStep(step);
+    const auto& pairs = GrowthPairs();
+    const GrowthMedians m = MediansOf(pairs.begin() + std::ptrdiff_t(first), pairs.end());
     for (size_t k = 0; k < kSteps; ++k)
-        state.counters["ms" + std::to_string(kScaleSteps[k])] = bench::MedianOf(perCount[k]);
-    state.counters["lower"] = bench::MedianOf(lower);
-    state.counters["upper"] = bench::MedianOf(upper);
+        state.counters["ms" + std::to_string(kScaleSteps[k])] = m.ms[k];
+    state.counters["lower"] = m.lower;
+    state.counters["upper"] = m.upper;
 }
 void BM_CrowdFrameGl(benchmark::State& state) {
     RunCrowd(state, Backend::kGl, true, kNpcs);
@@ -355,14 +379,9 @@ void PrintGrowth() {
     const auto& pairs = GrowthPairs();
     if (pairs.empty())
         return;  // filtered out of this run
-    std::vector<double> ms;
+    const GrowthMedians m = MediansOf(pairs.begin(), pairs.end());
+    const GrowthPair& ms = m.ms;
     for (size_t k = 0; k < kSteps; ++k) {
-        std::vector<double> v;
-        for (const auto& pair : pairs)
-            v.push_back(pair[k]);
-        ms.push_back(bench::MedianOf(v));
-    }
-    for (size_t k = 0; k < ms.size(); ++k) {
         const int n = kScaleSteps[k];
         std::printf("null frame with %d npcs: %.3f ms, %.4f ms per npc", n, ms[k], ms[k] / n);
         if (k > 0)
@@ -372,12 +391,7 @@ void PrintGrowth() {
     }
     // The lower range (50 to 200) against the upper (200 to 500), each pair's from its own
     // frames: a cost per NPC that grows with their number shows as an upper range dearer per NPC.
-    std::vector<double> lowers, uppers;
-    for (const auto& pair : pairs) {
-        lowers.push_back(LowerRange(pair));
-        uppers.push_back(UpperRange(pair));
-    }
-    const double lower = bench::MedianOf(lowers), upper = bench::MedianOf(uppers);
+    const double lower = m.lower, upper = m.upper;
     std::printf(
         "growth (%zu pairs of rounds of every count): %.4f ms per npc added from %d to %d, "
         "%.4f from %d to %d; %s\n",

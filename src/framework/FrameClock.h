@@ -29,9 +29,9 @@ void FrameClockTick();
 void SetFixedFrameStep(uint32_t ms);
 // The step set above (0: none).
 uint32_t FixedFrameStep();
-// What the once-a-second jobs of the world (the visibility scan, the clones' steps) count by: the tick count, or in
-// a scripted run the frame clock's own time, so that a visitor a script's frames show for a
-// second is scanned in them on a fast machine as on a slow one.
+// What the once-a-second jobs of the world (the visibility scan, the clones' steps) count by:
+// the tick count, or in a scripted run the frame clock's own time, so that a visitor a script's
+// frames show for a second is scanned in them on a fast machine as on a slow one.
 uint32_t WorldTickCount();
 uint32_t GetFrameTime();
 uint32_t GetFrameDeltaMs();
