@@ -7,7 +7,7 @@
 #include "BenchRatio.h"
 #include "framework/GameDataTables.h"
 #include "platform/base/Clock.h"
-#include "windows/interface/IFManager.h"
+#include "windows/manager/IFManager.h"
 #include "windows/items/InterInventory.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"

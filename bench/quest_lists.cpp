@@ -11,7 +11,7 @@
 #include "framework/GameGlobals.h"
 #include "framework/OBJECT.h"
 #include "framework/QuestTable.h"
-#include "windows/interface/CharacterInfo.h"
+#include "windows/manager/CharacterInfo.h"
 #include "windows/status/quests/QuestBook.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "framework/GameGlobals.h"
 #include "framework/SpeechInfo.h"
 #include "net/PacketDispatcher.h"
-#include "windows/interface/AroundWindows.h"
-#include "windows/interface/IFManager.h"
+#include "windows/manager/AroundWindows.h"
+#include "windows/manager/IFManager.h"
 
 namespace {
 

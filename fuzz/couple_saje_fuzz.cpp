@@ -14,9 +14,9 @@
 #include "FuzzSupport.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
-#include "windows/couple/InterCouple.h"
-#include "windows/couple/MarriageWindows.h"
-#include "windows/saje/CSajeSystem.h"
+#include "windows/social/couple/InterCouple.h"
+#include "windows/social/couple/MarriageWindows.h"
+#include "windows/social/saje/CSajeSystem.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "platform/base/MessageBox.h"
 #include "platform/fs/FileSystem.h"
 #include "windows/chat/SlashCommands.h"
-#include "windows/couple/MarriageWindows.h"
+#include "windows/social/couple/MarriageWindows.h"
 #include "windows/items/HairStyles.h"
 #include "windows/items/InterInventory.h"
 #include "windows/trade/market/AutosellCategories.h"

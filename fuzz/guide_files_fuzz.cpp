@@ -13,7 +13,7 @@
 #include "ui/InterToolTipBox.h"
 #include "ui/InterScriptParser.h"
 #include "ui/TipMsg.h"
-#include "windows/interface/InterNotice.h"
+#include "windows/hud/InterNotice.h"
 
 namespace {
 

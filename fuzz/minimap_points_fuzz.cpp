@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "windows/interface/MiniMapPoints.h"
+#include "windows/hud/MiniMapPoints.h"
 
 namespace {
 

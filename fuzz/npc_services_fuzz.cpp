@@ -18,7 +18,7 @@
 #include "FuzzSupport.h"
 #include "framework/GameDataTables.h"
 #include "net/PacketDispatcher.h"
-#include "windows/interface/IFManager.h"
+#include "windows/manager/IFManager.h"
 #include "windows/items/BagList.h"
 #include "windows/npcservice/InterNPCItemSeal.h"
 #include "windows/npcservice/InterNPCUnLock.h"

@@ -18,8 +18,8 @@
 #include "windows/social/InterItemRooting.h"
 #include "windows/social/InterMyParty.h"
 #include "windows/social/InterParty.h"
-#include "windows/partysearch/InterPartySearch.h"
-#include "windows/partysearch/InterPartySearchChat.h"
+#include "windows/social/partysearch/InterPartySearch.h"
+#include "windows/social/partysearch/InterPartySearchChat.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "FuzzSupport.h"
 #include "net/PacketDispatcher.h"
-#include "windows/interface/IFManager.h"
+#include "windows/manager/IFManager.h"
 #include "windows/items/InterExchange.h"
 #include "windows/items/InterSendPackage.h"
 #include "windows/trade/market/AutosellProtocol.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "windows/interface/UserFiles.h"
-#include "windows/interface/WindowPositions.h"
-#include "windows/pets/PetQuickslotRules.h"
+#include "windows/manager/UserFiles.h"
+#include "windows/manager/WindowPositions.h"
+#include "windows/status/pets/PetQuickslotRules.h"
 #include "windows/skills/AutoPlayPreset.h"
 
 namespace {

@@ -21,7 +21,7 @@
 
 #include "FuzzSupport.h"
 #include "net/PacketDispatcher.h"
-#include "windows/interface/IFManager.h"
+#include "windows/manager/IFManager.h"
 #include "windows/npcservice/CBloodBattle.h"
 #include "windows/npcservice/InstanceDungeon.h"
 #include "windows/npcservice/InterNPCBloodBattle.h"

@@ -18,9 +18,9 @@
 #include "net/NetHooks.h"
 #include "tools/devserver/Road.h"
 #include "ui/InterWindow.h"
-#include "windows/interface/ExitInstall.h"
-#include "windows/interface/ManagerFixture.h"
-#include "windows/interface/UserFiles.h"
+#include "windows/hud/ExitInstall.h"
+#include "windows/manager/ManagerFixture.h"
+#include "windows/manager/UserFiles.h"
 
 namespace {
 

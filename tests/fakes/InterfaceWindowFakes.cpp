@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "windows/interface/IFManager.h"
+#include "windows/manager/IFManager.h"
 
 namespace fakes {
 

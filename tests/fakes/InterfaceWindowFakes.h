@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "RecordingObject.h"
-#include "windows/interface/InterfaceWindows.h"
-#include "windows/interface/WindowPositions.h"
+#include "windows/manager/InterfaceWindows.h"
+#include "windows/manager/WindowPositions.h"
 
 namespace fakes {
 

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "road/RoadRun.h"
-#include "windows/interface/UserFiles.h"
-#include "windows/interface/WindowPositions.h"
-#include "windows/pets/PetQuickslotRules.h"
+#include "windows/manager/UserFiles.h"
+#include "windows/manager/WindowPositions.h"
+#include "windows/status/pets/PetQuickslotRules.h"
 
 namespace {
 

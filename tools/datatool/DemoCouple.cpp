@@ -10,7 +10,7 @@
 
 #include "Demo.h"
 #include "platform/gfx/image/ImageCodec.h"
-#include "windows/couple/MarriageWindows.h"
+#include "windows/social/couple/MarriageWindows.h"
 
 namespace datatool {
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "windows/interface/IFManager.h"
-#include "windows/interface/UserFiles.h"
-#include "windows/interface/WindowPositions.h"
+#include "windows/manager/IFManager.h"
+#include "windows/manager/UserFiles.h"
+#include "windows/manager/WindowPositions.h"
 
 namespace datatool {
 

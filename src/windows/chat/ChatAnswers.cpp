@@ -17,8 +17,8 @@
 #include "ui/MessageUnit.h"
 #include "ui/controls/BoxMessage.h"
 #include "windows/chat/InterChat.h"
-#include "windows/interface/InterNotice.h"
-#include "windows/interface/SharedOperations.h"
+#include "windows/hud/InterNotice.h"
+#include "windows/manager/SharedOperations.h"
 
 namespace {
 

@@ -19,12 +19,12 @@
 #include "ui/flash/InterWebFlash.h"
 #include "windows/chat/InterChat.h"
 #include "windows/chat/InterMessenger.h"
-#include "windows/interface/CharacterInfo.h"
-#include "windows/interface/IFManager.h"
-#include "windows/interface/InterMAIN.h"
-#include "windows/interface/InterfaceWindows.h"
-#include "windows/interface/NpcTalkState.h"
-#include "windows/interface/SharedOperations.h"
+#include "windows/manager/CharacterInfo.h"
+#include "windows/manager/IFManager.h"
+#include "windows/hud/InterMAIN.h"
+#include "windows/manager/InterfaceWindows.h"
+#include "windows/manager/NpcTalkState.h"
+#include "windows/manager/SharedOperations.h"
 #include "windows/slots/ItemUse.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
 #include "ui/controls/BoxMessage.h"
-#include "windows/interface/IFManager.h"
-#include "windows/interface/SharedOperations.h"
+#include "windows/manager/IFManager.h"
+#include "windows/manager/SharedOperations.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "ui/controls/PopupTemp.h"
 #include "windows/chat/InterMessengerAdd.h"
 #include "windows/chat/InterMessengerChat.h"
-#include "windows/interface/WindowPositions.h"
+#include "windows/manager/WindowPositions.h"
 
 using namespace irc;
 

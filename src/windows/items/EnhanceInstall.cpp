@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "windows/interface/IFManager.h"
-#include "windows/interface/InterfaceWindows.h"
+#include "windows/manager/IFManager.h"
+#include "windows/manager/InterfaceWindows.h"
 #include "windows/items/CharmWindows.h"
 #include "windows/items/InterAttribute.h"
 #include "windows/items/InterInventory.h"

@@ -5,7 +5,7 @@
 #include "framework/DataContract.h"
 #include "framework/Log.h"
 #include "platform/fs/FileSystem.h"
-#include "windows/interface/CharacterInfo.h"
+#include "windows/manager/CharacterInfo.h"
 #include "windows/items/LooksLinks.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
-#include "windows/interface/IFManager.h"
+#include "windows/manager/IFManager.h"
 #include "windows/items/CharmWindows.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceWindows.h"

@@ -1,5 +1,5 @@
 #include "windows/items/InterCoatChange.h"
-#include "windows/interface/IFManager.h"
+#include "windows/manager/IFManager.h"
 
 #include <string>
 

@@ -17,9 +17,9 @@
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
-#include "windows/interface/CharacterInfo.h"
-#include "windows/interface/IFManager.h"
-#include "windows/interface/SharedOperations.h"
+#include "windows/manager/CharacterInfo.h"
+#include "windows/manager/IFManager.h"
+#include "windows/manager/SharedOperations.h"
 #include "windows/items/LooksLinks.h"
 #include "windows/slots/ListCtrl.h"
 

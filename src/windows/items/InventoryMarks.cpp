@@ -10,7 +10,7 @@
 #include "platform/base/MessageBox.h"
 #include "platform/fs/FileSystem.h"
 #include "ui/UiServices.h"
-#include "windows/interface/ManagerMessages.h"
+#include "windows/manager/ManagerMessages.h"
 #include "windows/items/InterInventory.h"
 
 namespace {

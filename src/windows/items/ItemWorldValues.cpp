@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "windows/interface/IFManager.h"
+#include "windows/manager/IFManager.h"
 
 namespace item_values {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "net/NetReader.h"
-#include "windows/interface/PacketFields.h"
+#include "windows/manager/PacketFields.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "windows/interface/PacketFields.h"
+#include "windows/manager/PacketFields.h"
 
 namespace {
 

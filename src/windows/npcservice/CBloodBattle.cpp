@@ -16,10 +16,10 @@
 #include "ui/NoticeChat.h"
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
-#include "windows/interface/IFManager.h"
-#include "windows/interface/InterNotice.h"
-#include "windows/interface/InterfaceWindows.h"
-#include "windows/interface/ManagerMessages.h"
+#include "windows/manager/IFManager.h"
+#include "windows/hud/InterNotice.h"
+#include "windows/manager/InterfaceWindows.h"
+#include "windows/manager/ManagerMessages.h"
 #include "world/terrain/TerrainNeighbours.h"
 
 namespace {

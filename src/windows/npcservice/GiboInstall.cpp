@@ -1,7 +1,7 @@
 #include <utility>
 
-#include "windows/interface/IFManager.h"
-#include "windows/interface/InterfaceWindows.h"
+#include "windows/manager/IFManager.h"
+#include "windows/manager/InterfaceWindows.h"
 #include "windows/npcservice/InterGibo.h"
 #include "windows/slots/DragDrop.h"
 #include "windows/slots/ListCtrl.h"

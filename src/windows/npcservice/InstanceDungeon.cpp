@@ -21,8 +21,8 @@
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
-#include "windows/interface/IFManager.h"
-#include "windows/interface/ManagerMessages.h"
+#include "windows/manager/IFManager.h"
+#include "windows/manager/ManagerMessages.h"
 #include "windows/npcservice/InterNpc.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
-#include "windows/interface/PacketFields.h"
+#include "windows/manager/PacketFields.h"
 #include "windows/npcservice/InterNPCLock.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/ItemCare.h"

@@ -20,9 +20,9 @@
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "windows/chat/ChatLinePacket.h"
-#include "windows/interface/IFManager.h"
-#include "windows/interface/ManagerMessages.h"
-#include "windows/interface/PacketFields.h"
+#include "windows/manager/IFManager.h"
+#include "windows/manager/ManagerMessages.h"
+#include "windows/manager/PacketFields.h"
 
 const char* const kFactionChallengeNameSideTwo = "1512115121";
 const char* const kFactionChallengeNameSideOne = "1512215122";

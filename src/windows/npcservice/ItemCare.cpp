@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "framework/MsgTable.h"
-#include "windows/interface/IFManager.h"
-#include "windows/interface/ManagerMessages.h"
-#include "windows/interface/PacketFields.h"
+#include "windows/manager/IFManager.h"
+#include "windows/manager/ManagerMessages.h"
+#include "windows/manager/PacketFields.h"
 #include "windows/items/BagList.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"

@@ -1,8 +1,8 @@
 #include "windows/npcservice/ItemCareInstall.h"
 
-#include "windows/interface/IFManager.h"
-#include "windows/interface/InterfaceWindows.h"
-#include "windows/interface/ManagerMessages.h"
+#include "windows/manager/IFManager.h"
+#include "windows/manager/InterfaceWindows.h"
+#include "windows/manager/ManagerMessages.h"
 #include "windows/items/InterInventory.h"
 #include "windows/items/ItemResultLinks.h"
 #include "windows/npcservice/InterNPCLock.h"

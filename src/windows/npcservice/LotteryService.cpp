@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "windows/interface/TooltipQueries.h"
+#include "windows/manager/TooltipQueries.h"
 #include "windows/items/InterInventory.h"
 #include "windows/items/InterLottery.h"
 #include "windows/npcservice/NpcServiceRegistry.h"

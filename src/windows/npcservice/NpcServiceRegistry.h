@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "windows/interface/InterfaceWindows.h"
+#include "windows/manager/InterfaceWindows.h"
 
 class OBJECT;
 

@@ -6,7 +6,7 @@
 // to answer replace `query` after this.
 #include <cstdint>
 
-#include "windows/interface/InterfaceWindows.h"
+#include "windows/manager/InterfaceWindows.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
 #include "windows/slots/DragDrop.h"
 

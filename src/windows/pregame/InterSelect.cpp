@@ -30,7 +30,7 @@
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
-#include "windows/interface/IFManager.h"
+#include "windows/manager/IFManager.h"
 #include "windows/pregame/InterAge.h"
 #include "windows/pregame/LoginInfo.h"
 #include "windows/pregame/PregameSystem.h"

@@ -12,7 +12,7 @@
 #include "model/CharacterModel.h"
 #include "model/D3DModel.h"
 #include "model/SelectLooks.h"
-#include "windows/interface/IFManager.h"
+#include "windows/manager/IFManager.h"
 #include "windows/pregame/InterSelect.h"
 #include "windows/pregame/InterServerUnity.h"
 

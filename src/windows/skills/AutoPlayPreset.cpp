@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/fs/FileSystem.h"
-#include "windows/interface/UserFiles.h"
+#include "windows/manager/UserFiles.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
-#include "windows/interface/IFManager.h"
-#include "windows/interface/WindowPositions.h"
+#include "windows/manager/IFManager.h"
+#include "windows/manager/WindowPositions.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"
 

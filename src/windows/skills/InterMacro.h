@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "ui/INTERBASE.h"
-#include "windows/interface/InterfaceWindows.h"
+#include "windows/manager/InterfaceWindows.h"
 #include "windows/slots/SlotObject.h"
 
 class IFManager;

@@ -5,8 +5,8 @@
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
-#include "windows/interface/IFManager.h"
-#include "windows/interface/ManagerMessages.h"
+#include "windows/manager/IFManager.h"
+#include "windows/manager/ManagerMessages.h"
 #include "windows/skills/SkillPackets.h"
 
 const char* const kMugongLearnFrameImage = "..\\datas\\interface\\data\\mugongLearn.bmp";

@@ -7,7 +7,7 @@
 #include "app/Cursor.h"
 #include "framework/GameDataTables.h"
 #include "framework/Log.h"
-#include "windows/interface/InterfaceWindows.h"
+#include "windows/manager/InterfaceWindows.h"
 #include "windows/slots/DropContext.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"

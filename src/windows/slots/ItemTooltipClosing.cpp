@@ -7,9 +7,9 @@
 #include <string>
 
 #include "framework/GameDataTables.h"
-#include "windows/interface/CharacterInfo.h"
-#include "windows/interface/IFManager.h"
-#include "windows/interface/TooltipQueries.h"
+#include "windows/manager/CharacterInfo.h"
+#include "windows/manager/IFManager.h"
+#include "windows/manager/TooltipQueries.h"
 #include "windows/slots/ItemTooltipSteps.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotClock.h"

@@ -5,9 +5,9 @@
 
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
-#include "windows/interface/CharacterInfo.h"
-#include "windows/interface/IFManager.h"
-#include "windows/interface/InterfaceWindows.h"
+#include "windows/manager/CharacterInfo.h"
+#include "windows/manager/IFManager.h"
+#include "windows/manager/InterfaceWindows.h"
 #include "windows/slots/DropContext.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ItemUse.h"

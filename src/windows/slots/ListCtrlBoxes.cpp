@@ -13,8 +13,8 @@
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
-#include "windows/interface/IFManager.h"
-#include "windows/interface/InterfaceWindows.h"
+#include "windows/manager/IFManager.h"
+#include "windows/manager/InterfaceWindows.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 

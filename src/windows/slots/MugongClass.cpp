@@ -9,8 +9,8 @@
 #include "framework/LogMgr.h"
 #include "ui/BoundedCopy.h"
 #include "ui/UiDraw.h"
-#include "windows/interface/CharacterInfo.h"
-#include "windows/interface/IFManager.h"
+#include "windows/manager/CharacterInfo.h"
+#include "windows/manager/IFManager.h"
 #include "windows/slots/SlotTooltips.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "ui/InterWindow.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
-#include "windows/interface/ManagerMessages.h"
-#include "windows/interface/PacketFields.h"
+#include "windows/manager/ManagerMessages.h"
+#include "windows/manager/PacketFields.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ItemOptions.h"
 

@@ -24,11 +24,11 @@
 #include "ui/WindowManager.h"
 #include "ui/controls/Board.h"
 #include "ui/controls/PopupTemp.h"
-#include "windows/interface/IFManager.h"
-#include "windows/interface/InterfaceWindows.h"
-#include "windows/interface/ManagerMessages.h"
-#include "windows/interface/PacketFields.h"
-#include "windows/interface/SharedOperations.h"
+#include "windows/manager/IFManager.h"
+#include "windows/manager/InterfaceWindows.h"
+#include "windows/manager/ManagerMessages.h"
+#include "windows/manager/PacketFields.h"
+#include "windows/manager/SharedOperations.h"
 
 const char* const kGuildFrameImage = "..\\datas\\interface\\DATA\\group_box.bmp";
 const char* const kGuildEditorImage = "..\\datas\\interface\\DATA\\group_todaymsg_win.bmp";

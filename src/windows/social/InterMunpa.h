@@ -11,7 +11,7 @@
 
 #include "ui/INTERBASE.h"
 #include "windows/social/GuildRecord.h"
-#include "windows/guild/GuildWar.h"
+#include "windows/social/guild/GuildWar.h"
 
 class InterWindow;
 class InterSTATIC;
@@ -112,7 +112,7 @@ public:
     void OnMapLoad() { warEntered = 0; }
     void DrawMark();
 
-    // The guild war (src/windows/guild/GuildWindowWar.cpp): the entry checks and request, the
+    // The guild war (src/windows/social/guild/GuildWindowWar.cpp): the entry checks and request, the
     // participants the master names, the arrival reports and the state messages.
     bool CanEnterGuildWar();
     bool RequestGuildWarEntry(int32_t field, int32_t ignored = 0);

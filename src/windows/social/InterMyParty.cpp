@@ -9,7 +9,7 @@
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
-#include "windows/interface/IFManager.h"
+#include "windows/manager/IFManager.h"
 #include "windows/social/InterParty.h"
 
 const char* const kMyPartyPanelImage = "..\\datas\\interface\\data\\party_my_win_up.bmp";

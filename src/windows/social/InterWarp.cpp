@@ -13,9 +13,9 @@
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
-#include "windows/interface/IFManager.h"
-#include "windows/interface/ManagerMessages.h"
-#include "windows/interface/PacketFields.h"
+#include "windows/manager/IFManager.h"
+#include "windows/manager/ManagerMessages.h"
+#include "windows/manager/PacketFields.h"
 #include "windows/social/GuildRecord.h"
 
 const char* const kWarpBoxImage = "..\\datas\\interface\\data\\msg_box_brown.bmp";

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "windows/interface/PacketFields.h"
+#include "windows/manager/PacketFields.h"
 
 using packet_fields::S32;
 using packet_fields::U16;

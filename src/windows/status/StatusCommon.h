@@ -6,8 +6,8 @@
 #include "framework/GameGlobals.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
-#include "windows/interface/IFManager.h"
-#include "windows/interface/ManagerMessages.h"
+#include "windows/manager/IFManager.h"
+#include "windows/manager/ManagerMessages.h"
 
 namespace status_common {
 

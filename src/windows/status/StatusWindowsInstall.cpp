@@ -2,13 +2,13 @@
 // warp step and queries, and the links of lower layers they fill.
 #include <utility>
 
-#include "windows/interface/HudBuffs.h"
-#include "windows/interface/CharacterInfo.h"
-#include "windows/interface/IFManager.h"
-#include "windows/interface/InterOption.h"
-#include "windows/interface/InterfaceWindows.h"
-#include "windows/interface/ServerMessages.h"
-#include "windows/interface/WindowPositions.h"
+#include "windows/hud/HudBuffs.h"
+#include "windows/manager/CharacterInfo.h"
+#include "windows/manager/IFManager.h"
+#include "windows/hud/InterOption.h"
+#include "windows/manager/InterfaceWindows.h"
+#include "windows/manager/ServerMessages.h"
+#include "windows/manager/WindowPositions.h"
 #include "windows/slots/DragDrop.h"
 #include "windows/slots/ItemUse.h"
 #include "windows/slots/ListCtrl.h"

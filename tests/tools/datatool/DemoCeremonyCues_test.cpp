@@ -11,7 +11,7 @@
 #include "DemoHud.h"
 #include "fakes/LogCapture.h"
 #include "platform/gfx/image/ImageCodec.h"
-#include "windows/couple/MarriageWindows.h"
+#include "windows/social/couple/MarriageWindows.h"
 
 namespace {
 

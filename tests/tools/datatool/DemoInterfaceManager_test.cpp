@@ -11,9 +11,9 @@
 
 #include "fakes/LogCapture.h"
 #include "platform/gfx/image/ImageCodec.h"
-#include "windows/interface/IFManager.h"
-#include "windows/interface/UserFiles.h"
-#include "windows/interface/WindowPositions.h"
+#include "windows/manager/IFManager.h"
+#include "windows/manager/UserFiles.h"
+#include "windows/manager/WindowPositions.h"
 
 namespace {
 

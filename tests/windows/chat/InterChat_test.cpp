@@ -4,7 +4,7 @@
 
 #include "ui/ButtonClass.h"
 #include "ui/EditBox.h"
-#include "windows/interface/IFManager.h"
+#include "windows/manager/IFManager.h"
 
 namespace chattest {
 namespace {

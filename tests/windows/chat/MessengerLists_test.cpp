@@ -16,7 +16,7 @@
 #include "windows/chat/InterMessenger.h"
 #include "windows/chat/InterMessengerAdd.h"
 #include "windows/chat/InterMessengerChat.h"
-#include "windows/interface/InterfaceWindows.h"
+#include "windows/manager/InterfaceWindows.h"
 
 namespace irctest {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../interface/ManagerFixture.h"
+#include "windows/manager/ManagerFixture.h"
 #include "DemoHud.h"
 #include "HudFixture.h"
 #include "framework/GameDataTables.h"
@@ -20,9 +20,9 @@
 #include "framework/ScriptState.h"
 #include "net/CharParser.h"
 #include "ui/InterWindow.h"
-#include "windows/interface/BenefitState.h"
-#include "windows/interface/HudBuffs.h"
-#include "windows/interface/InterMAIN.h"
+#include "windows/hud/BenefitState.h"
+#include "windows/hud/HudBuffs.h"
+#include "windows/hud/InterMAIN.h"
 #include "windows/items/ItemUseArgs.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/QuickClass.h"

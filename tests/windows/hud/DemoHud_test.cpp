@@ -13,7 +13,7 @@
 #include "fakes/DataFixture.h"
 #include "framework/GameDataTables.h"
 #include "platform/gfx/image/ImageCodec.h"
-#include "windows/interface/MiniMapPoints.h"
+#include "windows/hud/MiniMapPoints.h"
 
 namespace {
 

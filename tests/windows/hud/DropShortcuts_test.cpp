@@ -6,13 +6,13 @@
 #include <cstring>
 #include <vector>
 
-#include "../interface/ManagerFixture.h"
+#include "windows/manager/ManagerFixture.h"
 #include "HudFixture.h"
 #include "app/Cursor.h"
 #include "framework/GameDataTables.h"
 #include "framework/ObjectMessage.h"
-#include "windows/interface/InterMAIN.h"
-#include "windows/interface/UserFiles.h"
+#include "windows/hud/InterMAIN.h"
+#include "windows/manager/UserFiles.h"
 #include "windows/items/BagList.h"
 #include "windows/slots/DragDrop.h"
 #include "windows/slots/ItemClass.h"

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "../interface/ManagerFixture.h"
+#include "windows/manager/ManagerFixture.h"
 #include "HudFixture.h"
 #include "framework/GameDataTables.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
-#include "windows/interface/HudActions.h"
-#include "windows/interface/InterEscape.h"
-#include "windows/interface/InterMAIN.h"
+#include "windows/hud/HudActions.h"
+#include "windows/hud/InterEscape.h"
+#include "windows/hud/InterMAIN.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../interface/ManagerFixture.h"
+#include "windows/manager/ManagerFixture.h"
 #include "HudFixture.h"
 #include "character/HitNumber.h"
 #include "core/Texture.h"
@@ -22,9 +22,9 @@
 #include "ui/InterWindow.h"
 #include "ui/NoticeChat.h"
 #include "ui/TextBox.h"
-#include "windows/interface/InterMAIN.h"
-#include "windows/interface/InterMainGageBar.h"
-#include "windows/interface/InterNotice.h"
+#include "windows/hud/InterMAIN.h"
+#include "windows/hud/InterMainGageBar.h"
+#include "windows/hud/InterNotice.h"
 
 namespace {
 

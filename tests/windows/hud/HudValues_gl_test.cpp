@@ -25,12 +25,12 @@
 #include "ui/NoticeChat.h"
 #include "ui/UiDraw.h"
 #include "ui/WindowManager.h"
-#include "windows/interface/CharacterInfo.h"
-#include "windows/interface/IFManager.h"
-#include "windows/interface/InterMAIN.h"
-#include "windows/interface/InterMainGageBar.h"
-#include "windows/interface/InterNotice.h"
-#include "windows/interface/InterfaceWindows.h"
+#include "windows/manager/CharacterInfo.h"
+#include "windows/manager/IFManager.h"
+#include "windows/hud/InterMAIN.h"
+#include "windows/hud/InterMainGageBar.h"
+#include "windows/hud/InterNotice.h"
+#include "windows/manager/InterfaceWindows.h"
 
 namespace {
 

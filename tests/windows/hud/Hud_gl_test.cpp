@@ -28,8 +28,8 @@
 #include "ui/InterWindow.h"
 #include "ui/UiDraw.h"
 #include "ui/WindowManager.h"
-#include "windows/interface/InterMAIN.h"
-#include "windows/interface/InterMiniMap.h"
+#include "windows/hud/InterMAIN.h"
+#include "windows/hud/InterMiniMap.h"
 #include "world/map/MapNumbers.h"
 
 namespace {

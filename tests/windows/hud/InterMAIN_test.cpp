@@ -1,4 +1,4 @@
-#include "windows/interface/InterMAIN.h"
+#include "windows/hud/InterMAIN.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include "ui/GageBar.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
-#include "windows/interface/IFManager.h"
-#include "windows/interface/WindowPositions.h"
+#include "windows/manager/IFManager.h"
+#include "windows/manager/WindowPositions.h"
 
 namespace {
 

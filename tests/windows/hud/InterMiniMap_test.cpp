@@ -1,4 +1,4 @@
-#include "windows/interface/InterMiniMap.h"
+#include "windows/hud/InterMiniMap.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
 #include "ui/ToolTipRender.h"
-#include "windows/interface/MiniMapPoints.h"
-#include "windows/interface/WindowPositions.h"
+#include "windows/hud/MiniMapPoints.h"
+#include "windows/manager/WindowPositions.h"
 #include "world/map/MapNumbers.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../interface/ManagerFixture.h"
+#include "windows/manager/ManagerFixture.h"
 #include "HudFixture.h"
 #include "app/CDirectInput.h"
 #include "framework/CoolTime.h"
@@ -16,10 +16,10 @@
 #include "framework/ObjectMessage.h"
 #include "ui/NoticeChat.h"
 #include "ui/TextBox.h"
-#include "windows/interface/InterNotice.h"
-#include "windows/interface/InterMAIN.h"
-#include "windows/interface/QuickSlots.h"
-#include "windows/interface/UserFiles.h"
+#include "windows/hud/InterNotice.h"
+#include "windows/hud/InterMAIN.h"
+#include "windows/hud/QuickSlots.h"
+#include "windows/manager/UserFiles.h"
 #include "windows/items/BagList.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"

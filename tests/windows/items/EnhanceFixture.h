@@ -11,7 +11,7 @@
 #include "net/GameEntryLinks.h"
 #include "ui/MessageUnit.h"
 #include "ui/TextBox.h"
-#include "windows/interface/CharacterInfo.h"
+#include "windows/manager/CharacterInfo.h"
 #include "windows/items/CharmWindows.h"
 #include "windows/items/EnhanceCommon.h"
 #include "windows/items/InterAttribute.h"

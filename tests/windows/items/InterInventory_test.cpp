@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "ui/ButtonClass.h"
-#include "windows/interface/NpcTalkState.h"
+#include "windows/manager/NpcTalkState.h"
 
 namespace invtest {
 namespace {

@@ -8,7 +8,7 @@
 #include "framework/ObjectMessage.h"
 #include "net/CLSock.h"
 #include "ui/ButtonClass.h"
-#include "windows/interface/UserFiles.h"
+#include "windows/manager/UserFiles.h"
 
 namespace invtest {
 namespace {

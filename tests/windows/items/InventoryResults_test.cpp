@@ -11,7 +11,7 @@
 #include "ui/InterStatic.h"
 #include "ui/MessageUnit.h"
 #include "windows/slots/QuickClass.h"
-#include "windows/interface/InterMAIN.h"
+#include "windows/hud/InterMAIN.h"
 #include "windows/items/InterItemReg.h"
 #include "windows/items/ItemResultLinks.h"
 

@@ -17,7 +17,7 @@
 #include "platform/font/Font.h"
 #include "platform/gfx/Device.h"
 #include "ui/UiDraw.h"
-#include "windows/interface/UserFiles.h"
+#include "windows/manager/UserFiles.h"
 
 namespace invtest {
 namespace {

@@ -12,7 +12,7 @@
 #include "ui/ButtonClass.h"
 #include "ui/NoticeChat.h"
 #include "ui/TextBox.h"
-#include "windows/interface/InterNotice.h"
+#include "windows/hud/InterNotice.h"
 #include "windows/items/BagList.h"
 
 namespace {

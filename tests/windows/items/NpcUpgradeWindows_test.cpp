@@ -6,7 +6,7 @@
 
 #include "ui/IconClass.h"
 #include "ui/InterStatic.h"
-#include "windows/interface/NpcTalkState.h"
+#include "windows/manager/NpcTalkState.h"
 #include "windows/npcservice/InterNPCAging.h"
 #include "windows/npcservice/InterNPCEnchant.h"
 #include "windows/npcservice/InterNPCPetEnchant.h"

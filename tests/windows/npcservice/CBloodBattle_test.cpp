@@ -11,7 +11,7 @@
 #include "fakes/UiFakes.h"
 #include "framework/GameGlobals.h"
 #include "net/PacketDispatcher.h"
-#include "windows/interface/ManagerFixture.h"
+#include "windows/manager/ManagerFixture.h"
 
 namespace {
 

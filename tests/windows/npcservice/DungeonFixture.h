@@ -14,7 +14,7 @@
 #include "net/PacketDispatcher.h"
 #include "ui/InterWindow.h"
 #include "ui/ScoreBox.h"
-#include "windows/interface/ManagerFixture.h"
+#include "windows/manager/ManagerFixture.h"
 #include "windows/npcservice/InstanceDungeon.h"
 
 namespace dungeontest {

@@ -15,7 +15,7 @@
 #include "net/PacketDispatcher.h"
 #include "ui/InterWindow.h"
 #include "ui/ScoreBox.h"
-#include "windows/interface/ManagerFixture.h"
+#include "windows/manager/ManagerFixture.h"
 
 namespace {
 

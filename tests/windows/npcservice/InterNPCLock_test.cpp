@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CareFixture.h"
-#include "windows/interface/CharacterInfo.h"
+#include "windows/manager/CharacterInfo.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "ui/ScoreBox.h"
 #include "ui/TextBox.h"
 #include "ui/controls/Board.h"
-#include "windows/interface/ManagerFixture.h"
+#include "windows/manager/ManagerFixture.h"
 #include "windows/npcservice/InterWar.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "ui/ToolTipRender.h"
 #include "windows/npcservice/InterWar.h"
 #include "framework/GameDataTables.h"
-#include "windows/interface/InterMiniMap.h"
+#include "windows/hud/InterMiniMap.h"
 #include "windows/npcservice/ForceWarFixture.h"
 
 namespace {

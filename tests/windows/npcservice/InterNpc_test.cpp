@@ -8,7 +8,7 @@
 #include "app/SceneLoading.h"
 #include "ui/FeatureRules.h"
 #include "ui/InterStatic.h"
-#include "windows/interface/HudBuffs.h"
+#include "windows/hud/HudBuffs.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/slots/ItemUse.h"
 #include "windows/social/InterParty.h"

@@ -14,7 +14,7 @@
 #include "ui/InterWindow.h"
 #include "ui/ScoreBox.h"
 #include "ui/TextBox.h"
-#include "windows/interface/ManagerFixture.h"
+#include "windows/manager/ManagerFixture.h"
 
 namespace {
 

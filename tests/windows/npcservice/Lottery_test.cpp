@@ -15,8 +15,8 @@
 #include "ui/InterStatic.h"
 #include "ui/MessageUnit.h"
 #include "ui/NoticeChat.h"
-#include "windows/interface/InterNotice.h"
-#include "windows/interface/TooltipQueries.h"
+#include "windows/hud/InterNotice.h"
+#include "windows/manager/TooltipQueries.h"
 #include "windows/items/InterInventory.h"
 #include "windows/slots/DragDrop.h"
 

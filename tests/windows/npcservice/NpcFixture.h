@@ -9,9 +9,9 @@
 
 #include "framework/GameDataTables.h"
 #include "ui/InterWindow.h"
-#include "windows/interface/InterExit.h"
-#include "windows/interface/ManagerFixture.h"
-#include "windows/interface/NpcTalkState.h"
+#include "windows/hud/InterExit.h"
+#include "windows/manager/ManagerFixture.h"
+#include "windows/manager/NpcTalkState.h"
 #include "windows/items/InterInventory.h"
 #include "windows/items/ItemResultLinks.h"
 #include "windows/npcservice/InterNPCStore.h"

@@ -13,7 +13,7 @@
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "net/CharParser.h"
-#include "windows/interface/HudActions.h"
+#include "windows/hud/HudActions.h"
 #include "windows/npcservice/InstanceDungeon.h"
 #include "windows/npcservice/NpcWorldLinks.h"
 #include "windows/slots/ItemUse.h"

@@ -20,7 +20,7 @@
 #include "ui/InterWindow.h"
 #include "ui/UiDraw.h"
 #include "ui/WindowManager.h"
-#include "windows/interface/IFManager.h"
+#include "windows/manager/IFManager.h"
 #include "windows/npcservice/InterNpc.h"
 
 namespace {

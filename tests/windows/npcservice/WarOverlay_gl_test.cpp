@@ -17,7 +17,7 @@
 #include "ui/InterWindow.h"
 #include "ui/ScoreBox.h"
 #include "ui/UiDraw.h"
-#include "windows/interface/ManagerFixture.h"
+#include "windows/manager/ManagerFixture.h"
 #include "windows/npcservice/InterWar.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "SkillsFixture.h"
 #include "app/AppTimer.h"
 #include "ui/MessageUnit.h"
-#include "windows/interface/NpcTalkState.h"
+#include "windows/manager/NpcTalkState.h"
 #include "windows/skills/CraftInstall.h"
 #include "windows/skills/InterManufacture.h"
 #include "windows/skills/InterMedicineMaking.h"

@@ -11,8 +11,8 @@
 #include "ui/TextBox.h"
 #include "windows/items/InterExchange.h"
 #include "windows/skills/InterMacro.h"
-#include "windows/interface/UserFiles.h"
-#include "windows/interface/CharacterInfo.h"
+#include "windows/manager/UserFiles.h"
+#include "windows/manager/CharacterInfo.h"
 #include "ui/controls/BoxMessage.h"
 #include "windows/slots/DragDrop.h"
 

@@ -11,7 +11,7 @@
 #include "platform/fs/FileSystem.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterWindow.h"
-#include "windows/interface/ManagerFixture.h"
+#include "windows/manager/ManagerFixture.h"
 #include "windows/items/BagList.h"
 #include "windows/items/ItemResultLinks.h"
 #include "windows/skills/AutoPlayFakes.h"

@@ -19,9 +19,9 @@
 #include "ui/InterWindow.h"
 #include "ui/UiDraw.h"
 #include "ui/WindowManager.h"
-#include "windows/interface/CharacterInfo.h"
-#include "windows/interface/IFManager.h"
-#include "windows/interface/SharedOperations.h"
+#include "windows/manager/CharacterInfo.h"
+#include "windows/manager/IFManager.h"
+#include "windows/manager/SharedOperations.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/skills/MugongTable.h"
 

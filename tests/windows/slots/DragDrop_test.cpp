@@ -5,7 +5,7 @@
 #include <functional>
 #include <set>
 
-#include "windows/interface/CharacterInfo.h"
+#include "windows/manager/CharacterInfo.h"
 #include "windows/slots/DragDrop.h"
 #include "windows/slots/GridFixture.h"
 #include "windows/slots/MugongClass.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "windows/interface/InterfaceWindows.h"
+#include "windows/manager/InterfaceWindows.h"
 
 namespace slottest {
 

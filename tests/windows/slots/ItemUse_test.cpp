@@ -5,7 +5,7 @@
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "framework/MsgTable.h"
-#include "windows/interface/CharacterInfo.h"
+#include "windows/manager/CharacterInfo.h"
 #include "windows/slots/ItemUseRules.h"
 #include "windows/slots/QuickClass.h"
 #include "windows/slots/SlotLinks.h"

@@ -6,8 +6,8 @@
 #include "ui/EditBox.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
-#include "windows/interface/CharacterInfo.h"
-#include "windows/interface/InterMAIN.h"
+#include "windows/manager/CharacterInfo.h"
+#include "windows/hud/InterMAIN.h"
 #include "windows/slots/GridFixture.h"
 
 namespace slottest {

@@ -6,7 +6,7 @@
 
 #include "SlotFixture.h"
 #include "framework/ObjectList.h"
-#include "windows/interface/CharacterInfo.h"
+#include "windows/manager/CharacterInfo.h"
 #include "windows/slots/MugongClass.h"
 
 namespace slottest {

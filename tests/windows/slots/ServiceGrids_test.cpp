@@ -3,7 +3,7 @@
 // upgrade and repair requests.
 #include <functional>
 
-#include "windows/interface/CharacterInfo.h"
+#include "windows/manager/CharacterInfo.h"
 #include "windows/slots/GridFixture.h"
 #include "windows/slots/ServicePackets.h"
 

@@ -6,8 +6,8 @@
 #include "framework/ObjectMessage.h"
 #include "ui/ControlMessages.h"
 #include "ui/InterWindow.h"
-#include "windows/interface/CharacterInfo.h"
-#include "windows/interface/UserFiles.h"
+#include "windows/manager/CharacterInfo.h"
+#include "windows/manager/UserFiles.h"
 #include "windows/slots/UseFixture.h"
 
 namespace slottest {

@@ -14,7 +14,7 @@
 #include "app/AppTimer.h"
 #include "fakes/UiFakes.h"
 #include "framework/GameDataTables.h"
-#include "windows/interface/ManagerFixture.h"
+#include "windows/manager/ManagerFixture.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ItemOptions.h"
 #include "windows/slots/SlotClock.h"

@@ -1,8 +1,8 @@
 #include "windows/slots/UseFixture.h"
 
 #include "framework/ObjectMessage.h"
-#include "windows/interface/CharacterInfo.h"
-#include "windows/interface/InterMAIN.h"
+#include "windows/manager/CharacterInfo.h"
+#include "windows/hud/InterMAIN.h"
 
 namespace slottest {
 

@@ -24,8 +24,8 @@
 #include "ui/InterWindow.h"
 #include "ui/UiDraw.h"
 #include "ui/WindowManager.h"
-#include "windows/interface/ManagerFixture.h"
-#include "windows/interface/SharedOperations.h"
+#include "windows/manager/ManagerFixture.h"
+#include "windows/manager/SharedOperations.h"
 #include "windows/social/InterMunpa.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "ui/TextBox.h"
 #include "ui/controls/Board.h"
 #include "ui/controls/PopupTemp.h"
-#include "windows/interface/ManagerFixture.h"
+#include "windows/manager/ManagerFixture.h"
 
 namespace {
 

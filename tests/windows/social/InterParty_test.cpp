@@ -12,7 +12,7 @@
 #include "ui/GageBar.h"
 #include "ui/InterStatic.h"
 #include "ui/TextBox.h"
-#include "windows/interface/SharedOperations.h"
+#include "windows/manager/SharedOperations.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/gfx/Device.h"
 #include "ui/InterWindow.h"
 #include "ui/WindowManager.h"
-#include "windows/interface/CharacterInfo.h"
+#include "windows/manager/CharacterInfo.h"
 #include "windows/social/InterMail.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
-#include "windows/interface/CharacterInfo.h"
-#include "windows/interface/ManagerFixture.h"
+#include "windows/manager/CharacterInfo.h"
+#include "windows/manager/ManagerFixture.h"
 #include "windows/social/InterMail.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "framework/OptionsRecord.h"
 #include "ui/InterWindow.h"
-#include "windows/interface/HudActions.h"
-#include "windows/interface/ManagerFixture.h"
+#include "windows/hud/HudActions.h"
+#include "windows/manager/ManagerFixture.h"
 #include "windows/social/InterItemRooting.h"
 #include "windows/social/InterMyParty.h"
 #include "windows/social/InterParty.h"

@@ -20,8 +20,8 @@
 #include "ui/InterWindow.h"
 #include "ui/UiDraw.h"
 #include "ui/WindowManager.h"
-#include "windows/interface/IFManager.h"
-#include "windows/interface/SharedOperations.h"
+#include "windows/manager/IFManager.h"
+#include "windows/manager/SharedOperations.h"
 #include "windows/social/InterParty.h"
 
 namespace {

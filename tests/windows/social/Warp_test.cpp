@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ui/InterStatic.h"
-#include "windows/interface/ManagerFixture.h"
+#include "windows/manager/ManagerFixture.h"
 #include "windows/social/GuildRecord.h"
 
 namespace {

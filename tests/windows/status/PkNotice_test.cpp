@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/InterStatic.h"
-#include "windows/interface/InterMAIN.h"
+#include "windows/hud/InterMAIN.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/QuickClass.h"
 #include "windows/status/QuestFixture.h"

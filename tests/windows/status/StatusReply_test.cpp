@@ -3,7 +3,7 @@
 #include "ui/ButtonClass.h"
 #include "ui/InterWindow.h"
 #include "windows/slots/DragDrop.h"
-#include "windows/interface/WindowPositions.h"
+#include "windows/manager/WindowPositions.h"
 #include "windows/status/StatusFixture.h"
 
 namespace {

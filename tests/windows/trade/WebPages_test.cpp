@@ -23,7 +23,7 @@
 #include "ui/WindowManager.h"
 #include "ui/flash/InterWebFlash.h"
 #include "ui/web/CWndBrowser.h"
-#include "windows/interface/HudActions.h"
+#include "windows/hud/HudActions.h"
 #include "windows/items/HairStyles.h"
 #include "windows/trade/web/InterPcRoomBenefit.h"
 #include "windows/trade/web/InterWeb.h"

@@ -20,7 +20,7 @@
 #include "ui/WindowManager.h"
 #include "ui/flash/InterWebFlash.h"
 #include "ui/web/CWndBrowser.h"
-#include "windows/interface/IFManager.h"
+#include "windows/manager/IFManager.h"
 #include "windows/pregame/LoginInfo.h"
 #include "windows/trade/web/InterWeb.h"
 #include "windows/trade/web/WebInstall.h"

@@ -9,7 +9,7 @@
 #include "framework/OBJECT.h"
 #include "framework/ObjectList.h"
 #include "npc/NPC1.h"
-#include "windows/interface/CharacterInfo.h"
+#include "windows/manager/CharacterInfo.h"
 #include "windows/items/BagList.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"

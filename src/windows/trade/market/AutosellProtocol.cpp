@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "framework/Log.h"
-#include "windows/interface/PacketFields.h"
+#include "windows/manager/PacketFields.h"
 
 namespace {
 

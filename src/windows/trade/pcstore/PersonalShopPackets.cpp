@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "windows/interface/PacketFields.h"
+#include "windows/manager/PacketFields.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // and their in-use marks, and the requests the premium charm window sends.
 #include <cstdint>
 
-#include "windows/interface/IFManager.h"
+#include "windows/manager/IFManager.h"
 
 // Saved places are numbered 10..39; entry (place - 10) of IFManager::m_szSavedPlaceNames holds
 // the name of place number place.

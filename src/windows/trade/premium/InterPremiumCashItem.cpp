@@ -14,8 +14,8 @@
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
-#include "windows/interface/IFManager.h"
-#include "windows/interface/InterfaceWindows.h"
+#include "windows/manager/IFManager.h"
+#include "windows/manager/InterfaceWindows.h"
 #include "windows/trade/premium/PremiumUse.h"
 
 namespace B = PremiumCashButton;

@@ -14,16 +14,16 @@
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
-#include "windows/interface/IFManager.h"
-#include "windows/interface/InterfaceWindows.h"
-#include "windows/interface/ManagerMessages.h"
-#include "windows/interface/UserFiles.h"
+#include "windows/manager/IFManager.h"
+#include "windows/manager/InterfaceWindows.h"
+#include "windows/manager/ManagerMessages.h"
+#include "windows/manager/UserFiles.h"
 #include "windows/items/BagList.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/trade/premium/CInterCharm.h"
 #include "windows/trade/premium/CharmPlaces.h"
-#include "windows/interface/HudActions.h"
+#include "windows/hud/HudActions.h"
 
 namespace B = PremiumCharmButton;
 

@@ -13,7 +13,7 @@
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
-#include "windows/interface/IFManager.h"
+#include "windows/manager/IFManager.h"
 #include "windows/trade/premium/InterPremiumWin.h"
 #include "windows/trade/premium/PremiumUse.h"
 

@@ -13,7 +13,7 @@
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
-#include "windows/interface/IFManager.h"
+#include "windows/manager/IFManager.h"
 #include "windows/slots/DropContext.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotObject.h"

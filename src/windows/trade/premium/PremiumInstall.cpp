@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "windows/interface/IFManager.h"
-#include "windows/interface/InterfaceWindows.h"
+#include "windows/manager/IFManager.h"
+#include "windows/manager/InterfaceWindows.h"
 #include "windows/slots/DragDrop.h"
 #include "windows/trade/premium/InterPremiumSelect.h"
 #include "windows/trade/premium/InterPremiumWin.h"

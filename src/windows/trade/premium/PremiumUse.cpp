@@ -5,7 +5,7 @@
 
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
-#include "windows/interface/ManagerMessages.h"
+#include "windows/manager/ManagerMessages.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 

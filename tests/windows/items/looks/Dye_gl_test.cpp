@@ -12,7 +12,7 @@
 #include "platform/gfx/Device.h"
 #include "ui/InterWindow.h"
 #include "ui/WindowManager.h"
-#include "windows/interface/SharedOperations.h"
+#include "windows/manager/SharedOperations.h"
 #include "windows/items/CInterDye.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include "DemoLooks.h"
 #include "framework/OptionsRecord.h"
-#include "windows/interface/InterOption.h"
-#include "windows/interface/CharacterInfo.h"
-#include "windows/interface/ManagerFixture.h"
+#include "windows/hud/InterOption.h"
+#include "windows/manager/CharacterInfo.h"
+#include "windows/manager/ManagerFixture.h"
 #include "windows/items/BagList.h"
 #include "windows/items/CInterDye.h"
 #include "windows/items/HairStyles.h"

@@ -7,7 +7,7 @@
 #include "ui/EditBox.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
-#include "windows/interface/SharedOperations.h"
+#include "windows/manager/SharedOperations.h"
 #include "windows/items/InterNameChange.h"
 #include "windows/items/looks/LooksFixture.h"
 

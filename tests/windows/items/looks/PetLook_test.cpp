@@ -2,7 +2,7 @@
 
 #include "ui/ButtonClass.h"
 #include "ui/InterWindow.h"
-#include "windows/interface/SharedOperations.h"
+#include "windows/manager/SharedOperations.h"
 #include "windows/items/InterChangeLooksPet.h"
 #include "windows/items/looks/LooksFixture.h"
 

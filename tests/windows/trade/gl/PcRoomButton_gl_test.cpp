@@ -12,7 +12,7 @@
 #include "ui/InterWindow.h"
 #include "ui/UiDraw.h"
 #include "ui/WindowManager.h"
-#include "windows/interface/HudActions.h"
+#include "windows/hud/HudActions.h"
 #include "windows/trade/web/InterPcRoomBenefit.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fakes/LogCapture.h"
-#include "windows/interface/ManagerFixture.h"
+#include "windows/manager/ManagerFixture.h"
 #include "windows/trade/market/AutosellProtocol.h"
 
 namespace {

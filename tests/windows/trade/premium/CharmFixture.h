@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/ImeView.h"
-#include "windows/interface/HudActions.h"
-#include "windows/interface/ManagerFixture.h"
+#include "windows/hud/HudActions.h"
+#include "windows/manager/ManagerFixture.h"
 #include "windows/items/BagList.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"

@@ -3,7 +3,7 @@
 #include "character/Pinokio.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterWindow.h"
-#include "windows/interface/SharedOperations.h"
+#include "windows/manager/SharedOperations.h"
 #include "windows/items/ItemResultLinks.h"
 #include "windows/chat/SlashCommands.h"
 #include "windows/npcservice/InterNpc.h"

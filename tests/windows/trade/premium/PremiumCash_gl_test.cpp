@@ -8,8 +8,8 @@
 #include "fakes/WindowGl.h"
 #include "ui/InterWindow.h"
 #include "ui/WindowManager.h"
-#include "windows/interface/IFManager.h"
-#include "windows/interface/InterfaceWindows.h"
+#include "windows/manager/IFManager.h"
+#include "windows/manager/InterfaceWindows.h"
 #include "windows/trade/premium/InterPremiumCashItem.h"
 #include "windows/trade/premium/PremiumInstall.h"
 

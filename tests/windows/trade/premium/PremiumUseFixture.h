@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "windows/interface/ManagerFixture.h"
+#include "windows/manager/ManagerFixture.h"
 #include "windows/items/BagList.h"
 #include "windows/slots/DragDrop.h"
 #include "windows/slots/ItemClass.h"

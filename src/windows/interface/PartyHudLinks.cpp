@@ -1,6 +1,0 @@
-#include "windows/interface/PartyHudLinks.h"
-
-PartyHudLinkSet& PartyHudLinks() {
-    static PartyHudLinkSet links;
-    return links;
-}

@@ -1,0 +1,6 @@
+#include "windows/manager/HudWorldLinks.h"
+
+HudWorldLinks& HudWorld() {
+    static HudWorldLinks links;
+    return links;
+}

@@ -1,0 +1,6 @@
+#include "windows/manager/PartyHudLinks.h"
+
+PartyHudLinkSet& PartyHudLinks() {
+    static PartyHudLinkSet links;
+    return links;
+}
