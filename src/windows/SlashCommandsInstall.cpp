@@ -9,7 +9,7 @@
 #include "windows/chat/InterChat.h"
 #include "windows/chat/SlashCommands.h"
 #include "windows/manager/CharacterInfo.h"
-#include "windows/hud/HudActions.h"
+#include "windows/manager/HudActionLinks.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/social/partysearch/InterPartySearch.h"

@@ -8,7 +8,9 @@ pair with how many there are at most, in layers_allowed.txt beside this script. 
 that has grown, a pair that is not listed, or a listed pair that no longer occurs (take it off)
 fails the check, so the list only shrinks.
 
-Usage: layers_check.py SRC_DIR [ALLOWED_FILE]   (prints each offending include)"""
+Usage: layers_check.py SRC_DIR [ALLOWED_FILE]   (prints each offending include)
+       layers_check.py --shrink SRC_DIR ALLOWED_FILE   (lowers the listed numbers to what is
+                                                        left; never raises one)"""
 import os
 import re
 import sys
@@ -114,9 +116,28 @@ def self_test():
     return 1 if bad else 0
 
 
+def shrink(src, path):
+    counts = {}
+    for kind, a, b, _ in offences(src):
+        if kind == "windows":
+            counts[(a, b)] = counts.get((a, b), 0) + 1
+    allowed = read_allowed(path)
+    with open(path, encoding="utf-8") as f:
+        head = [line for line in f if line.startswith("#")]
+    with open(path, "w", encoding="utf-8") as f:
+        f.writelines(head)
+        for (a, b), limit in sorted(allowed.items()):
+            have = min(limit, counts.get((a, b), 0))
+            if have:
+                f.write(f"{a} -> {b} {have}\n")
+    return 0
+
+
 def main():
     if sys.argv[1:] == ["--self-test"]:
         return self_test()
+    if sys.argv[1:2] == ["--shrink"]:
+        return shrink(sys.argv[2], sys.argv[3])
     src = sys.argv[1]
     allowed = read_allowed(sys.argv[2] if len(sys.argv) > 2 else None)
     found = offences(src)

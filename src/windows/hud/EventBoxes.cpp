@@ -93,11 +93,6 @@ std::string ItemName(uint64_t id) {
 
 }  // namespace
 
-DrawBoxLinkSet& DrawBoxLinks() {
-    static DrawBoxLinkSet links;
-    return links;
-}
-
 // ---- the draw box ----------------------------------------------------------------------------
 
 InterCatcher::InterCatcher(OBJECT* newOwner) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ui/INTERBASE.h"
+#include "windows/manager/DrawBoxLinks.h"
 
 class InterWindow;
 class InterSTATIC;
@@ -30,13 +31,6 @@ constexpr int kDrawResultSize = 46;  // header included
 constexpr uint32_t kDrawTimeoutSeconds = 30;
 constexpr uint64_t kDrawItem = 1008000614;
 constexpr uint64_t kDrawBoxItem = 1008000625;
-
-// What the draw box asks of the windows around it.
-struct DrawBoxLinkSet {
-    // The mark of every bag item with the id is lifted (the use that started the draw set it).
-    std::function<void(uint64_t itemId)> unmaskBagItems;
-};
-DrawBoxLinkSet& DrawBoxLinks();
 
 class InterCatcher : public INTERBASE {
 public:

@@ -30,7 +30,9 @@ Pinokio* OwnPinokio() {
     return player ? dynamic_cast<Pinokio*>(player->PlayerObject()) : nullptr;
 }
 
-InterfaceWindowOps ExitOps() {
+}  // namespace
+
+InterfaceWindowOps ExitWindowOps() {
     InterfaceWindowOps ops;
     // The Escape chain's step for the exit dialog: a shown dialog is hidden, and Escape ends.
     ops.escape = [](OBJECT* window, int) {
@@ -44,14 +46,20 @@ InterfaceWindowOps ExitOps() {
         return new InterExit(&manager);
     };
     ops.toggle = [](OBJECT* window, int) { static_cast<InterExit*>(window)->Toggle(); };
-    ops.query = [](OBJECT* window, Q query, intptr_t) -> intptr_t {
+    ops.query = [](OBJECT* window, Q query, intptr_t arg) -> intptr_t {
         auto* exitDialog = static_cast<InterExit*>(window);
         if (query == Q::kShown)
             return exitDialog->frame && exitDialog->frame->visible;
+        if (query == Q::kAdjustExitHold) {
+            exitDialog->holdCount += static_cast<int>(arg);
+            return 1;
+        }
         return 0;
     };
     return ops;
 }
+
+namespace {
 
 // Set once a window wrote the user files and asked for the close.
 bool g_closeAsked = false;
@@ -66,7 +74,7 @@ void CloseClient(const char* line) {
 }  // namespace
 
 void InstallExitWindow() {
-    RegisterInterfaceWindow(S::kInterExit, ExitOps());
+    RegisterInterfaceWindow(S::kInterExit, ExitWindowOps());
 
     ExitDialogLinkSet& net = ExitDialogLinks();
     net.quitRequested = [] { return QuitRequestFlag(); };

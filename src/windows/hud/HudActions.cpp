@@ -21,12 +21,6 @@
 #include "windows/manager/PacketFields.h"
 #include "windows/manager/SharedOperations.h"
 
-uint8_t PartyRequestPending = 0;
-uint8_t PartyInvitePending = 0;
-uint8_t TradeRequestPending = 0;
-uint8_t PkModeRequestPending = 0;
-uint8_t CharmDeadFlag = 0;
-
 namespace {
 
 using packet_fields::S32;
@@ -159,11 +153,6 @@ constexpr uint64_t kCountedItems[] = {
 };
 
 }  // namespace
-
-HudActionLinks& HudActions() {
-    static HudActionLinks links;
-    return links;
-}
 
 bool UsesCountedModulo(uint64_t id) {
     for (uint64_t c : kCountedItems)

@@ -116,11 +116,6 @@ const SkillRecord* SkillInTable(int32_t id) {
 
 }  // namespace
 
-HudBuffLinkSet& HudBuffLinks() {
-    static HudBuffLinkSet links;
-    return links;
-}
-
 namespace hudbuffs {
 
 ListCtrl* Grid() {

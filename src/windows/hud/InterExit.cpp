@@ -75,16 +75,6 @@ void SetFrameShown(InterWindow* w, bool on) {
 
 }  // namespace
 
-ServerMoveTarget& TheServerMoveTarget() {
-    static ServerMoveTarget target;
-    return target;
-}
-
-ExitWindowLinks& ExitWindow() {
-    static ExitWindowLinks links;
-    return links;
-}
-
 InterExit* DisconnectDialog() {
     return g_disconnect;
 }

@@ -130,11 +130,6 @@ OBJECT* OwnObject() {
 
 }  // namespace
 
-MiniMapWorldLinks& MiniMapWorld() {
-    static MiniMapWorldLinks links;
-    return links;
-}
-
 bool OwnMapPosition(float* x, float* z) {
     const float* m = ObjectMatrix(OwnObject(), 0);
     if (!m)

@@ -160,11 +160,6 @@ bool RestartRefusedMap(int map) {
 
 }  // namespace
 
-OptionWindowLinks& OptionWindow() {
-    static OptionWindowLinks links;
-    return links;
-}
-
 bool SaveOptionsFile() {
     const auto& path = OptionWindow().optionsPath;
     const std::string file = path ? path() : std::string(kOptionsFileName);
@@ -172,17 +167,6 @@ bool SaveOptionsFile() {
     if (ok)
         LogLine("Options saved : %s", file.c_str());
     return ok;
-}
-
-void SendGameOptionsRequest() {
-    const auto& index = OptionWindow().statusListIndex;
-    const auto payload =
-        BuildGameOptionsPayload(Options(), static_cast<uint8_t>(index ? index() : 0));
-    uint8_t packet[6 + kGameOptionsPayloadSize] = {};
-    packet[2] = kGameOptionsOpcode;
-    packet[4] = kGameOptionsPayloadSize;
-    std::memcpy(packet + 6, payload.data(), payload.size());
-    Run(ManagerMessages().send, packet, static_cast<int>(sizeof packet));
 }
 
 InterOption::InterOption(int fx, int fy, uint8_t shown, OBJECT* newOwner, WindowPosEntry* saved)

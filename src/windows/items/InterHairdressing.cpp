@@ -15,7 +15,7 @@
 #include "ui/WindowManager.h"
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
-#include "windows/hud/InterOption.h"
+#include "windows/manager/OptionWindowLinks.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/items/BagList.h"
 #include "windows/items/HairStyles.h"

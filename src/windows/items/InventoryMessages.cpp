@@ -22,7 +22,7 @@
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
 #include "windows/hud/InterMAIN.h"
-#include "windows/hud/InterOption.h"
+#include "windows/manager/OptionWindowLinks.h"
 #include "windows/manager/PacketFields.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/manager/UserFiles.h"

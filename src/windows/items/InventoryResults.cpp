@@ -24,7 +24,7 @@
 #include "windows/hud/HudBuffs.h"
 #include "windows/manager/IFManager.h"
 #include "windows/hud/InterMAIN.h"
-#include "windows/hud/InterOption.h"
+#include "windows/manager/OptionWindowLinks.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/PacketFields.h"
 #include "windows/manager/SharedOperations.h"

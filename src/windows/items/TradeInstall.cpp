@@ -9,9 +9,9 @@
 #include "ui/UiServices.h"
 #include "ui/controls/BoxMessage.h"
 #include "windows/chat/InterChat.h"
-#include "windows/hud/HudActions.h"
+#include "windows/manager/HudActionLinks.h"
 #include "windows/manager/IFManager.h"
-#include "windows/hud/InterExit.h"
+#include "windows/manager/ExitWindowLinks.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/InterExchange.h"
@@ -71,10 +71,8 @@ void InstallTradeWindow() {
     };
     l.itemSound = [](uint64_t itemId) { PlayItemSound(itemId, nullptr); };
     l.exitHold = [](int delta) {
-        if (auto* exit = g_pIFManager
-                             ? dynamic_cast<InterExit*>(g_pIFManager->Window(S::kInterExit))
-                             : nullptr)
-            exit->holdCount += delta;
+        if (g_pIFManager)
+            g_pIFManager->Query(S::kInterExit, Q::kAdjustExitHold, delta);
     };
     l.resetCursor = [] {
         if (OBJECT* cursor = UiCursorObject())

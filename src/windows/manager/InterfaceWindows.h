@@ -195,6 +195,9 @@ enum class InterfaceQuery : int {
     kAutoPlayCombat,      // auto-play window: the own character acted in a fight
     kAutoPlayRevived,     // auto-play window: the own character was warped (a revival's end)
     kLoadZoneEvents,      // blood-battle window: takes the zone places from the loaded map
+    // Exit dialog: arg moves its hold count (a window that must finish before the exit raises
+    // it and lowers it when done); 1 when the dialog is there to take it.
+    kAdjustExitHold,
 };
 
 // The map load's message to the macro window: its toggle actions go off.

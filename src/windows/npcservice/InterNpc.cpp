@@ -28,7 +28,7 @@
 #include "windows/manager/CharacterInfo.h"
 #include "windows/hud/HudBuffs.h"
 #include "windows/manager/IFManager.h"
-#include "windows/hud/InterExit.h"
+#include "windows/manager/ExitWindowLinks.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/NpcTalkState.h"
 #include "windows/manager/PacketFields.h"
@@ -93,8 +93,9 @@ auto Call(const F& f, decltype(f(std::declval<A>()...)) otherwise, A... a) {
     return f ? f(a...) : otherwise;
 }
 
-InterExit* ExitDialog() {
-    return g_pIFManager ? dynamic_cast<InterExit*>(g_pIFManager->Window(S::kInterExit)) : nullptr;
+// Moves the exit dialog's hold count; false without the dialog.
+bool AdjustExitHold(int delta) {
+    return g_pIFManager && g_pIFManager->Query(S::kInterExit, Q::kAdjustExitHold, delta);
 }
 
 struct LabelSource {
@@ -349,12 +350,11 @@ intptr_t InterNpc::OnMessage(int kind, intptr_t param, intptr_t extra) {
             return 1;
         case kWindDownMessage:
             if (param == 1)
-                if (InterExit* exit = ExitDialog()) {
-                    ++exit->holdCount;
+                if (AdjustExitHold(1)) {
                     if (Shown() || hiddenBehind)
                         SendNpcClose();
                     else
-                        --exit->holdCount;
+                        AdjustExitHold(-1);
                 }
             return 1;
         case 1097: {
@@ -724,8 +724,7 @@ void InterNpc::OnCloseAnswer(const NpcTalkReply& r) {
     if (NpcBoxLinks().parcelWindow)
         NpcBoxLinks().parcelWindow(false);
     InteractionLock = 0;
-    if (InterExit* exit = ExitDialog())
-        --exit->holdCount;
+    AdjustExitHold(-1);
     BroadcastObjectMessage(kWoundDownMessage, 1, 0);
     talkOpen = 0;
     LogLine("npc talk closed : %d, lock %d", r.result, InteractionLock);

@@ -23,7 +23,7 @@
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/InterSoulStone.h"
 #include "windows/npcservice/ItemCareInstall.h"
-#include "windows/hud/HudBuffs.h"
+#include "windows/manager/HudBuffLinks.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/slots/ItemUse.h"
 #include "windows/social/InterParty.h"

@@ -5,7 +5,7 @@
 #include "character/PinokioLoot.h"
 #include "framework/GameGlobals.h"
 #include "net/CharParser.h"
-#include "windows/hud/HudActions.h"
+#include "windows/manager/HudActionLinks.h"
 #include "windows/manager/NpcTalkState.h"
 #include "windows/npcservice/InstanceDungeon.h"
 #include "windows/npcservice/InterNpc.h"

@@ -26,7 +26,7 @@
 #include "npc/NpcLinks.h"
 #include "ui/InterWindow.h"
 #include "windows/chat/InterChat.h"
-#include "windows/hud/HudActions.h"
+#include "windows/manager/HudActionLinks.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/SharedOperations.h"

@@ -7,7 +7,7 @@
 #include "net/CharParser.h"
 #include "windows/social/couple/InterCouple.h"
 #include "windows/manager/CharacterInfo.h"
-#include "windows/hud/HudBuffs.h"
+#include "windows/manager/HudBuffLinks.h"
 #include "windows/social/saje/CSajeSystem.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/slots/SlotLinks.h"

@@ -14,7 +14,7 @@
 #include "ui/UiDraw.h"
 #include "ui/InterWindow.h"
 #include "ui/UiServices.h"
-#include "windows/hud/HudActions.h"
+#include "windows/manager/HudActionLinks.h"
 #include "windows/manager/IFManager.h"
 #include "windows/hud/InterMAIN.h"
 #include "windows/manager/PacketFields.h"

@@ -17,7 +17,7 @@
 #include "ui/TextBox.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
-#include "windows/hud/HudActions.h"
+#include "windows/manager/HudActionLinks.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"

@@ -5,7 +5,7 @@
 #include "app/ImeView.h"
 #include "windows/chat/InterChat.h"
 #include "windows/chat/InterMessenger.h"
-#include "windows/hud/HudActions.h"
+#include "windows/manager/HudActionLinks.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"

@@ -14,10 +14,10 @@
 #include "net/GameEntryLinks.h"
 #include "ui/GageBar.h"
 #include "ui/InterWindow.h"
-#include "windows/hud/HudActions.h"
+#include "windows/manager/HudActionLinks.h"
 #include "windows/manager/IFManager.h"
-#include "windows/hud/InterExit.h"
-#include "windows/hud/InterMiniMap.h"
+#include "windows/manager/ExitWindowLinks.h"
+#include "windows/manager/MiniMapWorldLinks.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/PartyHudLinks.h"
 #include "windows/slots/SlotLinks.h"
@@ -52,10 +52,6 @@ void GaugeDamage(int32_t id, int32_t damage) {
         if (r->gauge)
             r->gauge->SetPercentInt(r->Percent());
     }
-}
-
-InterExit* ExitWindow() {
-    return g_pIFManager ? dynamic_cast<InterExit*>(g_pIFManager->Window(S::kInterExit)) : nullptr;
 }
 
 void RegisterPartyWindow() {
@@ -132,8 +128,8 @@ void FillPartyWindowLinks() {
         return target && side(target) != side(nullptr);
     };
     l.exitPending = [](int delta) {
-        if (InterExit* exit = ExitWindow())
-            exit->holdCount += delta;
+        if (g_pIFManager)
+            g_pIFManager->Query(S::kInterExit, Q::kAdjustExitHold, delta);
     };
     l.broadcastLeft = [] { BroadcastObjectMessage(kWoundDownMessage, 1, 0); };
     // 1 when the character named so is in view with a pet object out.

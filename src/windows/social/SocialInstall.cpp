@@ -9,7 +9,7 @@
 #include "framework/ObjectList.h"
 #include "platform/base/Clock.h"
 #include "windows/manager/CharacterInfo.h"
-#include "windows/hud/HudActions.h"
+#include "windows/manager/HudActionLinks.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/WindowPositions.h"

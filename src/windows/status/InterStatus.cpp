@@ -19,7 +19,7 @@
 #include "ui/WindowManager.h"
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
-#include "windows/hud/InterOption.h"
+#include "windows/manager/OptionWindowLinks.h"
 #include "windows/manager/PacketFields.h"
 #include "windows/manager/WindowPositions.h"
 #include "windows/status/RankGrades.h"

@@ -2,10 +2,10 @@
 // warp step and queries, and the links of lower layers they fill.
 #include <utility>
 
-#include "windows/hud/HudBuffs.h"
+#include "windows/manager/HudBuffLinks.h"
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
-#include "windows/hud/InterOption.h"
+#include "windows/manager/OptionWindowLinks.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ServerMessages.h"
 #include "windows/manager/WindowPositions.h"

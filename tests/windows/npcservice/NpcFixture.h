@@ -9,6 +9,7 @@
 
 #include "framework/GameDataTables.h"
 #include "ui/InterWindow.h"
+#include "windows/hud/ExitInstall.h"
 #include "windows/hud/InterExit.h"
 #include "windows/manager/ManagerFixture.h"
 #include "windows/manager/NpcTalkState.h"
@@ -52,6 +53,7 @@ public:
         windows.Ops(S::kInterExit).build = [](IFManager& m, WindowPositions&) -> OBJECT* {
             return new InterExit(&m);
         };
+        windows.Ops(S::kInterExit).query = ExitWindowOps().query;
         windows.Apply();
         InstallNpcServices();
         NpcBoxLinks().startLoadingScreen = [this](int map) { loadingMaps.push_back(map); };

@@ -14,7 +14,7 @@
 #include "windows/social/guild/InterCallToGuild.h"
 
 #include "windows/social/guild/InterMunpaWar.h"
-#include "windows/hud/HudActions.h"
+#include "windows/manager/HudActionLinks.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/slots/DragDrop.h"

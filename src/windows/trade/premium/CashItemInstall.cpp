@@ -5,7 +5,7 @@
 
 #include "character/Pinokio.h"
 #include "framework/GameGlobals.h"
-#include "windows/hud/HudActions.h"
+#include "windows/manager/HudActionLinks.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/NpcTalkState.h"

@@ -8,7 +8,7 @@
 #include "framework/GameGlobals.h"
 #include "ui/InterWindow.h"
 #include "windows/chat/SlashCommands.h"
-#include "windows/hud/HudActions.h"
+#include "windows/manager/HudActionLinks.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/UserFiles.h"

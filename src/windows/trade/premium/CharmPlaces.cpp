@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "net/PacketDispatcher.h"
-#include "windows/hud/HudActions.h"
+#include "windows/manager/HudActionLinks.h"
 #include "windows/items/BagList.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"

@@ -23,7 +23,7 @@
 #include "windows/slots/ListCtrl.h"
 #include "windows/trade/premium/CInterCharm.h"
 #include "windows/trade/premium/CharmPlaces.h"
-#include "windows/hud/HudActions.h"
+#include "windows/manager/HudActionLinks.h"
 
 namespace B = PremiumCharmButton;
 

@@ -10,7 +10,7 @@
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
-#include "windows/hud/HudActions.h"
+#include "windows/manager/HudActionLinks.h"
 #include "windows/slots/MugongClass.h"
 
 const char* const kPcRoomButtonOnImage = "..\\datas\\interface\\DATA\\PCRoomButtonOn.bmp";

@@ -1,0 +1,6 @@
+#include "windows/manager/DrawBoxLinks.h"
+
+DrawBoxLinkSet& DrawBoxLinks() {
+    static DrawBoxLinkSet links;
+    return links;
+}

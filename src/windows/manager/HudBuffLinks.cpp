@@ -1,0 +1,6 @@
+#include "windows/manager/HudBuffLinks.h"
+
+HudBuffLinkSet& HudBuffLinks() {
+    static HudBuffLinkSet links;
+    return links;
+}

@@ -1,0 +1,6 @@
+#include "windows/manager/MiniMapWorldLinks.h"
+
+MiniMapWorldLinks& MiniMapWorld() {
+    static MiniMapWorldLinks links;
+    return links;
+}
