@@ -32,6 +32,7 @@
 #include "net/CLSock.h"
 #include "net/CharParser.h"
 #include "net/PacketDispatcher.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -538,3 +539,8 @@ void InstallClientHooks() {
     SetStartupHooks(&ClientStartup());
     SetNetHooks(&ClientNet());
 }
+
+CLIENT_LINK_TABLE(InterfaceShellLink, InterfaceShell(), releaseDeviceObjects, refreshResolutions,
+                  messengerNotify);
+CLIENT_LINK_TABLE(BrowserShellLink, BrowserShell(), coveredRects, applyPendingMoves,
+                  webWindowAttached, navigations);

@@ -15,6 +15,7 @@
 #include "platform/fs/FileSystem.h"
 #include "windows/chat/InterChat.h"
 #include "windows/chat/SlashCommands.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -551,3 +552,11 @@ bool InterChat::RunCoupleCommand(const char* word, const char*) {
     }
     return false;
 }
+
+CLIENT_LINK_TABLE(SlashCommandLinkSet, SlashCommandLinks(), ownExists, guild, mapMode,
+                  partyInviteState, costumeMotionSet, ownType, openWebPage, inviteByName,
+                  leaveParty, tradePending, setTradePending, togglePartySearch, hasAction, making,
+                  shopBusy, gm, weaponEffectLevel, setWeaponEffectLevel, skillEffectLevel,
+                  setSkillEffectLevel, setAttackDistance, target, charmState, extendedCharm,
+                  mapKnown, clientVersion, bagSlots, bagItem, bagItemFree, markBagItem,
+                  openPremiumCharm, premiumCharmShown, makeGuildFolder);

@@ -26,6 +26,7 @@
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"
 #include "windows/slots/QuickClass.h"
+#include "framework/LinkTables.h"
 
 QuickSlotLinkSet& QuickSlotLinks() {
     static QuickSlotLinkSet links;
@@ -738,3 +739,6 @@ void InstallQuickSlotLinks() {
     };
     f.ownJob = [] { return static_cast<int32_t>(OwnCharacterInfo().job); };
 }
+
+CLIENT_LINK_TABLE(QuickSlotLinkSet, QuickSlotLinks(), skillSource, actionSource, executeAction,
+                  sendEmote, shopBusy, webOpen, insideRegionOutline);
