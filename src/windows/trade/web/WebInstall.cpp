@@ -291,6 +291,14 @@ InterfaceWindowOps WebOps() {
     ops.build = [](IFManager& manager, WindowPositions&) -> OBJECT* {
         return new InterWeb(&manager);
     };
+    // The personal shop opens with the web pages closed: each of the two bars that is shown
+    // closes its page.
+    ops.closeAll = [](OBJECT* window, int) {
+        auto* w = static_cast<InterWeb*>(window);
+        for (InterWindow* bar : {w->webBar, w->titledBar})
+            if (bar && bar->visible)
+                w->OpenPage(WebPageKind::kClose, nullptr, 0);
+    };
     ops.query = [](OBJECT* window, InterfaceQuery query, intptr_t) -> intptr_t {
         if (query == InterfaceQuery::kShown)
             return static_cast<InterWeb*>(window)->IsFlashMallOpen() ? 1 : 0;

@@ -1,0 +1,77 @@
+// Behaviours whose links only the installed client fills, run through the real owners: the
+// interface manager and its windows as the client builds them, no test doubles.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ClientInstall.h"
+#include "framework/GameGlobals.h"
+#include "ui/InterWindow.h"
+#include "windows/manager/IFManager.h"
+#include "windows/hud/InterOption.h"
+#include "windows/manager/InterfaceWindows.h"
+#include "windows/status/pets/InterPetStatus.h"
+#include "windows/trade/pcstore/InterPCStore.h"
+
+namespace {
+
+using S = InterfaceWindowSlot;
+
+class RealOwners : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InstallClientLayers(); }
+    void SetUp() override { manager = std::make_unique<IFManager>(); }
+    void TearDown() override {
+        ShopSetUp = 0;
+        manager.reset();
+    }
+
+    template <class W>
+    W* Window(S slot) {
+        return dynamic_cast<W*>(manager->Window(slot));
+    }
+
+    std::unique_ptr<IFManager> manager;
+};
+
+// The pet status window refuses to open while the own personal shop is set up, and opens once
+// the shop is gone.
+TEST_F(RealOwners, ThePetStatusWindowStaysShutDuringAPersonalShop) {
+    auto* pets = Window<InterPetStatus>(S::kInterPetStatus);
+    ASSERT_NE(pets, nullptr);
+    ASSERT_FALSE(pets->Shown());
+    ShopSetUp = 1;
+    pets->Toggle();
+    EXPECT_FALSE(pets->Shown()) << "opened during a personal-shop session";
+    ShopSetUp = 0;
+    pets->Toggle();
+    EXPECT_TRUE(pets->Shown());
+    pets->Toggle();
+}
+
+// Escape walks the manager's chain to the options window: the first Escape with nothing open
+// opens it, the next closes it, and the unsaved changes are dropped on the way.
+TEST_F(RealOwners, EscapeOpensAndClosesTheOptionsWindowThroughTheChain) {
+    auto* options = Window<InterOption>(S::kInterOption);
+    ASSERT_NE(options, nullptr);
+    ASSERT_FALSE(options->Shown());
+    manager->CloseTopWindow();
+    EXPECT_TRUE(options->Shown());
+    manager->CloseTopWindow();
+    EXPECT_FALSE(options->Shown());
+}
+
+// With the restart box up, Escape hides the box and leaves the options window open.
+TEST_F(RealOwners, EscapeHidesTheOptionsRestartBoxFirst) {
+    auto* options = Window<InterOption>(S::kInterOption);
+    ASSERT_NE(options, nullptr);
+    ASSERT_NE(options->m_pRestartBox, nullptr);
+    options->Toggle();
+    options->m_pRestartBox->visible = 1;
+    manager->CloseTopWindow();
+    EXPECT_FALSE(options->m_pRestartBox->visible);
+    EXPECT_TRUE(options->Shown());
+    options->Toggle();
+}
+
+}  // namespace
