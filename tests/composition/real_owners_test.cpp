@@ -5,12 +5,17 @@
 #include <memory>
 
 #include "ClientInstall.h"
+#include "app/CDirectInput.h"
+#include "app/ShellHooks.h"
 #include "framework/GameGlobals.h"
 #include "ui/InterWindow.h"
-#include "windows/manager/IFManager.h"
+#include "ui/TextBox.h"
+#include "ui/controls/Board.h"
 #include "windows/hud/InterOption.h"
+#include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/status/pets/InterPetStatus.h"
+#include "windows/status/quests/InterQuestEx.h"
 #include "windows/trade/pcstore/InterPCStore.h"
 
 namespace {
@@ -72,6 +77,31 @@ TEST_F(RealOwners, EscapeHidesTheOptionsRestartBoxFirst) {
     EXPECT_FALSE(options->m_pRestartBox->visible);
     EXPECT_TRUE(options->Shown());
     options->Toggle();
+}
+
+// The wheel over an open quest page steps the page's slider and leaves the camera's total
+// alone; with no page open the turn goes to the camera.
+TEST_F(RealOwners, TheWheelOverTheQuestPagesScrollsThem) {
+    auto* quest = Window<InterQuestEx>(S::kInterQuestEx);
+    ASSERT_NE(quest, nullptr);
+    ASSERT_NE(quest->inProgressBoard, nullptr);
+    SliderCtrl* slider = quest->inProgressBoard->Slider();
+    ASSERT_NE(slider, nullptr);
+    const int32_t total = MouseWheelTotal();
+
+    quest->currentPage = QuestPage::kBoard;
+    slider->SetPos(50);
+    Hooks().MouseWheel(-120);  // towards the player
+    EXPECT_GT(slider->GetPos(), 50);
+    const int down = slider->GetPos();
+    Hooks().MouseWheel(120);
+    EXPECT_LT(slider->GetPos(), down);
+    EXPECT_EQ(MouseWheelTotal(), total) << "the camera zoomed while a quest page was open";
+
+    quest->currentPage = QuestPage::kNone;
+    Hooks().MouseWheel(-120);
+    EXPECT_EQ(MouseWheelTotal(), total - 120);
+    MouseWheelTotal() = total;
 }
 
 }  // namespace

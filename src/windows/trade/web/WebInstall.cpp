@@ -316,6 +316,15 @@ bool& WebViewOpenFlag() {
 
 void InstallWebWindow() {
     RegisterInterfaceWindow(S::kInterWeb, WebOps());
+    // While a page is open the wheel belongs to the try-on preview (which zooms only when shown).
+    InterfaceShell().webWheel = [](int delta) {
+        InterWeb* w = WebWindow();
+        if (!w || !w->IsOpen())
+            return false;
+        if (w->preview)
+            w->preview->OnWheel(delta);
+        return true;
+    };
     RegisterInterfaceWindow(S::kInterWebShop, ShopPromptOps());
     RegisterInterfaceWindow(S::kInterPcRoomBenefit, PcRoomOps());
     LoadWebPageSettingsFromEnvironment();
