@@ -2,18 +2,29 @@
 // interface manager and its windows as the client builds them, no test doubles.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "ClientInstall.h"
 #include "app/CDirectInput.h"
 #include "app/ShellHooks.h"
+#include "character/Pinokio.h"
 #include "framework/GameGlobals.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
 #include "ui/controls/Board.h"
+#include "framework/MsgTable.h"
+#include "windows/chat/InterChat.h"
 #include "windows/hud/InterOption.h"
+#include "windows/items/BagList.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
+#include "windows/slots/ItemClass.h"
+#include "windows/slots/ListCtrl.h"
+#include "windows/social/InterMunpa.h"
+#include "windows/social/InterWarp.h"
 #include "windows/status/pets/InterPetStatus.h"
 #include "windows/status/quests/InterQuestEx.h"
 #include "windows/trade/pcstore/InterPCStore.h"
@@ -102,6 +113,39 @@ TEST_F(RealOwners, TheWheelOverTheQuestPagesScrollsThem) {
     Hooks().MouseWheel(-120);
     EXPECT_EQ(MouseWheelTotal(), total - 120);
     MouseWheelTotal() = total;
+}
+
+// The chat's guild-warp word finds the warp item in the bag and opens the warp window for a
+// member of the own guild; a name outside the guild is refused with its line.
+TEST_F(RealOwners, TheGuildWarpWordOpensTheWarpWindowForAGuildMember) {
+    auto* chat = Window<InterChat>(S::kInterChat);
+    auto* guild = Window<InterMunpa>(S::kInterMunpa);
+    auto* warp = Window<InterWarpToGuild>(S::kInterWarpToGuild);
+    ASSERT_TRUE(chat && guild && warp && BagList);
+    Pinokio me;  // the chat's commands wait for the own character
+    me.objectId = 7;
+    SetOwnObjectId(7);
+    SetLocalPlayer(&me);
+    char* word = MainTextTable().GetText(2211);
+    const std::string savedWord = word;
+    std::strcpy(word, "/gwarp");
+    std::strcpy(guild->info.members[0].name, "Walker");
+    ASSERT_TRUE(BagList->InsertSlot(ItemClass::ItemClassFromId(kGuildWarpItem, 1, 1, 3), 3));
+    auto run = [chat](const char* line) {
+        std::snprintf(chat->history[0], kChatHistorySize, "%s", line);
+        chat->RunSlashCommand(0);
+    };
+
+    run("/gwarp Stranger");
+    EXPECT_FALSE(warp->Shown()) << "opened for a name outside the guild";
+    run("/gwarp Walker");
+    EXPECT_TRUE(warp->Shown());
+    warp->Show(false);
+
+    std::strcpy(word, savedWord.c_str());
+    guild->info.members[0] = GuildMemberEntry{};
+    SetLocalPlayer(nullptr);
+    SetOwnObjectId(-1);
 }
 
 }  // namespace

@@ -288,6 +288,38 @@ void PremiumCharm(InterChat& chat) {
     LogLine("Chat: premium charm from bag slot %d%s", slot, opened ? "" : " refused");
 }
 
+// "text 2211" and a member's name: the guild warp with the bag's guild warp item.
+void GuildWarp(InterChat& chat, const char* line) {
+    const int slot = L().guildWarpItemSlot ? L().guildWarpItemSlot() : -1;
+    if (slot < 0) {
+        chat.AddSysMessage(1170, 9);
+        return;
+    }
+    const int map = Map();
+    if (BlockedMap(map)) {
+        chat.AddSysMessage(40, 9);
+        return;
+    }
+    if (map == 24000) {
+        chat.AddSysMessage(702, 9);
+        return;
+    }
+    const char* blank = std::strchr(line, ' ');
+    if (!blank)
+        return;
+    const char* start = blank + 1;
+    const char* end = std::strchr(start, ' ');
+    const std::string name(start, end ? static_cast<size_t>(end - start) : std::strlen(start));
+    if (name.empty())
+        return;
+    // The item's slot stays locked while the window is prepared.
+    Mark(slot, true);
+    const bool opened = L().openGuildWarp && L().openGuildWarp(slot, name.c_str());
+    Mark(slot, false);
+    if (!opened)
+        chat.AddSysMessage(2191, 9);
+}
+
 // "text 968" and N: the saved place N (1..30) under the name after one blank.
 bool SavedPlace(InterChat& chat, const char* line) {
     // The word is taken as five characters whose first four are compared without case; N
@@ -425,6 +457,9 @@ bool InterChat::RunSlashCommand(int index) {
     if (Is(first, 539)) {
         AddSysMessage(839, 9);
         acted = true;
+    } else if (Is(first, 2211)) {
+        GuildWarp(*this, line);
+        return true;
     } else if (Is(first, 544)) {
         return PartyInvite(*this, line);
     } else if (Is(first, 545)) {
@@ -559,4 +594,5 @@ CLIENT_LINK_TABLE(SlashCommandLinkSet, SlashCommandLinks(), ownExists, guild, ma
                   shopBusy, gm, weaponEffectLevel, setWeaponEffectLevel, skillEffectLevel,
                   setSkillEffectLevel, setAttackDistance, target, charmState, extendedCharm,
                   mapKnown, clientVersion, bagSlots, bagItem, bagItemFree, markBagItem,
-                  openPremiumCharm, premiumCharmShown, makeGuildFolder);
+                  openPremiumCharm, premiumCharmShown, makeGuildFolder,
+                  guildWarpItemSlot, openGuildWarp);

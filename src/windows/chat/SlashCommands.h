@@ -89,5 +89,9 @@ struct SlashCommandLinkSet {
     std::function<bool()> premiumCharmShown;
     // The folder "..\Client\Guild" is made when the mark file is missing.
     std::function<void()> makeGuildFolder;
+    // The guild warp: the bag slot that holds the guild warp item (-1: none), and the warp
+    // window opened with that slot for the named member (false: no member of the own guild).
+    std::function<int()> guildWarpItemSlot;
+    std::function<bool(int slot, const char* name)> openGuildWarp;
 };
 SlashCommandLinkSet& SlashCommandLinks();
