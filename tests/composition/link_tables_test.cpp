@@ -66,7 +66,6 @@ const std::map<std::string, std::string>& NotWiredYet() {
         {"SlashCommandLinkSet.extendedCharm", "the interface manager's extended charm"},
         {"SlashCommandLinkSet.mapKnown", "the world's map index"},
         {"SlashCommandLinkSet.clientVersion", "the client's version number"},
-        {"SlashCommandLinkSet.makeGuildFolder", "the guild mark folder of the file system"},
         {"QuickSlotLinkSet.actionSource", "the action window's command and emote entries"},
         {"QuickSlotLinkSet.insideRegionOutline", "the world's walkable-region outlines"},
         {"PremiumLinkSet.showCashConfirm", "the premium cash-item window's confirmation"},

@@ -25,6 +25,7 @@ constexpr uint16_t kMarkOpcode = 236;
 constexpr uint16_t kSavedPlaceOpcode = 4108;
 constexpr int kTradeLevel = 8;
 constexpr int kShoutLimit = 80;
+constexpr const char* kMarkFolder = "..\\Client\\Guild";
 constexpr const char* kMarkFile = "..\\Client\\Guild\\Mark.bmp";
 
 constexpr uint64_t kShoutItems[8] = {1007000001, 1007000015, 1007000019, 1007000022,
@@ -231,8 +232,7 @@ void UploadMark(InterChat& chat) {
         return;
     std::vector<uint8_t> bytes;
     if (!platform::fs::ReadWholeFile(kMarkFile, bytes) || bytes.empty()) {
-        if (L().makeGuildFolder)
-            L().makeGuildFolder();
+        platform::fs::CreateDirectory(kMarkFolder);
         chat.AddSysMessage(527, 9);
         return;
     }
@@ -594,5 +594,4 @@ CLIENT_LINK_TABLE(SlashCommandLinkSet, SlashCommandLinks(), ownExists, guild, ma
                   shopBusy, gm, weaponEffectLevel, setWeaponEffectLevel, skillEffectLevel,
                   setSkillEffectLevel, setAttackDistance, target, charmState, extendedCharm,
                   mapKnown, clientVersion, bagSlots, bagItem, bagItemFree, markBagItem,
-                  openPremiumCharm, premiumCharmShown, makeGuildFolder,
-                  guildWarpItemSlot, openGuildWarp);
+                  openPremiumCharm, premiumCharmShown, guildWarpItemSlot, openGuildWarp);

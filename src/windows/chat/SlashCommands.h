@@ -87,8 +87,6 @@ struct SlashCommandLinkSet {
     // own checks may refuse it), and whether it is shown.
     std::function<bool(int slot)> openPremiumCharm;
     std::function<bool()> premiumCharmShown;
-    // The folder "..\Client\Guild" is made when the mark file is missing.
-    std::function<void()> makeGuildFolder;
     // The guild warp: the bag slot that holds the guild warp item (-1: none), and the warp
     // window opened with that slot for the named member (false: no member of the own guild).
     std::function<int()> guildWarpItemSlot;
