@@ -65,7 +65,6 @@ const std::map<std::string, std::string>& NotWiredYet() {
         {"SlashCommandLinkSet.charmState", "the interface manager's charm state"},
         {"SlashCommandLinkSet.extendedCharm", "the interface manager's extended charm"},
         {"SlashCommandLinkSet.mapKnown", "the world's map index"},
-        {"SlashCommandLinkSet.clientVersion", "the client's version number"},
         {"QuickSlotLinkSet.actionSource", "the action window's command and emote entries"},
         {"QuickSlotLinkSet.insideRegionOutline", "the world's walkable-region outlines"},
         {"PremiumLinkSet.showCashConfirm", "the premium cash-item window's confirmation"},

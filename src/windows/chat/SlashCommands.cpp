@@ -593,5 +593,5 @@ CLIENT_LINK_TABLE(SlashCommandLinkSet, SlashCommandLinks(), ownExists, guild, ma
                   leaveParty, tradePending, setTradePending, togglePartySearch, hasAction, making,
                   shopBusy, gm, weaponEffectLevel, setWeaponEffectLevel, skillEffectLevel,
                   setSkillEffectLevel, setAttackDistance, target, charmState, extendedCharm,
-                  mapKnown, clientVersion, bagSlots, bagItem, bagItemFree, markBagItem,
+                  mapKnown, bagSlots, bagItem, bagItemFree, markBagItem,
                   openPremiumCharm, premiumCharmShown, guildWarpItemSlot, openGuildWarp);

@@ -76,7 +76,6 @@ struct SlashCommandLinkSet {
     std::function<bool()> extendedCharm;
     // The client knows its map index (teleports by coordinates need it).
     std::function<bool()> mapKnown;
-    std::function<int()> clientVersion;
     // The bag of the own inventory: its slot count, a slot's item id (0 empty), whether the item
     // is free (neither locked, sealed, bound nor in use) and its in-use mark.
     std::function<int()> bagSlots;

@@ -275,6 +275,8 @@ TEST_F(Slash, TheGuildMarkIsReadBounded) {
 }
 
 TEST_F(Slash, GmWordsThatActLocallyOrNeedATarget) {
+    Run("/version");
+    EXPECT_EQ(Lines()[0], "VIETNAM  VER:227") << "the build's own version";
     Run("/weaponeffect 3");
     EXPECT_EQ(weaponLevel, 1) << "3 changes nothing";
     Run("/weaponeffect");
