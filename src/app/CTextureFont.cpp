@@ -6,6 +6,7 @@
 #include "app/TRfont.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/d3dx/Sprite.h"
+#include "framework/LinkTables.h"
 
 namespace gfx = platform::gfx;
 
@@ -148,3 +149,5 @@ int CTextureFont::DrawLabel(float x, float y, float depth, gfx::D3DCOLOR colour,
         sprite->End();
     return 0;
 }
+
+CLIENT_LINK_TABLE(LabelPainter, GetLabelPainter(), fillRect, drawTexture, drawText, loadTexture);

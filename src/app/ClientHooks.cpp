@@ -32,6 +32,7 @@
 #include "net/CLSock.h"
 #include "net/CharParser.h"
 #include "net/PacketDispatcher.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -186,8 +187,12 @@ void ClientShellHooks::DeleteIme() {
 }
 
 void ClientShellHooks::MouseWheel(int delta) {
-    // The web window's item preview and the quest window's page scroll come first once the
-    // interface manager exists; until then the wheel only moves the total.
+    // The web window's item preview and the quest window's page scroll come first; a turn
+    // neither takes moves the total, which zooms the camera.
+    const InterfaceShellLink& windows = InterfaceShell();
+    for (const auto* take : {&windows.webWheel, &windows.questWheel})
+        if (*take && (*take)(delta))
+            return;
     PrevMouseWheelTotal() = MouseWheelTotal();
     MouseWheelTotal() += delta;
 }
@@ -538,3 +543,8 @@ void InstallClientHooks() {
     SetStartupHooks(&ClientStartup());
     SetNetHooks(&ClientNet());
 }
+
+CLIENT_LINK_TABLE(InterfaceShellLink, InterfaceShell(), releaseDeviceObjects, refreshResolutions,
+                  messengerNotify, webWheel, questWheel);
+CLIENT_LINK_TABLE(BrowserShellLink, BrowserShell(), coveredRects, applyPendingMoves,
+                  webWindowAttached, navigations);

@@ -139,6 +139,11 @@ struct InterfaceShellLink {
     std::function<bool()> refreshResolutions;
     // The messenger's socket notice (WM_USER+1: the socket and the select reply).
     std::function<void(uintptr_t socket, intptr_t lParam)> messengerNotify;
+    // A mouse-wheel turn (its signed delta) that a window takes, in this order: the web
+    // window's try-on preview while a page is open, then the quest window's open page. True
+    // when taken; otherwise the turn goes to the camera.
+    std::function<bool(int delta)> webWheel;
+    std::function<bool(int delta)> questWheel;
 };
 InterfaceShellLink& InterfaceShell();
 

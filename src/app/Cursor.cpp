@@ -6,6 +6,7 @@
 #include "framework/ObjectList.h"
 #include "platform/gfx/Device.h"
 #include "platform/window/Window.h"
+#include "framework/LinkTables.h"
 
 namespace gfx = platform::gfx;
 namespace win = platform::window;
@@ -327,3 +328,6 @@ void ResetCursorModeForTests() {
         h = 0;
     g_cursorLoader = nullptr;
 }
+
+CLIENT_LINK_TABLE(CursorLinks, GetCursorLinks(), currentTerrain, petKind, drawIcon, drawImage,
+                  claimWindowHover, offerWorldHover);

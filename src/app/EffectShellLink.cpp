@@ -1,6 +1,10 @@
 #include "app/EffectShellLink.h"
+#include "framework/LinkTables.h"
 
 EffectShellLinkSet& EffectShellLinks() {
     static EffectShellLinkSet links;
     return links;
 }
+
+CLIENT_LINK_TABLE(EffectShellLinkSet, EffectShellLinks(), releaseEffectResources,
+                  returnWorldEffectResources);

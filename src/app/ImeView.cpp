@@ -13,6 +13,7 @@
 #include "platform/window/VirtualKeys.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowMessages.h"
+#include "framework/LinkTables.h"
 
 namespace pw = platform::window;
 namespace pi = platform::ime;
@@ -756,3 +757,7 @@ intptr_t IME::OnMessage(int kind, intptr_t param, intptr_t extra) {
     }
     return 1;
 }
+
+CLIENT_LINK_TABLE(ImeLinks, GetImeLinks(), multiLineInputFocused, mailWriting, invitationWriting,
+                  parcelWindowExists, parcelWindowShown, premiumCharmInputOpen, autosellPopupShown,
+                  flashMallTakes, interfaceManager);

@@ -17,6 +17,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/MessageBox.h"
 #include "platform/fs/FileSystem.h"
+#include "framework/LinkTables.h"
 
 namespace {
 int32_t g_lastReleasedKey = 0;
@@ -493,3 +494,6 @@ void ResetKeyHandlersForTests() {
     g_writer = {};
     g_captureRoot.assign(1, '.');
 }
+
+CLIENT_LINK_TABLE(KeyHandlerLinks, GetKeyHandlerLinks(), markWindowKeyRegistered,
+                  interfaceManagerExists, announceCapture);

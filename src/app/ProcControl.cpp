@@ -22,6 +22,7 @@
 #include "platform/font/Font.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/d3dx/D3DXMath.h"
+#include "framework/LinkTables.h"
 
 namespace gfx = platform::gfx;
 
@@ -304,3 +305,12 @@ OBJECT* ProcControl::BuildSceneFromWord(const char* word) {
         return Call(g_links.createCreateWindow, static_cast<OBJECT*>(nullptr));
     return nullptr;
 }
+
+CLIENT_LINK_TABLE(SceneLinkSet, SceneLinks(), setLoginWindow, showLoginNotice, releaseInterScene,
+                  selectedCharacterSlot, selectedCharacterName, setSelectedCharacterIndex,
+                  slotMapNumber, setSlotMapNumber, clearInterfaceEntryFlag, createWindowManager,
+                  modelManagerExists, createModelManager, deleteWeather, createMapManager,
+                  setMapNumber, setCurrentTerrain, effectManagerExists, createEffectManager,
+                  interfaceManagerExists, createInterfaceManager, resetQuestSteps,
+                  createInstanceDungeon, createLoginWindow, createSelectWindow, createCreateWindow,
+                  createServerMergeWindow);

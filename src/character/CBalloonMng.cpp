@@ -17,6 +17,7 @@
 #include "ui/InterfaceTexture.h"
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
+#include "framework/LinkTables.h"
 
 namespace gfx = platform::gfx;
 
@@ -444,3 +445,5 @@ bool CBalloonMng::MakeTexture(const WordBalloonT& b, BalloonTexture& out) {
     out.texture = texture;
     return true;
 }
+
+CLIENT_LINK_TABLE(BalloonNpcLinks, BalloonNpcs(), deliver, state);

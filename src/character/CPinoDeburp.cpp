@@ -18,6 +18,7 @@
 #include "ui/InterfaceTexture.h"
 #include "ui/UiServices.h"
 #include "world/map/MapNumbers.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -367,3 +368,6 @@ void CPinoDeburp::ReportZoneState(uint32_t flags) {
     }
     zoneSubState_ = sub;
 }
+
+CLIENT_LINK_TABLE(StripLinks, TheStripLinks(), npcDebuff, addBuffSlot, removeBuffSlot,
+                  clearBuffSlots, send, screenWidth, text);

@@ -17,6 +17,7 @@
 #include "net/CharParser.h"
 #include "world/map/CMapMng.h"
 #include "world/map/MapNumbers.h"
+#include "framework/LinkTables.h"
 
 namespace gfx = platform::gfx;
 
@@ -635,3 +636,5 @@ void InstallCharacterLinks() {
     SetAppearanceClassQuery(&AppearanceClass);
     InstallCameraTerrainClip();
 }
+
+CLIENT_LINK_TABLE(OwnPetHooks, TheOwnPetHooks(), setWarpFlag, stateValue, ownerStruck);

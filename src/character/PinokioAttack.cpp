@@ -18,6 +18,7 @@
 #include "net/CharParser.h"
 #include "net/CharParserLinks.h"
 #include "world/map/MapNumbers.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -541,3 +542,9 @@ bool Pinokio::SendSkillTargetRequest(int32_t kind, int32_t skill, int32_t target
 bool Pinokio::RequestSkillTarget(int32_t kind, int32_t skill) {
     return SendSkillTargetRequest(kind, skill, SelectedTargetId());
 }
+
+CLIENT_LINK_TABLE(PinokioFightLinks, PinokioFight(), findTechnique, quickSlot, pressQuickSlot,
+                  skillRepeat, ammunitionItem, specialCheckItem, npcNumber, startSkillCoolTime,
+                  sendSkillUse225, ownLevel, ownJob, ownJobSkillIndex, bowRangeBonus,
+                  isPartyMember, warWindowMode, setDropBlock, launchProjectile, startSkillEffect,
+                  skillHitEffect);

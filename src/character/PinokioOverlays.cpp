@@ -20,6 +20,7 @@
 #include "platform/base/Clock.h"
 #include "ui/InterWindow.h"
 #include "ui/InterfaceTexture.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -373,3 +374,8 @@ void Pinokio::PlayIdleVoice() {
                   static_cast<int>(m_action.skill));
     PlaySound(path, nullptr);
 }
+
+CLIENT_LINK_TABLE(PinokioAroundLinks, PinokioAround(), debuffIcon, loadPicture, knowsSkill,
+                  partyGaugeDamage, regionAt, playAreaMusic, stopAreaMusic, musicPlayerButton,
+                  createEffect, figureEffect, ownEquipment, playSound, playMusic, stopMusic,
+                  makeBanner, screenWidth, screenHeight);

@@ -24,6 +24,7 @@
 #include "world/map/MapNumbers.h"
 #include "world/octree/COctree.h"
 #include "world/terrain/CTerrain.h"
+#include "framework/LinkTables.h"
 
 namespace gfx = platform::gfx;
 
@@ -600,3 +601,10 @@ void Pinokio::Draw(int pass) {
     if (WantsNamePlate())
         DrawNamePlate();
 }
+
+CLIENT_LINK_TABLE(PinokioWindowLinks, PinokioWindows(), mainHudButton, autoPlayButton,
+                  autoRebirthRunning, showDeathWindow, showPremiumRebirth, weddingFlag,
+                  ceremonyActor, ceremonyPartner, setWarFilter, resetWarFilter, closeStoreWindows,
+                  visitShop, resendGameOptions, setChatInputText, miniMapPosition, systemLine,
+                  craftQueueContinue, craftCloseOrCancel, autoPlayPassesPickFilter,
+                  autoPlayIsHomeInRadius, autoPlayHomeWalk, updateTrace);

@@ -15,6 +15,7 @@
 #include "world/region/CMobRegionMng.h"
 #include "world/terrain/CTerrain.h"
 #include "world/terrain/TerrainBridge.h"
+#include "framework/LinkTables.h"
 
 namespace gfx = platform::gfx;
 
@@ -335,3 +336,5 @@ void CSpecialZoneEff::DrawZone(int kind, int32_t s, gfx::D3DXMATRIX world) {
         }
     }
 }
+
+CLIENT_LINK_TABLE(ZoneMarkerLinkSet, ZoneMarkerLinks(), zoneState, zoneMatrix);

@@ -15,6 +15,7 @@
 #include "npc/NpcLinks.h"
 #include "npc/NpcOverlays.h"
 #include "world/map/MapNumbers.h"
+#include "framework/LinkTables.h"
 
 namespace gfx = platform::gfx;
 
@@ -213,3 +214,6 @@ void GetCloneSpawnPoint(int32_t map, int index, uint32_t r1, uint32_t r2, float&
     z = static_cast<float>(kSignZ[q] * zOffset + 2 * static_cast<int32_t>(r2 % spread) -
                            static_cast<int32_t>(spread));
 }
+
+CLIENT_LINK_TABLE(NpcDoorLinks, NpcDoors(), openGate, registerDungeonDoor, dungeonDoorOpened,
+                  renderToTexture);

@@ -23,6 +23,7 @@
 #include "net/CLSock.h"
 #include "net/CharParserLinks.h"
 #include "npc/NpcLinks.h"
+#include "framework/LinkTables.h"
 
 namespace gfx = platform::gfx;
 using namespace grounditem;
@@ -328,3 +329,5 @@ intptr_t ItemObject::OnMessage(int kind, intptr_t param, intptr_t) {
             return 1;
     }
 }
+
+CLIENT_LINK_TABLE(GroundItemLinks, GroundItems(), ownGuildRank, fireWatermelon, send);

@@ -33,6 +33,7 @@
 #include "npc/NpcStates.h"
 #include "character/MotionNames.h"
 #include "world/map/MapNumbers.h"
+#include "framework/LinkTables.h"
 
 namespace gfx = platform::gfx;
 
@@ -765,3 +766,10 @@ intptr_t NPC1::OnMessage(int kind, intptr_t param, intptr_t extra) {
             return 1;
     }
 }
+
+CLIENT_LINK_TABLE(NpcEffectLinks, NpcEffects(), effectsOn, fireBall, hitMark, skillHit,
+                  createAttached, drawAttached, teamMark, stateEffect, releaseAttached, cloneOrb,
+                  drawOrb, releaseOrb, orbsAbsorbed, orbRandom, limbTrail, hairStrip, createArea,
+                  placeArea, releaseArea, followParticle, captainMark, specialModel);
+CLIENT_LINK_TABLE(NpcInterfaceLinks, NpcInterface(), managerMessage, addSysMessage, warNotice,
+                  startTimer, stopTimer, questMark, addWarMarker, removeWarMarker, balloonEvent);

@@ -21,6 +21,7 @@
 #include "platform/gfx/Device.h"
 #include "ui/InterfaceTexture.h"
 #include "ui/UiDraw.h"
+#include "framework/LinkTables.h"
 
 namespace gfx = platform::gfx;
 
@@ -637,3 +638,6 @@ void NPC1::DrawCancelIcons(float x, float y0, float z) {
         p.Sprite(static_cast<int>(x - 19), static_cast<int>(y), z, shown2[0], kWhite);
     }
 }
+
+CLIENT_LINK_TABLE(NpcOverlayLinks, NpcOverlays(), debuffIcon, markTexture, speechColour,
+                  drawQuestMark, now);

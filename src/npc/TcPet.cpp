@@ -30,6 +30,7 @@
 #include "npc/PetStates.h"
 #include "platform/base/Clock.h"
 #include "world/map/MapNumbers.h"
+#include "framework/LinkTables.h"
 
 namespace gfx = platform::gfx;
 
@@ -750,3 +751,6 @@ void TcPet::Draw() {
     if (values.command != PetCmd::kRidden)
         DrawNameLabel();
 }
+
+CLIENT_LINK_TABLE(PetLinks, ThePetLinks(), send, quickSlotPending, resetPetWindows,
+                  clearQuickSlotValues, buffEffect, attackEffect, hidePetGauge, ownerAttribute);

@@ -14,6 +14,7 @@
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
+#include "framework/LinkTables.h"
 
 const char* const kGuideLinkFile = "GuideLinkList.cfg";
 
@@ -276,3 +277,5 @@ intptr_t CTextLinker::OnMessage(int kind, intptr_t param, intptr_t) {
     }
     return 1;
 }
+
+CLIENT_LINK_TABLE(TextLinkLinkSet, TextLinkLinks(), openPage);

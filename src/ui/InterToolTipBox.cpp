@@ -13,6 +13,7 @@
 #include "ui/InterfaceLinks.h"
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -218,3 +219,6 @@ intptr_t InterToolTipBox::OnMessage(int kind, intptr_t param, intptr_t extra) {
     }
     return 1;
 }
+
+CLIENT_LINK_TABLE(ToolTipBoxLinkSet, ToolTipBoxLinks(), insertTimedSlot, removeTimedSlot,
+                  flashMallOpen);

@@ -15,6 +15,7 @@
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -573,3 +574,6 @@ intptr_t NoticePopup::OnMessage(int kind, intptr_t param, intptr_t) {
     }
     return 1;
 }
+
+CLIENT_LINK_TABLE(NoticeLinkSet, NoticeLinks(), addMessageUnit, ceremonyMode, messageListTop,
+                  messageListY);

@@ -6,6 +6,7 @@
 #include "platform/base/Clock.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowMessages.h"
+#include "framework/LinkTables.h"
 
 PlayTimeNotice::PlayTimeNotice(int32_t h, int32_t m, int32_t s, const char* t, int32_t kind)
     : hours(h), minutes(m), seconds(s), displayKind(kind) {
@@ -85,3 +86,6 @@ void PlayTimeLimitTimer::Update() {
         if (n.hours == h && n.minutes == m && n.seconds == s)
             ShowNotice(n.text, n.displayKind);
 }
+
+CLIENT_LINK_TABLE(PlayTimeLimitLinks, PlayTimeLinks(), interfaceExists, noticeLine, chatLine,
+                  closeGame);

@@ -3,9 +3,19 @@
 // command hand-over and every link of SlashCommandLinks whose owner exists.
 #include "windows/SlashCommandsInstall.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 #include "character/Pinokio.h"
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
+#include "windows/items/BagList.h"
+#include "windows/slots/ItemClass.h"
+#include "windows/slots/ListCtrl.h"
+#include "windows/social/GuildRecord.h"
+#include "windows/social/InterMunpa.h"
+#include "windows/social/InterWarp.h"
 #include "windows/chat/InterChat.h"
 #include "windows/chat/SlashCommands.h"
 #include "windows/manager/CharacterInfo.h"
@@ -32,6 +42,10 @@ intptr_t Ask(S slot, Q query, intptr_t arg = 0) {
     return g_pIFManager ? g_pIFManager->Query(slot, query, arg) : 0;
 }
 
+ItemClass* BagItem(int slot) {
+    return BagList ? dynamic_cast<ItemClass*>(BagList->At(slot)) : nullptr;
+}
+
 }  // namespace
 
 void InstallSlashCommands() {
@@ -41,6 +55,31 @@ void InstallSlashCommands() {
     };
     SlashCommandLinkSet& l = SlashCommandLinks();
     l.ownExists = [] { return FindObjectById(OwnObjectId()) != nullptr; };
+    // The chat's guild-warp command: the warp item in the bag, and the warp window opened for a
+    // member of the own guild as the guild window lists them.
+    l.guildWarpItemSlot = [] {
+        for (int s = 0; BagList && s < BagList->slotCount; ++s)
+            if (ItemClass* item = BagItem(s); item && item->itemId == kGuildWarpItem)
+                return s;
+        return -1;
+    };
+    l.openGuildWarp = [](int slot, const char* name) {
+        auto* guild = WindowOf<InterMunpa>(S::kInterMunpa);
+        ItemClass* item = BagItem(slot);
+        auto* warp = WindowOf<InterWarpToGuild>(S::kInterWarpToGuild);
+        if (!guild || !item || !warp || !name || !name[0])
+            return false;
+        const GuildInfoBlock* info = guild->GetGuildInfo();
+        const auto member = std::find_if(
+            std::begin(info->members), std::end(info->members), [name](const GuildMemberEntry& m) {
+                return m.name[0] && std::strncmp(m.name, name, kGuildNameField) == 0;
+            });
+        if (member == std::end(info->members))
+            return false;
+        warp->Open(BagList->listId, slot, static_cast<uint32_t>(item->itemId),
+                   static_cast<uint32_t>(item->itemId >> 32), name);
+        return true;
+    };
     l.guild = [] {
         SlashGuild g;
         g.id = OwnCharacterInfo().guildId;

@@ -578,128 +578,8 @@ TEST_F(CompositionRoot, UiHooksAreAllFilledOrReal) {
                         });
 }
 
-#define MEMBER(table, m, seam)                   \
-    LinkMember {                                 \
-#m, static_cast < bool>((table).m), seam \
-    }
-
-TEST_F(CompositionRoot, SceneLinksAreFilledOrNamedSeams) {
-    const SceneLinkSet& l = SceneLinks();
-    CheckLinks("SceneLinks", {
-                                 MEMBER(l, createLoginWindow, nullptr),
-                                 MEMBER(l, createSelectWindow, nullptr),
-                                 MEMBER(l, createCreateWindow, nullptr),
-                                 MEMBER(l, createServerMergeWindow, nullptr),
-                                 MEMBER(l, setLoginWindow, nullptr),
-                                 MEMBER(l, showLoginNotice, nullptr),
-                                 MEMBER(l, releaseInterScene, nullptr),
-                                 MEMBER(l, selectedCharacterSlot, nullptr),
-                                 MEMBER(l, selectedCharacterName, nullptr),
-                                 MEMBER(l, setSelectedCharacterIndex, nullptr),
-                                 MEMBER(l, slotMapNumber, nullptr),
-                                 MEMBER(l, setSlotMapNumber, nullptr),
-                                 MEMBER(l, clearInterfaceEntryFlag, nullptr),
-                                 MEMBER(l, createWindowManager, nullptr),
-                                 MEMBER(l, modelManagerExists, nullptr),
-                                 MEMBER(l, createModelManager, nullptr),
-                                 MEMBER(l, deleteWeather, nullptr),
-                                 MEMBER(l, createMapManager, nullptr),
-                                 MEMBER(l, setMapNumber, nullptr),
-                                 MEMBER(l, setCurrentTerrain, "not a seam: the world finds its terrain in the object table, no pointer is kept"),
-                                 MEMBER(l, effectManagerExists, nullptr),
-                                 MEMBER(l, createEffectManager, nullptr),
-                                 MEMBER(l, interfaceManagerExists, nullptr),
-                                 MEMBER(l, createInterfaceManager, nullptr),
-                                 MEMBER(l, resetQuestSteps, nullptr),
-                                 MEMBER(l, createInstanceDungeon, nullptr),
-                             });
-}
-
-TEST_F(CompositionRoot, LoginScreenLinksAreNamedSeams) {
-    const PregameSceneLinkSet& scene = PregameSceneLinks();
-    CheckLinks("PregameSceneLinks", {
-                                        MEMBER(scene, build, nullptr),
-                                        MEMBER(scene, exists, nullptr),
-                                        MEMBER(scene, draw, nullptr),
-                                        MEMBER(scene, release, nullptr),
-                                    });
-    const LoginManagerLinkSet& manager = LoginManagerLinks();
-    CheckLinks("LoginManagerLinks", {
-                                        MEMBER(manager, refillTexts, nullptr),
-                                        MEMBER(manager, saveUserFiles, nullptr),
-                                    });
-}
-
 TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
-    const KeyHandlerLinks& k = GetKeyHandlerLinks();
-    CheckLinks("KeyHandlerLinks", {
-                                      MEMBER(k, markWindowKeyRegistered, nullptr),
-                                      MEMBER(k, interfaceManagerExists, nullptr),
-                                      MEMBER(k, announceCapture, nullptr),
-                                  });
-    const CursorLinks& c = GetCursorLinks();
-    CheckLinks("CursorLinks", {
-                                  MEMBER(c, currentTerrain, nullptr),
-                                  MEMBER(c, petKind, nullptr),
-                                  MEMBER(c, drawIcon, nullptr),
-                                  MEMBER(c, drawImage, nullptr),
-                                  MEMBER(c, claimWindowHover, nullptr),
-                                  MEMBER(c, offerWorldHover, nullptr),
-                              });
-    const LabelPainter& p = GetLabelPainter();
-    CheckLinks("LabelPainter", {
-                                   MEMBER(p, fillRect, nullptr),
-                                   MEMBER(p, drawTexture, nullptr),
-                                   MEMBER(p, drawText, nullptr),
-                                   MEMBER(p, loadTexture, nullptr),
-                               });
-    const ImeLinks& i = GetImeLinks();
-    CheckLinks("ImeLinks", {
-                               MEMBER(i, multiLineInputFocused, nullptr),
-                               MEMBER(i, mailWriting, nullptr),
-                               MEMBER(i, invitationWriting, nullptr),
-                               MEMBER(i, parcelWindowExists, nullptr),
-                               MEMBER(i, parcelWindowShown, nullptr),
-                               MEMBER(i, premiumCharmInputOpen, nullptr),
-                               MEMBER(i, autosellPopupShown, nullptr),
-                               MEMBER(i, flashMallTakes, nullptr),
-                               MEMBER(i, interfaceManager, nullptr),
-                           });
-    const InterfaceWorldLinks& w = InterfaceWorld();
-    CheckLinks("InterfaceWorldLinks", {
-                                          MEMBER(w, currentMap, nullptr),
-                                          MEMBER(w, isMapSet4001, nullptr),
-                                          MEMBER(w, isMapSet2401, nullptr),
-                                          MEMBER(w, isMapSet21001, nullptr),
-                                          MEMBER(w, mapMode, nullptr),
-                                          MEMBER(w, sendWarpRequest, nullptr),
-                                          MEMBER(w, abilityResetMode, nullptr),
-                                          MEMBER(w, ownName, nullptr),
-                                          MEMBER(w, ownId, nullptr),
-                                          MEMBER(w, ownJob, nullptr),
-                                          MEMBER(w, selectedCharacterSlot, nullptr),
-                                          MEMBER(w, selectedCharacterName, nullptr),
-                                          MEMBER(w, guildColours, nullptr),
-                                          MEMBER(w, setGuildColours, nullptr),
-                                          MEMBER(w, setNativeImeMode, nullptr),
-                                      });
-    const GuildWindowLinks& guild = GuildWindow();
-    CheckLinks("GuildWindowLinks", {
-                                       MEMBER(guild, ownExists, nullptr),
-                                       MEMBER(guild, ownGuildId, nullptr),
-                                       MEMBER(guild, ownSide, nullptr),
-                                       MEMBER(guild, setOwnGuild, nullptr),
-                                       MEMBER(guild, setOwnMarkVersion, nullptr),
-                                       MEMBER(guild, leaveGuild, nullptr),
-                                       MEMBER(guild, shopBusy, nullptr),
-                                       MEMBER(guild, frameSeconds, nullptr),
-                                       MEMBER(guild, otherCharacterName, nullptr),
-                                   });
     const GuildWarLinks& war = GuildWarWorld();
-    CheckLinks("GuildWarLinks", {
-                                    MEMBER(war, setMapMode, nullptr),
-                                    MEMBER(war, setGateFlag, nullptr),
-                                });
     // The gate flags reach the local player's map-zone marker.
     {
         CMapZoneEff marker;
@@ -708,333 +588,13 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
         war.setGateFlag(1, 0);
         EXPECT_EQ(marker.hide[1], 0);
     }
-    const TitleWindowLinkSet& title = TitleWindowLinks();
-    CheckLinks("TitleWindowLinks", {
-                                       MEMBER(title, ownTitle, nullptr),
-                                       MEMBER(title, setOwnTitle, nullptr),
-                                       MEMBER(title, setTitleOf, nullptr),
-                                       MEMBER(title, titlesFor, nullptr),
-                                       MEMBER(title, blockingWindowOpen, nullptr),
-                                       MEMBER(title, markStateB, nullptr),
-                                       MEMBER(title, closeUp, nullptr),
-                                   });
-    const GuildFoundingLinkSet& founding = GuildFoundingLinks();
-    CheckLinks("GuildFoundingLinks", {
-                                         MEMBER(founding, suffixText, nullptr),
-                                         MEMBER(founding, openGuildWindow, nullptr),
-                                     });
-    const GuildUniformLinkSet& uniform = GuildUniformLinks();
-    CheckLinks("GuildUniformLinks", {
-                                        MEMBER(uniform, preview, nullptr),
-                                        MEMBER(uniform, dressGuild, nullptr),
-                                        MEMBER(uniform, wearOwn, nullptr),
-                                        MEMBER(uniform, restoreOwn, nullptr),
-                                    });
-    const WarpWindowLinks& warp = WarpWindow();
-    CheckLinks("WarpWindowLinks", {
-                                      MEMBER(warp, targetKind, nullptr),
-                                      MEMBER(warp, selectedPartyMember, nullptr),
-                                      MEMBER(warp, updateItem, nullptr),
-                                      MEMBER(warp, removeItem, nullptr),
-                                      MEMBER(warp, refreshQuickSlots, nullptr),
-                                  });
     // The exit dialog, the manager's messages and the record handlers.
-    const ExitDialogLinkSet& exitNet = ExitDialogLinks();
-    CheckLinks("ExitDialogLinks", {
-                                      MEMBER(exitNet, quitRequested, nullptr),
-                                      MEMBER(exitNet, setQuitRequested, nullptr),
-                                      MEMBER(exitNet, openDisconnectDialog, nullptr),
-                                      MEMBER(exitNet, interfaceManagerExists, nullptr),
-                                      MEMBER(exitNet, windowClosing, nullptr),
-                                      MEMBER(exitNet, clearInterfaceManagerPointer, nullptr),
-                                      MEMBER(exitNet, gameStartStep, nullptr),
-                                  });
-    const ItemActionLinkSet& itemAction = ItemActionLinks();
-    CheckLinks("ItemActionLinks", {MEMBER(itemAction, clearBusy, nullptr)});
-    const ExitWindowLinks& ex = ExitWindow();
-    CheckLinks("ExitWindowLinks", {
-                                      MEMBER(ex, markState, nullptr),
-                                      MEMBER(ex, petOut, nullptr),
-                                      MEMBER(ex, petCommand, nullptr),
-                                      MEMBER(ex, setPetCommand, nullptr),
-                                      MEMBER(ex, petSavedCommand, nullptr),
-                                      MEMBER(ex, setPetSavedCommand, nullptr),
-                                      MEMBER(ex, shopDealPending, nullptr),
-                                      MEMBER(ex, closeWebWindow, nullptr),
-                                      MEMBER(ex, setWorldDrawFlags, nullptr),
-                                      MEMBER(ex, setImeTarget, nullptr),
-                                      MEMBER(ex, closeLoginMessage, nullptr),
-                                      MEMBER(ex, serverMove, nullptr),
-                                  });
     // The pet's upper layers: the connection, the effects, the party window and the pet windows
     // and the quick-slot bar are linked, and the owner's ground word is the character's.
-    const PetLinks& pl = ThePetLinks();
-    CheckLinks("PetLinks", {
-                               MEMBER(pl, send, nullptr),
-                               MEMBER(pl, quickSlotPending, nullptr),
-                               MEMBER(pl, resetPetWindows, nullptr),
-                               MEMBER(pl, clearQuickSlotValues, nullptr),
-                               MEMBER(pl, buffEffect, nullptr),
-                               MEMBER(pl, attackEffect, nullptr),
-                               MEMBER(pl, hidePetGauge, nullptr),
-                               MEMBER(pl, ownerAttribute, nullptr),
-                           });
-    const OwnPetHooks& oh = TheOwnPetHooks();
-    CheckLinks("OwnPetHooks", {
-                                  MEMBER(oh, setWarpFlag, nullptr),
-                                  MEMBER(oh, stateValue, nullptr),
-                                  MEMBER(oh, ownerStruck, nullptr),
-                              });
-    const ManagerMessageLinks& mg = ManagerMessages();
-    CheckLinks("ManagerMessageLinks",
-               {
-                   MEMBER(mg, warNumber, nullptr),
-                   MEMBER(mg, optionTipVisible, nullptr),
-                   MEMBER(mg, updateOptionTips, nullptr),
-                   MEMBER(mg, setProgressFramesY, nullptr),
-                   MEMBER(mg, showQuestBoard, nullptr),
-                   MEMBER(mg, abilityReset, nullptr),
-                   MEMBER(mg, toggleMessengerList, nullptr),
-                   MEMBER(mg, restoreOptions, nullptr),
-                   MEMBER(mg, petQuickSlotKey, nullptr),
-                   MEMBER(mg, openWebPage, nullptr),
-                   MEMBER(mg, openWebMall, nullptr),
-                   MEMBER(mg, toggleMailList, nullptr),
-                   MEMBER(mg, hudAction, nullptr),
-                   MEMBER(mg, warSelection, nullptr),
-                   MEMBER(mg, warWindowState, nullptr),
-                   MEMBER(mg, requestedWarpMap, nullptr),
-                   MEMBER(mg, clearWarpRequest, nullptr),
-                   MEMBER(mg, takePendingMove, nullptr),
-                   MEMBER(mg, keyDown, "not a seam: the manager's own held-Ctrl flag answers without it"),
-                   MEMBER(mg, rebuiltMugong, nullptr),
-                   MEMBER(mg, send, nullptr),
-                   MEMBER(mg, closeClient, nullptr),
-                   MEMBER(mg, unlockConfirmWindow, nullptr),
-                   MEMBER(mg, dungeonOverlay, nullptr),
-               });
-    const NoticeLinkSet& notices = NoticeLinks();
-    CheckLinks("NoticeLinks", {
-                                  MEMBER(notices, addMessageUnit, nullptr),
-                                  MEMBER(notices, ceremonyMode, nullptr),
-                                  MEMBER(notices, messageListTop, nullptr),
-                                  MEMBER(notices, messageListY, nullptr),
-                              });
-    const TextLinkLinkSet& textLinks = TextLinkLinks();
-    CheckLinks("TextLinkLinks", {
-                                    MEMBER(textLinks, openPage, nullptr),
-                                });
-    const ToolTipBoxLinkSet& gradeBox = ToolTipBoxLinks();
-    CheckLinks("ToolTipBoxLinks",
-               {
-                   MEMBER(gradeBox, insertTimedSlot, nullptr),
-                   MEMBER(gradeBox, removeTimedSlot, nullptr),
-                   MEMBER(gradeBox, flashMallOpen, nullptr),
-               });
-    const WebPreviewLinks& tryOn = WebPreviewWorld();
-    CheckLinks("WebPreviewLinks", {
-                                      MEMBER(tryOn, ownGender, nullptr),
-                                      MEMBER(tryOn, ownClass, nullptr),
-                                      MEMBER(tryOn, itemKind, nullptr),
-                                      MEMBER(tryOn, ownLook, nullptr),
-                                      MEMBER(tryOn, model, nullptr),
-                                      MEMBER(tryOn, terrainMessage, nullptr),
-                                  });
-    const NoticeWindowLinkSet& noticeWindow = NoticeWindowLinks();
-    CheckLinks("NoticeWindowLinks", {
-                                        MEMBER(noticeWindow, npcSpeech, nullptr),
-                                    });
-    const ServerRecordLinks& sr = ServerRecords();
-    CheckLinks("ServerRecordLinks", {
-                                        MEMBER(sr, applyUserState, nullptr),
-                                        MEMBER(sr, applyStateList, nullptr),
-                                        MEMBER(sr, gaugeLayout, nullptr),
-                                        MEMBER(sr, refreshStatusInfo, nullptr),
-                                        MEMBER(sr, rebuildLook, nullptr),
-                                        MEMBER(sr, applyLook, nullptr),
-                                        MEMBER(sr, setRebirthOffer, nullptr),
-                                        MEMBER(sr, comboAcquired, nullptr),
-                                        MEMBER(sr, giveGuildAndTitles, nullptr),
-                                        MEMBER(sr, emptyTargetLists, nullptr),
-                                        MEMBER(sr, unlockActions, nullptr),
-                                    });
-    const MugongWindowLinks& mugong = MugongLinks();
-    CheckLinks("MugongWindowLinks",
-               {
-                   MEMBER(mugong, learnEffect, nullptr),
-                   MEMBER(mugong, showLearnPanel, nullptr),
-                   MEMBER(mugong, learnPanelShown, nullptr),
-                   MEMBER(mugong, refreshStatus, nullptr),
-                   MEMBER(mugong, refreshPetStatus, nullptr),
-                   MEMBER(mugong, personalShopBusy, nullptr),
-                   MEMBER(mugong, ownPetId, nullptr),
-                   MEMBER(mugong, petBag, nullptr),
-                   MEMBER(mugong, refreshDiscipleList, nullptr),
-               });
-    const DrawBoxLinkSet& drawBox = DrawBoxLinks();
-    CheckLinks("DrawBoxLinks", {
-                                   MEMBER(drawBox, unmaskBagItems, nullptr),
-                               });
-    const MiniMapWorldLinks& mm = MiniMapWorld();
-    CheckLinks("MiniMapWorldLinks", {
-                                        MEMBER(mm, terrainMapSize, nullptr),
-                                        MEMBER(mm, partyMemberIds, nullptr),
-                                        MEMBER(mm, bagHoldsItem, nullptr),
-                                        MEMBER(mm, webBarOpen, nullptr),
-                                        MEMBER(mm, flashMallOpen, nullptr),
-                                    });
-    const HudWorldLinks& hud = HudWorld();
-    CheckLinks("HudWorldLinks", {
-                                    MEMBER(hud, ownGrade, nullptr),
-                                    MEMBER(hud, sendReady, nullptr),
-                                    MEMBER(hud, ownDanState, nullptr),
-                                    MEMBER(hud, ownMusicianKind, nullptr),
-                                    MEMBER(hud, gradeAura, nullptr),
-                                    MEMBER(hud, gradeEffect, nullptr),
-                                    MEMBER(hud, npcModelHeight, nullptr),
-                                    MEMBER(hud, modelHeight, nullptr),
-                                    MEMBER(hud, overlayCovered, nullptr),
-                                    MEMBER(hud, drawQuestNotices, nullptr),
-                                });
-    const HudActionLinks& ha = HudActions();
-    CheckLinks("HudActionLinks",
-               {
-                   MEMBER(ha, playerExists, nullptr),
-                   MEMBER(ha, targetIndex, nullptr),
-                   MEMBER(ha, targetObject, nullptr),
-                   MEMBER(ha, moveState, nullptr),
-                   MEMBER(ha, stateValue, nullptr),
-                   MEMBER(ha, actionLock, nullptr),
-                   MEMBER(ha, side, nullptr),
-                   MEMBER(ha, ownLevel, nullptr),
-                   MEMBER(ha, jobGrade, nullptr),
-                   MEMBER(ha, warCode, nullptr),
-                   MEMBER(ha, warFlag, nullptr),
-                   MEMBER(ha, command60, nullptr),
-                   MEMBER(ha, startAttack, nullptr),
-                   MEMBER(ha, pickUpNearest, nullptr),
-                   MEMBER(ha, revive, nullptr),
-                   MEMBER(ha, setMoveStyle, nullptr),
-                   MEMBER(ha, setMapMode, nullptr),
-                   MEMBER(ha, regionAttribute, nullptr),
-                   MEMBER(ha, specialWarMap, nullptr),
-                   MEMBER(ha, characterNameLevel, nullptr),
-                   MEMBER(ha, putLookAroundItem, nullptr),
-                   MEMBER(ha, clearLookAround, nullptr),
-                   MEMBER(ha, bagItem, nullptr),
-                   MEMBER(ha, chatEntryBusy, nullptr),
-                   MEMBER(ha, chatBoxRect, nullptr),
-                   MEMBER(ha, pcRoomWindowRect, nullptr),
-                   MEMBER(ha, partyId, nullptr),
-                   MEMBER(ha, partyFrameShown, nullptr),
-                   MEMBER(ha, tradeFrameShown, nullptr),
-                   MEMBER(ha, shopSubWindowShown, nullptr),
-                   MEMBER(ha, abilityResetBusy, nullptr),
-                   MEMBER(ha, premiumCharmBusy, nullptr),
-                   MEMBER(ha, savedPlaces, nullptr),
-                   MEMBER(ha, guildRank, nullptr),
-                   MEMBER(ha, rememberGuildTarget, nullptr),
-                   MEMBER(ha, npcKind, nullptr),
-                   MEMBER(ha, challenge, nullptr),
-                   MEMBER(ha, factionNameStored, nullptr),
-                   MEMBER(ha, factionWarLock, nullptr),
-                   MEMBER(ha, challengeFaction, nullptr),
-                   MEMBER(ha, showForceWar, nullptr),
-                   MEMBER(ha, coupleState, nullptr),
-                   MEMBER(ha, openCouplePropose, nullptr),
-                   MEMBER(ha, toggleMacro, nullptr),
-                   MEMBER(ha, toggleMailList, nullptr),
-                   MEMBER(ha, openMessenger, nullptr),
-                   MEMBER(ha, showMyParty, nullptr),
-                   MEMBER(ha, itemRootingShown, nullptr),
-                   MEMBER(ha, openPetMenu, nullptr),
-                   MEMBER(ha, webShopExists, nullptr),
-                   MEMBER(ha, showWebShop, nullptr),
-                   MEMBER(ha, clicksBlocked, nullptr),
-                   MEMBER(ha, premiumRebirthSelected, nullptr),
-                   MEMBER(ha, clearPremiumRebirth, nullptr),
-                   MEMBER(ha, hideDye, nullptr),
-                   MEMBER(ha, serviceCode, nullptr),
-                   MEMBER(ha, startWhisper, nullptr),
-                   MEMBER(ha, writeMailTo, nullptr),
-                   MEMBER(ha, miniMapShownMap, nullptr),
-               });
-    const OptionWindowLinks& ow = OptionWindow();
-    CheckLinks("OptionWindowLinks",
-               {
-                   MEMBER(ow, serverName, nullptr),
-                   MEMBER(ow, entryMap, nullptr),
-                   MEMBER(ow, changeScreenMode, nullptr),
-                   MEMBER(ow, availableResolutions, nullptr),
-                   MEMBER(ow, applyGlow, nullptr),
-                   MEMBER(ow, setVolume, nullptr),
-                   MEMBER(ow, soundUpdate, nullptr),
-                   MEMBER(ow, stopMusic, nullptr),
-                   MEMBER(ow, jukeboxVolume, nullptr),
-                   MEMBER(ow, jukeboxOpen, nullptr),
-                   MEMBER(ow, jukeboxMapMusic, nullptr),
-                   MEMBER(ow, clearMapMode, nullptr),
-                   MEMBER(ow, applyViewDistance, nullptr),
-                   MEMBER(ow, setSpecialAppearance, nullptr),
-                   MEMBER(ow, wearSpecialAppearance, nullptr),
-                   MEMBER(ow, messengerQuit, nullptr),
-                   MEMBER(ow, openWebPage, nullptr),
-                   MEMBER(ow, webViewShown, nullptr),
-                   MEMBER(ow, abilityResetShown, nullptr),
-                   MEMBER(ow, statusListIndex, nullptr),
-                   MEMBER(ow, closeHairdressing, nullptr),
-                   MEMBER(ow, closePetLook, nullptr),
-                   MEMBER(ow, optionsPath, nullptr),
-               });
-    const LooksWorldLinks& lw = LooksWorld();
-    CheckLinks("LooksWorldLinks",
-               {
-                   MEMBER(lw, own, nullptr),
-                   MEMBER(lw, player, nullptr),
-                   MEMBER(lw, readEntry, nullptr),
-                   MEMBER(lw, writeEntry, nullptr),
-                   MEMBER(lw, camera, nullptr),
-                   MEMBER(lw, renameOwn, nullptr),
-                   MEMBER(lw, ownPet, nullptr),
-                   MEMBER(lw, rebuildPet, nullptr),
-                   MEMBER(lw, petCamera, nullptr),
-                   MEMBER(lw, cameraReturn, nullptr),
-                   MEMBER(lw, petRecordLook, nullptr),
-                   MEMBER(lw, costumeHidesHair, nullptr),
-               });
-    const EscapeWindowLinks& ew = EscapeWindow();
-    CheckLinks("EscapeWindowLinks",
-               {
-                   MEMBER(ew, thirtySecondEscape, nullptr),
-                   MEMBER(ew, hideDye, nullptr),
-               });
-    const InterfaceShellLink& s = InterfaceShell();
-    CheckLinks("InterfaceShellLink", {MEMBER(s, releaseDeviceObjects, nullptr),
-                                      MEMBER(s, refreshResolutions, nullptr),
-                                      MEMBER(s, messengerNotify, nullptr)});
-    const MessengerWorldLinks& msn = MessengerWorld();
-    CheckLinks("MessengerWorldLinks", {
-                                          MEMBER(msn, now, nullptr),
-                                          MEMBER(msn, ownLevel, nullptr),
-                                          MEMBER(msn, ownName, nullptr),
-                                          MEMBER(msn, serverName, nullptr),
-                                          MEMBER(msn, currentMap, nullptr),
-                                          MEMBER(msn, targetPlayerName, nullptr),
-                                          MEMBER(msn, chatInputFocus, nullptr),
-                                          MEMBER(msn, sysMessage, nullptr),
-                                          MEMBER(msn, chatLine, nullptr),
-                                          MEMBER(msn, openWebPage, nullptr),
-                                          MEMBER(msn, openMailList, nullptr),
-                                      });
     EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterMail).build);
     EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterMail).warp);
     EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterMail).closeAll);
     const MailWindowLinks& mail = MailWindow();
-    CheckLinks("MailWindowLinks", {
-                                      MEMBER(mail, today, nullptr),
-                                      MEMBER(mail, npcServiceBusy, nullptr),
-                                      MEMBER(mail, chatInputFocus, nullptr),
-                                  });
     // The write box is refused while an NPC's talk holds the interaction lock.
     const int32_t lock = InteractionLock;
     InteractionLock = 1;
@@ -1042,13 +602,6 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
     InteractionLock = 0;
     EXPECT_FALSE(mail.npcServiceBusy());
     InteractionLock = lock;
-    const MapShellLinkSet& m = MapShellLinks();
-    CheckLinks("MapShellLinks", {MEMBER(m, fogColour, nullptr), MEMBER(m, applyViewDistance, nullptr)});
-    const WeatherLinkSet& weather = WeatherLinks();
-    CheckLinks("WeatherLinks", {
-                                   MEMBER(weather, ensureController, nullptr),
-                                   MEMBER(weather, setWeather, nullptr),
-                               });
     CheckLinks("ShadowLinks",
                {
                    {"character part", ShadowCharacterPart() != nullptr, nullptr},
@@ -1351,16 +904,6 @@ TEST_F(CompositionRoot, TheManagerBuildsTheMessengerClientFirst) {
 
 // The HUD's lists are the slot controls' grids: the HUD asks the link the slot controls fill.
 TEST_F(CompositionRoot, TheHudsListsAreSlotGrids) {
-    const HudSlotGridLinkSet& grids = HudSlotGrids();
-    CheckLinks("HudSlotGridLinks", {
-                                       MEMBER(grids, makeGrid, nullptr),
-                                       MEMBER(grids, relayout, nullptr),
-                                   });
-    const SlotGridLinkSet& world = SlotGridLinks();
-    CheckLinks("SlotGridLinks", {
-                                    MEMBER(world, ownPet, nullptr),
-                                    MEMBER(world, companion, nullptr),
-                                });
     auto manager = std::make_unique<IFManager>();
     auto* hud = dynamic_cast<InterMAIN*>(manager->Window(InterfaceWindowSlot::kInterMAIN));
     ASSERT_NE(hud, nullptr);
@@ -1419,36 +962,7 @@ TEST_F(CompositionRoot, TheInterfaceManagerBuildsTheNoticeWindowAndTheClock) {
 // The web window is built with the manager and keeps the mall window; the mall reads the game
 // through its links, and the present asks the interface's browser windows.
 TEST_F(CompositionRoot, TheWebWindowHoldsTheMallAndItsLinksAreFilledOrNamedSeams) {
-    const WebMallLinks& m = WebMall();
-    CheckLinks("WebMallLinks", {
-                                   MEMBER(m, serverId, nullptr),
-                                   MEMBER(m, serverAddress, nullptr),
-                                   MEMBER(m, accountId, nullptr),
-                                   MEMBER(m, memberCode, nullptr),
-                                   MEMBER(m, ownName, nullptr),
-                                   MEMBER(m, ownLevel, nullptr),
-                                   MEMBER(m, ownSide, nullptr),
-                                   MEMBER(m, premiumMark, nullptr),
-                                   MEMBER(m, pcRoomBenefit, nullptr),
-                                   MEMBER(m, emptyBagSlots, nullptr),
-                                   MEMBER(m, buffIcons, nullptr),
-                                   MEMBER(m, send, nullptr),
-                                   MEMBER(m, chatInputFocus, nullptr),
-                                   MEMBER(m, closeOptionsAndInventory, nullptr),
-                                   MEMBER(m, clickWebWindow, nullptr),
-                                   MEMBER(m, openShopPage, nullptr),
-                                   MEMBER(m, drawOverMovie, nullptr),
-                                   MEMBER(m, previewShown, nullptr),
-                                   MEMBER(m, setWebViewOpen, nullptr),
-                                   MEMBER(m, restoreCursor, nullptr),
-                               });
     const BrowserShellLink& b = BrowserShell();
-    CheckLinks("BrowserShellLink", {
-                                       MEMBER(b, coveredRects, nullptr),
-                                       MEMBER(b, applyPendingMoves, nullptr),
-                                       MEMBER(b, webWindowAttached, nullptr),
-                                       MEMBER(b, navigations, nullptr),
-                                   });
     EXPECT_EQ(b.navigations, &BrowserNavigations());
     EXPECT_TRUE(BrowserShell().coveredRects().empty()) << "no browser window covers the frame";
     auto manager = std::make_unique<IFManager>();
@@ -1527,75 +1041,8 @@ TEST_F(CompositionRoot, MapLoadingLinksAreFilledOrNamedSeams) {
     }
 }
 
-// What the characters ask of the windows above them.
-TEST_F(CompositionRoot, CharacterWindowLinksAreFilledOrNamedSeams) {
-    const PinokioWindowLinks& w = PinokioWindows();
-    CheckLinks("PinokioWindowLinks",
-               {
-                   MEMBER(w, mainHudButton, nullptr),
-                   MEMBER(w, showDeathWindow, nullptr),
-                   MEMBER(w, showPremiumRebirth, nullptr),
-                   MEMBER(w, autoPlayButton, nullptr),
-                   MEMBER(w, autoRebirthRunning, nullptr),
-                   MEMBER(w, autoPlayPassesPickFilter, nullptr),
-                   MEMBER(w, autoPlayIsHomeInRadius, nullptr),
-                   MEMBER(w, autoPlayHomeWalk, nullptr),
-                   MEMBER(w, weddingFlag, nullptr),
-                   MEMBER(w, ceremonyActor, nullptr),
-                   MEMBER(w, ceremonyPartner, nullptr),
-                   MEMBER(w, setWarFilter, nullptr),
-                   MEMBER(w, resetWarFilter, nullptr),
-                   MEMBER(w, closeStoreWindows, nullptr),
-                   MEMBER(w, visitShop, nullptr),
-                   MEMBER(w, resendGameOptions, nullptr),
-                   MEMBER(w, setChatInputText, nullptr),
-                   MEMBER(w, miniMapPosition, "not a seam: nothing calls it"),
-                   MEMBER(w, systemLine, nullptr),
-                   MEMBER(w, updateTrace, "not a seam: the per-frame step trace is for tests; the client runs without it"),
-               });
-}
-
 // What the characters show and play beside their models, the debuff strip and the balloons.
 TEST_F(CompositionRoot, AroundTheCharacterLinksAreFilledOrNamedSeams) {
-    const PinokioAroundLinks& a = PinokioAround();
-    CheckLinks("PinokioAroundLinks",
-               {
-                   MEMBER(a, debuffIcon, nullptr),
-                   MEMBER(a, loadPicture, nullptr),
-                   MEMBER(a, knowsSkill, nullptr),
-                   MEMBER(a, partyGaugeDamage, nullptr),
-                   MEMBER(a, regionAt, nullptr),
-                   MEMBER(a, playAreaMusic, nullptr),
-                   MEMBER(a, stopAreaMusic, nullptr),
-                   MEMBER(a, musicPlayerButton, nullptr),
-                   MEMBER(a, createEffect, nullptr),
-                   MEMBER(a, figureEffect, nullptr),
-                   MEMBER(a, ownEquipment, nullptr),
-                   MEMBER(a, playSound, nullptr),
-                   MEMBER(a, playMusic, nullptr),
-                   MEMBER(a, stopMusic, nullptr),
-                   MEMBER(a, makeBanner, nullptr),
-                   MEMBER(a, screenWidth, nullptr),
-                   MEMBER(a, screenHeight, nullptr),
-               });
-    const StripLinks& s = TheStripLinks();
-    CheckLinks("StripLinks",
-               {
-                   MEMBER(s, npcDebuff, nullptr),
-                   MEMBER(s, addBuffSlot, nullptr),
-                   MEMBER(s, removeBuffSlot, nullptr),
-                   MEMBER(s, clearBuffSlots, nullptr),
-                   // The defaults are the real ones: the game connection, the shell's screen
-                   // width and the main text table.
-                   MEMBER(s, send, "not a seam: the default is the game connection"),
-                   MEMBER(s, screenWidth, "not a seam: the default is the shell's screen width"),
-                   MEMBER(s, text, "not a seam: the default is the main text table"),
-               });
-    const BalloonNpcLinks& b = BalloonNpcs();
-    CheckLinks("BalloonNpcLinks", {
-                                      MEMBER(b, deliver, nullptr),
-                                      MEMBER(b, state, nullptr),
-                                  });
     ASSERT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kCPinoDeburp).build);
     auto manager = std::make_unique<IFManager>();
     EXPECT_NE(dynamic_cast<CPinoDeburp*>(manager->Window(InterfaceWindowSlot::kCPinoDeburp)),
@@ -1673,13 +1120,6 @@ TEST_F(CompositionRoot, ASpeechBalloonReachesItsNpcWhichFreesItWhenItGoes) {
     d3d->Release();
 }
 
-// The shell's shutdown empties the effect registry through the effect layer's own link.
-TEST_F(CompositionRoot, TheEffectLayersShellLinkIsFilled) {
-    const EffectShellLinkSet& e = EffectShellLinks();
-    CheckLinks("EffectShellLinks", {MEMBER(e, releaseEffectResources, nullptr),
-                                    MEMBER(e, returnWorldEffectResources, nullptr)});
-}
-
 // The world entry makes the effect manager and installs it for the characters, the framework
 // and the packet parser; its deletion takes it out of all three. The parser's other effect calls
 // wait for the effect classes still to come.
@@ -1750,35 +1190,6 @@ TEST_F(CompositionRoot, TheComboTableIsANamedSeam) {
         EXPECT_EQ(row[0], 0) << "filled now: move it out of the seams (skill windows)";
 }
 
-// The skill-start effect is the character effects' own (InstallCharacterEffectLinks); the arrows of
-// ranged hits are the NPC layer's (InstallProjectiles); a struck character's skill effects the
-// effect layer's (InstallEffect).
-TEST_F(CompositionRoot, CharacterFightLinksAreFilledOrNamedSeams) {
-    const PinokioFightLinks& f = PinokioFight();
-    CheckLinks("PinokioFightLinks",
-               {
-                   MEMBER(f, findTechnique, nullptr),
-                   MEMBER(f, startSkillCoolTime, nullptr),
-                   MEMBER(f, ownLevel, nullptr),
-                   MEMBER(f, quickSlot, nullptr),
-                   MEMBER(f, pressQuickSlot, nullptr),
-                   MEMBER(f, skillRepeat, nullptr),
-                   MEMBER(f, ammunitionItem, nullptr),
-                   MEMBER(f, specialCheckItem, nullptr),
-                   MEMBER(f, npcNumber, nullptr),
-                   MEMBER(f, sendSkillUse225, nullptr),
-                   MEMBER(f, ownJob, nullptr),
-                   MEMBER(f, ownJobSkillIndex, nullptr),
-                   MEMBER(f, bowRangeBonus, "not a seam: no record the client receives carries a bow-range bonus, so none is added to the bow's 60"),
-                   MEMBER(f, isPartyMember, nullptr),
-                   MEMBER(f, warWindowMode, nullptr),
-                   MEMBER(f, setDropBlock, nullptr),
-                   MEMBER(f, launchProjectile, nullptr),
-                   MEMBER(f, startSkillEffect, nullptr),
-                   MEMBER(f, skillHitEffect, nullptr),
-               });
-}
-
 // The party window's view of the windows and the world around it, and the HUD's links to the
 // party windows: the party charm waits for the inventory.
 TEST_F(CompositionRoot, PartyLinksAreFilledOrNamedSeams) {
@@ -1786,28 +1197,6 @@ TEST_F(CompositionRoot, PartyLinksAreFilledOrNamedSeams) {
     EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterParty).query);
     EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterParty).closeAll);
     EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterItemRooting).build);
-    const PartyWindowLinkSet& p = PartyWindowLinks();
-    CheckLinks("PartyWindowLinks", {
-                                       MEMBER(p, myParty, nullptr),
-                                       MEMBER(p, setLootName, nullptr),
-                                       MEMBER(p, premiumCharmOpen, nullptr),
-                                       MEMBER(p, shopBusy, nullptr),
-                                       MEMBER(p, partyCharmOn, nullptr),
-                                       MEMBER(p, voice, nullptr),
-                                       MEMBER(p, pickedTarget, nullptr),
-                                       MEMBER(p, otherSide, nullptr),
-                                       MEMBER(p, exitPending, nullptr),
-                                       MEMBER(p, broadcastLeft, nullptr),
-                                       MEMBER(p, memberHasPet, nullptr),
-                                       MEMBER(p, ownJob, nullptr),
-                                   });
-    const PartyHudLinkSet& h = PartyHudLinks();
-    CheckLinks("PartyHudLinks", {
-                                    MEMBER(h, buildMyParty, nullptr),
-                                    MEMBER(h, sharingRule, nullptr),
-                                    MEMBER(h, setSharingRule, nullptr),
-                                    MEMBER(h, selectRuleBox, nullptr),
-                                });
 }
 
 // The character parser's sharing-rule answer (6434) reaches the party: its stored mode is the
@@ -1827,239 +1216,13 @@ TEST_F(CompositionRoot, TheSharingRuleAnswerReachesThePartyAndItsPanel) {
     ResetPartyState();
 }
 
-// A feature window that registers its frame with the key-handler registry marks the frame, so
-// that the frame's controls take keys only while it is the active window.
-// The inventory's calls into windows that come later.
-TEST_F(CompositionRoot, InventoryLinksAreNamedSeams) {
-    const InventoryWindowLinkSet& v = InventoryWindowLinks();
-    CheckLinks("InventoryWindowLinks",
-               {
-                   MEMBER(v, loadPetSlotFile, nullptr),
-                   MEMBER(v, refreshPetSlots, nullptr),
-                   MEMBER(v, pushItemProgress, nullptr),
-                   MEMBER(v, setTicketData, nullptr),
-                   MEMBER(v, durabilityWarning, nullptr),
-                   MEMBER(v, charmUsedUp, nullptr),
-               });
-}
-
-// The pet quick-slot bar's hand-offs and the pet menu's call into the bar are all filled.
-TEST_F(CompositionRoot, PetQuickslotLinksAreFilled) {
-    const PetQuickslotLinkSet& b = PetQuickslotLinks();
-    CheckLinks("PetQuickslotLinks", {
-                                        MEMBER(b, ownPet, nullptr),
-                                        MEMBER(b, requestSummon, nullptr),
-                                        MEMBER(b, shopBusy, nullptr),
-                                        MEMBER(b, petList, nullptr),
-                                        MEMBER(b, petSpeed, nullptr),
-                                    });
-    const PetMenuLinkSet& m = PetMenuLinks();
-    CheckLinks("PetMenuLinks", {MEMBER(m, toggleQuickSlots, nullptr)});
-}
-
-// The enhancement windows' calls into the premium cash-item window, and its own calls into the
-// windows it serves and the character it revives.
-TEST_F(CompositionRoot, PremiumCashItemLinksAreFilledOrNamedSeams) {
-    const PremiumCashLinkSet& c = PremiumCashLinks();
-    CheckLinks("PremiumCashLinks",
-               {
-                   MEMBER(c, npcEnchant.setIcon, nullptr),
-                   MEMBER(c, npcEnchant.request, nullptr),
-                   MEMBER(c, npcAging.setIcon, nullptr),
-                   MEMBER(c, npcAging.request, nullptr),
-                   MEMBER(c, attribute.setIcon, nullptr),
-                   MEMBER(c, attribute.request, nullptr),
-                   MEMBER(c, petEnchant.setIcon, nullptr),
-                   MEMBER(c, petEnchant.request, nullptr),
-                   MEMBER(c, petYongmuldan.setIcon, nullptr),
-                   MEMBER(c, petYongmuldan.request, nullptr),
-                   MEMBER(c, aging.setIcon, nullptr),
-                   MEMBER(c, aging.request, nullptr),
-                   MEMBER(c, closeNpcBox, nullptr),
-                   MEMBER(c, setRebirthChosen, nullptr),
-                   MEMBER(c, clearOwnRebirthState, nullptr),
-                   MEMBER(c, autoPlayCashResult, nullptr),
-                   MEMBER(c, autoRebirthOn, nullptr),
-                   MEMBER(c, pcRoomBenefit, nullptr),
-                   MEMBER(c, buffGrade, nullptr),
-                   MEMBER(c, buffGrade2, nullptr),
-               });
-}
-
-TEST_F(CompositionRoot, EnhancePremiumLinksAreFilled) {
-    const enhance::PremiumLinkSet& v = enhance::PremiumLinks();
-    CheckLinks("enhance::PremiumLinks",
-               {
-                   MEMBER(v, offerActive, nullptr),
-                   MEMBER(v, setOfferActive, nullptr),
-                   MEMBER(v, busy, nullptr),
-                   MEMBER(v, offerFramesShown, nullptr),
-                   MEMBER(v, setKind, nullptr),
-                   MEMBER(v, tryShowOffer, nullptr),
-                   MEMBER(v, showRebirthOffer, nullptr),
-               });
-}
-
-// The item results, time limits and pet summon reach windows that come later.
-TEST_F(CompositionRoot, ItemResultLinksAreNamedSeams) {
-    const ItemResultLinkSet& v = ItemResultLinks();
-    CheckLinks("ItemResultLinks",
-               {
-                   MEMBER(v, addMail, nullptr),
-                   MEMBER(v, npcUnlockShown, nullptr),
-                   MEMBER(v, showNpcUnlock, nullptr),
-                   MEMBER(v, addMacroAction, nullptr),
-                   MEMBER(v, autoPlayCharmPageShown, nullptr),
-                   MEMBER(v, autoPlayRunning, nullptr),
-                   MEMBER(v, stopAutoPlay, nullptr),
-                   MEMBER(v, showLearnPage, nullptr),
-                   MEMBER(v, savePetSlotsAndClear, nullptr),
-                   MEMBER(v, clearPetStatus, nullptr),
-                   MEMBER(v, togglePetNaming, nullptr),
-                   MEMBER(v, petStatusCondition, nullptr),
-               });
-}
-
-// The slot objects reach the windows that hold them and the main HUD through one table; each
-// member waits for its owner.
-TEST_F(CompositionRoot, SlotHudLinksAreNamedSeams) {
-    const SlotHudLinkSet& s = SlotHudLinks();
-    CheckLinks("SlotHudLinks",
-               {
-                   MEMBER(s, equippedBySerial, nullptr),
-                   MEMBER(s, inList123BySerial, nullptr),
-                   MEMBER(s, countItemsById, nullptr),
-                   MEMBER(s, wornItems, nullptr),
-                   MEMBER(s, itemMark, nullptr),
-                   MEMBER(s, addTimedBuffEntry, nullptr),
-                   MEMBER(s, removeBuffEntries, nullptr),
-                   MEMBER(s, checkBuffItemConflict, nullptr),
-                   MEMBER(s, canUseSpecialItem, nullptr),
-                   MEMBER(s, askUseItem, nullptr),
-                   MEMBER(s, useQuickSlot, nullptr),
-                   MEMBER(s, askHudUse, nullptr),
-                   MEMBER(s, runMacroAction, nullptr),
-                   MEMBER(s, sendActionRequest, nullptr),
-                   MEMBER(s, npcShopOpen, nullptr),
-                   MEMBER(s, ownIsPartyLeader, nullptr),
-                   MEMBER(s, rankGradeThreshold, nullptr),
-                   MEMBER(s, activatedSkill, nullptr),
-               });
-}
-
-// What the item use and the slot clicks read of the own character and the world: the own
-// character's object, target and records are there; the rest waits for its owners.
-TEST_F(CompositionRoot, ItemUseLinksAreFilledOrNamedSeams) {
-    const ItemUseLinkSet& u = ItemUseLinks();
-    CheckLinks("ItemUseLinks",
-               {
-                   MEMBER(u, ownExists, nullptr),
-                   MEMBER(u, targetSlot, nullptr),
-                   MEMBER(u, petSlot, nullptr),
-                   MEMBER(u, objectIdAt, nullptr),
-                   MEMBER(u, classIdAt, nullptr),
-                   MEMBER(u, stateValue, nullptr),
-                   MEMBER(u, markState, nullptr),
-                   MEMBER(u, tick, nullptr),
-                   MEMBER(u, playerRecord, nullptr),
-                   MEMBER(u, selectTarget, nullptr),
-                   MEMBER(u, traceFlag, nullptr),
-                   MEMBER(u, statusCounter, nullptr),
-                   MEMBER(u, pendingAction, nullptr),
-                   MEMBER(u, setPendingAction, nullptr),
-                   MEMBER(u, tradeOpen, nullptr),
-                   MEMBER(u, cameraViewState, nullptr),
-                   MEMBER(u, buffFamily, nullptr),
-                   MEMBER(u, lastGuardedResult, nullptr),
-                   MEMBER(u, bloodBattleAllows, nullptr),
-                   MEMBER(u, npcDialogueOpen, nullptr),
-                   MEMBER(u, coupleState, nullptr),
-                   MEMBER(u, chatPendingCommand, nullptr),
-                   MEMBER(u, personalShopBusy, nullptr),
-                   MEMBER(u, abilityExchange, nullptr),
-                   MEMBER(u, sajeRequest, nullptr),
-                   MEMBER(u, warpPointRecorded, nullptr),
-               });
-}
-
 // What the couple windows ask of the character, the HUD and the windows around them.
 TEST_F(CompositionRoot, CoupleWindowLinksAreFilledOrNamedSeams) {
-    const CoupleWindowLinks& c = CoupleWindow();
-    CheckLinks("CoupleWindowLinks",
-               {
-                   MEMBER(c, ownGender, nullptr),
-                   MEMBER(c, ownClass, nullptr),
-                   MEMBER(c, activeCoupleTechnique, nullptr),
-                   MEMBER(c, targetPlayer, nullptr),
-                   MEMBER(c, quickSlots, nullptr),
-                   MEMBER(c, refreshHud, nullptr),
-                   MEMBER(c, showNotice, nullptr),
-                   MEMBER(c, saveShortcuts, nullptr),
-                   MEMBER(c, refreshStatusInfo, nullptr),
-                   MEMBER(c, camera, nullptr),
-                   MEMBER(c, closeInventory, nullptr),
-                   MEMBER(c, autoAcceptGifts, nullptr),
-               });
     // The ceremony's links into the world: the officiant's motions and the hall's door.
     EXPECT_TRUE(MarriageWorld().officiantMotion);
     EXPECT_TRUE(MarriageWorld().hallEvent);
     EXPECT_TRUE(MarriageWorld().costumeLook && MarriageWorld().ownWears &&
                 MarriageWorld().attachProp && MarriageWorld().clearProp);
-    const SajeWindowLinks& saje = SajeWindow();
-    CheckLinks("SajeWindowLinks", {MEMBER(saje, learned, nullptr)});
-}
-
-// What the HUD's buff icons, own buff states and special item uses ask of the layers around
-// them: filled where the owner exists, else named after the subsystem still to come.
-TEST_F(CompositionRoot, StatusWindowLinksAreNamedSeams) {
-    const StatusWindowLinkSet& l = StatusWindowLinks();
-    CheckLinks("StatusWindowLinks",
-               {MEMBER(l, personalShopBusy, nullptr),
-                MEMBER(l, petCount, nullptr),
-                MEMBER(l, showMugongAt, nullptr)});
-}
-
-// What the personal shop asks of the chat, the inventory, the world and the options window.
-TEST_F(CompositionRoot, PersonalShopLinksAreFilled) {
-    const PCStoreLinkSet& p = PCStoreLinks();
-    CheckLinks("PCStoreLinks", {
-                                   MEMBER(p, filterWords, nullptr),
-                                   MEMBER(p, showInventory, nullptr),
-                                   MEMBER(p, itemSound, nullptr),
-                                   MEMBER(p, playerName, nullptr),
-                                   MEMBER(p, hideOptions, nullptr),
-                                   MEMBER(p, chatFocus, nullptr),
-                               });
-}
-
-TEST_F(CompositionRoot, HudBuffLinksAreFilledOrNamedSeams) {
-    const HudBuffLinkSet& b = HudBuffLinks();
-    CheckLinks("HudBuffLinks",
-               {
-                   MEMBER(b, characterDebuffIcon, nullptr),
-                   MEMBER(b, npcDebuffIcon, nullptr),
-                   MEMBER(b, clearOwnLinkedEffect, nullptr),
-                   MEMBER(b, clearLinkedEffect, nullptr),
-                   MEMBER(b, effect20Mark, nullptr),
-                   MEMBER(b, sendMoveInPlace, nullptr),
-                   MEMBER(b, transformed, nullptr),
-                   MEMBER(b, setTransformed, nullptr),
-                   MEMBER(b, restoreOwnLook, nullptr),
-                   MEMBER(b, dressTransformed, nullptr),
-                   MEMBER(b, bodyType, nullptr),
-                   MEMBER(b, setEffectSet0, nullptr),
-                   MEMBER(b, askSpecialUse, nullptr),
-                   MEMBER(b, npcType, nullptr),
-                   MEMBER(b, startFade, nullptr),
-                   MEMBER(b, reloadWeapon, nullptr),
-                   MEMBER(b, ownWeaponItem, nullptr),
-                   MEMBER(b, ownModelLetter, nullptr),
-                   MEMBER(b, chooseMartialArt, nullptr),
-                   MEMBER(b, coupleState, nullptr),
-                   MEMBER(b, coupleLevel, nullptr),
-                   MEMBER(b, serviceTimerMode, nullptr),
-                   MEMBER(b, refreshStatusWindow, nullptr),
-               });
 }
 
 TEST_F(CompositionRoot, AWindowsKeyRegistrationMarksItsFrame) {
@@ -2217,32 +1380,6 @@ TEST_F(CompositionRoot, TheChatWindowIsInItsSlotAndItsLinksAreFilledOrNamedSeams
     EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterChat).build);
     EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterChat).chatLine);
     EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterChat).query);
-    const ChatWorldLinks& c = ChatWorld();
-    CheckLinks("ChatWorldLinks",
-               {
-                   MEMBER(c, now, nullptr),
-                   MEMBER(c, ownName, nullptr),
-                   MEMBER(c, ownId, nullptr),
-                   MEMBER(c, ownLevel, nullptr),
-                   MEMBER(c, inParty, nullptr),
-                   MEMBER(c, currentMap, nullptr),
-                   MEMBER(c, messengerShown, nullptr),
-                   MEMBER(c, keyboardTaken, nullptr),
-                   MEMBER(c, modalInput, nullptr),
-                   MEMBER(c, send, nullptr),
-                   MEMBER(c, pickedPlayerName, nullptr),
-                   MEMBER(c, chatBalloon, nullptr),
-                   MEMBER(c, balloonOff, nullptr),
-                   MEMBER(c, balloons, nullptr),
-                   MEMBER(c, slashCommand, nullptr),
-                   MEMBER(c, tradeLine, nullptr),
-                   MEMBER(c, abilityResetLine, nullptr),
-                   MEMBER(c, forceWarStatus, nullptr),
-                   MEMBER(c, bloodBattleState, nullptr),
-                   MEMBER(c, drawBloodBattle, nullptr),
-                   MEMBER(c, clearShoutItemMarks, nullptr),
-                   MEMBER(c, useShoutItem, nullptr),
-               });
 }
 
 }  // namespace
@@ -2265,67 +1402,8 @@ TEST_F(CompositionRoot, TheNpcBoxIsInItsSlotWithItsServiceWindows) {
           NpcServiceWindow::kCombination, NpcServiceWindow::kCraftProfession,
           NpcServiceWindow::kManufactureUnion, NpcServiceWindow::kArenaWar})
         EXPECT_TRUE(NpcServiceRegistration(w).build && NpcServiceRegistration(w).showAtNpc);
-    const CraftServiceLinkSet& craft = CraftServiceLinks();
-    CheckLinks("CraftServiceLinks", {
-                                        MEMBER(craft, ownProfession, nullptr),
-                                        MEMBER(craft, takeProfession, nullptr),
-                                        MEMBER(craft, refreshStatus, nullptr),
-                                    });
     EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterNPCUnLock).build);
     EXPECT_TRUE(InterfaceWindowRegistration(InterfaceWindowSlot::kInterSecretCode).build);
-    const NpcEscapeLinkSet& e = NpcEscapeLinks();
-    CheckLinks("NpcEscapeLinks", {
-                                     MEMBER(e, visibleService, nullptr),
-                                     MEMBER(e, shopShown, nullptr),
-                                     MEMBER(e, clickService, nullptr),
-                                     MEMBER(e, clickShop, nullptr),
-                                     MEMBER(e, sendNpcClose, nullptr),
-                                 });
-    const MarketViewLinkSet& mv = MarketViewLinks();
-    CheckLinks("MarketViewLinks", {
-                                      MEMBER(mv, shown, nullptr),
-                                      MEMBER(mv, toggle, nullptr),
-                                  });
-    const NpcBoxLinkSet& b = NpcBoxLinks();
-    CheckLinks("NpcBoxLinks", {
-                                  MEMBER(b, startLoadingScreen, nullptr),
-                                  MEMBER(b, petSummoned, nullptr),
-                                  MEMBER(b, serverKind, nullptr),
-                                  MEMBER(b, partyNumber, nullptr),
-                                  MEMBER(b, operatorFlag, nullptr),
-                                  MEMBER(b, premiumSetKind, nullptr),
-                                  MEMBER(b, cursorHoldsItem, nullptr),
-                                  MEMBER(b, dropCursorItem, nullptr),
-                                  MEMBER(b, divorce, nullptr),
-                                  MEMBER(b, marriageApplication, nullptr),
-                                  MEMBER(b, ceremonyRequest, nullptr),
-                                  MEMBER(b, weddingRing, nullptr),
-                                  MEMBER(b, parcelWindow, nullptr),
-                                  MEMBER(b, openQuestBox, nullptr),
-                                  MEMBER(b, closeQuestBox, nullptr),
-                                  MEMBER(b, openMarket, nullptr),
-                              });
-    const TradeWindowLinkSet& tw = TradeWindowLinks();
-    CheckLinks("TradeWindowLinks", {
-                                       MEMBER(tw, cameraCloseUp, nullptr),
-                                       MEMBER(tw, voice, nullptr),
-                                       MEMBER(tw, itemSound, nullptr),
-                                       MEMBER(tw, exitHold, nullptr),
-                                       MEMBER(tw, resetCursor, nullptr),
-                                       MEMBER(tw, openInventory, nullptr),
-                                   });
-    const ParcelWindowLinkSet& pw = ParcelWindowLinks();
-    CheckLinks("ParcelWindowLinks", {
-                                        MEMBER(pw, npcTalkOpen, nullptr),
-                                        MEMBER(pw, endNpcTalk, nullptr),
-                                        MEMBER(pw, showInventory, nullptr),
-                                        MEMBER(pw, inventoryOpen, nullptr),
-                                        MEMBER(pw, hasPouch, nullptr),
-                                        MEMBER(pw, placeInventory, nullptr),
-                                        MEMBER(pw, chatInputFocus, nullptr),
-                                        MEMBER(pw, closeMailWrite, nullptr),
-                                        MEMBER(pw, hideAutoPlaySettings, nullptr),
-                                    });
 }
 
 namespace {
@@ -2595,21 +1673,6 @@ TEST_F(CompositionRoot, TheWarAreasReadTheOwnRecordsJobGradeAndWarNumber) {
 // cut-in still runs out and the war's end held behind it gets its banner.
 TEST_F(CompositionRoot, TheKillCutInPlaysOnTheModelManagersFighters) {
     const ForceWarLinks& f = ForceWarWindow();
-    CheckLinks("ForceWarLinks",
-               {
-                   MEMBER(f, serverKind, "not a seam: the loading screen's server kind answers"),
-                   MEMBER(f, playerHp, nullptr),
-                   MEMBER(f, markPlayer, nullptr),
-                   MEMBER(f, targetObject, nullptr),
-                   MEMBER(f, startLoading, nullptr),
-                   MEMBER(f, playMapMusic, nullptr),
-                   MEMBER(f, stopMusic, nullptr),
-                   MEMBER(f, hideWindowsForBanner, nullptr),
-                   MEMBER(f, makeFilterQuad, nullptr),
-                   MEMBER(f, releaseFilterQuad, nullptr),
-                   MEMBER(f, drawFilterQuad, nullptr),
-                   MEMBER(f, scene, nullptr),
-               });
     ASSERT_EQ(f.scene, &WarCutInModels());
     ASSERT_EQ(ModelManager(), nullptr);
     auto manager = std::make_unique<IFManager>();
@@ -2636,25 +1699,6 @@ TEST_F(CompositionRoot, TheKillCutInPlaysOnTheModelManagersFighters) {
 // and the bearers from it, and drops the trap markers of war NPCs that go.
 TEST_F(CompositionRoot, TheSecondStageTakesItsHandOffs) {
     const WarTwoLinks& t = WarTwoWindow();
-    CheckLinks("WarTwoLinks", {
-                                  MEMBER(t, ownId, nullptr),
-                                  MEMBER(t, ownSide, nullptr),
-                                  MEMBER(t, guardHp, nullptr),
-                                  MEMBER(t, guardSide, nullptr),
-                                  MEMBER(t, guardMessage, nullptr),
-                                  MEMBER(t, guardFlag, nullptr),
-                                  MEMBER(t, sideMark, nullptr),
-                                  MEMBER(t, zoneMark, nullptr),
-                                  MEMBER(t, relicMotion, nullptr),
-                                  MEMBER(t, casting, nullptr),
-                                  MEMBER(t, openGate, nullptr),
-                                  MEMBER(t, cloneTrap, nullptr),
-                                  MEMBER(t, placeEffect, nullptr),
-                                  MEMBER(t, ownPosition, nullptr),
-                                  MEMBER(t, restoreFogAndLight, nullptr),
-                                  MEMBER(t, miniMapWarPanel, nullptr),
-                                  MEMBER(t, optionsTipDraw, nullptr),
-                              });
     // The trap NPCs' markers and the war NPCs' side marks reach the second stage and the
     // effect manager.
     EXPECT_TRUE(NpcInterface().addWarMarker && NpcInterface().removeWarMarker);
@@ -2819,13 +1863,6 @@ TEST_F(CompositionRoot, TheLookAroundAnswerFillsTheLookAroundList) {
 // and an abnormal end resets the own character's motion and deletes its initiation effect.
 TEST_F(CompositionRoot, TheInitiationClosesTheCouplesStatusAndResetsTheOwnMotion) {
     const InitiationWindowLinkSet& l = InitiationLinks();
-    CheckLinks("InitiationWindowLinks", {
-                                            MEMBER(l, voice, nullptr),
-                                            MEMBER(l, itemSound, nullptr),
-                                            MEMBER(l, removeOwnEffect, nullptr),
-                                            MEMBER(l, resetOwnMotion, nullptr),
-                                            MEMBER(l, closeCoupleStatus, nullptr),
-                                        });
     auto manager = std::make_unique<IFManager>();
     auto* couple = dynamic_cast<InterCouple*>(manager->Window(InterfaceWindowSlot::kInterCouple));
     ASSERT_NE(couple, nullptr);
@@ -3439,13 +2476,6 @@ TEST_F(CompositionRoot, TheBloodBattleWindowTakesItsHandOffs) {
 // The parser's door kinds make doors (class 48) whose death reaches the terrain's gate and the
 // instance dungeon's door list; the clone schedule of map 2401 makes clones that refuse hits.
 TEST_F(CompositionRoot, DoorsAndClonesTakeTheirHandOffs) {
-    const NpcDoorLinks& d = NpcDoors();
-    CheckLinks("NpcDoorLinks", {
-                                   MEMBER(d, openGate, nullptr),
-                                   MEMBER(d, registerDungeonDoor, nullptr),
-                                   MEMBER(d, dungeonDoorOpened, nullptr),
-                                   MEMBER(d, renderToTexture, nullptr),
-                               });
     NpcLink& link = *ParserLinks().npc;
     for (int kindClass : {1, 2}) {
         SCOPED_TRACE(kindClass);
@@ -3476,27 +2506,6 @@ TEST_F(CompositionRoot, DoorsAndClonesTakeTheirHandOffs) {
     NpcInterface().addSysMessage = saved;
     EXPECT_EQ(line, kCloneHitText);
     delete clone;
-}
-
-// The instance dungeon's links: the NPC state entries' target is the parser's; the main bar's
-// dungeon sets are the HUD's.
-TEST_F(CompositionRoot, InstanceDungeonLinksAreFilledOrNamedSeams) {
-    const DungeonLinks& d = DungeonWindow();
-    CheckLinks("DungeonLinks",
-               {
-                   MEMBER(d, npcKind, nullptr),
-                   MEMBER(d, resetNpcTarget, nullptr),
-                   MEMBER(d, doorNpcExists, nullptr),
-                   MEMBER(d, deleteDoorNpc, nullptr),
-                   MEMBER(d, openDoor, nullptr),
-                   MEMBER(d, mainBarSet, nullptr),
-                   MEMBER(d, noticeChat, nullptr),
-                   MEMBER(d, noticeCommand, nullptr),
-                   MEMBER(d, showImage, nullptr),
-                   MEMBER(d, npcName, nullptr),
-                   MEMBER(d, warNotice, nullptr),
-                   MEMBER(d, clearTalkPending, nullptr),
-               });
 }
 
 // The game start (opcode 6 with result 1) is the HUD's: its ready request may go again, and a

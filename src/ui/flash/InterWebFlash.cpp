@@ -12,6 +12,7 @@
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "ui/web/CWndBrowser.h"
+#include "framework/LinkTables.h"
 
 namespace pw = platform::window;
 
@@ -289,3 +290,8 @@ bool InterWebFlash::OnWindowMessage(uint32_t message, pw::WPARAM wParam, pw::LPA
         return WithSiteWindow(message, wParam, lParam);
     return false;
 }
+
+CLIENT_LINK_TABLE(WebMallLinks, WebMall(), serverId, serverAddress, accountId, memberCode, ownName,
+                  ownLevel, ownSide, premiumMark, pcRoomBenefit, emptyBagSlots, buffIcons, send,
+                  chatInputFocus, closeOptionsAndInventory, clickWebWindow, openShopPage,
+                  drawOverMovie, previewShown, setWebViewOpen, restoreCursor);

@@ -6,6 +6,7 @@
 #include "platform/window/Window.h"
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
+#include "framework/LinkTables.h"
 
 namespace pw = platform::window;
 
@@ -315,3 +316,5 @@ void DrawOpenBrowsers() {
     for (CWndBrowser* b : OpenBrowsers())
         b->Draw();
 }
+
+CLIENT_LINK_TABLE(BrowserLinks, Browsers(), host, parentRect);

@@ -15,6 +15,7 @@
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "net/CSessionMng.h"
 #include "platform/fs/FileSystem.h"
 #include "ui/MessageUnit.h"
 #include "windows/chat/InterChat.h"
@@ -330,7 +331,7 @@ bool InterChat::RunGmCommand(const char* word, char*, const char* line) {
     }
     if (first == "/version") {
         char text[64];
-        std::snprintf(text, sizeof text, "VIETNAM  VER:%d", L().clientVersion ? L().clientVersion() : 0);
+        std::snprintf(text, sizeof text, "VIETNAM  VER:%d", static_cast<int>(kClientVersion));
         AddMessageUnit(new MessageUnit(text, 9, 0, 0));
         return true;
     }

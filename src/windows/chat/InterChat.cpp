@@ -18,6 +18,7 @@
 #include "ui/controls/BoxMessage.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/SharedOperations.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -656,3 +657,8 @@ void InterChat::DrawNotices() {
         }
     }
 }
+
+CLIENT_LINK_TABLE(ChatWorldLinks, ChatWorld(), now, ownName, ownId, ownLevel, inParty, currentMap,
+                  messengerShown, keyboardTaken, modalInput, send, pickedPlayerName, chatBalloon,
+                  balloonOff, balloons, slashCommand, tradeLine, abilityResetLine, forceWarStatus,
+                  bloodBattleState, drawBloodBattle, clearShoutItemMarks, useShoutItem);

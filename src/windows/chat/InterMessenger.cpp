@@ -18,6 +18,7 @@
 #include "windows/chat/InterMessengerAdd.h"
 #include "windows/chat/InterMessengerChat.h"
 #include "windows/manager/WindowPositions.h"
+#include "framework/LinkTables.h"
 
 using namespace irc;
 
@@ -785,3 +786,7 @@ intptr_t InterMessenger::OnMessage(int kind, intptr_t param, intptr_t extra) {
     }
     return 1;
 }
+
+CLIENT_LINK_TABLE(MessengerWorldLinks, MessengerWorld(), now, ownLevel, ownName, serverName,
+                  currentMap, targetPlayerName, chatInputFocus, sysMessage, chatLine, openWebPage,
+                  openMailList);

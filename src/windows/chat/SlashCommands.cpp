@@ -15,6 +15,7 @@
 #include "platform/fs/FileSystem.h"
 #include "windows/chat/InterChat.h"
 #include "windows/chat/SlashCommands.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ constexpr uint16_t kMarkOpcode = 236;
 constexpr uint16_t kSavedPlaceOpcode = 4108;
 constexpr int kTradeLevel = 8;
 constexpr int kShoutLimit = 80;
+constexpr const char* kMarkFolder = "..\\Client\\Guild";
 constexpr const char* kMarkFile = "..\\Client\\Guild\\Mark.bmp";
 
 constexpr uint64_t kShoutItems[8] = {1007000001, 1007000015, 1007000019, 1007000022,
@@ -230,8 +232,7 @@ void UploadMark(InterChat& chat) {
         return;
     std::vector<uint8_t> bytes;
     if (!platform::fs::ReadWholeFile(kMarkFile, bytes) || bytes.empty()) {
-        if (L().makeGuildFolder)
-            L().makeGuildFolder();
+        platform::fs::CreateDirectory(kMarkFolder);
         chat.AddSysMessage(527, 9);
         return;
     }
@@ -285,6 +286,38 @@ void PremiumCharm(InterChat& chat) {
     }
     const bool opened = L().openPremiumCharm && L().openPremiumCharm(slot);
     LogLine("Chat: premium charm from bag slot %d%s", slot, opened ? "" : " refused");
+}
+
+// "text 2211" and a member's name: the guild warp with the bag's guild warp item.
+void GuildWarp(InterChat& chat, const char* line) {
+    const int slot = L().guildWarpItemSlot ? L().guildWarpItemSlot() : -1;
+    if (slot < 0) {
+        chat.AddSysMessage(1170, 9);
+        return;
+    }
+    const int map = Map();
+    if (BlockedMap(map)) {
+        chat.AddSysMessage(40, 9);
+        return;
+    }
+    if (map == 24000) {
+        chat.AddSysMessage(702, 9);
+        return;
+    }
+    const char* blank = std::strchr(line, ' ');
+    if (!blank)
+        return;
+    const char* start = blank + 1;
+    const char* end = std::strchr(start, ' ');
+    const std::string name(start, end ? static_cast<size_t>(end - start) : std::strlen(start));
+    if (name.empty())
+        return;
+    // The item's slot stays locked while the window is prepared.
+    Mark(slot, true);
+    const bool opened = L().openGuildWarp && L().openGuildWarp(slot, name.c_str());
+    Mark(slot, false);
+    if (!opened)
+        chat.AddSysMessage(2191, 9);
 }
 
 // "text 968" and N: the saved place N (1..30) under the name after one blank.
@@ -424,6 +457,9 @@ bool InterChat::RunSlashCommand(int index) {
     if (Is(first, 539)) {
         AddSysMessage(839, 9);
         acted = true;
+    } else if (Is(first, 2211)) {
+        GuildWarp(*this, line);
+        return true;
     } else if (Is(first, 544)) {
         return PartyInvite(*this, line);
     } else if (Is(first, 545)) {
@@ -551,3 +587,11 @@ bool InterChat::RunCoupleCommand(const char* word, const char*) {
     }
     return false;
 }
+
+CLIENT_LINK_TABLE(SlashCommandLinkSet, SlashCommandLinks(), ownExists, guild, mapMode,
+                  partyInviteState, costumeMotionSet, ownType, openWebPage, inviteByName,
+                  leaveParty, tradePending, setTradePending, togglePartySearch, hasAction, making,
+                  shopBusy, gm, weaponEffectLevel, setWeaponEffectLevel, skillEffectLevel,
+                  setSkillEffectLevel, setAttackDistance, target, charmState, extendedCharm,
+                  mapKnown, bagSlots, bagItem, bagItemFree, markBagItem,
+                  openPremiumCharm, premiumCharmShown, guildWarpItemSlot, openGuildWarp);

@@ -76,7 +76,6 @@ struct SlashCommandLinkSet {
     std::function<bool()> extendedCharm;
     // The client knows its map index (teleports by coordinates need it).
     std::function<bool()> mapKnown;
-    std::function<int()> clientVersion;
     // The bag of the own inventory: its slot count, a slot's item id (0 empty), whether the item
     // is free (neither locked, sealed, bound nor in use) and its in-use mark.
     std::function<int()> bagSlots;
@@ -87,7 +86,9 @@ struct SlashCommandLinkSet {
     // own checks may refuse it), and whether it is shown.
     std::function<bool(int slot)> openPremiumCharm;
     std::function<bool()> premiumCharmShown;
-    // The folder "..\Client\Guild" is made when the mark file is missing.
-    std::function<void()> makeGuildFolder;
+    // The guild warp: the bag slot that holds the guild warp item (-1: none), and the warp
+    // window opened with that slot for the named member (false: no member of the own guild).
+    std::function<int()> guildWarpItemSlot;
+    std::function<bool(int slot, const char* name)> openGuildWarp;
 };
 SlashCommandLinkSet& SlashCommandLinks();

@@ -19,6 +19,7 @@
 #include "windows/hud/InterNotice.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/PacketFields.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -330,3 +331,5 @@ void InstallEventBoxes() {
     help.toggle = [](OBJECT* window, int) { static_cast<InterHelp*>(window)->Toggle(); };
     RegisterInterfaceWindow(S::kInterHelp, std::move(help));
 }
+
+CLIENT_LINK_TABLE(DrawBoxLinkSet, DrawBoxLinks(), unmaskBagItems);

@@ -20,6 +20,8 @@
 #include "net/NetHooks.h"
 #include "platform/base/Clock.h"
 #include "net/GameEntryLinks.h"
+#include "ui/InterWindow.h"
+#include "ui/WindowManager.h"
 #include "ui/flash/InterWebFlash.h"
 #include "windows/chat/InterChat.h"
 #include "windows/manager/CharacterInfo.h"
@@ -60,6 +62,9 @@ InterOption* OptionsWindow() {
                         : nullptr;
 }
 
+// The Escape step at which a visible restart box of the options window is hidden.
+constexpr int kEscapeOptionsBox = 22;
+
 InterfaceWindowOps OptionOps() {
     InterfaceWindowOps ops;
     ops.build = [](IFManager& manager, WindowPositions& positions) -> OBJECT* {
@@ -67,6 +72,29 @@ InterfaceWindowOps OptionOps() {
                                &manager, &positions.options);
     };
     ops.toggle = [](OBJECT* window, int) { static_cast<InterOption*>(window)->Toggle(); };
+    // Escape: the restart box hides when visible (step 22); at the chain's end (step 24) the
+    // unsaved changes are dropped and the window opens or closes.
+    ops.escape = [](OBJECT* window, int step) {
+        auto* o = static_cast<InterOption*>(window);
+        if (step == kEscapeOptionsBox) {
+            InterWindow* box = o->m_pRestartBox;
+            if (!box || !box->visible)
+                return false;
+            box->visible = 0;
+            if (WindowManager* wm = TheWindowManager())
+                wm->HideWindow(box);
+            return true;
+        }
+        o->RevertOptions();
+        o->Toggle();
+        return true;
+    };
+    // The personal shop opens with the window closed.
+    ops.closeAll = [](OBJECT* window, int) {
+        auto* o = static_cast<InterOption*>(window);
+        if (o->Shown())
+            o->Toggle();
+    };
     ops.query = [](OBJECT* window, Q query, intptr_t) -> intptr_t {
         if (query == Q::kShown)
             return static_cast<InterOption*>(window)->Shown();
@@ -81,6 +109,12 @@ InterfaceWindowOps EscapeOps() {
         return new InterEscape(&manager);
     };
     ops.toggle = [](OBJECT* window, int) { static_cast<InterEscape*>(window)->SetStage(1, 0); };
+    // The personal shop opens with the dialog put away.
+    ops.closeAll = [](OBJECT* window, int) {
+        auto* e = static_cast<InterEscape*>(window);
+        if (e->Open())
+            e->SetStage(0, 3);
+    };
     ops.query = [](OBJECT* window, Q query, intptr_t) -> intptr_t {
         if (query == Q::kShown)
             return static_cast<InterEscape*>(window)->Open();

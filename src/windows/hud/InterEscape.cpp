@@ -16,6 +16,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/PacketFields.h"
 #include "windows/manager/SharedOperations.h"
+#include "framework/LinkTables.h"
 
 const char* const kEscapeChooseImage = "..\\datas\\interface\\data\\msg_box_escape.bmp";
 const char* const kEscapeConfirmImage = "..\\datas\\interface\\data\\msg_box_brown.bmp";
@@ -417,3 +418,5 @@ intptr_t InterEscape::OnMessage(int kind, intptr_t param, intptr_t extra) {
     }
     return 1;
 }
+
+CLIENT_LINK_TABLE(EscapeWindowLinks, EscapeWindow(), thirtySecondEscape, hideDye);

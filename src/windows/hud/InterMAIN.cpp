@@ -23,6 +23,7 @@
 #include "windows/manager/PartyHudLinks.h"
 #include "windows/pregame/InterAge.h"
 #include "windows/pregame/LoginInfo.h"
+#include "framework/LinkTables.h"
 
 SlotPos MainButtonPos[kMainButtonCount] = {
     {16, 18},  {44, 18},  {72, 18},  {100, 18}, {128, 18}, {165, 18}, {193, 18},
@@ -952,3 +953,8 @@ void InterMAIN::GradeMark(int on) {
     m_pScMark->SetDownImage(path);
     m_pScMark->visible = 1;
 }
+
+CLIENT_LINK_TABLE(HudWorldLinks, HudWorld(), ownGrade, sendReady, ownDanState, ownMusicianKind,
+                  gradeAura, gradeEffect, npcModelHeight, modelHeight, overlayCovered,
+                  drawQuestNotices);
+CLIENT_LINK_TABLE(HudSlotGridLinkSet, HudSlotGrids(), makeGrid, relayout);

@@ -23,6 +23,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/WindowPositions.h"
 #include "world/map/MapNumbers.h"
+#include "framework/LinkTables.h"
 
 int32_t MiniMapMapNumber = -1;
 float SavedZoom = 1.0f;
@@ -728,3 +729,6 @@ intptr_t InterMiniMap::OnMessage(int kind, intptr_t param, intptr_t) {
     }
     return 1;
 }
+
+CLIENT_LINK_TABLE(MiniMapWorldLinks, MiniMapWorld(), terrainMapSize, partyMemberIds, bagHoldsItem,
+                  webBarOpen, flashMallOpen);

@@ -17,6 +17,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/pregame/LoginInfo.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -205,3 +206,5 @@ intptr_t InterNotice::OnMessage(int kind, intptr_t param, intptr_t extra) {
     }
     return 1;
 }
+
+CLIENT_LINK_TABLE(NoticeWindowLinkSet, NoticeWindowLinks(), npcSpeech);

@@ -4,7 +4,13 @@
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
 #include "npc/TcPet.h"
+#include "ui/TextBox.h"
 #include "windows/hud/InterExit.h"
+#include "windows/hud/InterMAIN.h"
+#include "windows/hud/InterOption.h"
+#include "windows/manager/IFManager.h"
+#include "windows/manager/InterfaceWindows.h"
+#include "windows/status/pets/InterPetStatus.h"
 #include "windows/social/InterParty.h"
 
 namespace {
@@ -17,9 +23,27 @@ TcPet* OwnPet() {
     return dynamic_cast<TcPet*>(ObjectAt(me->m_petSlot));
 }
 
+template <class W>
+W* WindowIn(InterfaceWindowSlot slot) {
+    return g_pIFManager ? dynamic_cast<W*>(g_pIFManager->Window(slot)) : nullptr;
+}
+
 }  // namespace
 
 void InstallPetInterface() {
+    PetStatusLinkSet& status = PetStatusLinks();
+    // A pet stronger than its owner makes the options window's page-3 slider unusable until
+    // the level cap no longer holds it back.
+    status.setOptionSliderUsable = [](bool usable) {
+        auto* options = WindowIn<InterOption>(InterfaceWindowSlot::kInterOption);
+        if (options && options->m_pServerSlider)
+            options->m_pServerSlider->Enable(usable);
+    };
+    // The pet's bag losing a recovery item ends the HUD's matching percentage (texts 3373, 3374).
+    status.resetHudPercent = [](int index) {
+        if (InterMAIN* hud = WindowIn<InterMAIN>(InterfaceWindowSlot::kInterMAIN))
+            (index == 0 ? hud->m_nRecoveryValue1 : hud->m_nRecoveryValue2) = 0;
+    };
     ExitWindowLinks& e = ExitWindow();
     e.petCommand = []() -> uint32_t {
         TcPet* pet = OwnPet();

@@ -26,6 +26,9 @@
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"
 #include "windows/slots/QuickClass.h"
+#include "windows/trade/pcstore/InterPCStore.h"
+#include "windows/trade/web/InterWeb.h"
+#include "framework/LinkTables.h"
 
 QuickSlotLinkSet& QuickSlotLinks() {
     static QuickSlotLinkSet links;
@@ -737,4 +740,27 @@ void InstallQuickSlotLinks() {
             hud->UseQuickSlot(index);
     };
     f.ownJob = [] { return static_cast<int32_t>(OwnCharacterInfo().job); };
+
+    // The bar's own actions and emotes go out through the HUD; its F-keys wait while a shop is
+    // being set up, visited or dealt with (the own open shop does not hold them) and while a
+    // web page is open.
+    QuickSlotLinkSet& q = QuickSlotLinks();
+    q.executeAction = [](int64_t id) {
+        if (InterMAIN* hud = HudWindow())
+            hud->ExecuteAction(static_cast<int>(id));
+    };
+    q.sendEmote = [](int64_t id) {
+        if (InterMAIN* hud = HudWindow())
+            hud->SendEmote(static_cast<int>(id));
+    };
+    q.shopBusy = [] { return ShopSetUp != 0 || CurrentShopId != -1 || ActionPending != 0; };
+    q.webOpen = [] {
+        auto* web = g_pIFManager ? dynamic_cast<InterWeb*>(
+                                       g_pIFManager->Window(InterfaceWindowSlot::kInterWeb))
+                                 : nullptr;
+        return web && web->IsOpen();
+    };
 }
+
+CLIENT_LINK_TABLE(QuickSlotLinkSet, QuickSlotLinks(), skillSource, actionSource, executeAction,
+                  sendEmote, shopBusy, webOpen, insideRegionOutline);

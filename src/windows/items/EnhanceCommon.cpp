@@ -24,6 +24,7 @@
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/ServicePackets.h"
+#include "framework/LinkTables.h"
 
 namespace enhance {
 namespace {
@@ -314,4 +315,9 @@ bool PremiumBlocksButtons(int button) {
     return (button == 97 || button == 99) && l.busy && l.busy();
 }
 
+}  // namespace enhance
+
+namespace enhance {
+CLIENT_LINK_TABLE(PremiumLinkSet, PremiumLinks(), offerActive, setOfferActive, busy,
+                  offerFramesShown, setKind, tryShowOffer, showRebirthOffer, showCashConfirm);
 }  // namespace enhance

@@ -27,6 +27,7 @@
 #include "windows/items/BagList.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
+#include "framework/LinkTables.h"
 
 const char* const kTradeFrameImage = "..\\datas\\interface\\DATA\\exchannge_box.bmp";
 const char* const kTradeRequestImages[2] = {"..\\datas\\interface\\data\\msg_box_brown_cancel.bmp",
@@ -712,3 +713,6 @@ intptr_t InterExchange::OnMessage(int kind, intptr_t param, intptr_t extra) {
             return INTERBASE::OnMessage(kind, param, extra);
     }
 }
+
+CLIENT_LINK_TABLE(TradeWindowLinkSet, TradeWindowLinks(), cameraCloseUp, voice, itemSound,
+                  exitHold, resetCursor, openInventory);

@@ -24,6 +24,7 @@
 #include "windows/slots/SlotClock.h"
 #include "windows/slots/SlotLinks.h"
 #include "net/PacketDispatcher.h"
+#include "framework/LinkTables.h"
 
 ListCtrl* EquipList = nullptr;
 ListCtrl* BagList = nullptr;
@@ -542,3 +543,6 @@ void InterInventory::ShowWeight(bool shareOnly) {
     SetStaticColor(weightLabel,
                    InventoryWeightLimit < InventoryWeight ? kWeightOverColour : kWeightColour);
 }
+
+CLIENT_LINK_TABLE(InventoryWindowLinkSet, InventoryWindowLinks(), loadPetSlotFile, refreshPetSlots,
+                  pushItemProgress, setTicketData, durabilityWarning, charmUsedUp);

@@ -31,6 +31,7 @@
 #include "windows/items/BagList.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -1343,3 +1344,7 @@ intptr_t InterSendPackage::OnMessage(int kind, intptr_t param, intptr_t extra) {
             return INTERBASE::OnMessage(kind, param, extra);
     }
 }
+
+CLIENT_LINK_TABLE(ParcelWindowLinkSet, ParcelWindowLinks(), npcTalkOpen, endNpcTalk, showInventory,
+                  inventoryOpen, hasPouch, placeInventory, chatInputFocus, closeMailWrite,
+                  hideAutoPlaySettings);

@@ -38,6 +38,7 @@
 #include "windows/slots/ItemUse.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/QuickClass.h"
+#include "framework/LinkTables.h"
 
 int32_t CharmUseSlot = 0;
 
@@ -999,3 +1000,8 @@ void InterInventory::SendItemOperation(uint32_t a0, uint32_t a1, uint32_t a2, ui
         send(request, static_cast<int>(sizeof request));
     LogLine("item operation sent : %u %u", a0, a1);
 }
+
+CLIENT_LINK_TABLE(ItemResultLinkSet, ItemResultLinks(), addMail, npcUnlockShown, showNpcUnlock,
+                  addMacroAction, autoPlayCharmPageShown, autoPlayRunning, stopAutoPlay,
+                  showLearnPage, savePetSlotsAndClear, clearPetStatus, togglePetNaming,
+                  petStatusCondition);

@@ -183,6 +183,14 @@ void RegisterHairdressing() {
         if (auto* w = dynamic_cast<InterHairdressing*>(window); w && on == 0)
             w->CloseIfOpen();
     };
+    // Escape closes the window while it is shown.
+    ops.escape = [](OBJECT* window, int) {
+        auto* w = dynamic_cast<InterHairdressing*>(window);
+        if (!w || !w->FrameShown())
+            return false;
+        w->CloseIfOpen();
+        return true;
+    };
     ops.query = HandOverCheck<InterHairdressing>;
     RegisterInterfaceWindow(S::kInterHairdressing, std::move(ops));
 }
@@ -267,6 +275,14 @@ void RegisterNameChange() {
         if (auto* w = dynamic_cast<InterNameChange*>(window); w && on == 0)
             w->Show(0, 0);
     };
+    // Escape closes the window while either of its boxes is visible.
+    ops.escape = [](OBJECT* window, int) {
+        auto* w = dynamic_cast<InterNameChange*>(window);
+        if (!w || !(w->NameShown() || w->ConfirmShown()))
+            return false;
+        w->Show(0, 0);
+        return true;
+    };
     ops.query = [](OBJECT* window, Q query, intptr_t arg) -> intptr_t {
         auto* w = dynamic_cast<InterNameChange*>(window);
         if (!w)
@@ -292,6 +308,14 @@ void RegisterPetLook() {
     ops.toggle = [](OBJECT* window, int on) {
         if (auto* w = dynamic_cast<InterChangeLooksPet*>(window); w && on == 0)
             w->CloseIfOpen();
+    };
+    // Escape closes the window while it is shown.
+    ops.escape = [](OBJECT* window, int) {
+        auto* w = dynamic_cast<InterChangeLooksPet*>(window);
+        if (!w || !w->FrameShown())
+            return false;
+        w->CloseIfOpen();
+        return true;
     };
     ops.query = HandOverCheck<InterChangeLooksPet>;
     RegisterInterfaceWindow(S::kInterChangeLooksPet, std::move(ops));

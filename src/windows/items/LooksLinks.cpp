@@ -8,6 +8,7 @@
 #include "windows/items/BagList.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
+#include "framework/LinkTables.h"
 
 LooksWorldLinks& LooksWorld() {
     static LooksWorldLinks links;
@@ -88,3 +89,7 @@ void Send(const uint8_t* bytes, int size) {
 }
 
 }  // namespace looks
+
+CLIENT_LINK_TABLE(LooksWorldLinks, LooksWorld(), own, player, readEntry, writeEntry, camera,
+                  renameOwn, ownPet, rebuildPet, petCamera, cameraReturn, petRecordLook,
+                  costumeHidesHair);

@@ -13,6 +13,7 @@
 #include "ui/UiServices.h"
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/WindowPositions.h"
+#include "framework/LinkTables.h"
 
 IFManager* g_pIFManager = nullptr;
 uint8_t AscLayoutRequested = 0;
@@ -198,3 +199,8 @@ void IFManager::AddSysMessage(int text, int colour) {
         text == static_cast<int>(MsgTable::kScratchText2))
         std::memset(MainTextTable().GetText(static_cast<uint32_t>(text)), 0, MsgTable::kTextSize);
 }
+
+CLIENT_LINK_TABLE(InterfaceWorldLinks, InterfaceWorld(), currentMap, isMapSet4001, isMapSet2401,
+                  isMapSet21001, mapMode, sendWarpRequest, abilityResetMode, ownName, ownId,
+                  ownJob, selectedCharacterSlot, selectedCharacterName, guildColours,
+                  setGuildColours, setNativeImeMode);

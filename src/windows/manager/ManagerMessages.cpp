@@ -16,6 +16,7 @@
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/SharedOperations.h"
+#include "framework/LinkTables.h"
 
 uint8_t AltHeld = 0;
 uint8_t CtrlHeld = 0;
@@ -399,3 +400,10 @@ void IFManager::Relayout(intptr_t extra) {
         if (OBJECT* w = Window(slot))
             w->OnMessage(kMsgHudRelayout, height, extra);
 }
+
+CLIENT_LINK_TABLE(ManagerMessageLinks, ManagerMessages(), warNumber, optionTipVisible,
+                  updateOptionTips, setProgressFramesY, showQuestBoard, abilityReset,
+                  toggleMessengerList, restoreOptions, petQuickSlotKey, openWebPage, openWebMall,
+                  toggleMailList, hudAction, warSelection, hideWarPanels, warLeader, resetWar,
+                  warWindowState, requestedWarpMap, clearWarpRequest, takePendingMove, keyDown,
+                  rebuiltMugong, send, closeClient, unlockConfirmWindow, dungeonOverlay);

@@ -8,6 +8,7 @@
 #include "framework/GameDataTables.h"
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
+#include "framework/LinkTables.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "platform/base/Clock.h"
@@ -95,6 +96,37 @@ const InterfaceOrderStep* WarpOrder(int* n) {
     *n = static_cast<int>(std::size(kWarpOrder));
     return kWarpOrder;
 }
+
+namespace {
+
+// The operations the three orders call, as one link table: a step whose window registered no
+// operation for it is skipped without a word, so each must be filled by its window's install.
+// Escape steps 3, 6 and 20 and close-all step 4 are the manager's own tests.
+std::vector<linktables::Slot> OrderOperations() {
+    std::vector<linktables::Slot> slots;
+    auto add = [&slots](const char* order, int step, InterfaceWindowSlot slot, bool filled) {
+        slots.push_back({std::string(order) + " step " + std::to_string(step) + " (" +
+                             InterfaceSlot(slot).className + ")",
+                         filled});
+    };
+    for (const InterfaceOrderStep& s : kEscapeOrder) {
+        add("build", s.step, s.slot, static_cast<bool>(InterfaceWindowRegistration(s.slot).build));
+        if (s.step != 3 && s.step != 6 && s.step != 20)
+            add("escape", s.step, s.slot,
+                static_cast<bool>(InterfaceWindowRegistration(s.slot).escape));
+    }
+    for (const InterfaceOrderStep& s : kCloseAllOrder)
+        if (s.step != 4)
+            add("closeAll", s.step, s.slot,
+                static_cast<bool>(InterfaceWindowRegistration(s.slot).closeAll));
+    for (const InterfaceOrderStep& s : kWarpOrder)
+        add("warp", s.step, s.slot, static_cast<bool>(InterfaceWindowRegistration(s.slot).warp));
+    return slots;
+}
+const bool kOrderOperationsRegistered =
+    linktables::Register({"InterfaceWindowOps", &OrderOperations});
+
+}  // namespace
 
 bool IFManager::GetClassTitle(int side, int job, int grade, char* title, int titleSize,
                               char* label1, char* label2, bool plain) {

@@ -18,6 +18,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/PacketFields.h"
 #include "windows/manager/ServerMessages.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -733,3 +734,7 @@ void IFManager::OnTargetBaseRecord(int header, const uint8_t* p) {
     CopyCharacterBody(t, body, job);
     Title(*this, t);
 }
+
+CLIENT_LINK_TABLE(ServerRecordLinks, ServerRecords(), applyUserState, applyStateList, gaugeLayout,
+                  refreshStatusInfo, rebuildLook, applyLook, setRebirthOffer, comboAcquired,
+                  giveGuildAndTitles, emptyTargetLists, unlockActions);

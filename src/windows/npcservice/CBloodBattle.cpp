@@ -21,6 +21,7 @@
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
 #include "world/terrain/TerrainNeighbours.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -383,3 +384,5 @@ void ShowWarNotice(int text, int mode, uint32_t ms) {
     entry->duration = ms;
     notice->chat->AddNotice(entry, true);
 }
+
+CLIENT_LINK_TABLE(BloodBattleLinks, BloodBattleWindow(), stopOwnCharacter);

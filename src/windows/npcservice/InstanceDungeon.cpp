@@ -24,6 +24,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/npcservice/InterNpc.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -589,3 +590,7 @@ void InstanceDungeon::StopClock() {
     for (InterWindow* w : {hoursFrame, minutesFrame, secondsFrame, firstColon, secondColon})
         ShowFrame(w, false);
 }
+
+CLIENT_LINK_TABLE(DungeonLinks, DungeonWindow(), npcKind, resetNpcTarget, doorNpcExists,
+                  deleteDoorNpc, openDoor, mainBarSet, noticeChat, noticeCommand, showImage,
+                  npcName, warNotice, clearTalkPending);

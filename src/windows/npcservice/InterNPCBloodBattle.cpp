@@ -25,6 +25,7 @@
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
 #include "windows/npcservice/NpcServiceWindows.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -607,3 +608,6 @@ void InstallBloodBattleEntryWindow() {
     };
     RegisterNpcServiceWindow(NpcServiceWindow::kBloodBattle, std::move(ops));
 }
+
+CLIENT_LINK_TABLE(BloodBattleEntryLinks, BloodBattleEntryWindow(), serverKind, ownPresent,
+                  sendLeave, revivalState, zoneOffset);

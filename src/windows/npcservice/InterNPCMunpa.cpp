@@ -21,6 +21,7 @@
 #include "windows/npcservice/NpcServiceRegistry.h"
 #include "windows/npcservice/NpcServiceWindows.h"
 #include "windows/social/InterMunpa.h"
+#include "framework/LinkTables.h"
 
 using item_care::SysLine;
 
@@ -381,3 +382,5 @@ intptr_t InterNPCMunpa::OnMessage(int kind, intptr_t param, intptr_t extra) {
     }
     return 1;
 }
+
+CLIENT_LINK_TABLE(GuildFoundingLinkSet, GuildFoundingLinks(), suffixText, openGuildWindow);

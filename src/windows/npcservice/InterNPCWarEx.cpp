@@ -30,6 +30,7 @@
 #include "windows/npcservice/InterNPCWarTwo.h"
 #include "windows/npcservice/InterWar.h"
 #include "windows/npcservice/NpcServiceWindows.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -893,3 +894,7 @@ intptr_t InterNPCWarEx::OnMessage(int kind, intptr_t param, intptr_t extra) {
     }
     return 1;
 }
+
+CLIENT_LINK_TABLE(ForceWarLinks, ForceWarWindow(), serverKind, playerHp, markPlayer, targetObject,
+                  startLoading, playMapMusic, stopMusic, hideWindowsForBanner, makeFilterQuad,
+                  releaseFilterQuad, drawFilterQuad, scene);

@@ -28,6 +28,7 @@
 #include "windows/npcservice/CBloodBattle.h"
 #include "windows/npcservice/InterWar.h"
 #include "windows/npcservice/InterWarStateMap.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -676,3 +677,7 @@ intptr_t InterNPCWarTwo::OnMessage(int kind, intptr_t param, intptr_t extra) {
     }
     return 1;
 }
+
+CLIENT_LINK_TABLE(WarTwoLinks, WarTwoWindow(), ownId, ownSide, guardHp, guardSide, guardMessage,
+                  guardFlag, sideMark, zoneMark, relicMotion, casting, openGate, cloneTrap,
+                  placeEffect, ownPosition, restoreFogAndLight, miniMapWarPanel, optionsTipDraw);

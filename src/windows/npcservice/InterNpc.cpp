@@ -34,6 +34,7 @@
 #include "windows/manager/PacketFields.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/social/InterParty.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -999,3 +1000,8 @@ void InterNpc::RunGranted(int kind, const NpcTalkReply& r, const uint8_t* p, int
             return;
         }
 }
+
+CLIENT_LINK_TABLE(NpcBoxLinkSet, NpcBoxLinks(), startLoadingScreen, petSummoned, serverKind,
+                  partyNumber, operatorFlag, premiumSetKind, cursorHoldsItem, dropCursorItem,
+                  divorce, marriageApplication, ceremonyRequest, weddingRing, parcelWindow,
+                  openQuestBox, closeQuestBox, openMarket);

@@ -13,6 +13,7 @@
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
 #include "windows/npcservice/NpcServiceWindows.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -161,3 +162,6 @@ intptr_t InterNpcManufacture::OnMessage(int kind, intptr_t param, intptr_t extra
             return 1;
     }
 }
+
+CLIENT_LINK_TABLE(CraftServiceLinkSet, CraftServiceLinks(), ownProfession, takeProfession,
+                  refreshStatus);

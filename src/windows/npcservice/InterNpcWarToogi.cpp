@@ -26,6 +26,7 @@
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
 #include "windows/npcservice/NpcServiceWindows.h"
+#include "framework/LinkTables.h"
 
 const char* const kArenaChampionPictures[6] = {
     "..\\datas\\interface\\DATA\\Toogi_War_HeukBingSeongJu.bmp",
@@ -599,3 +600,6 @@ void InstallArenaWar() {
     };
     RegisterNpcServiceWindow(NpcServiceWindow::kArenaWar, std::move(ops));
 }
+
+CLIENT_LINK_TABLE(ArenaWarLinks, ArenaWarWindow(), playMapMusic, stopMusic, musicOn,
+                  applyMusicVolume, playOwnSound, miniMapFirstForm);

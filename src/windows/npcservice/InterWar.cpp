@@ -23,6 +23,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/PacketFields.h"
+#include "framework/LinkTables.h"
 
 const char* const kFactionChallengeNameSideTwo = "1512115121";
 const char* const kFactionChallengeNameSideOne = "1512215122";
@@ -582,3 +583,7 @@ intptr_t InterWar::OnMessage(int kind, intptr_t param, intptr_t extra) {
     }
     return 1;
 }
+
+CLIENT_LINK_TABLE(WarWindowLinks, WarWindow(), ownSide, characterKnown, duelMark, hasDuelMark,
+                  captainMark, markFactionNpc, clearCaptainMarks, endWarMarks, macroToggles,
+                  setMapMode, openGates, npcName);

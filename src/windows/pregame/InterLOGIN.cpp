@@ -35,6 +35,7 @@
 #include "windows/pregame/InterKeyboard.h"
 #include "windows/pregame/LoginInfo.h"
 #include "windows/pregame/PregameSystem.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -1538,3 +1539,6 @@ void InterLOGIN::OnSessionEvent(int kind, intptr_t param, intptr_t extra) {
             return;
     }
 }
+
+CLIENT_LINK_TABLE(PregameSceneLinkSet, PregameSceneLinks(), build, exists, draw, release);
+CLIENT_LINK_TABLE(LoginManagerLinkSet, LoginManagerLinks(), refillTexts, saveUserFiles);

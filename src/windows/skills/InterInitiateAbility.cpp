@@ -34,6 +34,7 @@
 #include "windows/skills/SkillPackets.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
+#include "framework/LinkTables.h"
 
 const char* const kInitiationPages[4] = {"..\\datas\\interface\\DATA\\login_msg_box.bmp",
                                          "..\\datas\\interface\\data\\msg_box_brown_cancel.bmp",
@@ -860,3 +861,6 @@ intptr_t InterInitiateAbility::OnMessage(int kind, intptr_t param, intptr_t extr
     }
     return 1;
 }
+
+CLIENT_LINK_TABLE(InitiationWindowLinkSet, InitiationLinks(), voice, itemSound, removeOwnEffect,
+                  resetOwnMotion, closeCoupleStatus);

@@ -29,6 +29,7 @@
 #include "windows/skills/CraftPackets.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
+#include "framework/LinkTables.h"
 
 const char* const kManufactureCursorImage = "..\\datas\\interface\\data\\Manufacture_Cursor.bmp";
 const char* const kManufactureCatalystImage =
@@ -1064,3 +1065,6 @@ void InterManufacture::DrawMarker() {
         DrawTexture(frame->x + markerX, frame->y + markerY, frame->x + markerX + 8,
                     frame->y + markerY + 16, marker, 255);
 }
+
+CLIENT_LINK_TABLE(ManufactureLinkSet, ManufactureLinks(), ownActionState, ownBusy, pouchState,
+                  inventoryShown, toggleInventory, makeMotion, ownEffectOff);

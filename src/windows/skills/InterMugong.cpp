@@ -29,6 +29,7 @@
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"
+#include "framework/LinkTables.h"
 
 const char* const kMugongPages[3] = {
     "..\\datas\\interface\\data\\mugong_box_ascension.bmp",
@@ -985,3 +986,7 @@ void InterMugong::OnRaiseResult(const uint8_t* p, int length) {
         default: break;
     }
 }
+
+CLIENT_LINK_TABLE(MugongWindowLinks, MugongLinks(), learnEffect, showLearnPanel, learnPanelShown,
+                  refreshStatus, refreshPetStatus, personalShopBusy, ownPetId, petBag,
+                  refreshDiscipleList);

@@ -212,6 +212,12 @@ void InstallInitiation() {
     ops.build = [](IFManager& manager, WindowPositions&) -> OBJECT* {
         return new InterInitiateAbility(&manager);
     };
+    // Escape stops at the window while its frame is shown; the options window goes only when
+    // the window is hidden.
+    ops.escape = [](OBJECT* window, int) {
+        auto* w = dynamic_cast<InterInitiateAbility*>(window);
+        return w && w->Shown();
+    };
     ops.query = [](OBJECT* window, Q query, intptr_t arg) -> intptr_t {
         auto* w = dynamic_cast<InterInitiateAbility*>(window);
         if (!w)

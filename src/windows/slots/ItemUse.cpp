@@ -23,6 +23,7 @@
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/QuickClass.h"
 #include "windows/slots/SlotLinks.h"
+#include "framework/LinkTables.h"
 
 ItemUseLinkSet& ItemUseLinks() {
     static ItemUseLinkSet links;
@@ -676,3 +677,10 @@ void ListCtrl::UseItem(int32_t held, int32_t list, int32_t slot) {
     }
     SendStage(*item, p);
 }
+
+CLIENT_LINK_TABLE(ItemUseLinkSet, ItemUseLinks(), ownExists, targetSlot, petSlot, objectIdAt,
+                  classIdAt, stateValue, traceFlag, markState, statusCounter, pendingAction,
+                  setPendingAction, tradeOpen, cameraViewState, buffFamily, lastGuardedResult,
+                  tick, bloodBattleAllows, npcDialogueOpen, coupleState, chatPendingCommand,
+                  personalShopBusy, abilityExchange, playerRecord, sajeRequest, selectTarget,
+                  warpPointRecorded);

@@ -15,6 +15,7 @@
 #include "windows/slots/ItemUse.h"
 #include "windows/slots/SlotClock.h"
 #include "windows/slots/SlotObject.h"
+#include "framework/LinkTables.h"
 
 SlotFlash SlotFlashTable[kSlotFlashCount];
 uint8_t ItemUseLock = 0;
@@ -608,3 +609,5 @@ intptr_t ListCtrl::OnMessage(int kind, intptr_t param, intptr_t extra) {
     }
     return 1;
 }
+
+CLIENT_LINK_TABLE(SlotGridLinkSet, SlotGridLinks(), ownPet, companion);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "windows/slots/ItemClass.h"
+#include "framework/LinkTables.h"
 
 uint8_t PremiumServiceFlag = 0;
 int32_t OptionBonusSum16 = 0;
@@ -43,3 +44,9 @@ void ResetSlotGlobalsForTests() {
     ShortTimeWarningPosted = 0;
     SlotHudLinks() = SlotHudLinkSet{};
 }
+
+CLIENT_LINK_TABLE(SlotHudLinkSet, SlotHudLinks(), equippedBySerial, inList123BySerial,
+                  countItemsById, wornItems, itemMark, addTimedBuffEntry, removeBuffEntries,
+                  checkBuffItemConflict, canUseSpecialItem, askUseItem, useQuickSlot, askHudUse,
+                  runMacroAction, sendActionRequest, npcShopOpen, ownIsPartyLeader,
+                  rankGradeThreshold, activatedSkill);

@@ -27,6 +27,7 @@
 #include "windows/manager/UserFiles.h"
 #include "windows/manager/WindowPositions.h"
 #include "platform/base/Clock.h"
+#include "framework/LinkTables.h"
 
 const char* const kMailListImage = "..\\datas\\interface\\DATA\\mail_read_box.bmp";
 const char* const kMailWriteImage = "..\\datas\\interface\\DATA\\mail_write_box.bmp";
@@ -940,3 +941,5 @@ intptr_t InterMail::OnMessage(int kind, intptr_t param, intptr_t extra) {
     }
     return 1;
 }
+
+CLIENT_LINK_TABLE(MailWindowLinks, MailWindow(), today, npcServiceBusy, chatInputFocus);

@@ -29,6 +29,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/PacketFields.h"
 #include "windows/manager/SharedOperations.h"
+#include "framework/LinkTables.h"
 
 const char* const kGuildFrameImage = "..\\datas\\interface\\DATA\\group_box.bmp";
 const char* const kGuildEditorImage = "..\\datas\\interface\\DATA\\group_todaymsg_win.bmp";
@@ -1282,3 +1283,6 @@ void InterMunpa::SendQuizAnswer() {
     Send(p, sizeof p);
     ToggleQuiz(nullptr);
 }
+
+CLIENT_LINK_TABLE(GuildWindowLinks, GuildWindow(), ownExists, ownGuildId, ownSide, setOwnGuild,
+                  setOwnMarkVersion, leaveGuild, shopBusy, frameSeconds, otherCharacterName);

@@ -23,6 +23,7 @@
 #include "windows/manager/SharedOperations.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/social/InterMyParty.h"
+#include "framework/LinkTables.h"
 
 const char* const kPartyBoxImage = "..\\datas\\interface\\DATA\\party_box.bmp";
 const char* const kPartyGaugeImage = "..\\datas\\interface\\DATA\\party_gage_hp.bmp";
@@ -1065,3 +1066,7 @@ void InterParty::ShowPetGauges(uint8_t* packet, int length) {
         packet, length,
         [](void* self, int32_t id) { static_cast<InterParty*>(self)->ShowPetMarkFor(id); }, this);
 }
+
+CLIENT_LINK_TABLE(PartyWindowLinkSet, PartyWindowLinks(), myParty, setLootName, premiumCharmOpen,
+                  shopBusy, partyCharmOn, voice, pickedTarget, otherSide, exitPending,
+                  broadcastLeft, memberHasPet, ownJob);

@@ -17,6 +17,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/PacketFields.h"
 #include "windows/social/GuildRecord.h"
+#include "framework/LinkTables.h"
 
 const char* const kWarpBoxImage = "..\\datas\\interface\\data\\msg_box_brown.bmp";
 
@@ -309,3 +310,6 @@ intptr_t InterWarpToGuild::OnMessage(int kind, intptr_t param, intptr_t extra) {
     }
     return 1;
 }
+
+CLIENT_LINK_TABLE(WarpWindowLinks, WarpWindow(), targetKind, selectedPartyMember, updateItem,
+                  removeItem, refreshQuickSlots);

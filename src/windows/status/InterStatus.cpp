@@ -24,6 +24,7 @@
 #include "windows/manager/WindowPositions.h"
 #include "windows/status/RankGrades.h"
 #include "windows/status/StatusCommon.h"
+#include "framework/LinkTables.h"
 
 using namespace status_common;
 
@@ -443,3 +444,6 @@ intptr_t InterStatus::OnMessage(int kind, intptr_t param, intptr_t extra) {
             return 1;
     }
 }
+
+CLIENT_LINK_TABLE(StatusWindowLinkSet, StatusWindowLinks(), personalShopBusy, petCount,
+                  showMugongAt);

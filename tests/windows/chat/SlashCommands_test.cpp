@@ -258,7 +258,7 @@ TEST_F(Slash, TheGuildMarkIsReadBounded) {
     ClientFolder();
     Run("/mark");
     EXPECT_EQ(Lines()[0], "no mark file");
-    std::filesystem::create_directories("../Client/Guild");
+    EXPECT_TRUE(std::filesystem::is_directory("../Client/Guild")) << "the missing folder is made";
     std::string small = "BM" + std::string(98, 'x');
     std::ofstream("../Client/Guild/Mark.bmp", std::ios::binary) << small;
     Run("/mark");
@@ -275,6 +275,8 @@ TEST_F(Slash, TheGuildMarkIsReadBounded) {
 }
 
 TEST_F(Slash, GmWordsThatActLocallyOrNeedATarget) {
+    Run("/version");
+    EXPECT_EQ(Lines()[0], "VIETNAM  VER:227") << "the build's own version";
     Run("/weaponeffect 3");
     EXPECT_EQ(weaponLevel, 1) << "3 changes nothing";
     Run("/weaponeffect");

@@ -29,6 +29,7 @@
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"
+#include "framework/LinkTables.h"
 
 namespace couple_detail {
 
@@ -470,3 +471,7 @@ void InterCoupleStatus::OnCoupleAnswer(const CouplePacket& p) {
         default: break;
     }
 }
+
+CLIENT_LINK_TABLE(CoupleWindowLinks, CoupleWindow(), ownGender, ownClass, activeCoupleTechnique,
+                  targetPlayer, quickSlots, refreshHud, showNotice, saveShortcuts,
+                  refreshStatusInfo, camera, closeInventory, autoAcceptGifts);

@@ -14,6 +14,7 @@
 #include "windows/social/couple/InterCouple.h"
 #include "windows/social/couple/MarriageWindows.h"
 #include "windows/manager/IFManager.h"
+#include "framework/LinkTables.h"
 
 using namespace couple_detail;
 
@@ -376,3 +377,10 @@ void InterMarriageRing::OnCoupleAnswer(const CouplePacket& p) {
         default: return;
     }
 }
+
+CLIENT_LINK_TABLE(MarriageLinks, MarriageWorld(), clearNotices, addNotice, setCeremonyLayout,
+                  chatBoxTop, screenSize, optionByte60, optionWord58, setOptions, sendGameOptions,
+                  musicVolume, stopMusic, playMusic, setMusicVolume, installRoot, findCharacter,
+                  position, pose, coupleMotion, idle, turn, moving, moveOwnTo, officiantMotion,
+                  equipCostume, costumeLook, ownWears, attachProp, clearProp, cameraToPlayer,
+                  cameraLook, hallEvent, closeInventory, drawOverlay, imeText);

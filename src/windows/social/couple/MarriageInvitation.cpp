@@ -29,6 +29,7 @@
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/social/GuildRecord.h"
+#include "framework/LinkTables.h"
 
 using namespace couple_detail;
 
@@ -691,3 +692,6 @@ intptr_t InterMarriageInvitation::OnMessage(int kind, intptr_t param, intptr_t e
             return 1;
     }
 }
+
+CLIENT_LINK_TABLE(InvitationLinks, InvitationWorld(), friends, guild, disciples, webButtonY,
+                  chatInputFocus);

@@ -19,6 +19,7 @@
 #include "windows/manager/PacketFields.h"
 #include "windows/npcservice/InterNPCLock.h"
 #include "windows/npcservice/ItemCare.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -329,3 +330,6 @@ intptr_t InterByulho::OnMessage(int kind, intptr_t param, intptr_t extra) {
     }
     return 1;
 }
+
+CLIENT_LINK_TABLE(TitleWindowLinkSet, TitleWindowLinks(), ownTitle, setOwnTitle, setTitleOf,
+                  titlesFor, blockingWindowOpen, markStateB, closeUp);

@@ -20,6 +20,7 @@
 #include "windows/npcservice/ItemCare.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
 #include "windows/npcservice/NpcServiceWindows.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -219,3 +220,6 @@ intptr_t InterMunpaCloth::OnMessage(int kind, intptr_t param, intptr_t extra) {
     }
     return 1;
 }
+
+CLIENT_LINK_TABLE(GuildUniformLinkSet, GuildUniformLinks(), preview, dressGuild, wearOwn,
+                  restoreOwn);

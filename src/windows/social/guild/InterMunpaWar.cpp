@@ -21,6 +21,7 @@
 #include "windows/manager/PacketFields.h"
 #include "windows/npcservice/ItemCare.h"
 #include "windows/social/InterMunpa.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -329,3 +330,5 @@ intptr_t InterMunpaWar::OnMessage(int kind, intptr_t param, intptr_t extra) {
     }
     return 1;
 }
+
+CLIENT_LINK_TABLE(GuildWarLinks, GuildWarWorld(), setMapMode, setGateFlag);

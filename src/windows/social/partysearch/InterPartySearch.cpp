@@ -30,6 +30,7 @@
 #include "windows/manager/PacketFields.h"
 #include "windows/social/partysearch/InterPartySearchChat.h"
 #include "windows/social/InterParty.h"
+#include "framework/LinkTables.h"
 
 const char* const kPartySearchMainImage =
     "..\\datas\\interface\\DATA\\PARTY_SEARCH_MAIN_WINDOW_PARTY.bmp";
@@ -655,3 +656,5 @@ intptr_t InterPartySearch::OnMessage(int kind, intptr_t param, intptr_t extra) {
         return 1;
     }
 }
+
+CLIENT_LINK_TABLE(PartySearchLinkSet, PartySearchLinks(), now);

@@ -23,6 +23,7 @@
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -878,3 +879,5 @@ intptr_t CSajeSystem::OnMessage(int kind, intptr_t param, intptr_t extra) {
             return 1;
     }
 }
+
+CLIENT_LINK_TABLE(SajeWindowLinks, SajeWindow(), learned);

@@ -9,6 +9,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/hud/InterMAIN.h"
 #include "windows/status/pets/InterPetStatus.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -133,3 +134,5 @@ intptr_t InterPetMenuPopup::OnMessage(int kind, intptr_t param, intptr_t) {
     }
     return 1;
 }
+
+CLIENT_LINK_TABLE(PetMenuLinkSet, PetMenuLinks(), toggleQuickSlots);

@@ -28,6 +28,7 @@
 #include "windows/slots/MugongClass.h"
 #include "windows/slots/QuickClass.h"
 #include "windows/slots/SlotClock.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -862,3 +863,6 @@ intptr_t InterPetQuickslot::OnMessage(int kind, intptr_t param, intptr_t extra) 
     }
     return 1;
 }
+
+CLIENT_LINK_TABLE(PetQuickslotLinkSet, PetQuickslotLinks(), ownPet, requestSummon, shopBusy,
+                  petList, petSpeed);

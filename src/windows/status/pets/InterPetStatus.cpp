@@ -30,6 +30,7 @@
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -710,3 +711,6 @@ intptr_t InterPetStatus::OnMessage(int kind, intptr_t param, intptr_t extra) {
     }
     return 1;
 }
+
+CLIENT_LINK_TABLE(PetStatusLinkSet, PetStatusLinks(), personalShopBusy, refreshQuickSlots,
+                  setOptionSliderUsable, sendGameOptions, resetHudPercent, setPetCount);

@@ -311,6 +311,9 @@ void FillLinks() {
     NpcBoxLinks().petSummoned = [] { return OwnPetObject() != nullptr; };
     // Items 1000000065..68 put into the pet's bag send the game options again.
     PetStatusLinks().sendGameOptions = [] { SendGameOptionsRequest(); };
+    // The window refuses to open while a personal shop is set up, open or being visited, and
+    // the shop says why.
+    PetStatusLinks().personalShopBusy = [] { return IsPersonalShopBusy(); };
     ItemResultLinkSet& items = ItemResultLinks();
     items.clearPetStatus = [](bool linesOnly) {
         InterPetStatus* w = PetStatus();

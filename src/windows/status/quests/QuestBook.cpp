@@ -13,6 +13,7 @@
 #include "windows/items/BagList.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
+#include "framework/LinkTables.h"
 
 using namespace quest_fields;
 
@@ -376,3 +377,5 @@ std::vector<QuestLevelMail> LevelUpMails(int level) {
     }
     return mails;
 }
+
+CLIENT_LINK_TABLE(QuestOwnerLinkSet, QuestOwnerLinks(), kindValue, hiddenQuests);

@@ -3,6 +3,7 @@
 // inventory reports, the HUD's notice draw and the scene start's progress reset.
 #include <utility>
 
+#include "app/ClientHooks.h"
 #include "app/ProcControl.h"
 #include "character/CharacterLinks.h"
 #include "npc/NpcLinks.h"
@@ -46,6 +47,17 @@ void CloseOpenPages(InterQuestEx& w) {
 void InstallQuestWindow() {
     // The own character's flag from its world entry lets the hidden quests into the lists.
     QuestOwnerLinks().hiddenQuests = [] { return OwnHiddenQuestFlag(); };
+    // The wheel over an open quest page steps its slider: a turn towards the player goes down.
+    InterfaceShell().questWheel = [](int delta) {
+        InterQuestEx* w = QuestWindow();
+        if (!w || w->currentPage == QuestPage::kNone)
+            return false;
+        if (delta < 0)
+            w->ScrollDown(w->currentPage);
+        else
+            w->ScrollUp(w->currentPage);
+        return true;
+    };
     InterfaceWindowOps ops;
     ops.build = [](IFManager& manager, WindowPositions&) -> OBJECT* {
         return new InterQuestEx(&manager);

@@ -32,6 +32,7 @@
 #include "windows/items/BagList.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
+#include "framework/LinkTables.h"
 
 uint8_t AutosellSellPopupFlag = 0;
 
@@ -1495,3 +1496,5 @@ void InterAutosell::OnClick(int id) {
         }
     }
 }
+
+CLIENT_LINK_TABLE(AutosellLinkSet, AutosellLinks(), showInventory, npcClose);

@@ -25,6 +25,7 @@
 #include "windows/items/BagList.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
+#include "framework/LinkTables.h"
 
 const char* const kShopTitleImage = "..\\datas\\interface\\DATA\\pcstore_name_box.bmp";
 const char* const kShopQuantityImage = "..\\datas\\interface\\DATA\\input_box_total.bmp";
@@ -1149,3 +1150,6 @@ intptr_t InterPCStore::OnMessage(int kind, intptr_t param, intptr_t extra) {
             return INTERBASE::OnMessage(kind, param, extra);
     }
 }
+
+CLIENT_LINK_TABLE(PCStoreLinkSet, PCStoreLinks(), filterWords, showInventory, itemSound,
+                  playerName, hideOptions, chatFocus);

@@ -17,6 +17,7 @@
 #include "windows/slots/ItemClass.h"
 #include "windows/trade/premium/CharmPlaces.h"
 #include "windows/trade/premium/InterPremiumCharm.h"
+#include "framework/LinkTables.h"
 
 const char* const kCharmFrameImage = "..\\datas\\interface\\data\\charm_win.bmp";
 
@@ -158,3 +159,6 @@ void CInterCharm::OnSavedPlaces(const uint8_t* packet, int length) {
     if (ReadSavedPlaces(packet, length, manager->m_szSavedPlaceNames) > 0)
         CharmSaveFlag = 1;
 }
+
+CLIENT_LINK_TABLE(CharmWorldLinks, CharmWorld(), cameraCloseUp, markState, specialWarMap,
+                  tradeOpen);

@@ -17,6 +17,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/trade/premium/PremiumUse.h"
+#include "framework/LinkTables.h"
 
 namespace B = PremiumCashButton;
 
@@ -593,3 +594,10 @@ intptr_t InterPremiumCashItem::OnMessage(int kind, intptr_t param, intptr_t extr
             return 0;
     }
 }
+
+CLIENT_LINK_TABLE(PremiumCashLinkSet, PremiumCashLinks(), closeNpcBox, setRebirthChosen,
+                  clearOwnRebirthState, autoPlayCashResult, autoRebirthOn, pcRoomBenefit,
+                  buffGrade, buffGrade2, npcEnchant.setIcon, npcEnchant.request, npcAging.setIcon,
+                  npcAging.request, attribute.setIcon, attribute.request, petEnchant.setIcon,
+                  petEnchant.request, petYongmuldan.setIcon, petYongmuldan.request, aging.setIcon,
+                  aging.request);

@@ -16,6 +16,7 @@
 #include "ui/WindowManager.h"
 #include "ui/flash/InterWebFlash.h"
 #include "windows/trade/web/InterWebPreview.h"
+#include "framework/LinkTables.h"
 
 namespace pw = platform::window;
 
@@ -517,3 +518,7 @@ intptr_t InterWeb::OnMessage(int kind, intptr_t param, intptr_t extra) {
     }
     return 1;
 }
+
+CLIENT_LINK_TABLE(WebWindowLinks, WebWindowWorld(), currentMap, personalShopBusy, abilityResetMode,
+                  systemLine, loginId, webKey, ownLevel, ownName, serverNumber, channel, ownGender,
+                  itemGender);

@@ -22,6 +22,7 @@
 #include "windows/trade/web/InterWeb.h"
 #include "world/WorldLight.h"
 #include "world/map/WorldState.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -690,3 +691,6 @@ intptr_t InterWebPreview::OnMessage(int kind, intptr_t param, intptr_t) {
     }
     return 1;
 }
+
+CLIENT_LINK_TABLE(WebPreviewLinks, WebPreviewWorld(), ownGender, ownClass, itemKind, ownLook,
+                  model, terrainMessage);

@@ -9,6 +9,7 @@
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "ui/flash/InterWebFlash.h"
+#include "framework/LinkTables.h"
 
 namespace {
 
@@ -127,3 +128,6 @@ intptr_t InterWebShop::OnMessage(int kind, intptr_t param, intptr_t) {
     }
     return 1;
 }
+
+CLIENT_LINK_TABLE(WebShopLinks, WebShopWorld(), ownState, nowMs, premiumRebirthChosen,
+                  cashItemChosen, webWindow);

@@ -291,6 +291,14 @@ InterfaceWindowOps WebOps() {
     ops.build = [](IFManager& manager, WindowPositions&) -> OBJECT* {
         return new InterWeb(&manager);
     };
+    // The personal shop opens with the web pages closed: each of the two bars that is shown
+    // closes its page.
+    ops.closeAll = [](OBJECT* window, int) {
+        auto* w = static_cast<InterWeb*>(window);
+        for (InterWindow* bar : {w->webBar, w->titledBar})
+            if (bar && bar->visible)
+                w->OpenPage(WebPageKind::kClose, nullptr, 0);
+    };
     ops.query = [](OBJECT* window, InterfaceQuery query, intptr_t) -> intptr_t {
         if (query == InterfaceQuery::kShown)
             return static_cast<InterWeb*>(window)->IsFlashMallOpen() ? 1 : 0;
@@ -308,6 +316,15 @@ bool& WebViewOpenFlag() {
 
 void InstallWebWindow() {
     RegisterInterfaceWindow(S::kInterWeb, WebOps());
+    // While a page is open the wheel belongs to the try-on preview (which zooms only when shown).
+    InterfaceShell().webWheel = [](int delta) {
+        InterWeb* w = WebWindow();
+        if (!w || !w->IsOpen())
+            return false;
+        if (w->preview)
+            w->preview->OnWheel(delta);
+        return true;
+    };
     RegisterInterfaceWindow(S::kInterWebShop, ShopPromptOps());
     RegisterInterfaceWindow(S::kInterPcRoomBenefit, PcRoomOps());
     LoadWebPageSettingsFromEnvironment();
