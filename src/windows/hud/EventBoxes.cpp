@@ -19,7 +19,6 @@
 #include "windows/hud/InterNotice.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/PacketFields.h"
-#include "framework/LinkTables.h"
 
 namespace {
 
@@ -331,5 +330,3 @@ void InstallEventBoxes() {
     help.toggle = [](OBJECT* window, int) { static_cast<InterHelp*>(window)->Toggle(); };
     RegisterInterfaceWindow(S::kInterHelp, std::move(help));
 }
-
-CLIENT_LINK_TABLE(DrawBoxLinkSet, DrawBoxLinks(), unmaskBagItems);

@@ -20,7 +20,6 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/PacketFields.h"
 #include "windows/manager/SharedOperations.h"
-#include "framework/LinkTables.h"
 
 namespace {
 
@@ -899,16 +898,3 @@ void InterMAIN::SetProgressFramesY(uint8_t b) {
         if (w)
             w->y = b * 20 + 10;
 }
-
-CLIENT_LINK_TABLE(HudActionLinks, HudActions(), playerExists, targetIndex, targetObject, moveState,
-                  stateValue, actionLock, side, ownLevel, jobGrade, warCode, warFlag, command60,
-                  startAttack, pickUpNearest, revive, setMoveStyle, setMapMode, regionAttribute,
-                  specialWarMap, characterNameLevel, putLookAroundItem, clearLookAround, bagItem,
-                  chatEntryBusy, chatBoxRect, pcRoomWindowRect, partyId, partyFrameShown,
-                  tradeFrameShown, shopSubWindowShown, abilityResetBusy, premiumCharmBusy,
-                  savedPlaces, guildRank, rememberGuildTarget, npcKind, challenge,
-                  factionNameStored, factionWarLock, challengeFaction, showForceWar, coupleState,
-                  openCouplePropose, toggleMacro, toggleMailList, openMessenger, showMyParty,
-                  itemRootingShown, openPetMenu, webShopExists, showWebShop, clicksBlocked,
-                  premiumRebirthSelected, clearPremiumRebirth, hideDye, serviceCode, startWhisper,
-                  writeMailTo, miniMapShownMap);

@@ -26,7 +26,6 @@
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"
 #include "windows/slots/QuickClass.h"
-#include "framework/LinkTables.h"
 
 namespace {
 
@@ -584,10 +583,3 @@ void InterMAIN::SetTimedBuff(int32_t skill, uint32_t durationMs) {
     if (!g->InsertSlot(q, i))
         delete q;
 }
-
-CLIENT_LINK_TABLE(HudBuffLinkSet, HudBuffLinks(), characterDebuffIcon, npcDebuffIcon,
-                  clearOwnLinkedEffect, clearLinkedEffect, effect20Mark, sendMoveInPlace,
-                  transformed, setTransformed, restoreOwnLook, dressTransformed, bodyType,
-                  setEffectSet0, askSpecialUse, npcType, startFade, reloadWeapon, ownWeaponItem,
-                  ownModelLetter, chooseMartialArt, coupleState, coupleLevel, serviceTimerMode,
-                  refreshStatusWindow);

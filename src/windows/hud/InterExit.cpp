@@ -16,7 +16,6 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
-#include "framework/LinkTables.h"
 
 const char* const kExitBoxImage = "..\\datas\\interface\\data\\msg_box_brown.bmp";
 const char* const kExitFinalImage = "..\\datas\\interface\\DATA\\login_msg_box.bmp";
@@ -467,7 +466,3 @@ void CopyServerHost(char* out, int size, const char* host) {
         out[n] = host[n];
     out[n] = '\0';
 }
-
-CLIENT_LINK_TABLE(ExitWindowLinks, ExitWindow(), markState, petOut, petCommand, setPetCommand,
-                  petSavedCommand, setPetSavedCommand, shopDealPending, closeWebWindow,
-                  setWorldDrawFlags, setImeTarget, closeLoginMessage, serverMove);

@@ -954,7 +954,4 @@ void InterMAIN::GradeMark(int on) {
     m_pScMark->visible = 1;
 }
 
-CLIENT_LINK_TABLE(HudWorldLinks, HudWorld(), ownGrade, sendReady, ownDanState, ownMusicianKind,
-                  gradeAura, gradeEffect, npcModelHeight, modelHeight, overlayCovered,
-                  drawQuestNotices);
 CLIENT_LINK_TABLE(HudSlotGridLinkSet, HudSlotGrids(), makeGrid, relayout);

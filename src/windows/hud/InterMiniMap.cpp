@@ -23,7 +23,6 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/WindowPositions.h"
 #include "world/map/MapNumbers.h"
-#include "framework/LinkTables.h"
 
 int32_t MiniMapMapNumber = -1;
 float SavedZoom = 1.0f;
@@ -729,6 +728,3 @@ intptr_t InterMiniMap::OnMessage(int kind, intptr_t param, intptr_t) {
     }
     return 1;
 }
-
-CLIENT_LINK_TABLE(MiniMapWorldLinks, MiniMapWorld(), terrainMapSize, partyMemberIds, bagHoldsItem,
-                  webBarOpen, flashMallOpen);

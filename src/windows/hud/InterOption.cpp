@@ -22,7 +22,6 @@
 #include "windows/manager/NpcTalkState.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/manager/WindowPositions.h"
-#include "framework/LinkTables.h"
 
 const char* const kOptionPageImages[kOptionPages] = {
     "..\\datas\\interface\\DATA\\option_box1.bmp",
@@ -909,10 +908,3 @@ intptr_t InterOption::OnMessage(int kind, intptr_t param, intptr_t extra) {
     }
     return 1;
 }
-
-CLIENT_LINK_TABLE(OptionWindowLinks, OptionWindow(), serverName, entryMap, changeScreenMode,
-                  availableResolutions, applyGlow, setVolume, soundUpdate, stopMusic,
-                  jukeboxVolume, jukeboxOpen, jukeboxMapMusic, clearMapMode, applyViewDistance,
-                  setSpecialAppearance, wearSpecialAppearance, messengerQuit, openWebPage,
-                  webViewShown, abilityResetShown, statusListIndex, closeHairdressing,
-                  closePetLook, optionsPath);

@@ -1,5 +1,7 @@
 #include "windows/manager/ExitWindowLinks.h"
 
+#include "framework/LinkTables.h"
+
 ServerMoveTarget& TheServerMoveTarget() {
     static ServerMoveTarget target;
     return target;
@@ -9,3 +11,7 @@ ExitWindowLinks& ExitWindow() {
     static ExitWindowLinks links;
     return links;
 }
+
+CLIENT_LINK_TABLE(ExitWindowLinks, ExitWindow(), markState, petOut, petCommand, setPetCommand,
+                  petSavedCommand, setPetSavedCommand, shopDealPending, closeWebWindow,
+                  setWorldDrawFlags, setImeTarget, closeLoginMessage, serverMove);

@@ -1,5 +1,7 @@
 #include "windows/manager/OptionWindowLinks.h"
 
+#include "framework/LinkTables.h"
+
 #include <cstring>
 
 #include "framework/OptionsRecord.h"
@@ -21,3 +23,10 @@ void SendGameOptionsRequest() {
     if (const auto& send = ManagerMessages().send)
         send(packet, static_cast<int>(sizeof packet));
 }
+
+CLIENT_LINK_TABLE(OptionWindowLinks, OptionWindow(), serverName, entryMap, changeScreenMode,
+                  availableResolutions, applyGlow, setVolume, soundUpdate, stopMusic,
+                  jukeboxVolume, jukeboxOpen, jukeboxMapMusic, clearMapMode, applyViewDistance,
+                  setSpecialAppearance, wearSpecialAppearance, messengerQuit, openWebPage,
+                  webViewShown, abilityResetShown, statusListIndex, closeHairdressing,
+                  closePetLook, optionsPath);
