@@ -534,8 +534,6 @@ void CIrcSocket::CloseConnection() {
     Transport().Close(s.socket);
     s.socket = -1;
     s.queue.clear();
-    // Bytes of the closed connection never reach the next one.
-    s.DropReceived();
     connectState = 0;
 }
 
