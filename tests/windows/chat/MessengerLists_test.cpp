@@ -643,6 +643,8 @@ TEST_F(WindowFlood, ConversationsStayFourAndTheirLinesAndLogBounded) {
     const size_t chatBefore = chatLines.size();
     Stream(Repeat(6000, [&](int i) {
         const std::string pal = pals[i % 5];
+        if (i % 100 == 99)  // the fifth asks again and again
+            return std::string(":Ned!u@h INVITE Hero :#14");
         if (i % 3 == 0)
             return ":" + pal + "!u@h PRIVMSG Hero : private " + std::to_string(i);
         return ":" + pal + "!u@h PRIVMSG #" + std::to_string(10 + i % 5) + " : 2@line " +
@@ -657,11 +659,15 @@ TEST_F(WindowFlood, ConversationsStayFourAndTheirLinesAndLogBounded) {
     EXPECT_EQ(LogLinesWith("Messenger: conversation"), 1);
     EXPECT_EQ(LogLinesWith("Messenger: invitation of"), 1);
     EXPECT_EQ(LogLinesWith("Messenger: line from"), 1);
-    EXPECT_EQ(chatLines.size() - chatBefore, 2000u);  // the game chat's box keeps its own bound
+    // The player's own line is logged apart from the partners' flood.
+    Type(Chat(0), "mine");
+    EXPECT_EQ(LogLinesWith("Messenger: line from Hero"), 1);
+    EXPECT_EQ(chatLines.size() - chatBefore, 1980u);  // the game chat's box keeps its own bound
     // A minute on, each kind speaks again, with the count of what it left out.
     clock.Advance(kMessengerLogIntervalMs);
     Stream(":Lee!u@h PRIVMSG #12 : 2@again\r\n");
     EXPECT_EQ(LogLinesWith("Messenger: line from Lee"), 1);
+    EXPECT_EQ(LogLinesWith("Messenger: line from"), 3);
     EXPECT_EQ(LogLinesWith("more \"messenger conversation line\" lines were left out"), 1);
 }
 
