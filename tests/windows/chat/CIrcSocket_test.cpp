@@ -757,6 +757,23 @@ TEST_F(IrcFlood, AServerThatNeverReadsIsCutOffAtTheQueuesBound) {
     EXPECT_EQ(net.receives, receives);
 }
 
+TEST_F(IrcFlood, TheQueueTakesLinesUpToItsBoundExactly) {
+    Connected();
+    net.sendLimit = 0;
+    const std::string line(998, 'q');  // 1,000 bytes with its CR LF
+    const int whole = static_cast<int>(kSendQueueCapacity / 1000);
+    for (int i = 0; i < whole; ++i)
+        ASSERT_EQ(client.SendLine(line), 1);
+    // The last line that fits fills the queue to the byte.
+    const size_t rest = kSendQueueCapacity - CIrcSocket::QueuedBytes();
+    ASSERT_GE(rest, 3u);
+    EXPECT_EQ(client.SendLine(std::string(rest - 2, 'r')), 1);
+    EXPECT_EQ(CIrcSocket::QueuedBytes(), kSendQueueCapacity);
+    EXPECT_EQ(CIrcSocket::connectState, 2);
+    EXPECT_EQ(client.SendLine("x"), 0);
+    EXPECT_EQ(CIrcSocket::connectState, 0);
+}
+
 TEST_F(IrcFlood, LogLinesOfTheServersLinesComeOnceAMinutePerKind) {
     Connected();
     const std::string overlong = ":a!u@h PRIVMSG me :" + std::string(9000, 'x') + "\r\n";
