@@ -160,8 +160,8 @@ constexpr size_t kListCapacity = 1u << 20;        // an accumulated list before 
 // the rest waits in the socket (or the block) for the next frame, so that a server that sends
 // without pause cannot keep the main thread from drawing.
 constexpr int kReadBlockBytes = 4096;
-constexpr int kFrameReadBytes = 65536;
-constexpr int kFrameReadLines = 256;
+constexpr int kFrameReadBytes = 16384;
+constexpr int kFrameReadLines = 64;
 // Sent lines the socket did not take yet. A server that reads nothing while it keeps the client
 // answering (a PING flood) would grow the queue without end: past this the connection is dropped
 // and the window reconnects as after any lost connection.
