@@ -5,6 +5,7 @@
 // one read notice each, so that lines cross notices and the welcome's stop is reached. Every
 // event then goes through the messenger window's handlers: the friend and group lists, the
 // conversations and the friend-request dialog.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -31,14 +32,16 @@ public:
         error_ = irc::kWouldBlock;
         return -1;
     }
-    int Receive(int, char* buffer, int) override {
+    // As a socket: as many bytes as asked for, of what has come.
+    int Receive(int, char* buffer, int length) override {
         if (inbox.empty()) {
             error_ = irc::kWouldBlock;
             return -1;
         }
-        *buffer = inbox[0];
-        inbox.erase(0, 1);
-        return 1;
+        const size_t n = std::min(inbox.size(), static_cast<size_t>(length));
+        std::memcpy(buffer, inbox.data(), n);
+        inbox.erase(0, n);
+        return static_cast<int>(n);
     }
     int Send(int, const char*, int length) override {
         sent += static_cast<size_t>(length);
@@ -176,10 +179,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t chunk = std::min<size_t>(size - at, 1 + data[at] % 61);
         net.inbox.assign(reinterpret_cast<const char*>(data + at), chunk);
         at += chunk;
-        // The stopping lines leave the rest for the next notice: give it until it is read.
-        for (int i = 0; i < 64 && !net.inbox.empty() && CIrcSocket::ServerSocket() >= 0; ++i)
+        // The stopping lines and a frame's share leave the rest for the next frame: give it
+        // frames until it is read, and one more for the rest of the last block.
+        c.OnFrame();
+        for (int i = 0; i < 64 && !net.inbox.empty() && CIrcSocket::ServerSocket() >= 0; ++i) {
             c.OnSocketMessage(static_cast<uintptr_t>(CIrcSocket::ServerSocket()),
                               irc::kNoticeRead);
+            c.OnFrame();
+        }
     }
     // A whole line of the input, straight through the line reader too.
     const std::string line(reinterpret_cast<const char*>(data + 1), size - 1);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "framework/Log.h"
+#include "framework/LogBudget.h"
 #include "platform/base/Environment.h"
 #include "platform/net/Winsock.h"
 #include "platform/window/Window.h"
@@ -35,9 +36,31 @@ struct Shared {
     std::string line;
     bool sawCr = false;
     bool overlong = false;
+    // The last block read and how much of it the framing took.
+    char block[kReadBlockBytes];
+    int blockAt = 0, blockEnd = 0;
+    // What this frame read so far, and whether reading waits for the next frame.
+    int frameBytes = 0, frameLines = 0;
+    bool held = false;
     // Bytes of sent lines the socket did not take yet.
     std::string queue;
+
+    void DropReceived() {
+        line.clear();
+        sawCr = false;
+        overlong = false;
+        blockAt = blockEnd = 0;
+        held = false;
+    }
 };
+
+// The server's lines decide how often these are written.
+InputLogKind gOverlongLine("overlong messenger line", kMessengerLogBurst,
+                           kMessengerLogIntervalMs);
+InputLogKind gLongList("messenger list past its bound", kMessengerLogBurst,
+                       kMessengerLogIntervalMs);
+InputLogKind gSendQueueFull("messenger send queue full", kMessengerLogBurst,
+                            kMessengerLogIntervalMs);
 
 Shared& S() {
     static Shared s;
@@ -477,9 +500,7 @@ int CIrcSocket::OnSocketMessage(uintptr_t socket, intptr_t lParam) {
             // A new connection starts with empty lists and line: nothing of the last one joins.
             for (auto& list : s.lists)
                 list = Shared::List();
-            s.line.clear();
-            s.sawCr = false;
-            s.overlong = false;
+            s.DropReceived();
             s.queue.clear();
             {
                 const bool kill = s.loginMode == 1;
@@ -564,6 +585,17 @@ int CIrcSocket::SendLine(const std::string& text) {
         RaiseNumber(IRC_EVT_ERROR, IRC_ERR_SEND);
         return 0;
     }
+    if (s.queue.size() + text.size() + 2 > kSendQueueCapacity) {
+        // The server has taken nothing for a long while: it is cut off rather than let the
+        // queue grow. The line is lost, as any failed send's; the window reconnects.
+        LogInputLine(gSendQueueFull,
+                     "Messenger: the server read none of %zu queued bytes; connection dropped",
+                     s.queue.size());
+        CloseConnection();
+        connectionLost = 1;
+        RaiseNumber(IRC_EVT_ERROR, IRC_ERR_SEND);
+        return 0;
+    }
     const bool waiting = !s.queue.empty();
     s.queue += text;
     s.queue += "\r\n";
@@ -583,13 +615,26 @@ void CIrcSocket::SendPrivate(const std::string& target, const std::string& text)
 
 int CIrcSocket::ReceiveLines() {
     Shared& s = S();
+    s.held = false;
     while (s.socket >= 0) {
-        char byte;
-        const int n = Transport().Receive(s.socket, &byte, 1);
-        if (n == 0)
-            return 0;
-        if (n < 0)
-            return Transport().LastError() == kWouldBlock ? 99 : -1;
+        if (s.frameLines >= kFrameReadLines ||
+            (s.blockAt == s.blockEnd && s.frameBytes >= kFrameReadBytes)) {
+            // This frame's share is spent; the next frame goes on (OnFrame). Until then the
+            // socket is not read, so its notices stop.
+            s.held = true;
+            return 99;
+        }
+        if (s.blockAt == s.blockEnd) {
+            const int n = Transport().Receive(s.socket, s.block, kReadBlockBytes);
+            if (n == 0)
+                return 0;
+            if (n < 0)
+                return Transport().LastError() == kWouldBlock ? 99 : -1;
+            s.blockAt = 0;
+            s.blockEnd = std::min(n, kReadBlockBytes);
+            s.frameBytes += s.blockEnd;
+        }
+        const char byte = s.block[s.blockAt++];
         const bool complete = s.sawCr && byte == '\n';
         s.sawCr = byte == '\r';
         if (!s.overlong) {
@@ -604,18 +649,33 @@ int CIrcSocket::ReceiveLines() {
         }
         if (!complete)
             continue;
+        ++s.frameLines;
         if (s.overlong) {
             s.overlong = false;
-            LogLine("TEMPSTR_LEN over");
+            LogInputLine(gOverlongLine, "TEMPSTR_LEN over");
             continue;
         }
         std::string line;
         line.swap(s.line);
         const int r = ParseLine(line.data(), line.size());
-        if (r == 1 || r == 99)
+        if (r == 1 || r == 99) {
+            // The rest of the block waits as further data would: the next frame reads on.
+            s.held = s.socket >= 0 && s.blockAt < s.blockEnd;
             return static_cast<int>(line.size());
+        }
     }
     return 0;
+}
+
+int CIrcSocket::OnFrame() {
+    Shared& s = S();
+    s.frameBytes = 0;
+    s.frameLines = 0;
+    if (!s.held || s.socket < 0 || connectState != 2) {
+        s.held = false;
+        return 0;
+    }
+    return ReceiveLines();
 }
 
 // --- reading a line -----------------------------------------------------------------------
@@ -713,7 +773,7 @@ bool CIrcSocket::ParseListBlock(const char* data, size_t length) {
         return true;
     }
     if (acc.text.size() + 1 + n > kListCapacity) {
-        LogLine("Messenger: a list past %zu bytes dropped", kListCapacity);
+        LogInputLine(gLongList, "Messenger: a list past %zu bytes dropped", kListCapacity);
         acc = Shared::List();
         return true;
     }
@@ -725,7 +785,7 @@ bool CIrcSocket::ParseListBlock(const char* data, size_t length) {
 int CIrcSocket::ParseLine(const char* data, size_t length) {
     Shared& s = S();
     if (length > static_cast<size_t>(kLineCapacity)) {
-        LogLine("TEMPSTR_LEN over");
+        LogInputLine(gOverlongLine, "TEMPSTR_LEN over");
         return 0;
     }
     if (ParseListBlock(data, length))
@@ -1022,7 +1082,7 @@ void CIrcSocket::ParseContinue(const std::string& t) {
     }
     // Lists grow past the line's size; a server that never ends one is stopped at a bound.
     if (acc.text.size() + 1 + value.size() > kListCapacity) {
-        LogLine("Messenger: a list past %zu bytes dropped", kListCapacity);
+        LogInputLine(gLongList, "Messenger: a list past %zu bytes dropped", kListCapacity);
         acc = Shared::List();
         return;
     }

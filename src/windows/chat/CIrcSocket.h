@@ -156,6 +156,19 @@ constexpr uint32_t kSocketMessage = 0x0400 + 1;  // WM_USER+1
 constexpr int kLineCapacity = 8192;               // a received line: 8,191 characters
 constexpr int kSendCapacity = 5000;               // a sent line with its CR LF
 constexpr size_t kListCapacity = 1u << 20;        // an accumulated list before it is dropped
+// Receiving: the socket is read in blocks, and one frame handles at most so many bytes and lines;
+// the rest waits in the socket (or the block) for the next frame, so that a server that sends
+// without pause cannot keep the main thread from drawing.
+constexpr int kReadBlockBytes = 4096;
+constexpr int kFrameReadBytes = 16384;
+constexpr int kFrameReadLines = 64;
+// Sent lines the socket did not take yet. A server that reads nothing while it keeps the client
+// answering (a PING flood) would grow the queue without end: past this the connection is dropped
+// and the window reconnects as after any lost connection.
+constexpr size_t kSendQueueCapacity = 65536;
+// Log lines that the server's lines cause: one a minute of each kind, the rest counted.
+constexpr int kMessengerLogBurst = 1;
+constexpr uint32_t kMessengerLogIntervalMs = 60000;
 
 // Socket notice bits (Winsock's values).
 constexpr long kNoticeRead = 0x01;
@@ -269,6 +282,9 @@ public:
     int OnSocketMessage(uintptr_t socket, intptr_t lParam);
     int SendLine(const std::string& text);
     int ReceiveLines();
+    // Once a frame: the receive budget is refilled, and reading that a spent budget (or a line
+    // that stops the reading) held back goes on.
+    int OnFrame();
     int ParseLine(const char* line, size_t length);
     void CloseConnection();
     void Quit();

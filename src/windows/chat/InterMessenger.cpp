@@ -6,6 +6,7 @@
 
 #include "app/ImeView.h"
 #include "framework/Log.h"
+#include "framework/LogBudget.h"
 #include "framework/MsgTable.h"
 #include "ui/ButtonClass.h"
 #include "ui/EditBox.h"
@@ -168,6 +169,13 @@ int MessengerChatLine(int textNumber, const char* text, int channel) {
     return 1;
 }
 
+namespace {
+// A server may send its welcome or its refusal again and again.
+InputLogKind gLoggedIn("messenger log-in", kMessengerLogBurst, kMessengerLogIntervalMs);
+InputLogKind gLoginRefused("messenger log-in refused", kMessengerLogBurst,
+                           kMessengerLogIntervalMs);
+}  // namespace
+
 int MessengerOnIrcEvent(int kind, const void* data) {
     auto number = [data] { return data ? *static_cast<const int*>(data) : 0; };
     auto error = [](int code) {
@@ -195,7 +203,7 @@ int MessengerOnIrcEvent(int kind, const void* data) {
         case IRC_EVT_LOGIN_KILL:
             if (number() <= 0) {
                 error(number());
-                LogLine("Messenger: log-in refused (%d)", number());
+                LogInputLine(gLoginRefused, "Messenger: log-in refused (%d)", number());
                 if (m.attempts > 2) {
                     m.current = nullptr;
                     MessengerChatLine(0, "Messenger: the server refused the log-in", 12);
@@ -205,7 +213,7 @@ int MessengerOnIrcEvent(int kind, const void* data) {
                 }
                 break;
             }
-            LogLine("Messenger: logged in as %s", m.ownId);
+            LogInputLine(gLoggedIn, "Messenger: logged in as %s", m.ownId);
             MessengerChatLine(0, "Messenger: logged in", 12);
             SendRequest(IRC_REQ_GET_GROUPS);
             SendRequest(IRC_REQ_GET_FRIENDS);
@@ -428,6 +436,9 @@ void InterMessenger::Connect(bool first) {
 
 void InterMessenger::Update() {
     MessengerState& m = Messengers();
+    // The connection reads a share of what the server sent each frame; the window's update is
+    // the messenger's frame.
+    ProcessIrcClient().OnFrame();
     if (frame) {
         TheWindowPositions().messengerX = frame->x;
         TheWindowPositions().messengerY = frame->y;

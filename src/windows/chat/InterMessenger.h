@@ -63,6 +63,8 @@ constexpr int kMessengerNameBytes = 14;
 constexpr int kMessengerTextBytes = 61;
 constexpr int kMessengerGroupLimit = 100;
 constexpr int kMessengerFriendLimit = 100;
+// The most friends the groups can hold: a friend list is read up to that many entries.
+constexpr int kMessengerListedFriends = kMessengerGroupLimit * kMessengerFriendLimit;
 
 // The messenger state every messenger window shares.
 struct MessengerState {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/Log.h"
+#include "framework/LogBudget.h"
 #include "framework/MsgTable.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterStatic.h"
@@ -26,6 +27,10 @@ constexpr const char* kAcceptImage = "..\\datas\\interface\\data\\Msn_Btn_Ac.bmp
 constexpr const char* kDeclineImage = "..\\datas\\interface\\data\\Msn_Btn_De.bmp";
 constexpr const char* kCloseImage = "..\\datas\\interface\\DATA\\web_btn_close.bmp";
 constexpr int kTipText = 1034;
+
+// Every request the server sends moves the icon: a server can send them without pause.
+InputLogKind gRequestIcon("messenger friend request icon", kMessengerLogBurst,
+                          kMessengerLogIntervalMs);
 
 void ShowFrame(InterWindow* w, bool show) {
     if (!w)
@@ -100,7 +105,8 @@ void InterMessengerAdd::ShowIcon(bool show, int x, int y, const char* name) {
         iconWindow->x = x;
         iconWindow->y = y;
         std::snprintf(requester, sizeof requester, "%s", name ? name : "");
-        LogLine("Messenger: friend request icon for %s at %d,%d", requester, x, y);
+        LogInputLine(gRequestIcon, "Messenger: friend request icon for %s at %d,%d", requester,
+                     x, y);
     }
     ShowFrame(iconWindow, show);
     char lines[2][64] = {};

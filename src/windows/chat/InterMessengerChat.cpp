@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/Log.h"
+#include "framework/LogBudget.h"
 #include "framework/MsgTable.h"
 #include "ui/ButtonClass.h"
 #include "ui/EditBox.h"
@@ -39,6 +40,15 @@ constexpr int kLabelText = 1478;
 constexpr int kSaysText = 1519;
 constexpr int kColourTip = 1520;
 constexpr int kOfflineLineText = 1014;
+
+// Conversations come and go and their lines arrive as the server sends them; the player's own
+// lines count apart, so that they never hide the first line of the partner.
+InputLogKind gChatOpened("messenger conversation opened", kMessengerLogBurst,
+                         kMessengerLogIntervalMs);
+InputLogKind gPartnerLine("messenger conversation line", kMessengerLogBurst,
+                          kMessengerLogIntervalMs);
+InputLogKind gOwnLine("own messenger conversation line", kMessengerLogBurst,
+                      kMessengerLogIntervalMs);
 
 const char* Text(int n) {
     return MainTextTable().GetText(static_cast<uint32_t>(n));
@@ -144,7 +154,7 @@ InterMessengerChat::InterMessengerChat(int x, int y, int newChannel, int colour,
     else
         ShowIcon(true, x, y);
     UiShell().AddKeyHandler(120, this);
-    LogLine("Messenger: conversation %d with %s opened", channel, partnerId);
+    LogInputLine(gChatOpened, "Messenger: conversation %d with %s opened", channel, partnerId);
 }
 
 InterMessengerChat::~InterMessengerChat() {
@@ -275,7 +285,9 @@ void InterMessengerChat::AddLine(const char* senderId, const char* text, int col
             name = Cut(name.c_str(), 26 - lt);
         const std::string header = name + t;
         lines->AddMessage(new MessageUnit(header.c_str(), 0, 0, 0));
-        LogLine("Messenger: line from %s in conversation %d", senderId, channel);
+        const bool own = std::strcmp(senderId, m.ownId) == 0;
+        LogInputLine(own ? gOwnLine : gPartnerLine, "Messenger: line from %s in conversation %d",
+                     senderId, channel);
     }
     lines->AddMessage(new MessageUnit(text, 19 + std::clamp(colour, 0, kChatColours - 1), 0, 0));
 }

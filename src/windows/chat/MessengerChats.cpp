@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "framework/Log.h"
+#include "framework/LogBudget.h"
 #include "framework/MsgTable.h"
 #include "ui/EditBox.h"
 #include "ui/InterList.h"
@@ -21,6 +22,14 @@ namespace {
 
 constexpr int kOfflineLineText = 1014;
 constexpr uint32_t kStartGapMs = 3000;
+
+// The server's joins, departures and invitations open and close conversations.
+InputLogKind gChatClosed("messenger conversation closed", kMessengerLogBurst,
+                         kMessengerLogIntervalMs);
+InputLogKind gInviteDeclined("messenger invitation declined", kMessengerLogBurst,
+                             kMessengerLogIntervalMs);
+InputLogKind gRequestHeld("messenger friend request held", kMessengerLogBurst,
+                          kMessengerLogIntervalMs);
 
 bool Same(const char* a, const char* b) {
     return a && b && std::strcmp(a, b) == 0;
@@ -80,7 +89,8 @@ void InterMessenger::CloseChat(int channel, const char* partnerId) {
             continue;
         if (c->FrameShown() || c->IconShown())
             return;
-        LogLine("Messenger: conversation %d with %s closed", c->channel, c->partnerId);
+        LogInputLine(gChatClosed, "Messenger: conversation %d with %s closed", c->channel,
+                     c->partnerId);
         delete c;
         c = nullptr;
         break;
@@ -140,6 +150,14 @@ void InterMessenger::StartConversation(ListMember* f) {
 void InterMessenger::ShowFriendRequest(const char* name) {
     if (!addDialog)
         return;
+    // While the player reads the dialog, its name stays the one the answer goes to: a request
+    // that came now would turn an answer given to the name shown into one for another. The
+    // server gives it again when the shown one is answered (IRC_REQ_ASK_ADDED).
+    if (addDialog->DialogShown()) {
+        LogInputLine(gRequestHeld, "Messenger: friend request of %s held, another is answered",
+                     name ? name : "");
+        return;
+    }
     int count = 0;
     for (int slot = 0; slot < kChatSlots && chats[slot]; ++slot)
         count += chats[slot]->IconShown() ? 1 : 0;
@@ -187,7 +205,9 @@ bool InterMessenger::OnChatEvent(int kind, const void* data) {
             // With every slot taken the invitation is declined rather than joined: a joined
             // channel without a window would never be left.
             if (ChatCount() >= kChatSlots && !ChatWith(r->nick)) {
-                LogLine("Messenger: invitation of %s declined, four conversations open", r->nick);
+                LogInputLine(gInviteDeclined,
+                             "Messenger: invitation of %s declined, four conversations open",
+                             r->nick);
                 return true;
             }
             IrcRequestBlock b;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/Log.h"
+#include "framework/LogBudget.h"
 #include "framework/MsgTable.h"
 #include "ui/InterList.h"
 #include "ui/InterWindow.h"
@@ -36,6 +37,8 @@ constexpr int kFriendItemTexts[3] = {1478, 1479, 1480};
 constexpr int kBlockItemText = 1481;
 constexpr int kUnblockItemText = 1482;
 constexpr const char* kNoSuchUser = "NO_SUCH_USER";
+
+InputLogKind gListCut("messenger friend list cut", kMessengerLogBurst, kMessengerLogIntervalMs);
 
 const char* const kFriendIcons[7] = {
     LIST_PICTURE("Messenger_imo_online.bmp"), LIST_PICTURE("Messenger_imo_offline.bmp"),
@@ -372,7 +375,14 @@ bool InterMessenger::OnListEvent(int kind, const char* text) {
                 batch.clear();
                 inBatch = 0;
             };
-            for (size_t i = 0; i + 2 < f.size(); i += 3) {
+            // More entries than the groups can hold would only be looked up and refused, each
+            // one a search of its group: the rest of such a list is not read.
+            const size_t triples = f.size() / 3;
+            const size_t read = std::min(triples, static_cast<size_t>(kMessengerListedFriends));
+            if (read < triples)
+                LogInputLine(gListCut, "Messenger: a friend list of %zu entries read up to %zu",
+                             triples, read);
+            for (size_t i = 0; i < read * 3; i += 3) {
                 const std::string& id = f[i];
                 if (id.empty())
                     continue;
@@ -389,6 +399,9 @@ bool InterMessenger::OnListEvent(int kind, const char* text) {
                 if (InterMessengerChat* c = ChatWith(id.c_str()))
                     c->SetTitle(id.c_str(), id.c_str(), state.ownChatColour);
                 before.erase({g, id});
+                // A friend its full group refused has no entry whose area could be shown.
+                if (!FindFriend(id.c_str(), 0, g))
+                    continue;
                 batch += id;
                 if (++inBatch < 10)
                     batch += ',';

@@ -1,8 +1,10 @@
 // The messenger's connection over a scripted socket: the framing of received lines, connecting,
 // notices and closing, every request's command line, and the events of the server's lines.
 #include <algorithm>
+#include <cstdio>
 
 #include "IrcFixture.h"
+#include "platform/base/Clock.h"
 
 namespace irctest {
 namespace {
@@ -645,6 +647,157 @@ TEST_F(IrcReplies, AKillIsObeyedOnlyFromTheServer) {
 TEST_F(IrcReplies, MessagesNeedAConnection) {
     Line(":Kim!u@h PRIVMSG Hero : hello");
     EXPECT_TRUE(client.events.empty());
+}
+
+// --- a server that floods ------------------------------------------------------------------
+
+class IrcFlood : public IrcFixture {
+protected:
+    // n lines of the form given (%d: the line's number), as one stream of bytes.
+    static std::string Lines(int n, const char* format) {
+        std::string out;
+        char line[9000];
+        for (int i = 0; i < n; ++i) {
+            std::snprintf(line, sizeof line, format, i);
+            out += line;
+            out += "\r\n";
+        }
+        return out;
+    }
+    int LogLinesWith(const std::string& text) const {
+        const auto lines = log.Lines();
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const auto& l) {
+            return l.find(text) != std::string::npos;
+        }));
+    }
+    platform::base::ManualClock clock{1000};
+    platform::base::ScopedClock scopedClock{clock};
+};
+
+TEST_F(IrcFlood, EachFrameReadsAShareInBlocksAndTheRestWaitsUnread) {
+    Connected();
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int lines;
+        int perFrame;  // lines a frame handles
+    } cases[] = {
+        // Short lines: the line count ends a frame's share.
+        {"short", Lines(2000, "_COMMAND_SUCCESS_[[ISADDFRIENDLIST:a%d]]"), 2000, kFrameReadLines},
+        // Lines of one block each: the byte count does.
+        {"long", Lines(200, ("_COMMAND_SUCCESS_[[ISADDFRIENDLIST:%04d" +
+                             std::string(kReadBlockBytes - 39 - 4, 'x') + "]]")
+                                .c_str()),
+         200, kFrameReadBytes / kReadBlockBytes},
+    };
+    for (const Case& c : cases) {
+        client.events.clear();
+        net.receives = 0;
+        net.inbox += c.bytes;
+        Notice(kNoticeRead);
+        EXPECT_EQ(static_cast<int>(client.events.size()), c.perFrame) << c.what;
+        EXPECT_EQ(net.largestRead, kReadBlockBytes) << c.what;
+        // Notices before the next frame read nothing more: the socket is left alone.
+        const int receives = net.receives;
+        Notice(kNoticeRead);
+        Notice(kNoticeRead);
+        EXPECT_EQ(net.receives, receives) << c.what;
+        EXPECT_EQ(static_cast<int>(client.events.size()), c.perFrame) << c.what;
+        // Frame after frame the rest comes, nothing lost, no frame past its share.
+        int frames = 1;
+        while (net.Unread() > 0 && frames < 1000) {
+            const size_t before = client.events.size();
+            client.OnFrame();
+            EXPECT_LE(static_cast<int>(client.events.size() - before), c.perFrame) << c.what;
+            ++frames;
+        }
+        client.OnFrame();  // the last block's lines
+        EXPECT_EQ(static_cast<int>(client.events.size()), c.lines) << c.what;
+        EXPECT_GE(frames, c.lines / c.perFrame) << c.what;
+    }
+}
+
+TEST_F(IrcFlood, TheRestOfABlockAfterTheWelcomeIsReadInTheNextFrame) {
+    Connected();
+    // Both lines come in one block: the socket is empty after it and sends no further notice.
+    Receive("Welcome_test_server hi\r\n:a!u@h JOIN :#r\r\n");
+    EXPECT_EQ(client.events, (Events{{IRC_EVT_LOGIN, "5020"}}));
+    client.OnFrame();
+    EXPECT_EQ(client.events, (Events{{IRC_EVT_LOGIN, "5020"}, {IRC_EVT_JOIN, "a|r|"}}));
+    // A closed connection's rest never reaches the next one.
+    Receive("Welcome_test_server hi\r\n:b!u@h JOIN :#r\r\n");
+    client.CloseConnection();
+    Connected();
+    client.OnFrame();
+    Receive(":c!u@h JOIN :#s\r\n");
+    EXPECT_EQ(client.events, (Events{{IRC_EVT_JOIN, "c|s|"}}));
+}
+
+TEST_F(IrcFlood, AServerThatNeverReadsIsCutOffAtTheQueuesBound) {
+    Connected();
+    net.sendLimit = 0;  // the socket takes nothing
+    int frames = 0;
+    while (CIrcSocket::connectState == 2 && frames < 1000) {
+        net.inbox += Lines(kFrameReadLines, "PING :flood%d");
+        client.OnFrame();
+        Notice(kNoticeRead);
+        EXPECT_LE(CIrcSocket::QueuedBytes(), kSendQueueCapacity);
+        ++frames;
+    }
+    EXPECT_EQ(CIrcSocket::connectState, 0);
+    EXPECT_EQ(CIrcSocket::connectionLost, 1);  // the window reconnects
+    EXPECT_EQ(CIrcSocket::QueuedBytes(), 0u);
+    EXPECT_EQ(net.closed.size(), 1u);
+    EXPECT_EQ(std::count(client.events.begin(), client.events.end(), Event{IRC_EVT_ERROR, "-5000"}),
+              1);
+    EXPECT_EQ(LogLinesWith("connection dropped"), 1);
+    // What stays in the socket is not read for the closed connection.
+    const int receives = net.receives;
+    client.OnFrame();
+    EXPECT_EQ(net.receives, receives);
+}
+
+TEST_F(IrcFlood, TheQueueTakesLinesUpToItsBoundExactly) {
+    Connected();
+    net.sendLimit = 0;
+    const std::string line(998, 'q');  // 1,000 bytes with its CR LF
+    const int whole = static_cast<int>(kSendQueueCapacity / 1000);
+    for (int i = 0; i < whole; ++i)
+        ASSERT_EQ(client.SendLine(line), 1);
+    // The last line that fits fills the queue to the byte.
+    const size_t rest = kSendQueueCapacity - CIrcSocket::QueuedBytes();
+    ASSERT_GE(rest, 3u);
+    EXPECT_EQ(client.SendLine(std::string(rest - 2, 'r')), 1);
+    EXPECT_EQ(CIrcSocket::QueuedBytes(), kSendQueueCapacity);
+    EXPECT_EQ(CIrcSocket::connectState, 2);
+    EXPECT_EQ(client.SendLine("x"), 0);
+    EXPECT_EQ(CIrcSocket::connectState, 0);
+}
+
+TEST_F(IrcFlood, LogLinesOfTheServersLinesComeOnceAMinutePerKind) {
+    Connected();
+    const std::string overlong = ":a!u@h PRIVMSG me :" + std::string(9000, 'x') + "\r\n";
+    const std::string longList = "_COMMAND_CONTINUE_[[GETFRIENDLIST:" + std::string(8000, 'f') +
+                                 "]]\r\n";
+    auto feed = [&](const std::string& bytes, int times) {
+        for (int i = 0; i < times; ++i) {
+            net.inbox += bytes;
+            client.OnFrame();
+            Notice(kNoticeRead);
+        }
+    };
+    feed(overlong, 50);
+    feed(longList, 400);  // past the list's bound more than once
+    EXPECT_EQ(LogLinesWith("TEMPSTR_LEN over"), 1);
+    EXPECT_EQ(LogLinesWith("a list past"), 1);
+    clock.Advance(kMessengerLogIntervalMs - 1);
+    feed(overlong, 5);
+    EXPECT_EQ(LogLinesWith("TEMPSTR_LEN over"), 1);
+    clock.Advance(1);
+    feed(overlong, 5);
+    EXPECT_EQ(LogLinesWith("TEMPSTR_LEN over"), 2);
+    // The lines left out are counted in one line before the next.
+    EXPECT_EQ(LogLinesWith("54 more \"overlong messenger line\" lines were left out"), 1);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #pragma once
 // The messenger client over a scripted socket: bytes the server "sent" wait in the socket's
-// inbox and are read one call at a time until it reports would-block; what the client sends is
-// kept as text; every event is recorded with its data as text.
+// inbox and each read takes as many as it asks for until it reports would-block; what the
+// client sends is kept as text; every event is recorded with its data as text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -22,11 +23,14 @@ public:
     int sendLimit = -1;     // bytes a send takes (-1: all)
     int sendError = 0;      // a send fails with this error
     std::string inbox;      // of the current socket
+    size_t inboxAt = 0;     // how much of it was read
     bool peerClosed = false;
     std::string sent;
     std::vector<int> closed;
     std::vector<long> selects;
     int lastError = 0;
+    int receives = 0;     // read calls
+    int largestRead = 0;  // the most bytes a read asked for
 
     bool Startup() override {
         ++startups;
@@ -42,17 +46,26 @@ public:
         lastError = connectError ? connectError : irc::kWouldBlock;
         return -1;
     }
-    int Receive(int, char* buffer, int) override {
+    int Receive(int, char* buffer, int length) override {
+        ++receives;
+        largestRead = std::max(largestRead, length);
         if (inbox.empty()) {
             if (peerClosed)
                 return 0;
             lastError = irc::kWouldBlock;
             return -1;
         }
-        *buffer = inbox[0];
-        inbox.erase(0, 1);
-        return 1;
+        const size_t n = std::min(inbox.size() - inboxAt, static_cast<size_t>(length));
+        std::memcpy(buffer, inbox.data() + inboxAt, n);
+        inboxAt += n;
+        if (inboxAt == inbox.size()) {
+            inbox.clear();
+            inboxAt = 0;
+        }
+        return static_cast<int>(n);
     }
+    // What is still unread.
+    size_t Unread() const { return inbox.size() - inboxAt; }
     int Send(int, const char* buffer, int length) override {
         if (sendError) {
             lastError = sendError;

@@ -1,5 +1,7 @@
 // The messenger's friend and group lists over the scripted socket: the list events as the
 // client raises them, the labels and icons they leave and the requests they send.
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -9,6 +11,8 @@
 #include "fakes/RecordingObject.h"
 #include "fakes/UiFakes.h"
 #include "framework/MsgTable.h"
+#include "platform/base/Clock.h"
+#include "ui/controls/BoxMessage.h"
 #include "ui/InterList.h"
 #include "ui/controls/PopupTemp.h"
 #include "ui/EditBox.h"
@@ -566,6 +570,143 @@ TEST_F(FriendRequests, ARequestWaitsWhileAConversationExists) {
     window->OnMessage(1097, 0, 0);
     EXPECT_EQ(Dialog().iconWindow->x, window->chatBoxWidth + 260);
     EXPECT_EQ(Dialog().iconWindow->y, 768 - 100);
+}
+
+// --- a server that floods the windows ---
+
+class WindowFlood : public FriendRequests {
+protected:
+    // The server's bytes, read frame by frame as the client reads them.
+    void Stream(const std::string& bytes) {
+        net.inbox += bytes;
+        ProcessIrcClient().OnSocketMessage(static_cast<uintptr_t>(CIrcSocket::ServerSocket()),
+                                           kNoticeRead);
+        for (int frames = 0; frames < 100000 && CIrcSocket::connectState == 2; ++frames) {
+            const bool last = net.Unread() == 0;
+            now += 16;
+            window->OnMessage(8, 0, 0);
+            if (last)
+                break;
+        }
+    }
+    static std::string Repeat(int n, const std::function<std::string(int)>& line) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += line(i) + "\r\n";
+        return out;
+    }
+    int LogLinesWith(const std::string& text) const {
+        const auto lines = log.Lines();
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const auto& l) {
+            return l.find(text) != std::string::npos;
+        }));
+    }
+    static int Count(const std::string& text, const std::string& word) {
+        int n = 0;
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+            ++n;
+        return n;
+    }
+    platform::base::ManualClock clock{5000};
+    platform::base::ScopedClock scopedClock{clock};
+};
+
+TEST_F(WindowFlood, RequestsKeepOneAskerAndTheAnswerGoesToTheNameShown) {
+    Stream(Repeat(3000, [](int i) {
+        return "_COMMAND_SUCCESS_[[ISADDFRIENDLIST:a" + std::to_string(i) + "]]";
+    }));
+    ASSERT_TRUE(Dialog().IconShown());
+    EXPECT_STREQ(Dialog().requester, "a2999");
+    EXPECT_EQ(LogLinesWith("friend request icon for"), 1);
+    Over(Dialog().iconWindow);
+    Press(2);
+    ASSERT_TRUE(Dialog().DialogShown());
+    // Requests while the player reads the name do not change whom the answer is for.
+    Stream(Repeat(500, [](int i) {
+        return ":srv PRIVMSG Hero :_ISADDFRIENDLIST_[[b" + std::to_string(i) + "]]";
+    }));
+    EXPECT_STREQ(Dialog().requester, "a2999");
+    EXPECT_FALSE(Dialog().IconShown());
+    EXPECT_EQ(LogLinesWith("friend request of b0 held"), 1);
+    EXPECT_EQ(LogLinesWith("held, another is answered"), 1);
+    Over(Dialog().dialog);
+    net.sent.clear();
+    Press(3);
+    EXPECT_EQ(net.sent, "SETFRIENDTRUST a2999 20\r\nISADDFRIENDLIST\r\n");
+}
+
+TEST_F(WindowFlood, ConversationsStayFourAndTheirLinesAndLogBounded) {
+    const char* pals[] = {"Walker", "Kim", "Lee", "Max", "Ned"};
+    Stream(Repeat(5, [&](int i) {
+        return ":" + std::string(pals[i]) + "!u@h INVITE Hero :#" + std::to_string(10 + i);
+    }));
+    const size_t chatBefore = chatLines.size();
+    Stream(Repeat(6000, [&](int i) {
+        const std::string pal = pals[i % 5];
+        if (i % 100 == 99)  // the fifth asks again and again
+            return std::string(":Ned!u@h INVITE Hero :#14");
+        if (i % 3 == 0)
+            return ":" + pal + "!u@h PRIVMSG Hero : private " + std::to_string(i);
+        return ":" + pal + "!u@h PRIVMSG #" + std::to_string(10 + i % 5) + " : 2@line " +
+               std::to_string(i);
+    }));
+    EXPECT_EQ(window->ChatCount(), InterMessenger::kChatSlots);
+    for (InterMessengerChat* c : window->chats) {
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->LineCount(), kBoxMessageLines) << c->partnerId;
+        EXPECT_EQ(c->LineText(kBoxMessageLines - 1).substr(0, 7), "line 59") << c->partnerId;
+    }
+    EXPECT_EQ(LogLinesWith("Messenger: conversation"), 1);
+    EXPECT_EQ(LogLinesWith("Messenger: invitation of"), 1);
+    EXPECT_EQ(LogLinesWith("Messenger: line from"), 1);
+    // The player's own line is logged apart from the partners' flood.
+    Type(Chat(0), "mine");
+    EXPECT_EQ(LogLinesWith("Messenger: line from Hero"), 1);
+    EXPECT_EQ(chatLines.size() - chatBefore, 1980u);  // the game chat's box keeps its own bound
+    // A minute on, each kind speaks again, with the count of what it left out.
+    clock.Advance(kMessengerLogIntervalMs);
+    Stream(":Lee!u@h PRIVMSG #12 : 2@again\r\n");
+    EXPECT_EQ(LogLinesWith("Messenger: line from Lee"), 1);
+    EXPECT_EQ(LogLinesWith("Messenger: line from"), 3);
+    EXPECT_EQ(LogLinesWith("more \"messenger conversation line\" lines were left out"), 1);
+}
+
+TEST_F(WindowFlood, ListsStayWithinWhatTheGroupsHold) {
+    // 150 groups named in one list; friends in blocks of some 8 KB, the most of them in the
+    // default group or in groups that do not exist.
+    std::string groups;
+    for (int g = 1; g <= 150; ++g)
+        groups += (g > 1 ? "," : "") + std::string("g") + std::to_string(g) + "," +
+                  std::to_string(g);
+    Stream("_COMMAND_SUCCESS_[[GETGROUPLIST:" + groups + "]]\r\n");
+    EXPECT_EQ(GroupCount(), kMessengerGroupLimit);
+    std::string stream;
+    const int friends = 10500;
+    for (int i = 0; i < friends;) {
+        std::string block;
+        for (; i < friends && block.size() < 8000; ++i)
+            block += (block.empty() ? "" : ",") + std::string("f") + std::to_string(i) + ",x," +
+                     std::to_string(i < 2000 ? i % 100 : 100 + i % 50);
+        stream += std::string(i < friends ? "_COMMAND_CONTINUE_" : "_COMMAND_SUCCESS_") +
+                  "[[GETFRIENDLIST:" + block + "]]\r\n";
+    }
+    net.sent.clear();
+    Stream(stream);
+    int listed = 0;
+    for (ListGroup* g : window->friendList->groups) {
+        if (!g)
+            continue;
+        const int n = window->GroupFriendCount(g);
+        EXPECT_LE(n, kMessengerFriendLimit) << g->groupId;
+        listed += n;
+    }
+    EXPECT_LE(listed, kMessengerListedFriends);
+    // The fixture's five friends held places of the default group until the list ended.
+    EXPECT_EQ(listed, 99 * 20 + kMessengerFriendLimit - 5);
+    // Only listed friends are asked for their areas, ten to a request.
+    EXPECT_EQ(Count(net.sent, "GETUSERAREA "), (listed + 9) / 10);
+    EXPECT_EQ(Count(net.sent, "GETIGNORELIST"), (listed + 9) / 10);
+    EXPECT_EQ(LogLinesWith("a friend list of 10500 entries read up to 10000"), 1);
 }
 
 }  // namespace
