@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 #include "platform/text/CodePage.h"
@@ -578,17 +580,116 @@ bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out) {
     return true;
 }
 
+namespace {
+
+// Whatever was written reaches the disk before the name moves to it: a rename alone may be kept
+// while the bytes it names are not.
+bool WriteAndSync(int fd, const void* data, size_t size) {
+    if (!WriteAll(fd, static_cast<const uint8_t*>(data), size))
+        return false;
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+// The folder's entry for the new file, kept across a power cut. A file system that cannot sync
+// a folder still has the file whole under one name or the other, so the result is not asked for.
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::atomic<unsigned> g_tempSerial{0};
+
+// A name in the target's folder that no other save, of this process or another, is using.
+std::string TempName(const std::string& folder, const std::string& leaf) {
+    return Join(folder, "." + leaf + "." + std::to_string(::getpid()) + "." +
+                            std::to_string(g_tempSerial.fetch_add(1)) + ".tmp");
+}
+
+// The bytes go to a file in the target's folder, which then takes the target's name in one
+// rename: whenever the process stops, the target holds either its old bytes or all the new ones.
+// An unnamed file is tried first, so a kill during the writing leaves nothing behind; it gets a
+// name only for the instant before the rename.
+bool ReplaceAtomically(const std::string& target, const void* data, size_t size) {
+    const size_t slash = target.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    const std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (leaf.empty())
+        return false;
+    struct stat old {};
+    const bool hadOld = ::stat(target.c_str(), &old) == 0;
+    if (hadOld && !S_ISREG(old.st_mode))
+        return false;
+
+    std::string temp;
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    bool named = false;
+    if (fd < 0) {
+        // A file system without unnamed files: a named one, which a kill may leave behind.
+        for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+            temp = TempName(folder, leaf);
+            fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST)
+                return false;
+        }
+        if (fd < 0)
+            return false;
+        named = true;
+    }
+    bool ok = true;
+    // The settings file keeps the permissions it was given.
+    if (hadOld)
+        ok = ::fchmod(fd, old.st_mode & 07777) == 0 || errno == EPERM;
+    ok = ok && WriteAndSync(fd, data, size);
+    if (ok && !named) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        for (int attempt = 0; attempt < 8 && !named; ++attempt) {
+            temp = TempName(folder, leaf);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                named = true;
+            else if (errno != EEXIST)
+                break;
+        }
+        ok = named;
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temp.c_str(), target.c_str()) == 0) {
+        SyncFolder(folder);
+        return true;
+    }
+    if (named)
+        ::unlink(temp.c_str());
+    return false;
+}
+
+}  // namespace
+
 bool WriteWholeFile(std::string_view path, const void* data, size_t size) {
     if (!data && size > 0) {
         return false;
     }
     std::string p = ResolvePath(path);
-    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    if (p.empty()) {
         return false;
     }
-    bool ok = WriteAll(fd, static_cast<const uint8_t*>(data), size);
-    return ::close(fd) == 0 && ok;
+    // A link is followed as a plain write would: the file it names is the one replaced.
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char* real = ::realpath(p.c_str(), nullptr);
+        if (!real) {
+            return false;
+        }
+        p = real;
+        std::free(real);
+    }
+    return ReplaceAtomically(p, data, size);
 }
 
 bool DeleteFile(std::string_view path) {
