@@ -767,6 +767,11 @@ bool InterLOGIN::LeaveWait() {
     if (MessagePage() != 0)
         return false;
     LogLine("login wait left");
+    ReturnToLoginBox();
+    return true;
+}
+
+void InterLOGIN::ReturnToLoginBox() {
     // Whatever the wait was for, its answer is no longer wanted.
     if (loginConnection)
         loginConnection->Close();
@@ -795,7 +800,6 @@ bool InterLOGIN::LeaveWait() {
         accountEdit->SetFocus();
         passwordFocused = 0;
     }
-    return true;
 }
 
 void InterLOGIN::OnEnter() {
@@ -1404,6 +1408,14 @@ void InterLOGIN::OnSessionEvent(int kind, intptr_t param, intptr_t extra) {
             ConnectGameServer();
             return;
         }
+        case SessionBroadcast::kLost:
+            // Ignored once the window closed the session itself (on to the game server, or the
+            // player left the wait): only a connection still in use ends the road here.
+            if (!loginConnection || !loginConnection->IsConnected())
+                return;
+            ReturnToLoginBox();
+            ShowLoginMessage(5, 0);
+            return;
         case 1082:
             ShowLoginMessage(3, 0);
             if (loginConnection)
