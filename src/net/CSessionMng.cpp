@@ -253,6 +253,7 @@ bool SocketMng::Connect(const char* host, int port) {
     if (!socket_ || port_ <= 0 || port_ > 0xFFFF ||
         !socket_->ConnectTo(host_.c_str(), static_cast<uint16_t>(port_)))
         return false;
+    BeginInputLogConnection();
     connected_ = 1;
     return true;
 }
