@@ -477,16 +477,34 @@ TEST_F(FileSystemTest, KilledSavesLeaveTheOldFileOrTheNewOneWhole) {
             for (uint32_t v = from;; ++v) {
                 const std::vector<uint8_t> image = SaveImage(v);
                 pf::WriteWholeFile(file, image.data(), image.size());
+                (void)!::write(ready[1], &go, 1);  // one more save done
             }
         }
         ::close(ready[1]);
+        // A failed check below must not leave the child saving for ever.
+        struct Reaper {
+            pid_t pid;
+            int fd;
+            ~Reaper() {
+                if (pid > 0) {
+                    ::kill(pid, SIGKILL);
+                    ::waitpid(pid, nullptr, 0);
+                }
+                ::close(fd);
+            }
+        } reaper{child, ready[0]};
         char go = 0;
         ASSERT_EQ(::read(ready[0], &go, 1), 1);  // the child is in its loop
-        ::close(ready[0]);
+        // Every fourth child is let finish a save first, however slow the disk: the kills land
+        // in the first save and in later ones.
+        if (round % 4 == 3) {
+            ASSERT_EQ(::read(ready[0], &go, 1), 1);
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
         ASSERT_EQ(::kill(child, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
+        reaper.pid = 0;
         ASSERT_TRUE(WIFSIGNALED(status));
 
         const int64_t version = WholeSaveVersion(Read("datas/Options.dat"));
@@ -497,12 +515,20 @@ TEST_F(FileSystemTest, KilledSavesLeaveTheOldFileOrTheNewOneWhole) {
         sawNew += version >= from;
         next = version >= from ? static_cast<uint32_t>(version) + 1 : from;
     }
-    EXPECT_GT(sawNew, 0);  // the children did save
-    int scraps = 0;
-    for (const auto& e : stdfs::directory_iterator(root_ / "datas"))
-        scraps += e.path().filename() != "Options.dat" && e.is_regular_file();
-    // A kill may land in the instant between naming the new file and the rename, rarely.
-    EXPECT_LE(scraps, 3);
+    EXPECT_GE(sawNew, 300 / 4);  // the children did save
+    // A kill between naming the new file and the rename leaves one scrap at most, which the
+    // next save of the file takes over.
+    auto scraps = [&] {
+        int n = 0;
+        for (const auto& e : stdfs::directory_iterator(root_ / "datas"))
+            n += e.is_regular_file() && e.path().filename() != "Options.dat";
+        return n;
+    };
+    EXPECT_LE(scraps(), 1);
+    const std::vector<uint8_t> last = SaveImage(next);
+    ASSERT_TRUE(pf::WriteWholeFile(file, last.data(), last.size()));
+    EXPECT_EQ(scraps(), 0);
+    EXPECT_EQ(WholeSaveVersion(Read("datas/Options.dat")), next);
 }
 
 // A save that cannot be written whole (here the file-size limit stops it part way, as a full disk
