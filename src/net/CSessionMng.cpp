@@ -315,6 +315,11 @@ CSessionMng::~CSessionMng() {
 }
 
 void CSessionMng::OnPacket(int length, const uint8_t* bytes) {
+    // A notice comes unasked: it answers no request, and the wait for one goes on.
+    if (length >= 2 && GetU16(bytes) == SessionOpcode::kServerNotice) {
+        recvQueue_.push_back(std::make_unique<DataPack>(bytes, length));
+        return;
+    }
     SocketMng::OnPacket(length, bytes);
 }
 

@@ -190,10 +190,11 @@ TEST_F(ScriptStateTest, AnEndlessScriptIsStoppedAsAScriptError) {
     const Case cases[] = {
         {"at load", "while true do end", true},
         {"in a call", "function F() while true do end end", false},
-        {"behind pcall", "function F() while true do pcall(function() while true do end end) end end",
-         false},
+        {"behind pcall",
+         "function F() while true do pcall(function() while true do end end) end end", false},
         {"behind xpcall",
-         "function F() while true do xpcall(function() while true do end end, function(e) return e end) end end",
+         "function F() while true do xpcall(function() while true do end end, function(e) return e "
+         "end) end end",
          false},
         {"in a coroutine",
          "function F() while true do coroutine.resume(coroutine.create(function() while true do "

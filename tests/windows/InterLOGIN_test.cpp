@@ -403,9 +403,8 @@ TEST_F(LoginTest, ALostLoginServerEndsTheWaitWithText66) {
         flooding = false;
         if (c.loss == Loss::kFlood) {
             auto wire = world->fakeTransport->shared();
-            SetNetSocketFactory([&flooding, wire] {
-                return std::make_unique<FloodSocket>(&flooding, wire);
-            });
+            SetNetSocketFactory(
+                [&flooding, wire] { return std::make_unique<FloodSocket>(&flooding, wire); });
         }
         InterLOGIN& w = Make();
         w.accountEdit->SetText("player");

@@ -605,6 +605,7 @@ void SyncFolder(const std::string& folder) {
 }
 
 std::atomic<unsigned> g_tempSerial{0};
+std::atomic<bool> g_unnamedSaveFiles{true};
 
 // A name in the target's folder that no other save, of this process or another, is using.
 std::string UniqueTempName(const std::string& folder, const std::string& leaf) {
@@ -624,9 +625,11 @@ bool FillTemp(int fd, const struct stat* old, const void* data, size_t size) {
 // ".new": a kill between the naming and the rename leaves that name, and the next save of the
 // file takes it over, so at most one scrap is ever left per file. False when the file system or
 // the process cannot make unnamed files or name them (no /proc); nothing is left then.
-bool SaveThroughUnnamed(const std::string& folder, const std::string& temp,
-                        const struct stat* old, const void* data, size_t size, bool* tried) {
+bool SaveThroughUnnamed(const std::string& folder, const std::string& temp, const struct stat* old,
+                        const void* data, size_t size, bool* tried) {
     *tried = false;
+    if (!g_unnamedSaveFiles)
+        return false;
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
@@ -698,6 +701,10 @@ bool ReplaceAtomically(const std::string& target, const void* data, size_t size)
 }
 
 }  // namespace
+
+void SetUnnamedSaveFilesForTests(bool use) {
+    g_unnamedSaveFiles = use;
+}
 
 bool WriteWholeFile(std::string_view path, const void* data, size_t size) {
     if (!data && size > 0) {

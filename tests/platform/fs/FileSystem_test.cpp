@@ -49,6 +49,9 @@ protected:
         stdfs::remove_all(root_, ec);
     }
 
+    // 'rounds' children saving in a loop, each killed at a random moment (below).
+    void KillLoop(bool unnamed, int rounds);
+
     // Writes a fixture file by its exact Linux name, past the code under test.
     void Make(const stdfs::path& rel, const std::string& content = "x") {
         stdfs::create_directories((root_ / rel).parent_path());
@@ -455,8 +458,29 @@ int64_t WholeSaveVersion(const std::string& bytes) {
 }  // namespace
 
 // A save loop killed at random moments, 300 times: each time the file is one save whole, the
-// last one before or one of the child's, never empty, short or mixed; no scraps pile up.
+// last one before or one of the child's, never empty, short or mixed; no scraps pile up. Where
+// the file system has no unnamed files (fewer rounds) the file stays whole as well; a kill there
+// may leave the named file behind.
 TEST_F(FileSystemTest, KilledSavesLeaveTheOldFileOrTheNewOneWhole) {
+    struct Mode {
+        const char* name;
+        bool unnamed;
+        int rounds;
+    };
+    for (const Mode& mode : {Mode{"unnamed", true, 300}, Mode{"named", false, 40}}) {
+        SCOPED_TRACE(mode.name);
+        KillLoop(mode.unnamed, mode.rounds);
+        pf::SetUnnamedSaveFilesForTests(true);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+void FileSystemTest::KillLoop(bool unnamed, int rounds) {
+    for (const auto& e : stdfs::directory_iterator(root_ / "datas"))
+        if (e.is_regular_file())
+            stdfs::remove(e.path());
+    pf::SetUnnamedSaveFilesForTests(unnamed);
     const std::string file = (root_ / "datas" / "Options.dat").string();
     const std::vector<uint8_t> first = SaveImage(0);
     ASSERT_TRUE(pf::WriteWholeFile(file, first.data(), first.size()));
@@ -464,7 +488,7 @@ TEST_F(FileSystemTest, KilledSavesLeaveTheOldFileOrTheNewOneWhole) {
     std::mt19937 rng(20261228);
     uint32_t next = 1;
     int sawNew = 0;
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         const uint32_t from = next;
@@ -515,7 +539,7 @@ TEST_F(FileSystemTest, KilledSavesLeaveTheOldFileOrTheNewOneWhole) {
         sawNew += version >= from;
         next = version >= from ? static_cast<uint32_t>(version) + 1 : from;
     }
-    EXPECT_GE(sawNew, 300 / 4);  // the children did save
+    EXPECT_GE(sawNew, rounds / 4);  // the children did save
     // A kill between naming the new file and the rename leaves one scrap at most, which the
     // next save of the file takes over.
     auto scraps = [&] {
@@ -524,35 +548,53 @@ TEST_F(FileSystemTest, KilledSavesLeaveTheOldFileOrTheNewOneWhole) {
             n += e.is_regular_file() && e.path().filename() != "Options.dat";
         return n;
     };
-    EXPECT_LE(scraps(), 1);
+    EXPECT_LE(scraps(), unnamed ? 1 : rounds);
+    const int before = scraps();
     const std::vector<uint8_t> last = SaveImage(next);
     ASSERT_TRUE(pf::WriteWholeFile(file, last.data(), last.size()));
-    EXPECT_EQ(scraps(), 0);
+    EXPECT_EQ(scraps(), unnamed ? 0 : before);
     EXPECT_EQ(WholeSaveVersion(Read("datas/Options.dat")), next);
 }
 
 // A save that cannot be written whole (here the file-size limit stops it part way, as a full disk
 // would) says so and leaves the file it was to replace as it was, with nothing beside it.
 TEST_F(FileSystemTest, AFailedSaveLeavesTheOldFileWhole) {
-    const std::string file = (root_ / "datas" / "Options.dat").string();
-    const std::vector<uint8_t> old = SaveImage(7);
-    ASSERT_TRUE(pf::WriteWholeFile(file, old.data(), old.size()));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit small{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        const std::vector<uint8_t> image = SaveImage(8);
-        ::_exit(pf::WriteWholeFile(file, image.data(), image.size()) ? 1 : 0);
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named");
+        const std::string file = (root_ / "datas" / "Options.dat").string();
+        const std::vector<uint8_t> old = SaveImage(7);
+        ASSERT_TRUE(pf::WriteWholeFile(file, old.data(), old.size()));
+        pf::SetUnnamedSaveFilesForTests(unnamed);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit small{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            const std::vector<uint8_t> image = SaveImage(8);
+            ::_exit(pf::WriteWholeFile(file, image.data(), image.size()) ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the cut save was reported as written";
+        pf::SetUnnamedSaveFilesForTests(true);
+        EXPECT_EQ(WholeSaveVersion(Read("datas/Options.dat")), 7);
+        int entries = 0;
+        for (const auto& e : stdfs::directory_iterator(root_ / "datas"))
+            entries += e.is_regular_file();
+        EXPECT_EQ(entries, 1);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the cut save was reported as written";
-    EXPECT_EQ(WholeSaveVersion(Read("datas/Options.dat")), 7);
-    int entries = 0;
-    for (const auto& e : stdfs::directory_iterator(root_ / "datas"))
-        entries += e.is_regular_file();
-    EXPECT_EQ(entries, 1);
+}
+
+// A save replaces the bytes, not the file's permissions: a file made private stays private.
+TEST_F(FileSystemTest, ASaveKeepsThePermissionsOfTheFile) {
+    const std::string file = (root_ / "datas" / "Options.dat").string();
+    ASSERT_TRUE(pf::WriteWholeFile(file, "one", 3));
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    ASSERT_TRUE(pf::WriteWholeFile(file, "two", 3));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Read("datas/Options.dat"), "two");
 }
