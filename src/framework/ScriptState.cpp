@@ -50,7 +50,8 @@ int BudgetedCall(lua_State* L, int nargs, int nresults) {
 }
 
 // The scripts' pcall and xpcall: the original (upvalue 1) does the work; once the budget is
-// spent the error goes on past them, or a loop around a pcall would catch it for ever.
+// spent the error goes on past them, or a loop around a pcall whose function takes up the
+// hook's every count would catch it for ever.
 int GuardedProtectedCall(lua_State* L) {
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
@@ -70,14 +71,11 @@ void GuardOne(lua_State* L, int table, const char* name) {
     lua_setfield(L, table, name);
 }
 
-// Every way a script has to catch an error: pcall, xpcall and a coroutine's resume.
+// The ways a script has to catch an error in its own thread. A coroutine's resume needs none:
+// each coroutine counts its own instructions, so the resuming loop's count runs out outside it.
 void GuardProtectedCalls(lua_State* L) {
     GuardOne(L, LUA_GLOBALSINDEX, "pcall");
     GuardOne(L, LUA_GLOBALSINDEX, "xpcall");
-    lua_getfield(L, LUA_GLOBALSINDEX, LUA_COLIBNAME);
-    if (lua_istable(L, -1))
-        GuardOne(L, lua_gettop(L), "resume");
-    lua_pop(L, 1);
 }
 
 // Reads the values from stack index -n upward into the pointers of the codes. On failure the

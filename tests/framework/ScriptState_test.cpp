@@ -212,11 +212,15 @@ TEST_F(ScriptStateTest, AnEndlessScriptIsStoppedAsAScriptError) {
         const auto lines = data.log().Lines();
         ASSERT_EQ(lines.size(), linesBefore + 1) << "one line says why";
         EXPECT_NE(lines.back().find("ran too long"), std::string::npos) << lines.back();
-        // The next call gets a budget of its own.
-        Run("function G() local n = 0 for i = 1, 100000 do n = n + i end return n end");
+        // The next call gets a budget of its own, and pcall still catches what it should.
+        Run("function G() local n = 0 for i = 1, 100000 do n = n + i end return n end\n"
+            "function H() local ok, e = pcall(error, 'x', 0) return not ok and e == 'x' end");
         double n = 0;
         EXPECT_TRUE(CallScriptFunction(script.state(), "G", ">d", &n));
         EXPECT_EQ(n, 5000050000.0);
+        uint8_t caught = 0;
+        EXPECT_TRUE(CallScriptFunction(script.state(), "H", ">b", &caught));
+        EXPECT_EQ(caught, 1);
     }
 }
 
