@@ -465,6 +465,28 @@ TEST_F(LoginTest, ALostLoginServerEndsTheWaitWithText66) {
     world.reset();  // with it the flood's socket factory, which reads `flooding`
 }
 
+// A server that refuses the login and hangs up: the refusal's text stays, over the login box, and
+// its OK does what it does for that refusal.
+TEST_F(LoginTest, ARefusalFollowedByACloseKeepsTheRefusalsText) {
+    InterLOGIN& w = Make();
+    w.accountEdit->SetText("player");
+    w.passwordEdit->SetText("secret");
+    w.OnMessage(UiMessageKind::kClick, LoginId::kLoginOk, 0);
+    ASSERT_EQ(Requests().size(), 1u);
+    std::vector<uint8_t> refused;
+    logintest::PutU16(refused, 22);  // result 22: its OK closes the client
+    world->wire().Feed(logintest::SessionReply(SessionOpcode::kLoginAck, refused));
+    world->wire().Raise(NetEvent::kClose);
+    w.OnMessage(UiMessageKind::kUpdate, 0, 0);
+    world->Pump();
+    EXPECT_EQ(w.MessagePage(), 1);
+    EXPECT_STREQ(w.MessageText(), "T63\n");
+    EXPECT_TRUE(w.loginBox->visible);
+    EXPECT_FALSE(w.loginConnection->IsConnected());
+    w.OnMessage(UiMessageKind::kClick, LoginId::kMessageOk, 0);
+    EXPECT_EQ(world->system.closes, "Q");
+}
+
 // The server may close the login connection right after it gave the game server's address: the
 // window has closed the session for the game login by then, and the road goes on.
 TEST_F(LoginTest, ACloseAfterTheGameServerAddressIsNoLoss) {

@@ -1408,14 +1408,25 @@ void InterLOGIN::OnSessionEvent(int kind, intptr_t param, intptr_t extra) {
             ConnectGameServer();
             return;
         }
-        case SessionBroadcast::kLost:
+        case SessionBroadcast::kLost: {
             // Ignored once the window closed the session itself (on to the game server, or the
             // player left the wait): only a connection still in use ends the road here.
             if (!loginConnection || !loginConnection->IsConnected())
                 return;
+            // A message the player is reading (a refused login, say, after which the server
+            // hangs up) says more than the lost connection would: it stays, over the login box.
+            const bool reading = MessagePage() == 1;
+            const std::string shown = reading ? MessageText() : "";
+            const int code = messageCode;
             ReturnToLoginBox();
-            ShowLoginMessage(5, 0);
+            if (reading) {
+                messageCode = code;
+                ShowMessageText(shown, 1);
+            } else {
+                ShowLoginMessage(5, 0);
+            }
             return;
+        }
         case 1082:
             ShowLoginMessage(3, 0);
             if (loginConnection)
