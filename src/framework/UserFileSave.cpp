@@ -3,6 +3,7 @@
 #include <mutex>
 #include <set>
 
+#include "framework/LinkTables.h"
 #include "framework/Log.h"
 #include "platform/fs/FileSystem.h"
 
@@ -10,7 +11,6 @@ namespace {
 
 struct FailureState {
     std::mutex mutex;
-    std::function<bool(const std::string&)> tell;
     std::set<std::string> logged;
     std::set<std::string> told;
 };
@@ -22,38 +22,36 @@ FailureState& State() {
 
 }  // namespace
 
+UserFileNoticeLinkSet& UserFileNoticeLinks() {
+    static UserFileNoticeLinkSet links;
+    return links;
+}
+CLIENT_LINK_TABLE(UserFileNoticeLinkSet, UserFileNoticeLinks(), tell);
+
 bool SaveUserFile(std::string_view path, const void* data, size_t size) {
     if (platform::fs::WriteWholeFile(path, data, size))
         return true;
     FailureState& s = State();
     const std::string name(path);
-    std::function<bool(const std::string&)> tell;
-    bool log = false;
+    const std::function<bool(const std::string&)>& tell = UserFileNoticeLinks().tell;
+    bool log = false, toTell = false;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         log = s.logged.insert(name).second;
-        if (!s.told.count(name))
-            tell = s.tell;
+        toTell = !s.told.count(name);
     }
     if (log)
         LogLine("%s could not be saved; it keeps what it held", name.c_str());
-    if (tell && tell(name)) {
+    if (toTell && tell && tell(name)) {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.told.insert(name);
     }
     return false;
 }
 
-void SetUserFileFailureNotice(std::function<bool(const std::string& path)> tell) {
-    FailureState& s = State();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.tell = std::move(tell);
-}
-
 void ResetUserFileFailuresForTests() {
     FailureState& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.tell = nullptr;
     s.logged.clear();
     s.told.clear();
 }

@@ -12,8 +12,13 @@
 // True when the file now holds the bytes.
 bool SaveUserFile(std::string_view path, const void* data, size_t size);
 
-// Tells the player that the file could not be saved; false when nobody can be told yet (before
-// the interface exists), and the next failure of that file tries again.
-void SetUserFileFailureNotice(std::function<bool(const std::string& path)> tell);
+// Installed by the windows layer.
+struct UserFileNoticeLinkSet {
+    // Tells the player that the file could not be saved; false when nobody can be told yet
+    // (before the interface exists), and the next failure of that file tries again.
+    std::function<bool(const std::string& path)> tell;
+};
+UserFileNoticeLinkSet& UserFileNoticeLinks();
 
+// Forgets which files were logged and told.
 void ResetUserFileFailuresForTests();

@@ -93,7 +93,7 @@ void InstallLoginManagerLinks() {
 // A per-user file that cannot be saved is told in the chat's system lines, once a file; before
 // the interface manager exists nobody is told and the next failure tries again.
 void InstallUserFileNotice() {
-    SetUserFileFailureNotice([](const std::string& path) {
+    UserFileNoticeLinks().tell = [](const std::string& path) {
         if (!g_pIFManager)
             return false;
         const size_t slash = path.find_last_of("\\/");
@@ -103,7 +103,7 @@ void InstallUserFileNotice() {
                       name.c_str());
         g_pIFManager->AddSysMessage(static_cast<int>(MsgTable::kScratchText2), 9);
         return true;
-    });
+    };
 }
 
 }  // namespace

@@ -16,12 +16,15 @@ class UserFileSaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetUserFileFailuresForTests();
-        SetUserFileFailureNotice([this](const std::string& path) {
+        UserFileNoticeLinks().tell = [this](const std::string& path) {
             told.push_back(path);
             return canTell;
-        });
+        };
     }
-    void TearDown() override { ResetUserFileFailuresForTests(); }
+    void TearDown() override {
+        UserFileNoticeLinks().tell = nullptr;
+        ResetUserFileFailuresForTests();
+    }
 
     int LogMentions(const std::string& what) const {
         const auto lines = log.Lines();
