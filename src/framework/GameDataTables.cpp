@@ -19,6 +19,7 @@
 #include "framework/GuildTypeLabels.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/system/MemoryStatus.h"
+#include "framework/UserFileSave.h"
 
 static_assert(sizeof(ItemRecord) == 848 && sizeof(MugongRecord) == 6736 &&
               sizeof(SkillRecord) == 2964 && sizeof(DropRecord) == 268);
@@ -549,7 +550,7 @@ bool SaveSettingsWords() {
     for (int w = 0; w < 2; ++w)
         for (int i = 0; i < 4; ++i)
             b[4 * w + i] = static_cast<uint8_t>(GameData().settingsWords[w] >> (8 * i));
-    return platform::fs::WriteWholeFile(datacontract::kSettingsFile, b, sizeof b);
+    return SaveUserFile(datacontract::kSettingsFile, b, sizeof b);
 }
 
 uint64_t GameDataTables::HeldBytes(uint64_t* records) const {

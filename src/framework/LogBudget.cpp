@@ -24,6 +24,10 @@ bool g_bytesStarted = false;
 int64_t g_byteCredit = 0;
 uint32_t g_bytesLastMs = 0;
 
+// What the connection now open has written, and whether its end of allowance was said.
+size_t g_connectionBytes = 0;
+bool g_connectionFullSaid = false;
+
 constexpr int64_t kByteUnit = 1000;
 constexpr int64_t kByteCap = static_cast<int64_t>(kInputLogBurstBytes) * kByteUnit;
 
@@ -63,8 +67,9 @@ struct InputLogBudgetAccess {
         k.lastMs_ = now;
     }
 
-    // Decides under the lock; on a grant with a pending count, fills `note` (else leaves it
-    // empty) for the caller to write before its own text.
+    // Decides under the lock; fills `note` (else leaves it empty) for the caller to write
+    // first, granted or not: on a grant the kind's pending count, on the refusal that reaches
+    // the connection's allowance the line that says so.
     static bool Admit(InputLogKind& k, size_t bytes, char* note) {
         note[0] = '\0';
         std::lock_guard<std::mutex> lock(Mutex());
@@ -80,8 +85,21 @@ struct InputLogBudgetAccess {
             note[0] = '\0';
             return false;
         }
+        if (g_connectionBytes + bytes + noteBytes > kInputLogBytesPerConnection) {
+            ++k.suppressed_;
+            note[0] = '\0';
+            if (!g_connectionFullSaid) {
+                g_connectionFullSaid = true;
+                std::snprintf(note, kLineSize,
+                              "this connection has written %zu bytes of its input to the log; "
+                              "more is left out until it ends",
+                              g_connectionBytes);
+            }
+            return false;
+        }
         k.credit_ -= k.intervalMs_;
         g_byteCredit -= cost;
+        g_connectionBytes += bytes + noteBytes;
         k.suppressed_ = 0;
         return true;
     }
@@ -138,6 +156,14 @@ struct InputLogBudgetAccess {
         }
         g_bytesStarted = false;
         g_byteCredit = 0;
+        g_connectionBytes = 0;
+        g_connectionFullSaid = false;
+    }
+
+    static void BeginConnection() {
+        std::lock_guard<std::mutex> lock(Mutex());
+        g_connectionBytes = 0;
+        g_connectionFullSaid = false;
     }
 };
 
@@ -164,21 +190,21 @@ int LogInputLine(InputLogKind& kind, const char* format, ...) {
         line[0] = '\0';
     const size_t len = n < 0 ? 0 : (n >= kLineSize ? kLineSize - 1 : static_cast<size_t>(n));
     char note[kLineSize];
-    if (!InputLogBudgetAccess::Admit(kind, len + 1, note))
-        return 0;
+    const bool granted = InputLogBudgetAccess::Admit(kind, len + 1, note);
     if (note[0] != '\0')
         LogLine("%s", note);
+    if (!granted)
+        return 0;
     LogLine("%s", line);
     return 1;
 }
 
 bool AdmitInputLog(InputLogKind& kind, size_t bytes) {
     char note[kLineSize];
-    if (!InputLogBudgetAccess::Admit(kind, bytes, note))
-        return false;
+    const bool granted = InputLogBudgetAccess::Admit(kind, bytes, note);
     if (note[0] != '\0')
         LogLine("%s", note);
-    return true;
+    return granted;
 }
 
 void InputLogBlock::Add(const char* format, ...) {
@@ -203,6 +229,10 @@ bool InputLogBlock::Write(InputLogKind& kind) {
 
 void ReportSuppressedInputLogs() {
     InputLogBudgetAccess::ReportAll();
+}
+
+void BeginInputLogConnection() {
+    InputLogBudgetAccess::BeginConnection();
 }
 
 void ResetInputLogBudget() {

@@ -16,6 +16,10 @@ constexpr int kInputLogBurst = 10;              // lines (or blocks) of one kind
 constexpr uint32_t kInputLogIntervalMs = 1000;  // then one a second
 constexpr size_t kInputLogBurstBytes = 16384;   // all kinds together, before the rate
 constexpr size_t kInputLogBytesPerSecond = 2048;
+// And each server connection, for its whole life: a slow drip of bad input, which the rate lets
+// through, cannot grow the log without end either. Reaching it is said in one line; the counts of
+// what was left out are still written when the connection ends.
+constexpr size_t kInputLogBytesPerConnection = 256 * 1024;
 
 // A line kind: a static object at its call site. Kinds link themselves into one list so that
 // pending counts can be written when a connection ends.
@@ -68,6 +72,9 @@ private:
 // Writes the pending count of every kind that has one (within the byte allowance); the rest stay
 // pending. Called when a connection ends, so that a flood followed by silence is still reported.
 void ReportSuppressedInputLogs();
+
+// A server connection starts: its own allowance of kInputLogBytesPerConnection begins.
+void BeginInputLogConnection();
 
 // Forgets every kind's counts and refills the allowance (a fresh log).
 void ResetInputLogBudget();

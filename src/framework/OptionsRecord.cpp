@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/fs/FileSystem.h"
+#include "framework/UserFileSave.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ bool SaveOptions(const std::string& path) {
     out[1] = uint8_t(kOptionsFileVersion >> 8);
     auto rec = Options().ToBytes();
     std::memcpy(out.data() + 2, rec.data(), rec.size());
-    return platform::fs::WriteWholeFile(path, out.data(), out.size());
+    return SaveUserFile(path, out.data(), out.size());
 }
 
 std::array<uint8_t, kGameOptionsPayloadSize> BuildGameOptionsPayload(const OptionsRecord& r,

@@ -18,6 +18,66 @@ extern "C" {
 
 namespace {
 
+// A script run from a data file gets this many virtual-machine instructions per call: far more
+// than any loop over a table of data needs, and a few tenths of a second at most, so that a
+// script that never ends (`while true do end`) fails as a script error does instead of holding
+// the client. Counted by a hook every kScriptHookStep instructions.
+constexpr int kScriptHookStep = 1000;
+constexpr int64_t kScriptInstructionBudget = 20'000'000;
+constexpr const char* kBudgetSpent = "the script ran too long and was stopped";
+
+thread_local int64_t g_instructionsLeft = kScriptInstructionBudget;
+
+void CountInstructions(lua_State* L, lua_Debug*) {
+    g_instructionsLeft -= kScriptHookStep;
+    if (g_instructionsLeft <= 0) {
+        // Again at once if the script catches the error itself (pcall) and goes on.
+        g_instructionsLeft = 0;
+        luaL_error(L, "%s", kBudgetSpent);
+    }
+}
+
+// lua_pcall under the instruction budget; a call from inside a script's own call (a registered
+// function calling back) draws on the outer budget.
+int BudgetedCall(lua_State* L, int nargs, int nresults) {
+    static thread_local int depth = 0;
+    if (depth++ == 0)
+        g_instructionsLeft = kScriptInstructionBudget;
+    lua_sethook(L, CountInstructions, LUA_MASKCOUNT, kScriptHookStep);
+    const int status = lua_pcall(L, nargs, nresults, 0);
+    --depth;
+    return status;
+}
+
+// The scripts' pcall and xpcall: the original (upvalue 1) does the work; once the budget is
+// spent the error goes on past them, or a loop around a pcall whose function takes up the
+// hook's every count would catch it for ever.
+int GuardedProtectedCall(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    if (g_instructionsLeft <= 0)
+        return luaL_error(L, "%s", kBudgetSpent);
+    return lua_gettop(L);
+}
+
+void GuardOne(lua_State* L, int table, const char* name) {
+    lua_getfield(L, table, name);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushcclosure(L, GuardedProtectedCall, 1);
+    lua_setfield(L, table, name);
+}
+
+// The ways a script has to catch an error in its own thread. A coroutine's resume needs none:
+// each coroutine counts its own instructions, so the resuming loop's count runs out outside it.
+void GuardProtectedCalls(lua_State* L) {
+    GuardOne(L, LUA_GLOBALSINDEX, "pcall");
+    GuardOne(L, LUA_GLOBALSINDEX, "xpcall");
+}
+
 // Reads the values from stack index -n upward into the pointers of the codes. On failure the
 // reason is put into error.
 bool ReadValues(lua_State* L, const char* codes, int n, va_list* args, std::string& error) {
@@ -138,6 +198,7 @@ void OpenScriptLibraries(lua_State* L) {
         lua_setfield(L, -2, "dump");
     }
     lua_pop(L, 1);
+    GuardProtectedCalls(L);
 }
 
 }  // namespace
@@ -185,7 +246,7 @@ bool ScriptState::LoadScriptFile(const char* path) {
     const int top = lua_gettop(state_);
     if (luaL_loadbuffer(state_, reinterpret_cast<const char*>(bytes.data()) + start,
                         bytes.size() - start, chunkName.c_str()) != 0 ||
-        lua_pcall(state_, 0, LUA_MULTRET, 0) != 0) {
+        BudgetedCall(state_, 0, LUA_MULTRET) != 0) {
         const char* msg = lua_tostring(state_, -1);
         LogLine("script %s: %s", path, msg ? msg : "error");
     }
@@ -244,7 +305,7 @@ bool CallScriptFunction(lua_State* L, const char* name, const char* signature, .
     }
     const char* results = *p == '>' ? p + 1 : p;
     const int nres = static_cast<int>(std::strlen(results));
-    if (ok && lua_pcall(L, nargs, nres, 0) != 0) {
+    if (ok && BudgetedCall(L, nargs, nres) != 0) {
         const char* msg = lua_tostring(L, -1);
         error = std::string("error calling '") + name + "': " + (msg ? msg : "");
         ok = false;

@@ -131,6 +131,7 @@ bool CLSock::Connect(const char* host, uint16_t port) {
 
 void CLSock::AttachSocket(std::unique_ptr<NetSocket> socket) {
     ReportUnloggedFramingErrors();
+    BeginInputLogConnection();
     socket_ = std::move(socket);
     connected_ = socket_ != nullptr;
     closeLogged_ = false;

@@ -10,6 +10,7 @@
 #include "net/CLSock.h"
 #include "net/NetHooks.h"
 #include "net/NetReader.h"
+#include "platform/base/Clock.h"
 #include "platform/net/Winsock.h"
 
 namespace {
@@ -92,6 +93,7 @@ bool CClientSocket::ConnectTo(const char* host, uint16_t port) {
         socket_.reset();
     }
     writable_ = false;
+    flooded_ = false;
     ring_.Clear();
     std::unique_ptr<NetSocket> s = MakeNetSocket();
     if (!s || !s->Connect(host, port))
@@ -132,6 +134,9 @@ void CClientSocket::OnSocketEvent(int event, int error) {
                 hooks.SetExitDialogPending(true);
             }
             writable_ = false;
+            // Before the game nobody else would end the login wait: the login window is told.
+            if (owner_)
+                owner_->NoteLoss(flooded_ ? SessionLoss::kFlooded : SessionLoss::kClosed);
             break;
         }
         default:
@@ -180,6 +185,7 @@ void CClientSocket::DropFlood() {
     socket_->Close();
     socket_.reset();
     ring_.Clear();
+    flooded_ = true;
     OnSocketEvent(kClose, 0);
 }
 
@@ -216,6 +222,24 @@ SocketMng::~SocketMng() = default;
 
 void SocketMng::OnPacket(int length, const uint8_t* bytes) {
     recvQueue_.push_back(std::make_unique<DataPack>(bytes, length));
+    // A reply answers one request; the wait for any others starts again from it.
+    if (awaiting_ > 0)
+        --awaiting_;
+    waitSinceMs_ = platform::base::GetTickCount();
+}
+
+void SocketMng::NoteRequest() {
+    if (awaiting_++ == 0)
+        waitSinceMs_ = platform::base::GetTickCount();
+}
+
+void SocketMng::ResetWaits() {
+    awaiting_ = 0;
+}
+
+void SocketMng::NoteLoss(SessionLoss why) {
+    if (loss_ == SessionLoss::kNone)
+        loss_ = why;
 }
 
 bool SocketMng::Connect(const char* host, int port) {
@@ -223,9 +247,13 @@ bool SocketMng::Connect(const char* host, int port) {
         host_ = host;
     if (port != 0)
         port_ = port;
+    loss_ = SessionLoss::kNone;
+    lossReported_ = false;
+    ResetWaits();
     if (!socket_ || port_ <= 0 || port_ > 0xFFFF ||
         !socket_->ConnectTo(host_.c_str(), static_cast<uint16_t>(port_)))
         return false;
+    BeginInputLogConnection();
     connected_ = 1;
     return true;
 }
@@ -238,6 +266,7 @@ void SocketMng::CreateSocket() {
 
 bool SocketMng::Close() {
     connected_ = 0;
+    ResetWaits();
     socket_.reset();
     sendQueue_.clear();
     recvQueue_.clear();
@@ -247,16 +276,36 @@ bool SocketMng::Close() {
 void SocketMng::ProcessRecvQueue() {
     if (socket_)
         socket_->PumpEvents();
-    if (recvQueue_.empty())
-        return;
-    // HandleReply may close the session, which empties the queue: take it over first.
-    std::deque<std::unique_ptr<DataPack>> work;
-    work.swap(recvQueue_);
-    for (auto& p : work) {
-        if (!connected_)
-            break;
-        HandleReply(p->bytes.get(), p->size);
+    if (!recvQueue_.empty()) {
+        // HandleReply may close the session, which empties the queue: take it over first.
+        std::deque<std::unique_ptr<DataPack>> work;
+        work.swap(recvQueue_);
+        for (auto& p : work) {
+            if (!connected_)
+                break;
+            HandleReply(p->bytes.get(), p->size);
+        }
     }
+    ReportLoss();
+}
+
+void SocketMng::ReportLoss() {
+    if (!connected_ || lossReported_)
+        return;
+    if (loss_ == SessionLoss::kNone && awaiting_ > 0 && socket_) {
+        const uint32_t waited = platform::base::GetTickCount() - waitSinceMs_;
+        if (waited >= static_cast<uint32_t>(socket_->receiveTimeoutMs))
+            loss_ = SessionLoss::kSilent;
+    }
+    if (loss_ == SessionLoss::kNone)
+        return;
+    lossReported_ = true;
+    static const char* const kWhy[] = {"", "closed by the server", "silent past the reply wait",
+                                       "dropped for flooding"};
+    LogLine("login connection %s", kWhy[static_cast<int>(loss_)]);
+    // Posted after the replies that came before: the login window may already be moving on
+    // with one of them (the game server's address), and then closes the session itself.
+    Broadcast(SessionBroadcast::kLost, static_cast<intptr_t>(loss_), 0);
 }
 
 // ---- the login session
@@ -266,6 +315,11 @@ CSessionMng::~CSessionMng() {
 }
 
 void CSessionMng::OnPacket(int length, const uint8_t* bytes) {
+    // A notice comes unasked: it answers no request, and the wait for one goes on.
+    if (length >= 2 && GetU16(bytes) == SessionOpcode::kServerNotice) {
+        recvQueue_.push_back(std::make_unique<DataPack>(bytes, length));
+        return;
+    }
     SocketMng::OnPacket(length, bytes);
 }
 
@@ -307,6 +361,7 @@ bool CSessionMng::Send(uint8_t* bytes, int n) {
         return false;
     }
     sendQueue_.push_back(std::make_unique<DataPack>(bytes, n));
+    NoteRequest();
     socket_->Flush();
     return true;
 }

@@ -48,7 +48,13 @@ constexpr int k1093 = 1093;
 constexpr int k1094 = 1094;
 constexpr int k1095 = 1095;
 constexpr int kServerList = 1096;
+// The connection ended without the login window closing it (param: a SessionLoss).
+constexpr int kLost = 1091;
 }  // namespace SessionBroadcast
+
+// How a login connection can end on its own: the server closed it, said nothing for the reply
+// wait (the socket's receive time-out) while a request waited, or sent more than the ring holds.
+enum class SessionLoss { kNone = 0, kClosed = 1, kSilent = 2, kFlooded = 3 };
 
 // The refusal kinds of broadcast 1076 and the result given for a login reply cut short.
 constexpr int kRefusalLogin = 2;
@@ -129,6 +135,7 @@ public:
 private:
     void ReadAll();
     void DropFlood();
+    bool flooded_ = false;
 
     SocketMng* owner_;
     std::unique_ptr<NetSocket> socket_;
@@ -149,11 +156,16 @@ public:
     SocketMng& operator=(const SocketMng&) = delete;
 
     bool Close();
-    // Pumps the socket's events, then hands every queued reply to HandleReply while connected.
+    // Pumps the socket's events, then hands every queued reply to HandleReply while connected;
+    // then, once, a connection that ended on its own or went silent past the reply wait is
+    // broadcast as SessionBroadcast::kLost.
     void ProcessRecvQueue();
     virtual void HandleReply(const uint8_t* bytes, int length) = 0;
 
     bool IsConnected() const { return connected_ != 0; }
+    // The client socket saw the connection end (a close event, or its drop of a flood).
+    void NoteLoss(SessionLoss why);
+    SessionLoss Loss() const { return loss_; }
     CClientSocket* ClientSocket() { return socket_.get(); }
     std::deque<std::unique_ptr<DataPack>>& SendQueue() { return sendQueue_; }
     std::deque<std::unique_ptr<DataPack>>& RecvQueue() { return recvQueue_; }
@@ -161,9 +173,21 @@ public:
     int Port() const { return port_; }
 
 protected:
+    void ReportLoss();
+    // A request went out: the reply wait starts unless one runs already.
+    void NoteRequest();
+    // Ends the reply wait of a request that is no longer answered by a reply (closed or
+    // dropped requests).
+    void ResetWaits();
+
     std::string host_;
     int port_ = 0;
     int connected_ = 0;
+    // Requests sent and not yet answered, and when the last reply (or the first of them) came.
+    int awaiting_ = 0;
+    uint32_t waitSinceMs_ = 0;
+    SessionLoss loss_ = SessionLoss::kNone;
+    bool lossReported_ = false;
     std::unique_ptr<CClientSocket> socket_;
     std::deque<std::unique_ptr<DataPack>> sendQueue_;
     std::deque<std::unique_ptr<DataPack>> recvQueue_;

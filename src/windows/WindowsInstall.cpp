@@ -50,6 +50,11 @@
 #include "windows/items/LooksInstall.h"
 #include "windows/status/InterStatus.h"
 #include "framework/PoolCounts.h"
+#include "framework/MsgTable.h"
+#include "framework/UserFileSave.h"
+
+#include <cstdio>
+#include <string>
 #include "ui/INTERBASE.h"
 
 namespace {
@@ -82,6 +87,22 @@ void InstallLoginManagerLinks() {
             g_pIFManager->SaveUserFiles();
         else
             SaveServerChoice();
+    };
+}
+
+// A per-user file that cannot be saved is told in the chat's system lines, once a file; before
+// the interface manager exists nobody is told and the next failure tries again.
+void InstallUserFileNotice() {
+    UserFileNoticeLinks().tell = [](const std::string& path) {
+        if (!g_pIFManager)
+            return false;
+        const size_t slash = path.find_last_of("\\/");
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        std::snprintf(MainTextTable().GetText(MsgTable::kScratchText2), MsgTable::kTextSize,
+                      "%s cannot be saved: the disk is full or the folder cannot be written.",
+                      name.c_str());
+        g_pIFManager->AddSysMessage(static_cast<int>(MsgTable::kScratchText2), 9);
+        return true;
     };
 }
 
@@ -179,6 +200,7 @@ void InstallWindows() {
     InstallGameEntryInterface();
     InstallCharacterWindowLinks();
     InstallLoginManagerLinks();
+    InstallUserFileNotice();
     InstallMusicPlayer();
     InstallSlotControls();
     InstallStatusWindows();

@@ -945,6 +945,25 @@ TEST_F(CompositionRoot, TheManagersFileAndLifetimeLinksReachTheRealManager) {
     manager.reset();
 }
 
+// A per-user file that cannot be saved reaches the chat's system lines once, however often the
+// save is tried again; before the manager exists nobody is told.
+TEST_F(CompositionRoot, AFileThatCannotBeSavedIsToldInTheChatOnce) {
+    fakes::LogCapture scratch;
+    auto told = [&] {
+        int n = 0;
+        for (const std::string& l : scratch.Lines())
+            n += l == "system line : " + std::to_string(MsgTable::kScratchText2);
+        return n;
+    };
+    EXPECT_FALSE(SaveOptions("no-such-folder/Options.dat"));
+    EXPECT_EQ(told(), 0);
+    auto manager = std::make_unique<IFManager>();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(SaveOptions("no-such-folder/Options.dat"));
+    EXPECT_EQ(told(), 1);
+    manager.reset();
+}
+
 // The notice window and the countdown clock are built with the manager; a server notice reaches
 // the notice line.
 TEST_F(CompositionRoot, TheInterfaceManagerBuildsTheNoticeWindowAndTheClock) {

@@ -15,12 +15,15 @@
 #include "app/ProcControl.h"
 #include "app/Startup.h"
 #include "devserver/Accounts.h"
+#include "devserver/BadRoads.h"
+#include "devserver/Scenario.h"
 #include "devserver/Server.h"
 #include "fakes/LoginFakes.h"
 #include "framework/ObjectMessage.h"
 #include "net/CLSock.h"
 #include "net/CSessionMng.h"
 #include "net/PacketDispatcher.h"
+#include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/EditBox.h"
 #include "ui/InterWindow.h"
@@ -129,6 +132,48 @@ TEST_F(LoginRoadOtherServerTest, AnotherServerAsksForTheNextSceneFirst) {
     ASSERT_NO_FATAL_FAILURE(WalkTheRoad());
     ASSERT_TRUE(Until([&] { return SceneControl().sceneState == SceneState::kSelect; }));
     EXPECT_EQ(Login().serverId, 2u);
+}
+
+// A login server that closes after its first reply, or never answers, ends the login wait with
+// text 66 and the login box: the close at once, the silence when the reply wait (5 s on the
+// client's clock) is over and not before.
+TEST_F(LoginRoadTest, ALoginServerThatClosesOrFallsSilentEndsTheWait) {
+    struct Case {
+        const char* road;
+        bool silent;
+    };
+    for (const Case& c : {Case{"login-close-after-first", false}, Case{"login-silent", true}}) {
+        SCOPED_TRACE(c.road);
+        std::string text, error;
+        ASSERT_TRUE(devserver::BadRoadScenario(c.road, &text));
+        devserver::Scenario scenario;
+        ASSERT_TRUE(scenario.ParseText(text, &error)) << error;
+        server->SetScenario(std::move(scenario));
+        platform::base::ManualClock clock{1000};
+        platform::base::ScopedClock useClock{clock};
+        serverLog.clear();
+        LoginInfo::account()[0] = '\0';  // else the last case's login is made again at once
+        LoginInfo::passwordText()[0] = '\0';
+
+        window = new InterLOGIN();
+        window->accountEdit->SetText("test");
+        window->passwordEdit->SetText("test");
+        window->OnMessage(UiMessageKind::kClick, LoginId::kLoginOk, 0);
+        ASSERT_EQ(window->MessagePage(), 0) << "the wait is shown";
+        if (c.silent) {
+            ASSERT_TRUE(Until([&] { return ServerLogged("scenario block"); }));
+            clock.Advance(4999);
+            RunUpdatePass();
+            EXPECT_EQ(window->MessagePage(), 0) << "within the reply wait";
+            clock.Advance(1);
+        }
+        ASSERT_TRUE(Until([&] { return window->MessagePage() == 1; }));
+        EXPECT_STREQ(window->MessageText(), "T66\n");
+        EXPECT_TRUE(window->loginBox->visible);
+        EXPECT_EQ(world->system.closes, "");
+        delete window;
+        window = nullptr;
+    }
 }
 
 }  // namespace

@@ -175,3 +175,53 @@ TEST_F(ScriptStateTest, APrecompiledScriptIsRefusedWithALogLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script that never ends is stopped by its instruction budget: loading it, or calling its
+// function, fails as a script error does, with one log line, and the state stays usable. Catching
+// the error in the script (pcall, xpcall, a coroutine) does not keep it running.
+TEST_F(ScriptStateTest, AnEndlessScriptIsStoppedAsAScriptError) {
+    struct Case {
+        const char* name;
+        const char* source;
+        bool atLoad;
+    };
+    const Case cases[] = {
+        {"at load", "while true do end", true},
+        {"in a call", "function F() while true do end end", false},
+        {"behind pcall",
+         "function F() while true do pcall(function() while true do end end) end end", false},
+        {"behind xpcall",
+         "function F() while true do xpcall(function() while true do end end, function(e) return e "
+         "end) end end",
+         false},
+        {"in a coroutine",
+         "function F() while true do coroutine.resume(coroutine.create(function() while true do "
+         "end end)) end end",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(script.Open());
+        const size_t linesBefore = data.log().Lines().size();
+        Run(c.source);
+        if (!c.atLoad) {
+            EXPECT_FALSE(CallScriptFunction(script.state(), "F", ""));
+        }
+        const auto lines = data.log().Lines();
+        ASSERT_EQ(lines.size(), linesBefore + 1) << "one line says why";
+        EXPECT_NE(lines.back().find("ran too long"), std::string::npos) << lines.back();
+        // The next call gets a budget of its own, and pcall still catches what it should.
+        Run("function G() local n = 0 for i = 1, 100000 do n = n + i end return n end\n"
+            "function H() local ok, e = pcall(error, 'x', 0) return not ok and e == 'x' end");
+        double n = 0;
+        EXPECT_TRUE(CallScriptFunction(script.state(), "G", ">d", &n));
+        EXPECT_EQ(n, 5000050000.0);
+        uint8_t caught = 0;
+        EXPECT_TRUE(CallScriptFunction(script.state(), "H", ">b", &caught));
+        EXPECT_EQ(caught, 1);
+    }
+}
+
+}  // namespace

@@ -10,7 +10,9 @@
 #include "fakes/NetFakeHooks.h"
 #include "fakes/NetFakeSocket.h"
 #include "fakes/RecordingObject.h"
+#include "framework/Log.h"
 #include "framework/ObjectMessage.h"
+#include "platform/base/Clock.h"
 
 using namespace nettest;
 
@@ -436,6 +438,66 @@ TEST_F(SessionTest, PeerCloseOpensTheDialogOnlyInGame) {
     transport.wire().Raise(NetEvent::kClose);
     session.ProcessRecvQueue();
     EXPECT_EQ(hooks.calls.size(), 1u);
+}
+
+// The reply wait (the socket's receive time-out) runs only while a request waits for its reply;
+// each reply starts it again for the requests still waiting, and a notice, which answers
+// nothing, does not. Its end is broadcast once.
+TEST_F(SessionTest, TheReplyWaitRunsOnlyWhileARequestWaits) {
+    struct Step {
+        int requests;    // sent at this step
+        bool reply;      // a reply arrives at this step
+        bool notice;     // a notice arrives at this step
+        uint32_t after;  // then the clock moves by this
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        bool lost;
+    };
+    const Case cases[] = {
+        {"nothing asked", {{0, false, false, 60000}}, false},
+        {"unanswered within the wait", {{1, false, false, 4999}}, false},
+        {"unanswered past the wait", {{1, false, false, 5000}}, true},
+        {"answered", {{1, false, false, 4000}, {0, true, false, 60000}}, false},
+        {"one of two answered, the other within the wait from the reply",
+         {{2, false, false, 4000}, {0, true, false, 4999}},
+         false},
+        {"one of two answered, the other past the wait from the reply",
+         {{2, false, false, 4000}, {0, true, false, 5000}},
+         true},
+        {"a notice answers nothing", {{1, false, false, 4000}, {0, false, true, 1000}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::base::ManualClock clock{1000};
+        platform::base::ScopedClock useClock{clock};
+        CSessionMng s;
+        s.CreateSocket();
+        ASSERT_TRUE(s.Connect("127.0.0.1", 5000));
+        transport.wire().Raise(NetEvent::kWrite);
+        s.ProcessRecvQueue();
+        Casts();
+        for (const Step& step : c.steps) {
+            for (int i = 0; i < step.requests; ++i)
+                ASSERT_TRUE(s.RequestServerList());
+            if (step.reply)
+                transport.wire().Feed(Reply(0x8003, {}));
+            if (step.notice)
+                transport.wire().Feed(U16s({0x803C, 1}));
+            s.ProcessRecvQueue();
+            clock.Advance(step.after);
+            s.ProcessRecvQueue();
+        }
+        s.ProcessRecvQueue();
+        int lost = 0;
+        for (const Cast& cast : Casts())
+            lost += std::get<0>(cast) == SessionBroadcast::kLost &&
+                    std::get<1>(cast) == static_cast<intptr_t>(SessionLoss::kSilent);
+        EXPECT_EQ(lost, c.lost ? 1 : 0);
+        EXPECT_EQ(LogHas("login connection silent past the reply wait"), c.lost);
+        TruncateLogFile();
+    }
 }
 
 TEST(BBCircularBufferTest, GrowsKeepingOrderAcrossTheWrap) {

@@ -139,4 +139,34 @@ TEST_F(InputLogFloodTest, TheCountIsWrittenWhenTheKindNextSpeaks) {
     EXPECT_EQ((at + 1)->rfind("////////////NPCID ERROR : 0/400", 0), 0u);
 }
 
+// A server that drips one bad byte at a time stays under the rate for ever; the connection's own
+// allowance ends its log, said once, and a new connection logs again.
+TEST_F(InputLogFloodTest, ADripStopsAtTheConnectionsAllowance) {
+    sock.Close();
+    ASSERT_TRUE(sock.Connect("127.0.0.1", 4000));
+    TruncateLogFile();
+    ResetInputLogBudget();
+    // At 20 bytes a second the rate would let about 400 log bytes a second through: an hour of
+    // it is several times the connection's allowance.
+    const int drops = 3600 * 20;
+    for (int i = 0; i < drops; ++i) {
+        transport.wire().Feed(Bytes{0x11});
+        sock.PollNetworkEvents();
+        clock.Advance(50);
+    }
+    EXPECT_LE(LogBytes(), kInputLogBytesPerConnection + 256);
+    EXPECT_GE(LogBytes(), kInputLogBytesPerConnection / 2) << "the drip did reach the allowance";
+    EXPECT_EQ(Count("this connection has written"), 1);
+    const int written = Count("Recv(1) <= MinLen(6)");
+
+    // The end of the connection still says how much was left out; the next one logs again.
+    sock.Close();
+    EXPECT_EQ(Count("Recv(1) <= MinLen(6)") + LeftOut("short game read"), drops);
+    ASSERT_TRUE(sock.Connect("127.0.0.1", 4000));
+    clock.Advance(10000);
+    transport.wire().Feed(Bytes{0x11});
+    sock.PollNetworkEvents();
+    EXPECT_EQ(Count("Recv(1) <= MinLen(6)"), written + 1);
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "framework/ObjectMessage.h"
 #include "net/CLSock.h"
 #include "net/CSessionMng.h"
+#include "platform/base/Clock.h"
 #include "platform/window/HeadlessWindow.h"
 #include "platform/window/MessageQueue.h"
 #include "ui/ButtonClass.h"
@@ -344,6 +345,164 @@ TEST_F(LoginTest, EveryWaitForAServerCanBeLeftForTheLoginBox) {
         delete GameConnection();  // the game login's connection, made by the window, is the test's to free
         SetGameConnection(nullptr);
     }
+}
+
+// A login server that the window is still waiting on ends the wait by itself when it closes the
+// connection, says nothing for the reply wait (5 s, the socket's receive time-out), or floods
+// the connection until it is dropped: the login box is back with text 66 (the login server
+// cannot be reached) and its OK, the client stays, and a login from there goes out again.
+TEST_F(LoginTest, ALostLoginServerEndsTheWaitWithText66) {
+    enum class Loss { kClosedAfterFirstReply, kSilent, kFlood };
+    struct Case {
+        const char* name;
+        Loss loss;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"closed after the first reply", Loss::kClosedAfterFirstReply, "closed by the server"},
+        {"silent", Loss::kSilent, "silent past the reply wait"},
+        {"flood", Loss::kFlood, "dropped for flooding"},
+    };
+    // Bytes that never make a whole reply, for as long as they are read.
+    bool flooding = false;
+    class FloodSocket final : public NetSocket {
+    public:
+        FloodSocket(bool* flooding, std::shared_ptr<fakes::FakeWire> wire)
+            : flooding_(flooding), inner_(std::move(wire)) {}
+        bool Connect(const char* h, uint16_t p) override { return inner_.Connect(h, p); }
+        int Send(const uint8_t* d, int n) override { return inner_.Send(d, n); }
+        int Recv(uint8_t* out, int capacity) override {
+            if (!*flooding_)
+                return inner_.Recv(out, capacity);
+            std::memset(out, 0xFF, static_cast<size_t>(capacity));
+            return capacity;
+        }
+        int Pending() override { return *flooding_ ? kSessionReadPiece : inner_.Pending(); }
+        NetEvents PollEvents() override {
+            NetEvents e = inner_.PollEvents();
+            if (*flooding_)
+                e.bits |= NetEvent::kRead;
+            return e;
+        }
+        int LastError() const override { return inner_.LastError(); }
+        void Close() override { inner_.Close(); }
+
+    private:
+        bool* flooding_;
+        fakes::FakeNetSocket inner_;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        world.reset();
+        world = std::make_unique<logintest::LoginWorld>(false);
+        platform::base::ManualClock clock{1000};
+        platform::base::ScopedClock useClock{clock};
+        std::strcpy(LoginInfo::loginHost(), "127.0.0.1");
+        std::strcpy(LoginInfo::loginPort(), "4000");
+        flooding = false;
+        if (c.loss == Loss::kFlood) {
+            auto wire = world->fakeTransport->shared();
+            SetNetSocketFactory(
+                [&flooding, wire] { return std::make_unique<FloodSocket>(&flooding, wire); });
+        }
+        InterLOGIN& w = Make();
+        w.accountEdit->SetText("player");
+        w.passwordEdit->SetText("secret");
+        w.OnMessage(UiMessageKind::kClick, LoginId::kLoginOk, 0);
+        ASSERT_EQ(Requests().size(), 1u);
+        ASSERT_EQ(w.MessagePage(), 0) << "the wait is shown";
+        const int closes = world->wire().closes;
+
+        switch (c.loss) {
+            case Loss::kClosedAfterFirstReply: {
+                std::vector<uint8_t> ok;
+                for (int v : {0, 5})
+                    logintest::PutU16(ok, static_cast<uint32_t>(v));
+                for (const char* t : {"PLAYER", "key", "web"})
+                    logintest::PutText(ok, t);
+                world->wire().Feed(logintest::SessionReply(SessionOpcode::kLoginAck, ok));
+                world->wire().Raise(NetEvent::kClose);
+                break;
+            }
+            case Loss::kSilent:
+                clock.Advance(4999);
+                w.OnMessage(UiMessageKind::kUpdate, 0, 0);
+                world->Pump();
+                EXPECT_EQ(w.MessagePage(), 0) << "still within the reply wait";
+                clock.Advance(1);
+                break;
+            case Loss::kFlood:
+                flooding = true;
+                break;
+        }
+        w.OnMessage(UiMessageKind::kUpdate, 0, 0);
+        world->Pump();
+        flooding = false;
+
+        EXPECT_EQ(w.MessagePage(), 1) << "a message with its OK, no longer the wait";
+        EXPECT_STREQ(w.MessageText(), "T66\n");
+        EXPECT_TRUE(w.loginBox->visible);
+        EXPECT_FALSE(w.serverBox->visible);
+        EXPECT_GT(world->wire().closes, closes) << "the lost connection is closed";
+        EXPECT_FALSE(w.loginConnection->IsConnected());
+        EXPECT_TRUE(world->data.LogContains(std::string("login connection ") + c.logged));
+        EXPECT_EQ(world->system.closes, "") << "the client stays";
+
+        // Later updates say nothing more; OK and a new login start the road again.
+        w.OnMessage(UiMessageKind::kUpdate, 0, 0);
+        world->Pump();
+        w.OnMessage(UiMessageKind::kClick, LoginId::kMessageOk, 0);
+        EXPECT_FALSE(w.MessageVisible());
+        w.passwordEdit->SetText("again");
+        w.OnMessage(UiMessageKind::kClick, LoginId::kLoginOk, 0);
+        auto r = Requests();
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].opcode, SessionOpcode::kLogin);
+        EXPECT_EQ(w.MessagePage(), 0);
+        window.reset();
+    }
+    world.reset();  // with it the flood's socket factory, which reads `flooding`
+}
+
+// A server that refuses the login and hangs up: the refusal's text stays, over the login box, and
+// its OK does what it does for that refusal.
+TEST_F(LoginTest, ARefusalFollowedByACloseKeepsTheRefusalsText) {
+    InterLOGIN& w = Make();
+    w.accountEdit->SetText("player");
+    w.passwordEdit->SetText("secret");
+    w.OnMessage(UiMessageKind::kClick, LoginId::kLoginOk, 0);
+    ASSERT_EQ(Requests().size(), 1u);
+    std::vector<uint8_t> refused;
+    logintest::PutU16(refused, 22);  // result 22: its OK closes the client
+    world->wire().Feed(logintest::SessionReply(SessionOpcode::kLoginAck, refused));
+    world->wire().Raise(NetEvent::kClose);
+    w.OnMessage(UiMessageKind::kUpdate, 0, 0);
+    world->Pump();
+    EXPECT_EQ(w.MessagePage(), 1);
+    EXPECT_STREQ(w.MessageText(), "T63\n");
+    EXPECT_TRUE(w.loginBox->visible);
+    EXPECT_FALSE(w.loginConnection->IsConnected());
+    w.OnMessage(UiMessageKind::kClick, LoginId::kMessageOk, 0);
+    EXPECT_EQ(world->system.closes, "Q");
+}
+
+// The server may close the login connection right after it gave the game server's address: the
+// window has closed the session for the game login by then, and the road goes on.
+TEST_F(LoginTest, ACloseAfterTheGameServerAddressIsNoLoss) {
+    InterLOGIN& w = Make();
+    Connect();
+    FeedServerList({0});
+    std::vector<uint8_t> info;
+    logintest::PutText(info, "127.0.0.1");
+    logintest::PutU16(info, 5000);
+    world->wire().Feed(logintest::SessionReply(SessionOpcode::kConnectInfoAck, info));
+    world->wire().Raise(NetEvent::kClose);
+    w.OnMessage(UiMessageKind::kUpdate, 0, 0);
+    world->Pump();
+    ASSERT_NE(GameConnection(), nullptr);
+    EXPECT_EQ(w.MessagePage(), 0) << "waiting for the game server, not told the login one is lost";
+    EXPECT_STREQ(w.MessageText(), "T0\nT1\nT805\n");
 }
 
 TEST_F(LoginTest, EscapeReachesTheLoginWindowAndLeavesNoOtherStateThanTheWait) {

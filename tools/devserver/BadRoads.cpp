@@ -21,6 +21,15 @@ constexpr BadRoad kRoads[] = {
      "  send 214 id=own u8:1 i32:0 i32:101 f32:0 f32:20 f32:0\n"
      "  send 100 id=own size=284 i32:1\n"
      "  send 6 id=own i32:1\n"},
+    // The login server answers the login request and closes the connection at once.
+    {"login-close-after-first",
+     "on login 0x8050 once\n"
+     "  reply\n"
+     "  drop\n"},
+    // The login server takes the login request and never answers it.
+    {"login-silent",
+     "on login 0x8050 once\n"
+     "  wait 0\n"},
 };
 
 }  // namespace
@@ -35,7 +44,7 @@ bool BadRoadScenario(const std::string& name, std::string* text) {
 }
 
 const char* BadRoadNames() {
-    return "close-on-entry truncated-entry";
+    return "close-on-entry truncated-entry login-close-after-first login-silent";
 }
 
 }  // namespace devserver

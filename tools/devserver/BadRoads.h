@@ -1,5 +1,6 @@
-// Roads into the world that go wrong on the server's side, for running the client against them
-// (--bad-road NAME): each is a scenario (Scenario.h) the server runs as if read from a file.
+// Roads into the world that go wrong on the server's side, at the login or at the world entry,
+// for running the client against them (--bad-road NAME): each is a scenario (Scenario.h) the
+// server runs as if read from a file.
 #pragma once
 
 #include <string>

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 #include "platform/text/CodePage.h"
@@ -578,17 +580,151 @@ bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out) {
     return true;
 }
 
+namespace {
+
+// Whatever was written reaches the disk before the name moves to it: a rename alone may be kept
+// while the bytes it names are not.
+bool WriteAndSync(int fd, const void* data, size_t size) {
+    if (!WriteAll(fd, static_cast<const uint8_t*>(data), size))
+        return false;
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+// The folder's entry for the new file, kept across a power cut. A file system that cannot sync
+// a folder still has the file whole under one name or the other, so the result is not asked for.
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::atomic<unsigned> g_tempSerial{0};
+std::atomic<bool> g_unnamedSaveFiles{true};
+
+// A name in the target's folder that no other save, of this process or another, is using.
+std::string UniqueTempName(const std::string& folder, const std::string& leaf) {
+    return Join(folder, "." + leaf + "." + std::to_string(::getpid()) + "." +
+                            std::to_string(g_tempSerial.fetch_add(1)) + ".tmp");
+}
+
+// The bytes of an open file, in the target's permissions, on the disk.
+bool FillTemp(int fd, const struct stat* old, const void* data, size_t size) {
+    // The settings file keeps the permissions it was given.
+    if (old && ::fchmod(fd, old->st_mode & 07777) != 0 && errno != EPERM)
+        return false;
+    return WriteAndSync(fd, data, size);
+}
+
+// Written unnamed, then given the one name the target's saves use beside it, "." + leaf +
+// ".new": a kill between the naming and the rename leaves that name, and the next save of the
+// file takes it over, so at most one scrap is ever left per file. False when the file system or
+// the process cannot make unnamed files or name them (no /proc); nothing is left then.
+bool SaveThroughUnnamed(const std::string& folder, const std::string& temp, const struct stat* old,
+                        const void* data, size_t size, bool* tried) {
+    *tried = false;
+    if (!g_unnamedSaveFiles)
+        return false;
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    *tried = true;
+    bool ok = FillTemp(fd, old, data, size);
+    bool named = false;
+    if (ok) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        for (int attempt = 0; attempt < 3 && !named; ++attempt) {
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                named = true;
+            else if (errno == EEXIST)
+                ::unlink(temp.c_str());  // a scrap of a save that was stopped
+            else
+                break;
+        }
+        if (!named)
+            *tried = errno != ENOENT && errno != EPERM && errno != EOPNOTSUPP;
+    }
+    ok = ::close(fd) == 0 && ok && named;
+    return ok;
+}
+
+// The bytes go to a file in the target's folder, which then takes the target's name in one
+// rename: whenever the process stops, the target holds either its old bytes or all the new ones.
+// An unnamed file is used where the file system has them, so a kill during the writing leaves
+// nothing behind; elsewhere a named one of its own, which a kill may leave.
+bool ReplaceAtomically(const std::string& target, const void* data, size_t size) {
+    const size_t slash = target.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    const std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (leaf.empty())
+        return false;
+    struct stat oldStat {};
+    const bool hadOld = ::stat(target.c_str(), &oldStat) == 0;
+    if (hadOld && !S_ISREG(oldStat.st_mode))
+        return false;
+    const struct stat* old = hadOld ? &oldStat : nullptr;
+
+    std::string temp = Join(folder, "." + leaf + ".new");
+    bool tried = false;
+    bool ok = SaveThroughUnnamed(folder, temp, old, data, size, &tried);
+    if (!ok && !tried) {
+        int fd = -1;
+        for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+            temp = UniqueTempName(folder, leaf);
+            fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST)
+                return false;
+        }
+        if (fd < 0)
+            return false;
+        ok = FillTemp(fd, old, data, size);
+        ok = ::close(fd) == 0 && ok;
+        if (!ok) {
+            ::unlink(temp.c_str());
+            return false;
+        }
+    }
+    if (!ok)
+        return false;
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    SyncFolder(folder);
+    return true;
+}
+
+}  // namespace
+
+void SetUnnamedSaveFilesForTests(bool use) {
+    g_unnamedSaveFiles = use;
+}
+
 bool WriteWholeFile(std::string_view path, const void* data, size_t size) {
     if (!data && size > 0) {
         return false;
     }
     std::string p = ResolvePath(path);
-    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    if (p.empty()) {
         return false;
     }
-    bool ok = WriteAll(fd, static_cast<const uint8_t*>(data), size);
-    return ::close(fd) == 0 && ok;
+    // A link is followed as a plain write would: the file it names is the one replaced.
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char* real = ::realpath(p.c_str(), nullptr);
+        if (!real) {
+            return false;
+        }
+        p = real;
+        std::free(real);
+    }
+    return ReplaceAtomically(p, data, size);
 }
 
 bool DeleteFile(std::string_view path) {

@@ -56,7 +56,13 @@ std::FILE* Open(std::string_view path, const char* mode);
 bool StillNames(std::FILE* held, const char* path);
 
 bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out);
+// Replaces the file whole or not at all: the bytes go to a file beside it, reach the disk, and
+// then take its name. On false the file is as it was (a new file is not made), whatever the
+// cause: a full disk, a folder that cannot be written, or the process stopping part way.
 bool WriteWholeFile(std::string_view path, const void* data, size_t size);
+// For tests: false makes saves go the way they go where the file system has no unnamed files
+// (through a named file of their own, which a kill may leave behind).
+void SetUnnamedSaveFilesForTests(bool use);
 
 bool DeleteFile(std::string_view path);
 // Fails when the target exists, as MoveFile does; a new spelling of the same name only changes

@@ -9,6 +9,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/UserFiles.h"
 #include "windows/manager/WindowPositions.h"
+#include "framework/UserFileSave.h"
 
 void WindowPositions::SetDefaults() {
     *this = WindowPositions{};
@@ -238,7 +239,7 @@ bool FileExists(const std::string& path) {
     return platform::fs::IsRegularFile(path);
 }
 bool WriteBytes(const char* path, const std::vector<uint8_t>& bytes) {
-    return platform::fs::WriteWholeFile(path, bytes.data(), bytes.size());
+    return SaveUserFile(path, bytes.data(), bytes.size());
 }
 
 }  // namespace

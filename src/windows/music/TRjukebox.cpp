@@ -22,6 +22,7 @@
 #include "ui/WindowManager.h"
 #include "windows/music/PlayerSettings.h"
 #include "windows/music/SlideCtrl.h"
+#include "framework/UserFileSave.h"
 
 namespace fs = platform::fs;
 namespace text = platform::text;
@@ -798,8 +799,7 @@ void TRjukebox::SaveSettings() {
         if (e.kind == PlaylistKind::kTrack)
             s.tracks.push_back({e.volume, e.path});
     const std::vector<uint8_t> bytes = WritePlayerSettings(s);
-    if (!fs::WriteWholeFile(kSettingsFile, bytes.data(), bytes.size()))
-        LogLine("music: %s not written", kSettingsFile);
+    SaveUserFile(kSettingsFile, bytes.data(), bytes.size());
 }
 
 void TRjukebox::SetMapMusic(int map) {

@@ -767,6 +767,11 @@ bool InterLOGIN::LeaveWait() {
     if (MessagePage() != 0)
         return false;
     LogLine("login wait left");
+    ReturnToLoginBox();
+    return true;
+}
+
+void InterLOGIN::ReturnToLoginBox() {
     // Whatever the wait was for, its answer is no longer wanted.
     if (loginConnection)
         loginConnection->Close();
@@ -795,7 +800,6 @@ bool InterLOGIN::LeaveWait() {
         accountEdit->SetFocus();
         passwordFocused = 0;
     }
-    return true;
 }
 
 void InterLOGIN::OnEnter() {
@@ -1402,6 +1406,25 @@ void InterLOGIN::OnSessionEvent(int kind, intptr_t param, intptr_t extra) {
             if (loginConnection)
                 loginConnection->Close();
             ConnectGameServer();
+            return;
+        }
+        case SessionBroadcast::kLost: {
+            // Ignored once the window closed the session itself (on to the game server, or the
+            // player left the wait): only a connection still in use ends the road here.
+            if (!loginConnection || !loginConnection->IsConnected())
+                return;
+            // A message the player is reading (a refused login, say, after which the server
+            // hangs up) says more than the lost connection would: it stays, over the login box.
+            const bool reading = MessagePage() == 1;
+            const std::string shown = reading ? MessageText() : "";
+            const int code = messageCode;
+            ReturnToLoginBox();
+            if (reading) {
+                messageCode = code;
+                ShowMessageText(shown, 1);
+            } else {
+                ShowLoginMessage(5, 0);
+            }
             return;
         }
         case 1082:

@@ -164,6 +164,9 @@ private:
     // Cancel or Escape while the message box waits for a server (page 0): the connections are
     // closed and the login box is back. False when no wait is shown.
     bool LeaveWait();
+    // The connections closed, every screen of the road hidden, the login box back with the
+    // account kept and the password box empty.
+    void ReturnToLoginBox();
     void OnEnter();
     void OnTab();
     void OnSessionEvent(int kind, intptr_t param, intptr_t extra);

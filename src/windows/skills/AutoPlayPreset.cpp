@@ -5,6 +5,7 @@
 
 #include "platform/fs/FileSystem.h"
 #include "windows/manager/UserFiles.h"
+#include "framework/UserFileSave.h"
 
 namespace {
 
@@ -163,5 +164,5 @@ bool SaveAutoPlayPresets(const AutoPlayPresetStore& store, const AutoPlayPresetF
     if (store.fileName.empty())
         return false;
     const std::vector<uint8_t> bytes = WriteAutoPlayPresetFile(file);
-    return platform::fs::WriteWholeFile(store.fileName, bytes.data(), bytes.size());
+    return SaveUserFile(store.fileName, bytes.data(), bytes.size());
 }

@@ -2,13 +2,22 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/base/Process.h"
 
@@ -39,6 +48,9 @@ protected:
         stdfs::permissions(root_, stdfs::perms::owner_all, stdfs::perm_options::add, ec);
         stdfs::remove_all(root_, ec);
     }
+
+    // 'rounds' children saving in a loop, each killed at a random moment (below).
+    void KillLoop(bool unnamed, int rounds);
 
     // Writes a fixture file by its exact Linux name, past the code under test.
     void Make(const stdfs::path& rel, const std::string& content = "x") {
@@ -411,3 +423,178 @@ TEST_F(FileSystemTest, DriveLettersNameTheRootsOfTheDriveTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A save whose every byte says which save it is: a 16-byte header (mark, version, length) and a
+// body that follows from the version, so a file cut short or mixed from two saves is caught.
+constexpr uint32_t kSaveMark = 0x53415645;
+constexpr size_t kSaveBody = 96 * 1024;  // long enough that a kill often lands inside a write
+
+std::vector<uint8_t> SaveImage(uint32_t version) {
+    std::vector<uint8_t> b(16 + kSaveBody);
+    const uint32_t head[4] = {kSaveMark, version, static_cast<uint32_t>(kSaveBody), ~version};
+    std::memcpy(b.data(), head, sizeof head);
+    uint32_t x = version * 2654435761u + 1;
+    for (size_t i = 16; i < b.size(); ++i) {
+        x = x * 1103515245u + 12345u;
+        b[i] = static_cast<uint8_t>(x >> 16);
+    }
+    return b;
+}
+
+// The version of a whole save, or -1 for anything else (empty, short, mixed).
+int64_t WholeSaveVersion(const std::string& bytes) {
+    if (bytes.size() != 16 + kSaveBody)
+        return -1;
+    uint32_t head[4];
+    std::memcpy(head, bytes.data(), sizeof head);
+    if (head[0] != kSaveMark || head[3] != ~head[1])
+        return -1;
+    const std::vector<uint8_t> want = SaveImage(head[1]);
+    return std::memcmp(want.data(), bytes.data(), want.size()) == 0 ? head[1] : -1;
+}
+
+}  // namespace
+
+// A save loop killed at random moments, 300 times: each time the file is one save whole, the
+// last one before or one of the child's, never empty, short or mixed; no scraps pile up. Where
+// the file system has no unnamed files (fewer rounds) the file stays whole as well; a kill there
+// may leave the named file behind.
+TEST_F(FileSystemTest, KilledSavesLeaveTheOldFileOrTheNewOneWhole) {
+    struct Mode {
+        const char* name;
+        bool unnamed;
+        int rounds;
+    };
+    for (const Mode& mode : {Mode{"unnamed", true, 300}, Mode{"named", false, 40}}) {
+        SCOPED_TRACE(mode.name);
+        KillLoop(mode.unnamed, mode.rounds);
+        pf::SetUnnamedSaveFilesForTests(true);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+void FileSystemTest::KillLoop(bool unnamed, int rounds) {
+    for (const auto& e : stdfs::directory_iterator(root_ / "datas"))
+        if (e.is_regular_file())
+            stdfs::remove(e.path());
+    pf::SetUnnamedSaveFilesForTests(unnamed);
+    const std::string file = (root_ / "datas" / "Options.dat").string();
+    const std::vector<uint8_t> first = SaveImage(0);
+    ASSERT_TRUE(pf::WriteWholeFile(file, first.data(), first.size()));
+
+    std::mt19937 rng(20261228);
+    uint32_t next = 1;
+    int sawNew = 0;
+    for (int round = 0; round < rounds; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const uint32_t from = next;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            const char go = 1;
+            (void)!::write(ready[1], &go, 1);
+            for (uint32_t v = from;; ++v) {
+                const std::vector<uint8_t> image = SaveImage(v);
+                pf::WriteWholeFile(file, image.data(), image.size());
+                (void)!::write(ready[1], &go, 1);  // one more save done
+            }
+        }
+        ::close(ready[1]);
+        // A failed check below must not leave the child saving for ever.
+        struct Reaper {
+            pid_t pid;
+            int fd;
+            ~Reaper() {
+                if (pid > 0) {
+                    ::kill(pid, SIGKILL);
+                    ::waitpid(pid, nullptr, 0);
+                }
+                ::close(fd);
+            }
+        } reaper{child, ready[0]};
+        char go = 0;
+        ASSERT_EQ(::read(ready[0], &go, 1), 1);  // the child is in its loop
+        // Every fourth child is let finish a save first, however slow the disk: the kills land
+        // in the first save and in later ones.
+        if (round % 4 == 3) {
+            ASSERT_EQ(::read(ready[0], &go, 1), 1);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        reaper.pid = 0;
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        const int64_t version = WholeSaveVersion(Read("datas/Options.dat"));
+        ASSERT_GE(version, 0) << "round " << round << ": the file is not one whole save ("
+                              << stdfs::file_size(root_ / "datas" / "Options.dat") << " bytes)";
+        ASSERT_TRUE(version == from - 1 || version >= from) << "round " << round;
+        // The next child starts after what the file holds, so "old" is always from - 1.
+        sawNew += version >= from;
+        next = version >= from ? static_cast<uint32_t>(version) + 1 : from;
+    }
+    EXPECT_GE(sawNew, rounds / 4);  // the children did save
+    // A kill between naming the new file and the rename leaves one scrap at most, which the
+    // next save of the file takes over.
+    auto scraps = [&] {
+        int n = 0;
+        for (const auto& e : stdfs::directory_iterator(root_ / "datas"))
+            n += e.is_regular_file() && e.path().filename() != "Options.dat";
+        return n;
+    };
+    EXPECT_LE(scraps(), unnamed ? 1 : rounds);
+    const int before = scraps();
+    const std::vector<uint8_t> last = SaveImage(next);
+    ASSERT_TRUE(pf::WriteWholeFile(file, last.data(), last.size()));
+    EXPECT_EQ(scraps(), unnamed ? 0 : before);
+    EXPECT_EQ(WholeSaveVersion(Read("datas/Options.dat")), next);
+}
+
+// A save that cannot be written whole (here the file-size limit stops it part way, as a full disk
+// would) says so and leaves the file it was to replace as it was, with nothing beside it.
+TEST_F(FileSystemTest, AFailedSaveLeavesTheOldFileWhole) {
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named");
+        const std::string file = (root_ / "datas" / "Options.dat").string();
+        const std::vector<uint8_t> old = SaveImage(7);
+        ASSERT_TRUE(pf::WriteWholeFile(file, old.data(), old.size()));
+        pf::SetUnnamedSaveFilesForTests(unnamed);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit small{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            const std::vector<uint8_t> image = SaveImage(8);
+            ::_exit(pf::WriteWholeFile(file, image.data(), image.size()) ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the cut save was reported as written";
+        pf::SetUnnamedSaveFilesForTests(true);
+        EXPECT_EQ(WholeSaveVersion(Read("datas/Options.dat")), 7);
+        int entries = 0;
+        for (const auto& e : stdfs::directory_iterator(root_ / "datas"))
+            entries += e.is_regular_file();
+        EXPECT_EQ(entries, 1);
+    }
+}
+
+// A save replaces the bytes, not the file's permissions: a file made private stays private.
+TEST_F(FileSystemTest, ASaveKeepsThePermissionsOfTheFile) {
+    const std::string file = (root_ / "datas" / "Options.dat").string();
+    ASSERT_TRUE(pf::WriteWholeFile(file, "one", 3));
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    ASSERT_TRUE(pf::WriteWholeFile(file, "two", 3));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Read("datas/Options.dat"), "two");
+}

@@ -11,6 +11,7 @@
 #include "windows/status/pets/PetRecords.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
+#include "framework/UserFileSave.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void InterPetQuickslot::SaveSlotFile(int) {
         file_.records[i].id = static_cast<int32_t>(e.id);
     }
     const std::vector<uint8_t> bytes = file_.Write();
-    if (platform::fs::WriteWholeFile(path, bytes.data(), bytes.size()))
+    if (SaveUserFile(path, bytes.data(), bytes.size()))
         LogLine("pet slot file written : %s", path.c_str());
 }
 
