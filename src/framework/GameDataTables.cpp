@@ -524,25 +524,43 @@ bool WaitForGameDataTables(bool runReports) {
     return true;
 }
 
-const ItemRecord* FindItemRecord(uint64_t itemId) {
-    for (const ItemRecord& r : GameData().items)
-        if (r.Id() == itemId)
-            return &r;
+namespace {
+
+// The first record whose stored id (a little-endian word at the record's start) is the id. Each
+// record's word is compared as it lies in memory with the id laid out the same way, so that a
+// miss, the usual answer for an id the server made up, costs one load a record and not a read
+// of each of its bytes: every slot object an answer makes looks its id up several times.
+template <typename Word, typename Table>
+const typename Table::value_type* FindStoredId(const Table& table, uint64_t id) {
+    uint8_t key[sizeof(Word)];
+    for (size_t i = 0; i < sizeof key; ++i)
+        key[i] = static_cast<uint8_t>(id >> (8 * i));
+    Word want;
+    std::memcpy(&want, key, sizeof want);
+    const auto* r = table.data();
+    for (const auto* end = r + table.size(); r != end; ++r) {
+        static_assert(sizeof r->bytes >= sizeof(Word));
+        Word have;
+        std::memcpy(&have, r->bytes, sizeof have);
+        if (have == want)
+            return r;
+    }
     return nullptr;
+}
+
+}  // namespace
+
+const ItemRecord* FindItemRecord(uint64_t itemId) {
+    static_assert(ItemRecord::kIdOffset == 0);
+    return FindStoredId<uint64_t>(GameData().items, itemId);
 }
 
 const MugongRecord* FindMugongRecord(uint32_t id) {
-    for (const MugongRecord& r : GameData().mugongs)
-        if (r.Id() == id)
-            return &r;
-    return nullptr;
+    return FindStoredId<uint32_t>(GameData().mugongs, id);
 }
 
 const SkillRecord* FindSkillRecord(uint32_t id) {
-    for (const SkillRecord& r : GameData().skills)
-        if (r.Id() == id)
-            return &r;
-    return nullptr;
+    return FindStoredId<uint32_t>(GameData().skills, id);
 }
 
 bool SaveSettingsWords() {

@@ -594,17 +594,24 @@ void InterLottery::FillPrizes(int window, const LotteryDrawRecord& r) {
         rankLabels[window][j]->SetText(line, false);
         const LotteryPrize& p = r.prizes[j];
         line[0] = '\0';
-        if (p.itemId != 0) {
+        ListCtrl* list = prizeLists[window];
+        if (p.itemId == 0) {
+            // A rank without a prize shows none, not the one an earlier answer put there.
+            if (list->At(j)) {
+                delete list->objects[j];
+                list->objects[j] = nullptr;
+            }
+        } else {
             ItemClass* icon = ItemClass::ItemClassFromId(p.itemId, 0, 1, 0);
             ItemExtraInfo extra = ItemExtraInfo::FromBytes(p.timeLimit, sizeof p.timeLimit);
             icon->SetOption(p.codes, &extra);
             icon->SetListId(kList);
-            if (!prizeLists[window]->InsertSlot(icon, j))
-                delete icon;
             if (p.itemId == lottery::kMoneyItemId)
                 FormatThousands(p.money, line, sizeof line);
             else
                 safe_strcpy(line, icon->name, sizeof line);
+            if (!list->InsertSlot(icon, j))
+                delete icon;
         }
         prizeLabels[window][j]->SetText(line, false);
     }

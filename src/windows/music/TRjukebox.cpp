@@ -38,6 +38,7 @@ constexpr const char* kMutedBitmap = "../datas/interface/mp3/mp3 mute.bmp";
 constexpr const char* kUnmutedBitmap = "../datas/interface/mp3/mp3_mute.bmp";
 constexpr const char* kRandomBitmap = "../datas/interface/mp3/mp3_Random.bmp";
 constexpr uint32_t kPlayerTitleText = 33;
+constexpr int32_t kFilePositionLimit = 1 << 20;  // a settings file's position, either way
 constexpr uint32_t kBrowserTitleText = 32;
 constexpr uint8_t kPlayerLayer = 254;
 constexpr uint32_t kLabelColor = 0xFFFFFF00u;
@@ -732,7 +733,12 @@ void TRjukebox::ApplySettingsFile(bool reload) {
         ClampToScreen();
         return;
     }
-    SetPosition(s.x, s.y);
+    // The file's position is any 32-bit value: it is kept far enough inside the int range that
+    // the panels' edges beside it (and the moves that bring it onto the screen) cannot overflow.
+    const auto onBoard = [](int32_t v) {
+        return std::clamp(v, -kFilePositionLimit, kFilePositionLimit);
+    };
+    SetPosition(onBoard(s.x), onBoard(s.y));
     playlistShown_ = s.playlistShown != 0;
     if (!reload || (s.muted != 0) != muted_)
         SetMute(s.muted != 0);

@@ -308,8 +308,9 @@ void CBloodBattle::OnMarker(const uint8_t* body, int size) {
     platform::gfx::D3DXMatrixIdentity(&m);
     if (S32(body, 0) != 1)
         return;
+    // Taken 12 below in 64 bits: the server's height may be any 32-bit value.
     platform::gfx::D3DXMatrixTranslation(&m, static_cast<float>(S32(body, 4)),
-                                         static_cast<float>(S32(body, 8) - 12),
+                                         static_cast<float>(int64_t{S32(body, 8)} - 12),
                                          static_cast<float>(S32(body, 12)));
     markerOn = true;
     markerTick = Now();

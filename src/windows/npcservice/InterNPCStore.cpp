@@ -353,6 +353,9 @@ void InterNPCStore::OnItemLay(const uint8_t* p, int length) {
             return;
         a->SetSlotIndex(static_cast<uint16_t>(to));
         b->SetSlotIndex(static_cast<uint16_t>(from));
+        // Both slots are let go first: placing over a slot's object frees it.
+        grid->objects[from] = nullptr;
+        grid->objects[to] = nullptr;
         grid->InsertSlot(b, from);
         grid->InsertSlot(a, to);
     } else {

@@ -319,18 +319,21 @@ void InterNPCWarTwo::OnGuardStatus(const uint8_t* body, int size) {
     const int count = static_cast<int32_t>(U32(body, 0));
     const int npc = S16(body, 4);
     const uint8_t* record = body + 6;
-    // One record whatever the count says; a count above one applies it again.
-    for (int i = 0; i < count; ++i) {
+    // One record whatever the count says; a count above one applies it again. A repeat that
+    // found the guard's side already the record's changes nothing more, so the repeats stop
+    // there, and never pass a few: the count is the server's, up to two thousand million.
+    const int repeats = std::min(count, kGuardStatusRepeats);
+    for (int i = 0; i < repeats; ++i) {
         if (!L().guardHp || !L().guardHp(npc, U32(record, kStatusHp), U32(record, kStatusMaxHp)))
             return;
         const int side = record[kStatusOwner];
         const int current = L().guardSide ? L().guardSide(npc) : -1;
-        if (current >= 0 && current != side) {
-            if (L().guardMessage)
-                L().guardMessage(npc, 2, side);
-            if (IsSide(static_cast<uint32_t>(side)))
-                Compose(3612, {TraceArg(SideName(static_cast<uint32_t>(side)))}, 1);
-        }
+        if (current < 0 || current == side)
+            return;
+        if (L().guardMessage)
+            L().guardMessage(npc, 2, side);
+        if (IsSide(static_cast<uint32_t>(side)))
+            Compose(3612, {TraceArg(SideName(static_cast<uint32_t>(side)))}, 1);
     }
 }
 

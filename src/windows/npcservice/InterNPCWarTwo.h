@@ -37,6 +37,7 @@ constexpr int kWarTwoMap = 4001;
 constexpr uint64_t kFirstRelicItem = 1000000855ull;
 // The body sizes below which a message changes nothing.
 constexpr int kGuardStatusSize = 4 + 2 + 68;
+constexpr int kGuardStatusRepeats = 16;  // the most times one guard status is applied
 constexpr int kRelicSize = 20;
 constexpr int kZoneMarkHeader = 4;
 

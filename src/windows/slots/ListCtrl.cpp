@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "app/Cursor.h"
 #include "app/KeyHandler.h"
 #include "framework/Log.h"
 #include "ui/InterWindow.h"
@@ -283,6 +284,14 @@ void ListCtrl::TakeSlotRect(SlotObject* o, int index) {
 }
 
 void ListCtrl::Place(SlotObject* o, int index, bool markInUse) {
+    // The grid owns what its slots hold: a server answer that fills a taken slot again (a
+    // repeated info answer, a slot number sent twice) replaces the object there, which would
+    // otherwise be lost. A hand still holding it lets go first, so it keeps no freed object.
+    if (SlotObject* occupant = objects[index]; occupant && occupant != o) {
+        if (Cursor* hand = TheCursor(); hand && hand->draggedObject == occupant)
+            hand->OnMessage(kCursorMsgDragEnd, 0, 0);
+        delete occupant;
+    }
     TakeSlotRect(o, index);
     objects[index] = o;
     if (markInUse)

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
+#include <limits>
 
 #include "JukeboxEnv.h"
 #include "app/SoundMgr.h"
@@ -229,6 +229,29 @@ TEST_F(PlayerTest, OldAndForeignVersions) {
     j.Open();
     EXPECT_EQ(j.PlayerWindow()->x, 0);
     EXPECT_FALSE(j.PlaylistShown());
+}
+
+// A position anywhere in the file's range opens the player on the screen.
+TEST_F(PlayerTest, AnyPositionInTheFileOpensOnTheScreen) {
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    const int32_t cases[][2] = {{kMax, kMax}, {kMin, kMin}, {kMax, kMin}, {kMin + 1, kMax - 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c[0] << ", " << c[1]);
+        PlayerSettings s;
+        s.x = c[0];
+        s.y = c[1];
+        s.playlistShown = 1;
+        WriteSettings(music::WritePlayerSettings(s));
+        TRjukebox& j = Make();
+        j.Open();
+        EXPECT_GE(j.PlayerWindow()->x, 0);
+        EXPECT_LT(j.PlayerWindow()->x, 1024);
+        EXPECT_GE(j.PlayerWindow()->y, 0);
+        EXPECT_LT(j.PlayerWindow()->y, 768);
+        delete jukebox;
+        jukebox = nullptr;
+    }
 }
 
 TEST(PlayerSettingsFile, BrokenTrackListsStopWithoutOverrun) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -274,15 +275,33 @@ TEST_F(BloodBattle, TheMapsItemRule) {
     }
 }
 
+// The marker stands 12 below the given point; the server's extremes move it without wrapping.
 TEST_F(BloodBattle, TheMarkerTakesThePlaceBelowTheGivenPoint) {
-    PacketWriter w(0, BloodBattleOpcode::kMarker, 6 + 16);
-    w.U32(6, 1).U32(10, 100).U32(14, 50).U32(18, static_cast<uint32_t>(-30));
-    Packet(w);
-    EXPECT_TRUE(battle->markerOn);
-    EXPECT_EQ(battle->markerTick, 1000u);
-    EXPECT_FLOAT_EQ(battle->zoneMatrix[30]._41, 100.0f);
-    EXPECT_FLOAT_EQ(battle->zoneMatrix[30]._42, 38.0f);
-    EXPECT_FLOAT_EQ(battle->zoneMatrix[30]._43, -30.0f);
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    struct Case {
+        int32_t x, y, z;
+        float below;
+    } cases[] = {
+        {100, 50, -30, 38.0f},
+        {kMin, kMin, kMax, static_cast<float>(static_cast<int64_t>(kMin) - 12)},
+        {kMax, kMin + 11, kMin, static_cast<float>(static_cast<int64_t>(kMin) - 1)},
+        {0, kMax, 0, static_cast<float>(kMax - 12)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "y " << c.y);
+        PacketWriter w(0, BloodBattleOpcode::kMarker, 6 + 16);
+        w.U32(6, 1)
+            .U32(10, static_cast<uint32_t>(c.x))
+            .U32(14, static_cast<uint32_t>(c.y))
+            .U32(18, static_cast<uint32_t>(c.z));
+        Packet(w);
+        EXPECT_TRUE(battle->markerOn);
+        EXPECT_EQ(battle->markerTick, 1000u);
+        EXPECT_FLOAT_EQ(battle->zoneMatrix[30]._41, static_cast<float>(c.x));
+        EXPECT_FLOAT_EQ(battle->zoneMatrix[30]._42, c.below);
+        EXPECT_FLOAT_EQ(battle->zoneMatrix[30]._43, static_cast<float>(c.z));
+    }
     PacketWriter off(0, BloodBattleOpcode::kMarker, 6 + 16);
     Packet(off);
     EXPECT_FLOAT_EQ(battle->zoneMatrix[30]._41, 0.0f) << "reset to identity";

@@ -244,6 +244,16 @@ TEST_F(WarTwo, AGuardOfAnotherOwnerTurnsAndIsAnnounced) {
     EXPECT_EQ(calls, (std::vector<std::string>{"hp 3612 400/1000", "1149 3612 2 2"}));
     ASSERT_EQ(LineTexts(), (std::vector<int>{590}));
     EXPECT_EQ(Scratch(), "Sa holds the guard");
+    // A count repeats the record while the guard has not turned, a few times at most; once
+    // it has turned, a repeat ends the count.
+    calls.clear();
+    lines.clear();
+    Status(0x7FFFFFFF, 3612, 300, 2);
+    EXPECT_EQ(calls.size(), 2u * kGuardStatusRepeats);
+    calls.clear();
+    guardSides[3612] = 2;
+    Status(0x7FFFFFFF, 3612, 200, 2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"hp 3612 200/1000"}));
     // No count, an absent guard or a short body apply nothing.
     calls.clear();
     Status(0, 3612, 1, 2);

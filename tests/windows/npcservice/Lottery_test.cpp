@@ -208,6 +208,22 @@ TEST_F(LotteryTest, TheBuyAnswerFillsTheBuyWindow) {
     EXPECT_EQ(L().numberGrid->heldKind, 17);
 }
 
+// A later answer replaces the prizes shown: a rank it leaves without a prize shows none.
+TEST_F(LotteryTest, ARepeatedAnswerReplacesThePrizesShown) {
+    OpenBuy();
+    ASSERT_EQ(L().prizeLists[0]->CountItems(), 2);
+    LotteryDrawRecord r = Draw(kBuyRecord);
+    r.prizes[0].itemId = kHelm;
+    r.prizes[1].itemId = 0;
+    PacketWriter w = Record(r);
+    Deliver(w);
+    EXPECT_EQ(L().prizeLists[0]->CountItems(), 1);
+    ASSERT_NE(L().prizeLists[0]->At(0), nullptr);
+    EXPECT_EQ(L().prizeLists[0]->At(0)->itemId, kHelm);
+    EXPECT_EQ(L().prizeLists[0]->At(1), nullptr);
+    EXPECT_EQ(std::string(L().prizeLabels[0][1]->GetText()), "");
+}
+
 TEST_F(LotteryTest, NumbersToggleUpToThePickLimitWithinTheGrid) {
     OpenBuy(10, 2);
     struct Step {

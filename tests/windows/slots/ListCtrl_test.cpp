@@ -35,6 +35,38 @@ TEST_F(GridTest, AnIndexOutsideTheGridIsLoggedAndRefused) {
     EXPECT_EQ(item->ListId(), 1);
 }
 
+// A slot filled again (a repeated answer) frees the object it held; the same object placed
+// again is kept, and a hand holding the freed one lets go of it.
+class CountedSlot : public DrawnSlot {
+public:
+    CountedSlot(uint64_t id, int* freed) : DrawnSlot(SlotKind::kQuick, id), freed_(freed) {}
+    ~CountedSlot() override { ++*freed_; }
+
+private:
+    int* freed_;
+};
+
+TEST_F(GridTest, PlacingOverAnOccupantFreesIt) {
+    int freed = 0;
+    ListCtrl& g = Grid(GridList::kStorage1, 4);
+    auto* first = new CountedSlot(1, &freed);
+    ASSERT_TRUE(g.InsertSlot(first, 3));
+    ASSERT_TRUE(g.InsertSlot(first, 3));
+    EXPECT_EQ(freed, 0);
+    Cursor hand;
+    ASSERT_EQ(TheCursor(), &hand);
+    hand.draggedObject = first;
+    hand.dragging = 1;
+    auto* second = new CountedSlot(2, &freed);
+    ASSERT_TRUE(g.InsertSlot(second, 3));
+    EXPECT_EQ(freed, 1);
+    EXPECT_EQ(g.At(3), second);
+    EXPECT_EQ(hand.draggedObject, nullptr);
+    EXPECT_EQ(hand.dragging, 0);
+    grids.erase(GridList::kStorage1);  // the grid frees the one it still holds
+    EXPECT_EQ(freed, 2);
+}
+
 // Placing an object marks its slot in use only outside the bag and below slot 36; laid-out
 // slots are in use already.
 TEST_F(GridTest, PlacingMarksTheSlotInUseOutsideTheBagBelow36) {
