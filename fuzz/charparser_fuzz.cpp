@@ -1,6 +1,9 @@
 // Random packets through the dispatcher's Receive into the character packet parser, with a
 // recording world behind the parser's links: its objects have the class ids the parser looks
-// for and answer the position query, so the handlers that act on existing objects run too.
+// for and answer the position query, so the handlers that act on existing objects run too. The
+// own character is the client's real one (a Pinokio, made afresh for every input), so that what
+// the parser hands it (placements, moves, the monsters' attacks and their records) is read as
+// the client reads it.
 // Between packets the one-second scan runs now and then, which makes objects of the stored
 // records (NPCs, characters, pets) near the own character. A packet picked with 0xFE is a
 // control step instead: its first byte starts the game, leaves it, changes the map (the clone
@@ -11,11 +14,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <vector>
 
 #include "FuzzSupport.h"
 #include "app/ScrFader.h"
+#include "character/Pinokio.h"
 #include "devserver/ByteIo.h"
 #include "devserver/Protocol.h"
 #include "devserver/Server.h"
@@ -57,6 +62,14 @@ public:
     OBJECT* pet = nullptr;
 };
 
+// The own character: the real one, which tells the world when it goes (the parser may delete it).
+class OwnPinokio final : public Pinokio {
+public:
+    explicit OwnPinokio(FuzzWorld& w) : world(w) {}
+    ~OwnPinokio() override;
+    FuzzWorld& world;
+};
+
 constexpr int32_t kOrdinaryMap = 101;
 constexpr int32_t kCloneMapNumber = 2401;
 
@@ -77,7 +90,8 @@ public:
     }
 
     std::set<FuzzObject*> live;
-    FuzzObject* own = nullptr;
+    OwnPinokio* own = nullptr;
+    OBJECT* ownPet = nullptr;
     size_t calls = 0;
 
     void Clear() {
@@ -117,9 +131,16 @@ public:
         b = f->key2;
         return true;
     }
-    OBJECT* PetOf(OBJECT* o) override { return static_cast<FuzzObject*>(o)->pet; }
+    OBJECT* PetOf(OBJECT* o) override {
+        if (auto* f = dynamic_cast<FuzzObject*>(o))
+            return f->pet;
+        return o && o == own ? ownPet : nullptr;
+    }
     void SetPetLink(OBJECT* owner, OBJECT* pet) override {
-        static_cast<FuzzObject*>(owner)->pet = pet;
+        if (auto* f = dynamic_cast<FuzzObject*>(owner))
+            f->pet = pet;
+        else if (owner && owner == own)
+            ownPet = pet;
     }
     void SetCaption(OBJECT*, int32_t, const char* text) override {
         calls += std::strlen(text) > 31 ? 1000 : 1;  // the stored text is always terminated
@@ -137,6 +158,11 @@ FuzzObject::~FuzzObject() {
     for (FuzzObject* o : world.live)
         if (o->pet == this)
             o->pet = nullptr;
+    if (world.ownPet == this)
+        world.ownPet = nullptr;
+}
+
+OwnPinokio::~OwnPinokio() {
     if (world.own == this)
         world.own = nullptr;
 }
@@ -281,14 +307,40 @@ std::vector<std::vector<uint8_t>> Seeds() {
         ds::ByteWriter m(move);
         m.F32(10), m.F32(-50), m.F32(0), m.U32(0xFFFF), m.I32(1), m.F32(5), m.I32(80);
         AddPacket(in, ds::MakeGamePacket(10003, ds::game::kNpcMoves, move));
-        ds::Bytes attack(28, 0);
-        attack[0] = 1;
-        attack[2] = 29;
-        AddPacket(in, ds::MakeGamePacket(10004, ds::game::kNpcAttacks, attack));
+        // A monster's attack on the own character, as the server's monsters strike.
+        AddPacket(in, ds::MakeGamePacket(10004, ds::game::kNpcAttacks,
+                                         ds::NpcAttackPayload(1, 29, 0, 0, 0, 0, 6, 0)));
         ds::Bytes cast(10, 0);
         cast[4] = 2;
         AddPacket(in, ds::MakeGamePacket(10005, 8705, cast));
         AddPacket(in, ds::MakeGamePacket(10003, ds::game::kNpcDies, ds::Bytes(12, 0)));
+        seeds.push_back(in);
+    }
+    // The lying server's monsters: moves to a height and a point off the world, attacks from a
+    // point off the world and one cut short.
+    {
+        std::vector<uint8_t> in;
+        AddControl(in, kRealNpcs);
+        AddPacket(in, ds::MakeGamePacket(0, ds::game::kNpcsAppear, ds::NpcsAppearPayload(5, false, 0, 0, 0)));
+        AddScan(in);
+        for (float bad : {3.4e38f, std::numeric_limits<float>::quiet_NaN(),
+                          -std::numeric_limits<float>::infinity()}) {
+            for (int field = 0; field < 3; ++field) {
+                float f[3] = {10, -50, 0};
+                f[field] = bad;
+                ds::Bytes move;
+                ds::ByteWriter m(move);
+                m.F32(f[0]), m.F32(f[1]), m.F32(f[2]), m.U32(0xFFFF), m.I32(1), m.F32(5), m.I32(80);
+                AddPacket(in, ds::MakeGamePacket(10003, ds::game::kNpcMoves, move));
+                float a[3] = {0, 0, 0};
+                a[field] = bad;
+                AddPacket(in, ds::MakeGamePacket(10004, ds::game::kNpcAttacks,
+                                                 ds::NpcAttackPayload(1, 29, 0, a[0], a[1], a[2], 6, 0)));
+            }
+        }
+        ds::Bytes cut = ds::NpcAttackPayload(1, 29, 0, 0, 0, 0, 6, 0);
+        cut.resize(20);
+        AddPacket(in, ds::MakeGamePacket(10004, ds::game::kNpcAttacks, cut));
         seeds.push_back(in);
     }
     // The real ground items: two drops shown by the scan, one taken (115), the rest cleared (122).
@@ -380,11 +432,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SetMapNumberLink(w);
         return w;
     }();
-    static CharParser* parser = [] {
-        auto* p = new CharParser;
-        SetCharParserObject(p);
-        return p;
-    }();
+    // The process's parser, the one the own character reads the tables of: a second one would
+    // take its place as the registered parser and be the one a leave of the game keeps.
+    static CharParser* parser = &TheCharParser();
     world->Clear();
     for (int i = 0; i < kObjectListSize; ++i)
         if (auto* n = dynamic_cast<NPC1*>(ObjectAt(i)))
@@ -402,9 +452,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parser->ClearTables();
     parser->ClearGroundItems();
     parser->Pets().clear();
-    world->own = new FuzzObject(*world, ObjectClassId::kPlayerCharacter);
-    world->own->objectId = 1;
+    // No state of the own character carries over from the input before.
+    delete world->own;
+    world->ownPet = nullptr;
     SetOwnObjectId(1);
+    world->own = new OwnPinokio(*world);
+    world->own->objectId = 1;
+    SetLocalPlayer(world);
     new FuzzObject(*world, ObjectClassId::kTerrain);
 
     // Each packet: a byte choosing the opcode (or, past the list, taking the opcode from the

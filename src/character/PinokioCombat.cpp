@@ -19,6 +19,7 @@
 #include "framework/LogBudget.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
+#include "framework/SizedRecord.h"
 #include "model/AniContainer.h"
 #include "model/D3DModel.h"
 #include "model/ModelFiles.h"
@@ -131,6 +132,14 @@ bool ReadHitResult(const uint8_t* p, int length, HitResult& out) {
     return true;
 }
 
+bool ReadPendingHit(const uint8_t* p, int length, PendingHit& out) {
+    if (!p || length < kPendingHitMinimum)
+        return false;
+    out.damage = Get<int32_t>(p, 4);
+    out.attackKind = length >= 32 ? Get<int32_t>(p, 28) : 0;
+    return true;
+}
+
 bool ReadDamageList(const uint8_t* p, int length, DamageList& out) {
     if (!p || length < kHitResultSize)
         return false;
@@ -208,9 +217,15 @@ intptr_t Pinokio::OnCombatMessage(int kind, intptr_t param, intptr_t extra) {
         case 1025:
             return OnHit(reinterpret_cast<const HitInfo*>(param),
                          reinterpret_cast<const HitDetail*>(extra));
-        case 1036:
-            return OnPendingHit(reinterpret_cast<const uint8_t*>(param),
-                                CombatPayload::kHitResultSize);
+        case 1036: {
+            // The senders' records differ in length (an attack result, an NPC's attack
+            // record): each comes with its own.
+            const auto* r = reinterpret_cast<const SizedRecord*>(param);
+            if (!r)
+                return 1;
+            const size_t size = std::min<size_t>(r->size, CombatPayload::kHitResultSize);
+            return OnPendingHit(static_cast<const uint8_t*>(r->data), static_cast<int>(size));
+        }
         case 1111:
             return OnHitResult(static_cast<uint32_t>(param), bytes, CombatPayload::kHitResultSize);
         case 1112:
@@ -311,8 +326,8 @@ intptr_t Pinokio::OnShortAttackOrder(uint32_t slot, const uint8_t* p, int length
 }
 
 intptr_t Pinokio::OnPendingHit(const uint8_t* p, int length) {
-    CombatPayload::HitResult r;
-    if (!CombatPayload::ReadHitResult(p, length, r))
+    CombatPayload::PendingHit r;
+    if (!CombatPayload::ReadPendingHit(p, length, r))
         return 1;
     m_pendingHitValue = r.damage;
     const int32_t k = r.attackKind;

@@ -146,6 +146,16 @@ struct HitResult {
 };
 bool ReadHitResult(const uint8_t* p, int length, HitResult& out);
 
+// What the pending hit number takes of a hit result: the damage (word 1) and the attack kind
+// (word 7). The records of the monsters' attacks are shorter than a hit result (an NPC's attack
+// on the own character is 28 bytes): a record that holds the damage is read as far as it goes,
+// and a kind it does not reach is 0, none of the kinds that mark the hit.
+constexpr int kPendingHitMinimum = 8;
+struct PendingHit {
+    int32_t damage = 0, attackKind = 0;
+};
+bool ReadPendingHit(const uint8_t* p, int length, PendingHit& out);
+
 struct DamageList {
     int8_t count = 0;  // negative: clear the ring first
     int32_t attackKind = 0;

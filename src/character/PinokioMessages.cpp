@@ -12,6 +12,7 @@
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
+#include "framework/WorldCoordinates.h"
 #include "model/D3DModel.h"
 #include "net/CLSock.h"
 #include "net/CharParserLinks.h"
@@ -42,8 +43,8 @@ OBJECT* ObjectInSlot(uint32_t slot) {
                                                           : nullptr;
 }
 
-bool Finite3(const float* p) {
-    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+bool InWorld(const float* p) {
+    return IsWorldPoint(p[0], p[1], p[2]);
 }
 
 }  // namespace
@@ -142,7 +143,7 @@ intptr_t Pinokio::OnStep(int param) {
 }
 
 intptr_t Pinokio::OnMoveOrder(const MoveOrder* order, intptr_t cause) {
-    if (!order || m_deathState || !std::isfinite(order->x) || !std::isfinite(order->z))
+    if (!order || m_deathState || !IsWorldCoordinate(order->x) || !IsWorldCoordinate(order->z))
         return 1;
     const bool same = std::fabs(order->x - m_position.x) <= kSamePoint &&
                       std::fabs(order->z - m_position.z) <= kSamePoint;
@@ -161,7 +162,7 @@ intptr_t Pinokio::OnMoveOrder(const MoveOrder* order, intptr_t cause) {
     }
     m_moveReportDue = cause == 2 || cause == 84 ? 0 : 1;
     m_action.x = order->x;
-    m_action.y = std::isfinite(order->y) ? order->y : m_position.y;
+    m_action.y = IsWorldCoordinate(order->y) ? order->y : m_position.y;
     m_action.z = order->z;
     m_action.target = order->target == kNoSlot ? 0xFFFF : static_cast<uint32_t>(order->target);
     m_action.state = 1;
@@ -183,7 +184,7 @@ intptr_t Pinokio::OnMoveOrder(const MoveOrder* order, intptr_t cause) {
 }
 
 intptr_t Pinokio::OnFaceWalkTarget(const float* p, intptr_t extra) {
-    if (!p || !Finite3(p))
+    if (!p || !InWorld(p))
         return 1;
     if (extra == 0 && ((m_action.active && m_action.state == 9) ||
                        (m_nextAction.active && m_nextAction.state == 9)))
@@ -206,7 +207,7 @@ intptr_t Pinokio::OnFaceWalkTarget(const float* p, intptr_t extra) {
 }
 
 intptr_t Pinokio::OnPlacement(const float* p, intptr_t) {
-    if (!p || !Finite3(p))
+    if (!p || !InWorld(p))
         return 1;
     m_awaitingWarp = 0;
     m_deathState = 0;
@@ -290,7 +291,7 @@ intptr_t Pinokio::OnKeyPressed(int key) {
     if (!walkHome && terrain->OnMessage(TerrainMsg::kPick, reinterpret_cast<intptr_t>(point),
                                         reinterpret_cast<intptr_t>(hit)) != 1)
         return 1;
-    if (!Finite3(hit))
+    if (!InWorld(hit))
         return 1;
     const gfx::D3DXVECTOR3 to(hit[0], hit[1], hit[2]);
     const float dx = to.x - m_position.x, dz = to.z - m_position.z;
@@ -593,7 +594,7 @@ intptr_t Pinokio::PickDirection() {
     float hit[3] = {0, 0, 0};
     if (terrain->OnMessage(TerrainMsg::kPick, reinterpret_cast<intptr_t>(point),
                            reinterpret_cast<intptr_t>(hit)) != 1 ||
-        !Finite3(hit))
+        !InWorld(hit))
         return 1;
     PinokioShared().directionPickPending = 0;
     gfx::D3DXVECTOR3 d(hit[0] - m_position.x, hit[1] - m_position.y, hit[2] - m_position.z);

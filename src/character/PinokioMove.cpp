@@ -8,6 +8,7 @@
 #include "framework/Log.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
+#include "framework/WorldCoordinates.h"
 #include "model/D3DModel.h"
 #include "net/CLSock.h"
 #include "platform/base/Clock.h"
@@ -18,7 +19,6 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-constexpr float kMoveLimit = 10000.0f;
 constexpr uint32_t kResendSpacingMs = 300;
 constexpr float kForceSendDistance = 100.0f;
 constexpr float kSpotDistance = 10.0f;
@@ -62,7 +62,7 @@ bool Pinokio::SendMove(float x, float y, float z, int style) {
         s.lastSent.z == z)
         return false;
     // Also refuses NaN: a destination that is not a number never leaves the client.
-    if (!(x >= -kMoveLimit && x <= kMoveLimit && z >= -kMoveLimit && z <= kMoveLimit))
+    if (!IsWorldCoordinate(x) || !IsWorldCoordinate(z))
         return false;
     s.lastSent = {x, y, z};
     uint8_t p[kMoveRequestSize] = {};

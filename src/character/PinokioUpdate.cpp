@@ -17,6 +17,7 @@
 #include "framework/MessageDispatcher.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
+#include "framework/WorldCoordinates.h"
 #include "model/D3DModel.h"
 #include "net/CLSock.h"
 #include "net/CharParserLinks.h"
@@ -98,7 +99,7 @@ intptr_t Pinokio::OnStateMessage(int kind, intptr_t param, intptr_t extra) {
             return OnCombatMessage(kind, param, extra);
         case PinokioMessage::kRestore: {
             const float* r = reinterpret_cast<const float*>(param);
-            if (!r || !std::isfinite(r[1]) || !std::isfinite(r[2]) || !std::isfinite(r[3]))
+            if (!r || !IsWorldPoint(r[1], r[2], r[3]))
                 return 1;
             SetPosition({r[1], r[2], r[3]});
             m_lastServerDest = m_position;

@@ -6,6 +6,7 @@
 
 #include "framework/FrameClock.h"
 #include "framework/Log.h"
+#include "framework/LogBudget.h"
 #include "net/CharParserDetail.h"
 #include "net/CombatMessages.h"
 #include "net/GameEntry.h"
@@ -15,6 +16,23 @@
 #include "platform/base/Clock.h"
 
 using namespace charparser;
+
+namespace charparser {
+
+// The server's positions off the world: one kind for every reader, so that a stream of them
+// costs the log one line a second.
+InputLogKind gOffWorld("position off the world");
+
+bool WorldPointOrLog(const char* what, int32_t id, float x, float y, float z) {
+    if (IsWorldPoint(x, y, z))
+        return true;
+    LogInputLine(gOffWorld, "%s of %d off the world (%g %g %g): dropped", what,
+                 static_cast<int>(id), static_cast<double>(x), static_cast<double>(y),
+                 static_cast<double>(z));
+    return false;
+}
+
+}  // namespace charparser
 
 static_assert(std::is_trivially_copyable_v<PlayerRecordEntry> &&
                   std::is_trivially_copyable_v<ShopSignEntry> &&

@@ -62,7 +62,7 @@ constexpr int kNpcMove = 1010;      // param: address of the opcode-116 payload
 constexpr int kAttack = 1014;       // param: target slot, extra: address of an attack record
 constexpr int kSpeedFactor = 1031;  // param: address of a float
 constexpr int kRegen = 1035;
-constexpr int kAttacked = 1036;   // param: address of the attack record, extra: NPC slot
+constexpr int kAttacked = 1036;   // param: a SizedRecord of the attack record, extra: NPC slot
 constexpr int kPetValues = 1037;  // param: address of four int32, extra: 1
 constexpr int kDrawState = 1039;
 constexpr int kSelectCharacter = 1075;
@@ -78,6 +78,15 @@ struct MoveOrder {
     float x = 0, y = 0, z = 0;
     int32_t target = kNoSlot;
     int32_t a = 1, b = 1;
+};
+
+// An NPC's move (message 1010): the layout of opcode 116's payload from its byte 6, which the
+// NPC reads whole; the handlers that move an NPC on their own send it in full.
+struct NpcMoveOrder {
+    float x = 0, z = 0, y = 0;
+    int32_t targetSlot = kNoSlot;
+    int32_t mode = 0;  // 1 walk, 2 run
+    float distance = 0;
 };
 
 // The attack record of opcode 8709.

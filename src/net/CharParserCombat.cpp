@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "framework/Log.h"
+#include "framework/SizedRecord.h"
 #include "net/CharParser.h"
 #include "net/CharParserDetail.h"
 #include "net/CombatMessages.h"
@@ -79,6 +80,9 @@ void Attack10(uint8_t* p, int len, uint16_t id) {
         PutS32(p, 34, 159);
     }
     const float x = F32(p, 38), y = F32(p, 42), z = F32(p, 46);
+    // The point places the attacker and the pet's catch-up.
+    if (!WorldPointOrLog("attack", id, x, y, z))
+        return;
     if (id < kFirstPetId && !own) {
         OBJECT* o = FindObjectByIdAndClass(id, ObjectClassId::kPlayerCharacter);
         if (o && FarFrom(o, x, z, 10.0f, 10.0f))
@@ -135,7 +139,9 @@ void Attack47Body(CharParser& parser, uint8_t* p, int len, uint16_t id) {
     if (S32(p, 18) == 0 && attacker)
         attacker->OnMessage(CombatMessage::kAttackAction, 0, Addr(p + 6));
     const float x = F32(p, 22), y = F32(p, 26), z = F32(p, 30);
-    if (attacker)
+    // Off the world the attacker keeps its place: the attack is played without the point.
+    const bool placed = WorldPointOrLog("attack on several targets", id, x, y, z);
+    if (attacker && placed)
         StoreAttackerPosition(parser, id, x, nullptr, z);
     const uint16_t mainId = U16(p, 6);
     OBJECT* main = FindObjectById(mainId);
@@ -156,19 +162,20 @@ void Attack47Body(CharParser& parser, uint8_t* p, int len, uint16_t id) {
             }
         }
         attacker->OnMessage(CombatMessage::kAttack, kNoSlot, Addr(p + 6));
-        if (main)
-            main->OnMessage(CombatMessage::kAttackedBy, Addr(p + 6), attacker->slotIndex);
-        if (FarFrom(attacker, x, z, 3.0f, 3.0f)) {
-            struct {
-                float x, z, y;
-                int32_t zero = 0;
-                int32_t kind = 2;
-            } move{x, z, y};
+        if (main) {
+            const SizedRecord payload{p + 6, static_cast<size_t>(len - 6)};
+            main->OnMessage(CombatMessage::kAttackedBy, Addr(&payload), attacker->slotIndex);
+        }
+        if (placed && FarFrom(attacker, x, z, 3.0f, 3.0f)) {
+            NpcMoveOrder move;
+            move.x = x, move.z = z, move.y = y;
+            move.targetSlot = 0;
+            move.mode = 2;
             attacker->OnMessage(CombatMessage::kNpcMove, Addr(&move), 0);
             SendSpeed(attacker, 2.5f);
         }
     } else if (attacker) {
-        if (main && !own && FarFrom(attacker, x, z, 5.0f, 3.0f)) {
+        if (placed && main && !own && FarFrom(attacker, x, z, 5.0f, 3.0f)) {
             SendCatchUp(attacker, x, y, z, kNoSlot);
             E().character->SetRushFlag(attacker);
             SendSpeed(attacker, 2.0f);
@@ -397,6 +404,8 @@ void ItemUse5646(const uint8_t* p, int len) {
     L().character->SetMoveStyle(o, 0);
     float pos[3] = {0, 0, 0};
     PositionOf(o, pos);
+    if (!WorldPointOrLog("item move", characterId, F32(p, 26), pos[1], F32(p, 34)))
+        return;
     CombatMoveOrder m;
     m.x = F32(p, 26);
     m.y = pos[1];
@@ -417,7 +426,9 @@ void Meditation5664(CharParser& parser, const uint8_t* p, int len) {
             const uint32_t flags = U32(e->record, 128) & ~0x0600u;
             std::memcpy(e->record + 128, &flags, 4);
         }
-    if (kind >= 0 && kind <= 4)
+    // The point poses the character.
+    if (kind >= 0 && kind <= 4 &&
+        WorldPointOrLog("meditation", S32(p, 10), F32(p, 30), 0.0f, F32(p, 38)))
         E().character->Meditation(o, kind, F32(p, 30), F32(p, 38));
 }
 

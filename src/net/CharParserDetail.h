@@ -9,6 +9,7 @@
 #include "framework/OBJECT.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
+#include "framework/WorldCoordinates.h"
 #include "net/CharParser.h"
 #include "net/CharParserLinks.h"
 
@@ -95,7 +96,14 @@ inline float Planar(const float a[3], float x, float z) {
     return std::sqrt(dx * dx + dz * dz);
 }
 
+// True for a point of the world (IsWorldPoint); a point off it (a NaN, an infinity, a coordinate
+// past every map) is logged with what carried it and the id it names, and the caller drops it.
+bool WorldPointOrLog(const char* what, int32_t id, float x, float y, float z);
+
+// Places the object at a point of the world; a point off it is no placement (logged).
 inline void Place(OBJECT* o, float x, float y, float z) {
+    if (!WorldPointOrLog("placement", o->objectId, x, y, z))
+        return;
     float pos[3] = {x, y, z};
     o->OnMessage(ParserMessage::kPlace, reinterpret_cast<intptr_t>(pos), 0);
 }

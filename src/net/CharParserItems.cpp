@@ -77,9 +77,9 @@ void CharParser::HandleItemOpcode(uint8_t* p, int len, uint16_t opcode, uint16_t
                                      dropper->OnMessage(ParserMessage::kHeightQuery, 0, 0)))
                                : 15.0f;
                 e->dropper = id;
-                // Any NaN or infinite coordinate is a broken drop, not only the one bit pattern
-                // the server is known to send.
-                if (!std::isfinite(e->x) || !std::isfinite(e->z)) {
+                // Any coordinate off the world is a broken drop, not only the one bit pattern
+                // the server is known to send: it would become a cell of the terrain's lookup.
+                if (!IsWorldCoordinate(e->x) || !IsWorldCoordinate(e->z)) {
                     TraceStub("item missdrop");
                     continue;
                 }

@@ -7,6 +7,7 @@
 #include "framework/Log.h"
 #include "framework/LogBudget.h"
 #include "framework/MsgTable.h"
+#include "framework/SizedRecord.h"
 #include "net/CLSock.h"
 #include "net/CharParser.h"
 #include "net/CharParserDetail.h"
@@ -66,6 +67,15 @@ void DumpBadNpc(const uint8_t* rec, int number, int count, uint16_t opcode) {
     block.Add("//////////////////////////////////////////////////////////////////");
     block.Write(gBadNpcRecord);
     SetLastPacketError(2);
+}
+
+// A record's position and destination are points of the world and its direction is one the
+// facing can be turned to; a record that fails is dropped (logged).
+bool NpcRecordInWorld(const uint8_t* rec, int32_t id) {
+    if (!WorldPointOrLog("NPC record", id, F32(rec, 16), F32(rec, 20), F32(rec, 24)) ||
+        !WorldPointOrLog("NPC destination", id, F32(rec, 40), F32(rec, 44), F32(rec, 48)))
+        return false;
+    return WorldPointOrLog("NPC direction", id, F32(rec, 32), 0.0f, F32(rec, 36));
 }
 
 void StoredPosition(const NpcRecordEntry& e, float out[3]) {
@@ -169,6 +179,8 @@ void CharParser::Handle103(uint8_t* p, int len, uint16_t opcode) {
         }
         NpcRecordEntry* e = NpcEntry(id);
         if (!e)
+            continue;
+        if (opcode != 104 && !NpcRecordInWorld(rec, id))
             continue;
         if (opcode == 104) {
             if (L().windows->GuildWarWindowExists() && NpcType(*e) == kWarNpcType)
@@ -299,6 +311,10 @@ void CharParser::Handle116(const uint8_t* p, int len, uint16_t id) {
     if (len < 34)
         return;
     const float x = F32(p, 6), z = F32(p, 10), y = F32(p, 14);
+    // The move's record goes to the NPC as it came, and its destination into the table.
+    if (!WorldPointOrLog("NPC move", id, x, y, z) ||
+        !WorldPointOrLog("NPC move distance", id, F32(p, 26), 0.0f, 0.0f))
+        return;
     const int32_t hp = S32(p, 30);
     NpcRecordEntry* e = NpcEntry(id);
     // Most moves are of NPCs out of view: a record that never had an object needs no lookup.
@@ -427,6 +443,9 @@ void CharParser::HandleNpcOpcode(uint8_t* p, int len, uint16_t opcode, uint16_t 
             OBJECT* own = OwnCharacter();
             if (!own || own->OnMessage(ParserMessage::kDrawState, 0, 0) != 0)
                 return;
+            // The attack's point goes with its record to the NPC and the own character.
+            if (!WorldPointOrLog("NPC attack", id, F32(p, 14), F32(p, 18), F32(p, 22)))
+                return;
             NpcAttackRecord rec;
             rec.target = targetId;
             rec.value26 = S32(p, 26);
@@ -437,7 +456,8 @@ void CharParser::HandleNpcOpcode(uint8_t* p, int len, uint16_t opcode, uint16_t 
             rec.value30 = S32(p, 30);
             npc->OnMessage(ParserMessage::kAttack, own->slotIndex,
                            reinterpret_cast<intptr_t>(&rec));
-            own->OnMessage(ParserMessage::kAttacked, reinterpret_cast<intptr_t>(&rec),
+            const SizedRecord attacked{&rec, sizeof rec};
+            own->OnMessage(ParserMessage::kAttacked, reinterpret_cast<intptr_t>(&attacked),
                            npc->slotIndex);
             if (L().windows->HitPatternOption())
                 L().effect->CreateHitPattern(target, npc);
@@ -542,7 +562,10 @@ void CharParser::HandleDoorList(const uint8_t* p, int len) {
         OBJECT* door = FindObjectByIdAndClass(kFirstNpcId + S16(p, at + 8), ObjectClassId::kDoor);
         if (!door)
             return;
-        L().npc->PlaceDoor(door, F32(p, at), F32(p, at + 4));
+        // The two floats turn the door: a pair off the world turns it nowhere.
+        if (WorldPointOrLog("door facing", kFirstNpcId + S16(p, at + 8), F32(p, at), 0.0f,
+                            F32(p, at + 4)))
+            L().npc->PlaceDoor(door, F32(p, at), F32(p, at + 4));
     }
 }
 

@@ -32,6 +32,10 @@ void CharParser::StorePetRecord(int32_t id, const uint8_t* rec, int number, int 
         pets_.erase(id);
         return;
     }
+    // The position and destination place and move the pet: a record off the world is dropped.
+    if (!WorldPointOrLog("pet record", id, F32(rec, 28), F32(rec, 32), F32(rec, 36)) ||
+        !WorldPointOrLog("pet destination", id, F32(rec, 64), F32(rec, 68), F32(rec, 72)))
+        return;
     RemovePet(id, 0);
     auto& entry = pets_[id];
     if (!entry)

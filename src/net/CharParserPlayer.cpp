@@ -36,11 +36,6 @@ bool ValidStyleWord(int32_t w) {
     }
 }
 
-// NaN fails both comparisons, so a NaN destination is out of range too.
-bool WithinWorld(float v) {
-    return v >= -10000.0f && v <= 10000.0f;
-}
-
 void NameOf(const uint8_t* rec, char out[17]) {
     std::memcpy(out, rec, 16);
     out[16] = 0;
@@ -72,10 +67,15 @@ void CharParser::StorePlayerRecord(int32_t id, const uint8_t* rec) {
     PlayerRecordEntry* e = PlayerEntry(id);
     if (!e || !rec)
         return;
+    // The record's position and destination place and move the character: a record off the
+    // world is dropped.
+    if (!WorldPointOrLog("character record", id, F32(rec, 52), F32(rec, 56), F32(rec, 60)) ||
+        !WorldPointOrLog("character destination", id, F32(rec, 132), F32(rec, 136),
+                         F32(rec, 140)))
+        return;
     e->present = 1;
     std::memcpy(e->record, rec, kCharacterRecordSize);
-    const float y = F32(rec, 56);
-    e->height = std::isfinite(y) && std::fabs(y) < 2.0e9f ? static_cast<int32_t>(y) : 0;
+    e->height = WorldCoordinateToInt(F32(rec, 56), 0);
 }
 
 void CharParser::RetirePlayer(int32_t id) {
@@ -195,7 +195,10 @@ void CharParser::Handle101(const uint8_t* p, int len, uint16_t id) {
     const int32_t style = S32(p, 34);
     const float speed = F32(p, 38);
     const uint16_t targetId = U16(p, 42);
-    if (!ValidStyleWord(style) || !WithinWorld(dx) || !WithinWorld(dz) || type == 66)
+    if (!ValidStyleWord(style) || type == 66)
+        return;
+    // Both points go into the records and to the objects.
+    if (!WorldPointOrLog("move", id, dx, dy, dz) || !WorldPointOrLog("move start", id, sx, sy, sz))
         return;
     if (id == OwnObjectId()) {
         if (OBJECT* own = OwnCharacter())

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "framework/Log.h"
+#include "framework/SizedRecord.h"
 #include "net/CharParser.h"
 #include "net/CharParserDetail.h"
 #include "net/GameEntryLinks.h"
@@ -104,6 +105,9 @@ void HandleAttackResult(uint8_t* p, int len) {
     const float x = F32(p, 38), y = F32(p, 42), z = F32(p, 46);
     DebugOutputPrintf("ATTACK X:%0.1f Z:%0.1f Dam:%d Hit:%d ", static_cast<double>(x),
                       static_cast<double>(z), S32(p, 10), static_cast<int8_t>(p[51]));
+    // The attacker's point decides whether the attack is in view, and moves and stores it.
+    if (!WorldPointOrLog("attack", attackerId, x, y, z))
+        return;
     int hits = static_cast<int8_t>(p[51]);
     if (hits > 5) {
         hits = 5;
@@ -190,13 +194,19 @@ void HandleAttackResult(uint8_t* p, int len) {
         return;
     if (attacker->classId == ObjectClassId::kNpc) {
         attacker->OnMessage(CombatMessage::kAttack, target->slotIndex, Addr(p + 6));
-        if (!IsDown(target))
-            target->OnMessage(CombatMessage::kAttackedBy, Addr(p + 6), attacker->slotIndex);
+        if (!IsDown(target)) {
+            const SizedRecord payload{p + 6, static_cast<size_t>(len - 6)};
+            target->OnMessage(CombatMessage::kAttackedBy, Addr(&payload), attacker->slotIndex);
+        }
         float pos[3];
         PositionOf(attacker, pos);
         if (std::fabs(pos[0] - x) > 3.0f || std::fabs(pos[2] - z) > 3.0f) {
-            float move[3] = {x, z, y};
-            attacker->OnMessage(CombatMessage::kNpcMove, Addr(move), 0);
+            // The NPC reads a whole move record: it runs to catch up, as after an attack on
+            // several targets.
+            NpcMoveOrder move;
+            move.x = x, move.z = z, move.y = y;
+            move.mode = 2;
+            attacker->OnMessage(CombatMessage::kNpcMove, Addr(&move), 0);
             float factor = 2.5f;
             attacker->OnMessage(CombatMessage::kSpeedFactor, Addr(&factor), 0);
         }
@@ -245,7 +255,8 @@ void HandleAreaAttack(uint8_t* p, int len) {
         p[7] = static_cast<uint8_t>((id >> 8) & 0xFF);
         PutF32(p, 38, pos[0]);
         PutF32(p, 46, pos[2]);
-        t->OnMessage(CombatMessage::kAttackedBy, Addr(p + 6), attacker->slotIndex);
+        const SizedRecord payload{p + 6, static_cast<size_t>(len - 6)};
+        t->OnMessage(CombatMessage::kAttackedBy, Addr(&payload), attacker->slotIndex);
         attacker->OnMessage(CombatMessage::kAttack, t->slotIndex, Addr(p + 6));
         if (count < kAreaTargetMax) {
             ids[count] = static_cast<uint16_t>(id);

@@ -43,10 +43,6 @@ GameEntryLinkSet& E() {
     return GameEntryLinks();
 }
 
-bool WithinWorld(float v) {
-    return v >= -10000.0f && v <= 10000.0f;  // NaN fails both
-}
-
 // The host text of the order: at most 15 characters, always terminated.
 void OrderHost(char out[kHostTextSize]) {
     std::memcpy(out, gZone.block + 24, kHostTextSize - 1);
@@ -240,7 +236,7 @@ void AckUserWarp(CharParser& parser, const uint8_t* p, int len) {
     parser.readyNoticeState = 0;
     if (own && state.worldResetDone == 0 && map != state.ownMap)
         ResetWorld(&parser);
-    if (!WithinWorld(x) || !WithinWorld(z))
+    if (!WorldPointOrLog("warp", id, x, y, z))
         return;
     OBJECT* ownObject = OwnCharacter();
     PlayerRecordEntry* e = parser.PlayerEntry(id);

@@ -9,6 +9,7 @@
 #include "framework/OptionsRecord.h"
 #include "framework/ObjectMessage.h"
 #include "framework/WarState.h"
+#include "framework/WorldCoordinates.h"
 #include "model/D3DModel.h"
 #include "app/CDirectX.h"
 #include "net/CharParser.h"
@@ -66,7 +67,7 @@ void CDoor::LoadDoor(int32_t number) {
 }
 
 void CDoor::SetPlacement(float x, float z) {
-    if (model) {
+    if (model && IsWorldCoordinate(x) && IsWorldCoordinate(z)) {
         const gfx::D3DXVECTOR3 at = Position();
         model->modelMatrix = MakeFacingMatrix(at, gfx::D3DXVECTOR3(at.x + x, at.y, at.z + z));
         targetOrientation = model->modelMatrix;

@@ -21,6 +21,7 @@
 #include "framework/Log.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
+#include "framework/WorldCoordinates.h"
 #include "model/AddOn.h"
 #include "model/AniContainer.h"
 #include "model/CharacterModel.h"
@@ -396,7 +397,9 @@ void NPC1::SetPosition(float x, float y, float z) {
 }
 
 void NPC1::Place(const float* p) {
-    if (!model || !p)
+    // A point off the world is no place: it would become the ground height's integer, the
+    // terrain's cell and the camera's target.
+    if (!model || !p || !IsWorldPoint(p[0], p[1], p[2]))
         return;
     shown = 0;
     alpha = 0;
@@ -622,12 +625,17 @@ intptr_t NPC1::OnMessage(int kind, intptr_t param, intptr_t extra) {
             arrivedZ = arrivedX = 0;
             if (!model || !currentAnim || dead || !param)
                 return 1;
+            NpcMoveRecord move;
+            std::memcpy(&move, reinterpret_cast<const void*>(param), sizeof move);
+            // A move to a point off the world, or with a height off it, is not made.
+            if (!IsWorldPoint(move.x, move.height, move.z))
+                return 1;
             if (fadeStep != 0) {
                 fadeStep = 0;
                 fadeValue = 1.0f;
             }
             static NpcMoveRecord last;
-            std::memcpy(&last, reinterpret_cast<const void*>(param), sizeof last);
+            last = move;
             msgParam = reinterpret_cast<intptr_t>(&last);
             action = NpcAction::kMoving;
             if (stateMachine)
@@ -659,10 +667,12 @@ intptr_t NPC1::OnMessage(int kind, intptr_t param, intptr_t extra) {
             msgExtra = extra;
             OnHit(reinterpret_cast<const void*>(param), reinterpret_cast<const void*>(extra));
             return 1;
-        case NpcMessage::kSpeed:
-            if (model && param)
-                model->ticksPerSecond = *reinterpret_cast<const float*>(param) * kNormalAnimationSpeed;
+        case NpcMessage::kSpeed: {
+            const float* factor = reinterpret_cast<const float*>(param);
+            if (model && factor && FloatWithin(*factor, kMaxNpcSpeedFactor))
+                model->ticksPerSecond = *factor * kNormalAnimationSpeed;
             return 1;
+        }
         case NpcMessage::kRevive:
             fadeStep = NpcFade::kFadingIn;
             action = NpcAction::kDead;

@@ -99,6 +99,9 @@ constexpr size_t kFunctionKinds = 1100;
 }  // namespace NpcDataField
 
 // The move record of message 1010 (the 116 payload from its target).
+// The largest animation speed factor an NPC takes (the parser's catch-ups ask for 2.5).
+constexpr float kMaxNpcSpeedFactor = 100.0f;
+
 struct NpcMoveRecord {
     float x = 0, z = 0, height = 0;
     int32_t targetSlot = 0xFFFF;

@@ -1,4 +1,5 @@
 #include "framework/ObjectMessage.h"
+#include "framework/WorldCoordinates.h"
 #include "npc/NpcStates.h"
 
 #include <cmath>
@@ -126,7 +127,7 @@ void TcNpcMove::Enter(NPC1* npc) {
     if (rec) {
         npc->moveTarget[0] = rec->x;
         npc->moveTarget[2] = rec->z;
-        npc->groundHeight = static_cast<int32_t>(rec->height);
+        npc->groundHeight = WorldCoordinateToInt(rec->height, npc->groundHeight);
     }
     npc->lastTarget = 0xFFFF;
     if (at.x == npc->moveTarget[0] && at.z == npc->moveTarget[2]) {

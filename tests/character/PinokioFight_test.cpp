@@ -19,6 +19,7 @@
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
+#include "framework/SizedRecord.h"
 #include "model/AddOn.h"
 #include "model/AniContainer.h"
 #include "model/D3DModel.h"
@@ -450,12 +451,72 @@ TEST_F(FightWorld, DamageListsAndPendingHitNumbers) {
         Pinokio* q = Make(50 + c.cls, RecordBuilder("x", 1, c.cls));
         Payload h;
         h.I32(4, 77).I32(28, c.kind);
-        q->OnMessage(1036, h.Addr(), 0);
+        const SizedRecord record{h.b, sizeof h.b};
+        q->OnMessage(1036, reinterpret_cast<intptr_t>(&record), 0);
         EXPECT_EQ(q->m_pendingHitValue, 77);
         EXPECT_EQ(q->m_pendingHitKind, c.wantKind) << c.cls << " " << c.kind;
         delete q;
     }
     delete p;
+}
+
+// A monster's attack on the own character (8709) hands the character its attack record, which
+// is far shorter than a hit result: the pending hit number takes the damage the record holds and
+// reads nothing past its end (on the stack of the handler, where a sanitizer build sees any read
+// past it). The record on the real road, from the parser to the own character.
+TEST_F(FightWorld, AMonstersAttackOnTheOwnCharacterIsReadNoFurtherThanItsRecord) {
+    Pinokio* me = MakeLocal(7);
+    Thing npc(ObjectClassId::kNpc, 10003, 0, 0);
+    CharParser& parser = TheCharParser();
+    parser.NpcEntry(10003)->spawned = 1;
+    struct Case {
+        int16_t motion;
+        int32_t damage;
+    };
+    for (const Case& c : {Case{29, 6}, Case{30, 0}, Case{31, 1500}}) {
+        uint8_t packet[34] = {};
+        const uint16_t head[3] = {10003, 8709, 28};
+        std::memcpy(packet, head, sizeof head);
+        const uint16_t target = 7;
+        std::memcpy(packet + 6, &target, 2);
+        std::memcpy(packet + 8, &c.motion, 2);
+        const float at[3] = {1, 0, 2};
+        std::memcpy(packet + 14, at, sizeof at);
+        std::memcpy(packet + 26, &c.damage, 4);
+        me->m_pendingHitValue = 0xFFFF;
+        me->m_pendingHitKind = 1;
+        parser.HandlePacket(packet, sizeof packet);
+        EXPECT_EQ(me->m_pendingHitValue, c.damage) << c.motion;
+        EXPECT_EQ(me->m_pendingHitKind, 0) << "the record holds no attack kind";
+    }
+    parser.NpcEntry(10003)->spawned = 0;
+    delete me;
+}
+
+// A record shorter than the damage leaves the pending hit number as it was; one that ends
+// inside the hit result is read as far as it goes.
+TEST_F(FightWorld, PendingHitRecordsAreReadAsFarAsTheyGo) {
+    Pinokio* me = MakeLocal(7);
+    struct Case {
+        size_t size;
+        int32_t wantValue, wantKind;
+    };
+    const Case cases[] = {{0, 0xFFFF, 1}, {7, 0xFFFF, 1}, {8, 77, 0}, {31, 77, 0}, {32, 77, 1},
+                          {CombatPayload::kHitResultSize, 77, 1}};
+    for (const Case& c : cases) {
+        // Exactly the record's bytes on the heap: a read past them is seen.
+        Payload full;
+        full.I32(4, 77).I32(28, 29);
+        std::vector<uint8_t> bytes(full.b, full.b + c.size);
+        const SizedRecord record{bytes.data(), bytes.size()};
+        me->m_pendingHitValue = 0xFFFF;
+        me->m_pendingHitKind = 1;
+        me->OnMessage(1036, reinterpret_cast<intptr_t>(&record), 0);
+        EXPECT_EQ(me->m_pendingHitValue, c.wantValue) << c.size;
+        EXPECT_EQ(me->m_pendingHitKind, c.wantKind) << c.size;
+    }
+    EXPECT_EQ(me->OnMessage(1036, 0, 0), 1) << "no record";
+    delete me;
 }
 
 // The slot that hit the character last is handed out once: the question takes it away.

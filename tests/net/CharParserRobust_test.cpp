@@ -1,10 +1,14 @@
 // Packets cut short or carrying hostile counts never read or write outside their bytes (the
 // sanitizer build runs these too).
+#include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "CharParserTestUtil.h"
+#include "net/CombatMessages.h"
 
 using namespace cptest;
 
@@ -171,6 +175,99 @@ TEST_F(RobustTest, HostileCountsInEveryList) {
     Receive(p.data(), static_cast<int>(p.size()));
     EXPECT_TRUE(parser->NpcEntry(10010)->present);
     EXPECT_TRUE(parser->NpcEntry(10011)->present);
+}
+
+// Every reader of a float the server sends drops what carries one off the world (a NaN, an
+// infinity, a value far past every map, as the lying server sends them): nothing is stored,
+// placed, moved or attacked with it. The same packet with a far but honest value acts, so each
+// case reaches the use it guards.
+TEST_F(RobustTest, EveryReaderDropsWhatCarriesAFloatOffTheWorld) {
+    auto withFloat = [](Bytes p, int at, float v) {
+        std::memcpy(p.data() + at, &v, 4);
+        return p;
+    };
+    // A record of the 103 list at its record offset (the entry's id comes first).
+    auto npcList = [&](uint16_t opcode, int16_t id, int at, float v) {
+        return withFloat(NpcList(opcode, {{.id = id, .x = 5, .dx = 5, .dz = 0}}), 10 + 2 + at, v);
+    };
+    struct Reader {
+        const char* name;
+        std::vector<int> at;  // the float fields, by offset
+        std::function<Bytes(int at, float v)> packet;
+    };
+    const std::vector<Reader> readers = {
+        // position, destination, direction
+        {"a new NPC's record (103)", {16, 20, 24, 40, 44, 48, 32, 36},
+         [&](int at, float v) { return npcList(103, 10006, at, v); }},
+        {"an NPC's regen (123)", {16, 20, 24, 40, 44, 48, 32, 36},
+         [&](int at, float v) { return npcList(123, 10005, at, v); }},
+        // x, z, height, distance
+        {"an NPC's move (116)", {6, 10, 14, 26},
+         [&](int at, float v) { return withFloat(NpcMove(10005, 1, 1), at, v); }},
+        {"an NPC's attack on the own character (8709)", {14, 18, 22},
+         [&](int at, float v) {
+             return withFloat(Pkt(10005, 8709).Put<uint16_t>(6, 1).Length(34).Done(), at, v);
+         }},
+        // destination, then start
+        {"a character's move (101)", {10, 14, 18, 22, 26, 30},
+         [&](int at, float v) {
+             Bytes p = Pkt(5, 101).Put<uint8_t>(6, 2).Put<float>(10, 100).Put<float>(18, 100)
+                           .Put<float>(22, 100).Put<float>(30, 100).Put<float>(38, 1)
+                           .Put<uint16_t>(42, 0xFFFF).Length(44).Done();
+             return withFloat(p, at, v);
+         }},
+        {"a drop (114)", {10 + 20, 10 + 28},
+         [&](int at, float v) { return withFloat(DropList(9, {{7, 7, 1, 1}}), at, v); }},
+        {"an attack result's point (10)", {38, 42, 46},
+         [&](int at, float v) {
+             Bytes p = Pkt(5, 10).Put<uint16_t>(6, 1).Put<float>(38, 100).Put<float>(46, 100)
+                           .Length(kAttackResultSize).Done();
+             return withFloat(p, at, v);
+         }},
+    };
+    const float bad[] = {NAN, INFINITY, -INFINITY, 3.4e38f, -3.4e38f, 10000.5f};
+    auto acted = [&](const std::string& before) {
+        return State() != before || parser->NpcEntry(10006)->present || !world.calls.empty();
+    };
+    for (const Reader& r : readers) {
+        for (int at : r.at) {
+            SCOPED_TRACE(std::string(r.name) + " at " + std::to_string(at));
+            for (float v : bad) {
+                const std::string before = State();
+                world.Clear();
+                Deliver(r.packet(at, v));
+                EXPECT_FALSE(acted(before)) << v;
+                for (const std::string& call : world.calls)
+                    ADD_FAILURE() << v << ": " << call;
+            }
+            const std::string before = State();
+            world.Clear();
+            Deliver(r.packet(at, 9999.0f));
+            EXPECT_TRUE(acted(before)) << "an honest far value";
+            parser->RetireNpc(10006 - kFirstNpcId);  // the next case's new NPC is new again
+        }
+    }
+}
+
+// The records stored without a packet of their own (the world entry's characters, the pets)
+// are dropped whole with a point off the world; the height is taken from the stored record.
+TEST_F(RobustTest, StoredRecordsOffTheWorldAreDropped) {
+    for (float v : {NAN, INFINITY, -3.4e38f, 10000.5f}) {
+        for (int field = 0; field < 6; ++field) {
+            Player pl{.x = 1, .y = 2, .z = 3};
+            Bytes rec = PlayerRecord(pl);
+            std::memcpy(rec.data() + (field < 3 ? 52 : 132 - 12) + 4 * field, &v, 4);
+            parser->StorePlayerRecord(7, rec.data());
+            EXPECT_FALSE(parser->PlayerEntry(7)->present) << v << " in " << field;
+            Bytes pet = PetRecord("Rex", 1, 1, 1);
+            std::memcpy(pet.data() + (field < 3 ? 28 : 64 - 12) + 4 * field, &v, 4);
+            parser->StorePetRecord(40020, pet.data());
+            EXPECT_EQ(parser->Pets().count(40020), 0u) << v << " in " << field;
+        }
+    }
+    parser->StorePlayerRecord(7, PlayerRecord({.y = -9999.5f}).data());
+    ASSERT_TRUE(parser->PlayerEntry(7)->present);
+    EXPECT_EQ(parser->PlayerEntry(7)->height, -9999);
 }
 
 TEST_F(RobustTest, TheParserReadsOnlyWhatTheDispatcherDispatched) {

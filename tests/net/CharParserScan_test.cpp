@@ -40,7 +40,8 @@ TEST_F(ScanTest, WideMapsShowEverythingWithinAHundredThousand) {
     hooks.mapNumber = 9001;
     EXPECT_EQ(GetViewDistance(), 100000.0f);
     EXPECT_EQ(GetViewDistanceWide(), 100000.0f);
-    Deliver(NpcList(103, {{.id = 10005, .x = 50000}}));
+    // Far past the ordinary view, near the world's edge (a record past it is dropped).
+    Deliver(NpcList(103, {{.id = 10005, .x = 9999}}));
     Scan();
     EXPECT_NE(Npc(10005), nullptr);
     hooks.mapNumber = 1;

@@ -1,5 +1,7 @@
 // The NPC object and its states: set-up, motions and their fallbacks, the type query, moves,
 // attacks landing at their hit frames, death and revive fades, casting and stuns.
+#include <cmath>
+
 #include "npc/NpcTestWorld.h"
 
 namespace {
@@ -123,6 +125,42 @@ TEST_F(NpcWorld, AMoveWalksByRootTravelToItsTargetAndStands) {
     Frames(n, 20, 0.1f);
     EXPECT_FLOAT_EQ(n->Position().x, 6.0f);
     EXPECT_TRUE(n->Machine()->IsInState(TcNpcStand::Instance()));
+}
+
+// A move or a placement whose floats are no world coordinates (NaN, an infinity, a value far
+// past every map, as a lying server sends them) is refused whole: none of it reaches a cast to an
+// integer, the position or the ground height. A sanitizer build stops at such a cast.
+TEST_F(NpcWorld, MovesAndPlacementsOffTheWorldAreRefused) {
+    WriteMonster(kMonster, {21, 22}, 4800, {}, 10.0f);
+    NPC1* n = Make(10001, kMonster, 5, 5);
+    n->groundHeight = 7;
+    const float bad[] = {NAN, INFINITY, -INFINITY, 3.4e38f, -3.4e38f, 10001.0f};
+    for (float v : bad) {
+        for (int field = 0; field < 3; ++field) {
+            NpcMoveRecord m;
+            m.x = 6, m.z = 0, m.height = 3, m.mode = 1;
+            (field == 0 ? m.x : field == 1 ? m.z : m.height) = v;
+            n->OnMessage(NpcMessage::kMove, reinterpret_cast<intptr_t>(&m), 0);
+            EXPECT_TRUE(n->Machine()->IsInState(TcNpcStand::Instance())) << v << " in " << field;
+            EXPECT_EQ(n->groundHeight, 7) << v << " in " << field;
+            float at[3] = {1, 2, 3};
+            at[field] = v;
+            n->OnMessage(NpcMessage::kPlace, reinterpret_cast<intptr_t>(at), 0);
+            EXPECT_EQ(n->groundHeight, 7) << v << " in " << field;
+            EXPECT_FLOAT_EQ(n->Position().x, 5) << v << " in " << field;
+            EXPECT_FLOAT_EQ(n->Position().z, 5) << v << " in " << field;
+        }
+    }
+    // At the edge of the world both still go.
+    NpcMoveRecord m;
+    m.x = 6, m.z = 0, m.height = -10000.0f, m.mode = 1;
+    n->OnMessage(NpcMessage::kMove, reinterpret_cast<intptr_t>(&m), 0);
+    EXPECT_TRUE(n->Machine()->IsInState(TcNpcMove::Instance()));
+    EXPECT_EQ(n->groundHeight, -10000);
+    const float edge[3] = {10000.0f, 12.5f, -10000.0f};
+    n->OnMessage(NpcMessage::kPlace, reinterpret_cast<intptr_t>(edge), 0);
+    EXPECT_EQ(n->groundHeight, 12);
+    EXPECT_FLOAT_EQ(n->Position().x, 10000.0f);
 }
 
 struct Blocking final : NpcStateWorldLink {

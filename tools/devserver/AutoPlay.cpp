@@ -154,17 +154,8 @@ bool Server::AutoPlayMonsterAttacked(Connection& c, uint16_t target, int32_t ski
         return true;
     // The first hit is answered from where the monster stands: its blow and the life it left.
     c.autoplay_struck = true;
-    Bytes blow;
-    ByteWriter w(blow);
-    w.U16(c.id);
-    w.U16(29);  // the attack motion
-    w.U16(0);   // mode
-    w.Zeros(2);
-    w.F32(ch->x + kFightMonsterOffset);
-    w.F32(ch->y);
-    w.F32(ch->z);
-    w.I32(kStrikeDamage);
-    w.I32(0);  // a hit
+    const Bytes blow = NpcAttackPayload(c.id, 29, 0, ch->x + kFightMonsterOffset, ch->y, ch->z,
+                                        kStrikeDamage, 0);
     EmitGame(c, kFightMonsterId, game::kNpcAttacks, blow);
     EmitGame(c, c.id, game::kOwnGauges, OwnGaugesPayload(kStruckLife));
     Log(c, "auto-play monster " + std::to_string(target) + ": strikes back (8709), life " +

@@ -1,11 +1,43 @@
 #include "devserver/Chaos.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace devserver {
 
 namespace {
 constexpr size_t kHead = 6;  // id, opcode, size
+constexpr uint16_t kNpcAttack = 8709;
+constexpr uint16_t kNpcMove = 116;
+
+uint16_t OpcodeOf(const Bytes& p) {
+    return p.size() < kHead ? 0 : static_cast<uint16_t>(p[2] | p[3] << 8);
+}
+
+// The floats of a monster's packet that become positions or heights on the client, by their
+// offsets from the packet's first byte: an attack's x, y, z; a move's x, z and height.
+struct FloatFields {
+    uint16_t opcode;
+    size_t at[3];
+};
+constexpr FloatFields kFloatFields[] = {{kNpcAttack, {20, 24, 28}}, {kNpcMove, {12, 16, 20}}};
+
+const FloatFields* FloatFieldsOf(const Bytes& p) {
+    for (const FloatFields& f : kFloatFields)
+        if (OpcodeOf(p) == f.opcode && p.size() >= f.at[2] + 4)
+            return &f;
+    return nullptr;
+}
+
+// Floats no honest server sends: not numbers, infinities, and values far past every map.
+constexpr float kBadFloats[] = {std::numeric_limits<float>::quiet_NaN(),
+                                std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity(),
+                                3.4e38f,
+                                -3.4e38f,
+                                1.0e20f};
 
 // A little-endian field of 1 or 4 bytes; the callers have checked that it lies in the packet.
 uint32_t ReadLe(const Bytes& p, size_t at, size_t width) {
@@ -60,6 +92,8 @@ const char* ChaosKindName(ChaosKind kind) {
         case ChaosKind::kReorder: return "reorder";
         case ChaosKind::kDrop: return "drop";
         case ChaosKind::kResult: return "result";
+        case ChaosKind::kShort: return "short";
+        case ChaosKind::kFloat: return "float";
     }
     return "?";
 }
@@ -87,8 +121,13 @@ std::vector<Bytes> Chaos::Pass(const Bytes& packet, std::optional<Bytes>* held, 
     // An answer with a known result field on its turn lies about the result; the others (and the
     // rest of the traffic) take their chance of any other lie.
     const ResultField* field = share_ > 0 ? ResultFieldOf(packet) : nullptr;
+    const FloatFields* floats = share_ > 0 ? FloatFieldsOf(packet) : nullptr;
     if (field && results_++ % kResultEvery == 0) {
         *kind = ChaosKind::kResult;
+    } else if (floats && aimed_++ % kAimedEvery == 0) {
+        // An attack lies about its length or its floats, the seed choosing which.
+        *kind = floats->opcode == kNpcAttack && Below(2) == 0 ? ChaosKind::kShort
+                                                               : ChaosKind::kFloat;
     } else if (static_cast<int>(Below(100)) < share_) {
         *kind = static_cast<ChaosKind>(1 + Below(6));
         // A packet already held back is not held again: it goes out after this one.
@@ -135,6 +174,17 @@ std::vector<Bytes> Chaos::Pass(const Bytes& packet, std::optional<Bytes>* held, 
             return out;
         case ChaosKind::kDrop:
             break;
+        case ChaosKind::kShort:
+            // The head and part of the record: shorter than the client reads.
+            p.resize(kHead + Below(static_cast<uint32_t>(kNpcAttackLeast - kHead)));
+            out.push_back(std::move(p));
+            break;
+        case ChaosKind::kFloat: {
+            const float bad = kBadFloats[Below(static_cast<uint32_t>(std::size(kBadFloats)))];
+            std::memcpy(p.data() + floats->at[Below(3)], &bad, sizeof bad);
+            out.push_back(std::move(p));
+            break;
+        }
         case ChaosKind::kResult: {
             // Another of the refusals (the bits beside the result kept), the seed choosing which.
             const uint32_t old = ReadLe(p, field->at, field->width);

@@ -96,8 +96,11 @@ Server::Server(ServerOptions options, AccountStore accounts, LogSink log)
                        options_.start_y, options_.start_z);
     if (options_.walker)
         used_ids_.insert(kWalkerId);
-    if (options_.chaos)
+    if (options_.chaos) {
         chaos_.emplace(options_.chaos_seed, options_.chaos_share);
+        if (options_.npc_attack_ms == 0)
+            options_.npc_attack_ms = ServerOptions::kChaosNpcAttackMs;
+    }
 }
 
 Server::~Server() {
@@ -395,7 +398,8 @@ void Server::EmitGamePacket(Connection& c, const Bytes& packet) {
             // A changed packet's bytes as they went out, so that a run can be read against what
             // the client made of them.
             if (kind == ChaosKind::kCut || kind == ChaosKind::kLength ||
-                kind == ChaosKind::kFlip || kind == ChaosKind::kResult)
+                kind == ChaosKind::kFlip || kind == ChaosKind::kResult ||
+                kind == ChaosKind::kShort || kind == ChaosKind::kFloat)
                 line += " : " + ChaosBytesText(out.front());
             Log(c, line);
         }

@@ -41,6 +41,7 @@ struct ServerOptions {
     int npcs = 5;  // NPCs around a character that enters the world
     // --npc-attack-ms: every N ms a monster within 30 units attacks the character (0: never).
     int npc_attack_ms = 0;
+    static constexpr int kChaosNpcAttackMs = 4000;
     // --npc-step-ms: every N ms one NPC's turn to step comes (0: the NPCs keep their places).
     int npc_step_ms = 3000;
     // --pet KIND: the entering character has its pet of body kind 1..4 out (0: none; Pets.cpp).
@@ -93,7 +94,8 @@ struct ServerOptions {
     bool quest_item = false;
     // --chaos SEED: a seeded share (--chaos-share, percent) of the game packets sent once the
     // world has loaded is mutated (Chaos.h); the road into the world stays true, so that the lies
-    // meet the world's traffic.
+    // meet the world's traffic. The monsters attack under it (every kChaosNpcAttackMs unless
+    // npc_attack_ms says otherwise), so that their attacks are lied about too.
     bool chaos = false;
     uint64_t chaos_seed = 0;
     int chaos_share = 5;
@@ -730,6 +732,10 @@ Bytes MergeDetailsPayload(int32_t server, const std::string& name, int32_t start
 Bytes MergeReplyPayload(bool ok);
 // The 103 payload of n NPCs standing on a ring around (x, y, z), ids from 10,001 (WorldNpcs.cpp).
 Bytes NpcsAppearPayload(int n, bool merchant, float x, float y, float z, bool arena = false);
+// A monster's attack on a character (8709): the 28-byte record of the target, the attack motion,
+// the mode, the monster's point, the damage and the result (0 hit, 1 miss) (WorldNpcs.cpp).
+Bytes NpcAttackPayload(uint16_t target, uint16_t motion, uint16_t mode, float x, float y, float z,
+                       int32_t damage, int32_t result);
 // The attack result (10) of the character's hit on an NPC (WorldNpcs.cpp).
 Bytes NpcHitPayload(uint16_t target, int32_t damage, int32_t skill, float x, float y, float z);
 // The own gauges (105) at the given life, the rest as every character has them (OwnRecords.cpp).

@@ -189,6 +189,22 @@ Bytes OneNpcAppearPayload(uint16_t id, int16_t kind, float x, float y, float z, 
     return npcs;
 }
 
+Bytes NpcAttackPayload(uint16_t target, uint16_t motion, uint16_t mode, float x, float y, float z,
+                       int32_t damage, int32_t result) {
+    Bytes attack;
+    ByteWriter w(attack);
+    w.U16(target);
+    w.U16(motion);
+    w.U16(mode);
+    w.Zeros(2);
+    w.F32(x);
+    w.F32(y);
+    w.F32(z);
+    w.I32(damage);
+    w.I32(result);
+    return attack;
+}
+
 // The entry's world: the herald is not in it (he comes in on his chat line).
 Bytes NpcsAppearPayload(int n, bool merchant, float x, float y, float z, bool arena) {
     Bytes npcs;
@@ -406,17 +422,8 @@ void Server::NpcTick(Connection& c) {
             if (std::hypot(s.x - ch->x, s.z - ch->z) > kNpcAttackReach)
                 continue;
             const bool hit = c.npc_attacks[k]++ % 2 == 0;
-            Bytes attack;
-            ByteWriter w(attack);
-            w.U16(c.id);
-            w.U16(29);  // the attack motion
-            w.U16(0);   // mode
-            w.Zeros(2);
-            w.F32(s.x);
-            w.F32(ch->y);
-            w.F32(s.z);
-            w.I32(hit ? kMonsterDamage : 0);
-            w.I32(hit ? 0 : 1);  // result: 0 hit, 1 miss
+            const Bytes attack = NpcAttackPayload(c.id, 29, 0, s.x, ch->y, s.z,
+                                                  hit ? kMonsterDamage : 0, hit ? 0 : 1);
             EmitGame(c, static_cast<uint16_t>(kFirstNpcId + i), game::kNpcAttacks, attack);
             Log(c, "npc " + std::to_string(kFirstNpcId + i) + ": attacks (8709, " +
                        (hit ? "hit" : "miss") + ")");

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -91,6 +93,14 @@ TEST(DevServerChaos, EachKindChangesThePacketAsItSays) {
                 break;
             case ChaosKind::kResult:
                 FAIL() << "no packet of this traffic has a result field";
+                break;
+            case ChaosKind::kShort:
+                FAIL() << "no packet of this traffic is a monster's attack";
+                break;
+            case ChaosKind::kFloat:
+                EXPECT_EQ(sent[2] | sent[3] << 8, 116) << "only the move of this traffic";
+                ASSERT_EQ(own.size(), 1u);
+                EXPECT_EQ(own[0].size(), sent.size());
                 break;
         }
     }
@@ -261,6 +271,70 @@ TEST(DevServerChaos, TheFirstAndEverySecondAnswerWithAResultFieldLieAboutIt) {
     };
     EXPECT_EQ(outs(run(4, 5)), outs(run(4, 5)));
     EXPECT_NE(outs(run(4, 5)), outs(run(5, 5)));
+}
+
+// The floats of a monster's attack (x, y, z) and move (x, z, height), by their packet offsets.
+std::vector<size_t> FloatsOf(uint16_t opcode) {
+    return opcode == 8709 ? std::vector<size_t>{20, 24, 28} : std::vector<size_t>{12, 16, 20};
+}
+
+TEST(DevServerChaos, TheMonstersAttacksAndMovesLieAboutTheirLengthsAndFloatsOnTheirTurns) {
+    // Bodies of honest floats (zeros), so that a float lie is the one float off the world.
+    std::vector<Bytes> traffic;
+    for (int i = 0; i < 300; ++i) {
+        Bytes p = Packet(i % 3 == 0 ? 8709 : i % 3 == 1 ? 116 : 101, 28);
+        std::fill(p.begin() + 6, p.end(), 0);
+        traffic.push_back(p);
+    }
+    std::map<ChaosKind, int> attackLies;
+    for (int share : {1, 100}) {
+        for (uint64_t seed = 1; seed <= 4; ++seed) {
+            SCOPED_TRACE("share " + std::to_string(share) + " seed " + std::to_string(seed));
+            Chaos chaos(seed, share);
+            std::optional<Bytes> held;
+            int aimed = 0;
+            for (size_t i = 0; i < traffic.size(); ++i) {
+                const Bytes& sent = traffic[i];
+                const uint16_t opcode = uint16_t(sent[2] | sent[3] << 8);
+                ChaosKind kind = ChaosKind::kNone;
+                const std::vector<Bytes> out = chaos.Pass(sent, &held, &kind);
+                if (opcode == 101) {
+                    EXPECT_NE(kind, ChaosKind::kShort);
+                    EXPECT_NE(kind, ChaosKind::kFloat);
+                    continue;
+                }
+                const bool turn = aimed++ % 2 == 0;
+                if (!turn)
+                    continue;
+                ASSERT_FALSE(out.empty()) << i;
+                const Bytes& lie = out.front();
+                if (opcode == 8709)
+                    ++attackLies[kind];
+                if (kind == ChaosKind::kShort) {
+                    EXPECT_EQ(opcode, 8709) << "only an attack comes short";
+                    EXPECT_GE(lie.size(), 6u);
+                    EXPECT_LT(lie.size(), devserver::kNpcAttackLeast);
+                    EXPECT_TRUE(std::equal(lie.begin(), lie.end(), sent.begin()));
+                    continue;
+                }
+                ASSERT_EQ(kind, ChaosKind::kFloat) << i;
+                ASSERT_EQ(lie.size(), sent.size());
+                int broken = 0;
+                for (size_t at : FloatsOf(opcode)) {
+                    float v;
+                    std::memcpy(&v, lie.data() + at, 4);
+                    broken += !(std::fabs(v) <= 10000.0f);
+                }
+                EXPECT_EQ(broken, 1) << "one float far past every map, or no number";
+                int changed = 0;
+                for (size_t b = 0; b < sent.size(); ++b)
+                    changed += lie[b] != sent[b];
+                EXPECT_LE(changed, 4) << "nothing else changes";
+            }
+        }
+    }
+    EXPECT_GT(attackLies[ChaosKind::kShort], 10);
+    EXPECT_GT(attackLies[ChaosKind::kFloat], 10);
 }
 
 TEST(DevServerChaos, TheOptionsTakeASeedAndAPercent) {

@@ -216,6 +216,24 @@ TEST_F(NpcFight, EachMonsterNearTheCharacterAttacksItHitAndMissByItsOwnTurns) {
                            {10003, 1}, {10004, 0}, {10003, 0}, {10004, 1}}));
 }
 
+// --chaos brings the monsters' attacks without --npc-attack-ms, in the honest record (at a share
+// of 0 nothing is changed on its way out).
+TEST(DevServerNpcs, TheLyingServersMonstersAttack) {
+    Harness h{"", 5,
+              std::function<void(devserver::ServerOptions&)>([](devserver::ServerOptions& o) {
+                  o.chaos = true;
+                  o.chaos_share = 0;
+              })};
+    TestClient a(h.server().game_port());
+    h.Watch(a);
+    ASSERT_NO_FATAL_FAILURE(EnterWorldAsAlpha(h, a));
+    a.SendGame(7, MoveTo(25, 20, -65));  // beside the melee monster
+    h.Advance(4000);
+    Packet attack = Next(h, a, 8709);
+    EXPECT_EQ(attack.id, 10003);
+    EXPECT_EQ(attack.size, 28);
+}
+
 // The merchant's guild uniform is only the master's: with --merchant the own full record's
 // guild rank (byte 35 of its body) is 6, without it 1.
 TEST(DevServerNpcs, TheMerchantsRunMakesTheCharacterItsGuildsMaster) {
