@@ -115,6 +115,9 @@ TEST_F(InputTest, KeyboardStateFollowsKeysWhileAcquiredAndReportsTheLoss) {
     ASSERT_EQ(kb->GetDeviceState(keys.size(), keys.data()), pi::DI_OK);
     EXPECT_EQ(keys[pi::DIK_A], 0x80);
     EXPECT_EQ(keys[pi::DIK_DOWN], 0x80);
+    EXPECT_EQ(keys[pi::DIK_SPACE], 0x80) << "tapped since the last read";
+    ASSERT_EQ(kb->GetDeviceState(keys.size(), keys.data()), pi::DI_OK);
+    EXPECT_EQ(keys[pi::DIK_A], 0x80);
     EXPECT_EQ(keys[pi::DIK_SPACE], 0);
     EXPECT_EQ(kb->GetDeviceState(100, keys.data()), pi::DIERR_INVALIDPARAM);
 
