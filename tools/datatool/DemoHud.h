@@ -12,6 +12,11 @@ namespace datatool {
 // The HUD's and the mini map's pictures (paths below the install folder).
 const std::vector<DemoImage>& HudDemoPictures();
 
+// The captions the bar of this width carries where the HUD puts its buttons, the quick-slot
+// page buttons and the quick slots (the asc look's rows 8 pixels lower): those buttons show
+// their own pictures only under the pointer, so the bar beneath tells them apart.
+std::vector<DemoLabel> BarLabels(int width, bool asc);
+
 // The NPC points of the demo map: (NPC id, map, x, z).
 struct DemoMapPoint {
     int npc, map, x, z;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Demo.h"
+#include "DemoHud.h"
 
 namespace datatool {
 
@@ -18,8 +19,10 @@ bool WriteUiChatDemoImages(const std::string& installDir, std::string* error) {
         // input box under the list and the main bar it sits on (both looks).
         {data + "Chat_Back.bmp", 330, 20, B},
         {data + "chat_box.bmp", 400, 24, B},
-        {data + "main_interface_1024.bmp", 1024, 53, B},
-        {data + "main_interface_1024_asc.bmp", 1024, 53, B},
+        {data + "main_interface_1024.bmp", 1024, 53, B, "", CaptionPlace::Centre,
+         BarLabels(1024, false)},
+        {data + "main_interface_1024_asc.bmp", 1024, 53, B, "", CaptionPlace::Centre,
+         BarLabels(1024, true)},
         // The chat window: the language mark over the input's left end, the unfold and fold
         // pictures beside the box, the scroll bar's three pieces and the money counter.
         {data + "chat_english.bmp", 16, 24, B},
