@@ -2,6 +2,7 @@
 
 #include <tinyxml.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -70,6 +71,18 @@ std::vector<DemoLabel> BarLabels(int width, bool asc) {
     return labels;
 }
 
+std::vector<DemoLabel> OnStretchedPicture(std::vector<DemoLabel> labels, int width, int height) {
+    const int texW = static_cast<int>(std::bit_ceil(static_cast<unsigned>(width)));
+    const int texH = static_cast<int>(std::bit_ceil(static_cast<unsigned>(height)));
+    for (DemoLabel& l : labels) {
+        l.left = l.left * width / texW;
+        l.right = l.right * width / texW;
+        l.top = l.top * height / texH;
+        l.bottom = l.bottom * height / texH;
+    }
+    return labels;
+}
+
 const std::vector<DemoImage>& HudDemoPictures() {
     static const std::vector<DemoImage> pictures = [] {
         std::vector<DemoImage> l;
@@ -78,9 +91,11 @@ const std::vector<DemoImage>& HudDemoPictures() {
             // The 1024 bars are the chat list's demo pictures already (53 high).
             if (w != 1024) {
                 l.push_back({kData + "main_interface_" + n + ".bmp", w, kBarHeight, B, "",
-                             CaptionPlace::Centre, BarLabels(w, false)});
+                             CaptionPlace::Centre,
+                             OnStretchedPicture(BarLabels(w, false), w, kBarHeight)});
                 l.push_back({kData + "main_interface_" + n + "_asc.bmp", w, kBarAscHeight, B, "",
-                             CaptionPlace::Centre, BarLabels(w, true)});
+                             CaptionPlace::Centre,
+                             OnStretchedPicture(BarLabels(w, true), w, kBarAscHeight)});
             }
             l.push_back({kData + "main_gage_exp_" + n + ".bmp", w, 6, B});
             l.push_back({kData + "main_gage_exp_asc_" + n + ".bmp", w, 6, B});
@@ -152,11 +167,11 @@ const std::vector<DemoImage>& HudDemoPictures() {
                                           {"-", x3, 3, x3 + 14, 17}};
         };
         l.push_back({kData + "minimap_box1.bmp", 165, 22, B, "", CaptionPlace::Centre,
-                     squares(114, 130, 146)});
+                     OnStretchedPicture(squares(114, 130, 146), 165, 22)});
         l.push_back({kData + "minimap_box2.bmp", 165, 170, B, "", CaptionPlace::Centre,
-                     squares(114, 130, 146)});
+                     OnStretchedPicture(squares(114, 130, 146), 165, 170)});
         l.push_back({kData + "minimap_box3.bmp", 517, 420, B, "", CaptionPlace::Centre,
-                     squares(466, 482, 498)});
+                     OnStretchedPicture(squares(466, 482, 498), 517, 420)});
         const char* const squareCaptions[] = {"P", "-", "+"};
         for (int i = 1; i <= 3; ++i)
             l.push_back({kData + "minimap_btn_box" + std::to_string(i) + ".bmp", 15, 15, B,

@@ -17,6 +17,11 @@ const std::vector<DemoImage>& HudDemoPictures();
 // their own pictures only under the pointer, so the bar beneath tells them apart.
 std::vector<DemoLabel> BarLabels(int width, bool asc);
 
+// The labels of a frame picture of this size, given where they should show on the screen: a
+// frame draws its picture stretched to its texture's power-of-two sides, so a place on the
+// screen is a place scaled down by that stretch on the picture.
+std::vector<DemoLabel> OnStretchedPicture(std::vector<DemoLabel> labels, int width, int height);
+
 // The NPC points of the demo map: (NPC id, map, x, z).
 struct DemoMapPoint {
     int npc, map, x, z;

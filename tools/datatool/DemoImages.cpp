@@ -227,7 +227,7 @@ const Row kRows[] = {
     // parcel post: its list window (tabs at y 133, the board from y 175, buttons at y 418), its
     // input, detail and send boxes and the waiting notices.
     {kData, "exchannge_btn_ok.bmp", 33, 17, B, "OK"},
-    {kData, "mail_receive_package.bmp", 256, 450, B, "Parcels", Top},
+    {kData, "mail_receive_package.bmp", 256, 450, B},
     {kData, "mail_list.bmp", 44, 13, B, "In"},
     {kData, "mail_return.bmp", 44, 13, B, "Back"},
     {kData, "mail_payment.bmp", 44, 13, B, "Paid"},
@@ -237,9 +237,9 @@ const Row kRows[] = {
     {kData, "mail_package_read_btn_write.bmp", 50, 20, B, "Write"},
     {kData, "mail_input_box_price.bmp", 240, 256, B},
     {kData, "mail_input_box_total.bmp", 240, 256, B},
-    {kData, "mail_receive_package_pop.bmp", 256, 450, B, "Parcel", Top},
-    {kData, "mail_reply_package.bmp", 256, 450, B, "Parcel", Top},
-    {kData, "mail_send_package.bmp", 256, 450, B, "Send", Top},
+    {kData, "mail_receive_package_pop.bmp", 256, 450, B},
+    {kData, "mail_reply_package.bmp", 256, 450, B},
+    {kData, "mail_send_package.bmp", 256, 450, B},
     {kData, "mail_package_receive_btn.bmp", 60, 20, B, "Take"},
     {kData, "mail_package_send_back_btn.bmp", 60, 20, B, "Back"},
     {kData, "mail_item_receive_btn.bmp", 60, 20, B, "Take"},
@@ -249,9 +249,9 @@ const Row kRows[] = {
     // The personal shop: its title entry, the own shop's two pages, the visit window and the
     // visit rows' buy button (the sign over a character is the characters' own picture).
     {kData, "pcstore_name_box.bmp", 262, 250, B, "Shop title", Top},
-    {kData, "pcstore_ready_box_ready.bmp", 290, 445, B, "My shop", Top},
-    {kData, "pcstore_ready_box_open.bmp", 290, 445, B, "My shop (open)", Top},
-    {kData, "pcstore_use_box.bmp", 290, 445, B, "Shop", Top},
+    {kData, "pcstore_ready_box_ready.bmp", 290, 445, B},
+    {kData, "pcstore_ready_box_open.bmp", 290, 445, B},
+    {kData, "pcstore_use_box.bmp", 290, 445, B},
     {kData, "pcstore_use_btn_buy.bmp", 40, 18, B, "Buy"},
 };
 

@@ -46,9 +46,9 @@ const std::vector<DemoImage>& PetDemoPictures() {
         l.push_back({kData + "pet_btn_inven.bmp", 129, 15, B, "Bag"});
         l.push_back({kData + "pet_btn_mugong.bmp", 129, 15, B, "Skills"});
         l.push_back({kData + "pet_btn_quick.bmp", 129, 15, B, "Quick bar"});
-        l.push_back({kData + "pet_name_win.bmp", 240, 260, B, "Pet name", CaptionPlace::Top,
+        l.push_back({kData + "pet_name_win.bmp", 240, 260, B, "", CaptionPlace::Top,
                      {{"Name", 52, 96, 183, 110}}});
-        l.push_back({kData + "pet_store.bmp", 190, 110, B, "Pet storage", CaptionPlace::Top});
+        l.push_back({kData + "pet_store.bmp", 190, 110, B});
         // The pet quick-slot bar: its two frames (the slot column or row, the mode marks' place
         // labelled), the shape, close and lock buttons, the four mode marks and the auto-use
         // toggles of each shape.

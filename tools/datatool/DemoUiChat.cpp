@@ -20,9 +20,9 @@ bool WriteUiChatDemoImages(const std::string& installDir, std::string* error) {
         {data + "Chat_Back.bmp", 330, 20, B},
         {data + "chat_box.bmp", 400, 24, B},
         {data + "main_interface_1024.bmp", 1024, 53, B, "", CaptionPlace::Centre,
-         BarLabels(1024, false)},
+         OnStretchedPicture(BarLabels(1024, false), 1024, 53)},
         {data + "main_interface_1024_asc.bmp", 1024, 53, B, "", CaptionPlace::Centre,
-         BarLabels(1024, true)},
+         OnStretchedPicture(BarLabels(1024, true), 1024, 53)},
         // The chat window: the language mark over the input's left end, the unfold and fold
         // pictures beside the box, the scroll bar's three pieces and the money counter.
         {data + "chat_english.bmp", 16, 24, B},
@@ -60,7 +60,7 @@ bool WriteUiChatDemoImages(const std::string& installDir, std::string* error) {
     images.push_back({data + "Msn_Icon_IGNORE.bmp", 16, 16, B});
     // A conversation: the window, its send button, the colour bar with its eight swatches, and
     // the blinking icon of the row right of the chat box (also the friend-request icon).
-    images.push_back({data + "Msn_Chat_Win.bmp", 290, 340, B, "Conversation", CaptionPlace::Top});
+    images.push_back({data + "Msn_Chat_Win.bmp", 290, 340, B});
     images.push_back({data + "Msn_Chat_Btn.bmp", 40, 24, B, "Send"});
     images.push_back({data + "Msn_Chat_Color_Bar.bmp", 30, 160, B});
     for (int k = 0; k < 8; ++k)
@@ -68,9 +68,9 @@ bool WriteUiChatDemoImages(const std::string& installDir, std::string* error) {
     images.push_back({data + "Msn_Icon.bmp", 32, 32, B, "M"});
     images.push_back({data + "Msn_Win_ACDE.bmp", 240, 200, B, "Friend request", CaptionPlace::Top});
     // The mail window: the list, write and report boxes, the list's six buttons and the icon.
-    images.push_back({data + "mail_read_box.bmp", 256, 450, B, "Mail", CaptionPlace::Top});
-    images.push_back({data + "mail_write_box.bmp", 256, 450, B, "Write mail", CaptionPlace::Top});
-    images.push_back({data + "mail_PKread_box.bmp", 256, 450, B, "Report", CaptionPlace::Top});
+    images.push_back({data + "mail_read_box.bmp", 256, 450, B});
+    images.push_back({data + "mail_write_box.bmp", 256, 450, B});
+    images.push_back({data + "mail_PKread_box.bmp", 256, 450, B});
     images.push_back({data + "mail_resv_box.bmp", 32, 32, B, "@"});
     const struct {
         const char* name;
