@@ -1375,16 +1375,16 @@ TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
         at = found;
     }
     // The PC-room tip: three lines over the chat box's left edge (x 7, 119 wide, 75 high, its
-    // bottom 35 above the button at 0, 516), absent before the click.
+    // bottom 35 above the button at 0, 506), absent before the click.
     img::Image shop, pcroom;
     img::ImageInfo info;
     ASSERT_EQ(img::DecodeFromFile((install / "shot-shop.png").string(), &shop, &info),
               img::Status::Ok);
     ASSERT_EQ(img::DecodeFromFile((install / "shot-pcroom.png").string(), &pcroom, &info),
               img::Status::Ok);
-    EXPECT_GT(roadrun::DifferentPercent(shop, pcroom, 7, 440, 119, 70), 30) << "the tip box";
-    EXPECT_GT(roadrun::TextEdges(pcroom, 7, 440, 119, 70), 60) << "the tip's lines";
-    EXPECT_LT(roadrun::TextEdges(shop, 7, 440, 119, 70), roadrun::TextEdges(pcroom, 7, 440, 119, 70) / 2);
+    EXPECT_GT(roadrun::DifferentPercent(shop, pcroom, 7, 430, 119, 70), 30) << "the tip box";
+    EXPECT_GT(roadrun::TextEdges(pcroom, 7, 430, 119, 70), 60) << "the tip's lines";
+    EXPECT_LT(roadrun::TextEdges(shop, 7, 430, 119, 70), roadrun::TextEdges(pcroom, 7, 430, 119, 70) / 2);
     CheckBoughtStage(log, slog, install);
     CheckMarketStages(log, slog, install);
     CheckParcelStage(log, slog, install);

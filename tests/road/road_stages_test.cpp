@@ -215,10 +215,10 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     ASSERT_TRUE(Shot(install / "shot-attack.png", &attack));
     ASSERT_TRUE(Shot(install / "shot-walk.png", &walk));
     // The PC-room benefit the server grants on entry: its button stands 25 pixels above the chat
-    // box (72 x 22 at 0, 516), its caption drawn, before the world's picture.
+    // box (64 x 32 at 0, 506), its caption drawn, before the world's picture.
     EXPECT_LT(Find(log, "pc room benefit button shown"), Find(log, "shot-world.png : 1"));
-    EXPECT_NE(Find(log, "pc room benefit button at 0, 516"), std::string::npos);
-    EXPECT_GT(roadrun::TextEdges(world, 0, 516, 72, 22), 20) << "the PC-room button's caption";
+    EXPECT_NE(Find(log, "pc room benefit button at 0, 506"), std::string::npos);
+    EXPECT_GT(roadrun::TextEdges(world, 0, 506, 64, 32), 20) << "the PC-room button's caption";
     // The monsters around the spawn show their demo textures in shot-world: the map's light
     // scales a solid texture's colour by one factor, so a lit pixel of it keeps the texture's
     // proportions (within the rounding), which neither the ground, the water, the sky nor the
@@ -602,11 +602,15 @@ TEST_F(Road, TheRoadReachesItsStagesWithEveryKeyTappedWithinAFrame) {
     const std::string log = ClientLog();
     std::vector<std::string> steps;
     for (const std::string& stage : stages) {
-        // The keys' own stages: Tab opens the inventory, Ctrl+Q the board of the quests.
+        // The keys' own stages: Tab opens the inventory after the shop's talk closed it,
+        // Ctrl+Q the board of the quests after the talk's end closed the quest pages.
         if (stage == "inventory")
-            steps.push_back("inventory opened");
+            steps.insert(steps.end(), {"npc talk closed : 2, lock 0", "inventory opened"});
+        if (stage == "equip")
+            steps.push_back("slot picked up : list 1 slot 1");
         if (stage == "quests")
-            steps.push_back("quest page shown : 1");
+            steps.insert(steps.end(),
+                         {"quest pages closed by the talk's end", "quest page shown : 1"});
         steps.push_back("shot-" + stage + ".png : 1");
     }
     steps.push_back("Main loop ended : 0");

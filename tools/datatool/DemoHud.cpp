@@ -146,8 +146,8 @@ const std::vector<DemoImage>& HudDemoPictures() {
             l.push_back({kData + "Royalty" + std::to_string(i) + ".bmp", 16, 16, B});
         // Boxes.
         l.push_back({kData + "InterPremiumDead.bmp", 240, 230, B});
-        l.push_back({kData + "WebBtn_1.bmp", 40, 40, B});
-        l.push_back({kData + "WebBtn_2.bmp", 40, 40, B});
+        l.push_back({kData + "WebBtn_1.bmp", 32, 32, B});
+        l.push_back({kData + "WebBtn_2.bmp", 32, 32, B});
         l.push_back({kData + "inventory_box_ look around.bmp", 280, 230, B});
         l.push_back({kData + "EnchantS01.bmp", 252, 148, B});
         l.push_back({kData + "EnchantS02.bmp", 252, 148, B});

@@ -204,14 +204,15 @@ const Row kRows[] = {
     {kData, "web_Party_Board.bmp", 320, 120, B},
     // The web window's plain bar, its payment pop-ups and their close buttons; the web-shop
     // prompt (OK at 61, 140, Cancel at 126, 140); the PC-room benefit button, folded and
-    // unfolded; the try-on preview (the model's view at 18, 152, 194 x 313) and its buttons.
+    // unfolded (of power-of-two sides, so drawn at the size it is placed by: above the chat's
+    // tab strip, not over it); the try-on preview (the model's view at 18, 152, 194 x 313) and its buttons.
     {kData, "web_bar_980.bmp", 980, 40, B},
     {kData, "web_wnd_mcash.bmp", 800, 480, B, "Nap tien", Top},
     {kData, "web_wnd_payclose.bmp", 505, 60, B, "Thanh toan", Top},
     {kData, "web_btn_clkclose.bmp", 60, 20, B, "Dong"},
     {kData, "webshop.bmp", 250, 180, B, "Mo cua hang web?", Top},
-    {kData, "PCRoomButtonOff.bmp", 72, 22, B, "PC room"},
-    {kData, "PCRoomButtonOn.bmp", 72, 22, B, "PC room v"},
+    {kData, "PCRoomButtonOff.bmp", 64, 32, B, "PC room"},
+    {kData, "PCRoomButtonOn.bmp", 64, 32, B, "PC room v"},
     {kData, "web_shop_preview_1024.bmp", 230, 700, B, "Thu do", Top},
     {kData, "web_shop_preview_btn_close.bmp", 64, 20, B, "Dong"},
     {kData, "web_shop_preview_btn_put_on.bmp", 60, 20, B, "Mac"},
