@@ -154,7 +154,15 @@ TEST_F(PlayerTest, AreaMusicAlternatesAndARegionTrackRepeats) {
 TEST_F(PlayerTest, WithoutASoundDeviceThePlaylistRestsAndSaysSoOnce) {
     sound.device = false;
     TRjukebox& j = Make();
+    auto musicLines = [&] {
+        std::vector<std::string> lines;
+        for (const std::string& line : log.Lines())
+            if (line.find("music:") != std::string::npos)
+                lines.push_back(line);
+        return lines;
+    };
     j.SetMapMusic(1);
+    EXPECT_EQ(musicLines().size(), 1u) << "said at the first track";
     WriteMusic("region.mp3");
     const int region = j.AddRegionTrack("region.mp3");
     for (int frame = 0; frame < 20000; ++frame) {
@@ -165,13 +173,9 @@ TEST_F(PlayerTest, WithoutASoundDeviceThePlaylistRestsAndSaysSoOnce) {
         if (frame == 10000)
             j.PlayTrack(region);
     }
-    std::vector<std::string> musicLines;
-    for (const std::string& line : log.Lines())
-        if (line.find("music:") != std::string::npos)
-            musicLines.push_back(line);
-    ASSERT_EQ(musicLines.size(), 1u);
-    EXPECT_NE(musicLines[0].find("music: no sound device found"), std::string::npos)
-        << musicLines[0];
+    const std::vector<std::string> lines = musicLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("music: no sound device found"), std::string::npos) << lines[0];
     EXPECT_TRUE(sound.played.empty());
     EXPECT_EQ(j.PlayStateValue(), music::kStopped);
 }
