@@ -36,8 +36,7 @@ const std::vector<DemoImage>& CraftPictures() {
         l.push_back({kData + "sucessorfail.bmp", 200, 320, B, "Result", CaptionPlace::Top});
         l.push_back({kData + "MIXTURE.bmp", 256, 512, B});
         // The mixture window's ghost and disassembly frames and the soul-stone window.
-        l.push_back({kData + "ghost_intermediate.bmp", 256, 512, B, "Ghost synthesis",
-                     CaptionPlace::Top});
+        l.push_back({kData + "ghost_intermediate.bmp", 256, 512, B});
         l.push_back({kData + "DISASSEMBLE.bmp", 256, 512, B});
         l.push_back({kData + "ghost_synthesis.bmp", 256, 512, B});
         for (uint64_t id : kItems) {

@@ -198,7 +198,9 @@ const std::vector<DemoImage>& HudDemoPictures() {
              {"NPC state", 212}, {"Skills", 234}, {"Combo", 256}, {"Special", 278},
              {"Extra", 300}, {"Slider", 338}}};
         for (int i = 0; i < 4; ++i) {
-            DemoImage page{kData + pages[i], 280, 445, B, titles[i], CaptionPlace::Top};
+            // The window draws its own title; the page's name stands below it.
+            DemoImage page{kData + pages[i], 280, 445, B};
+            page.labels.push_back({titles[i], 90, 26, 190, 44});
             for (const auto& [name, y] : rows[i])
                 page.labels.push_back({name, 20, y, 94, y + 16});
             page.labels.push_back({"Restart", 48, 387, 115, 411});

@@ -22,10 +22,11 @@ const std::vector<DemoImage>& PetDemoPictures() {
         // The four pages carry their tabs' captions where the window's tab buttons lie.
         const std::vector<DemoLabel> tabs = {
             {"Status", 40, 56, 82, 71}, {"Bag", 104, 56, 142, 71}, {"Skills", 162, 56, 218, 71}};
-        auto page = [&](const char* file, const char* caption, std::vector<DemoLabel> more) {
+        // (The window draws its own title over the pages: the page names stay in the calls.)
+        auto page = [&](const char* file, const char* /*name*/, std::vector<DemoLabel> more) {
             std::vector<DemoLabel> labels = tabs;
             labels.insert(labels.end(), more.begin(), more.end());
-            l.push_back({kData + file, 256, 450, B, caption, CaptionPlace::Top, labels});
+            l.push_back({kData + file, 256, 450, B, "", CaptionPlace::Top, labels});
         };
         page("pet_status.bmp", "Pet",
              {{"Name", 30, 92, 84, 106},

@@ -48,8 +48,7 @@ bool WriteUiChatDemoImages(const std::string& installDir, std::string* error) {
     // The messenger window: its seven page backgrounds, its buttons and the own status icons.
     for (const char* page : {"Main", "Add", "Name", "Group_Name", "Group_Move", "Group_Del",
                              "Group_Chg"})
-        images.push_back({data + "Msn_Win_" + page + ".bmp", 256, 420, B,
-                          std::string("Messenger ") + page, CaptionPlace::Top});
+        images.push_back({data + "Msn_Win_" + page + ".bmp", 256, 420, B});  // titled by the window
     for (const char* button : {"Mail", "Board", "Guild", "Home"})
         images.push_back({data + "Msn_Btn_" + button + ".bmp", 66, 16, B, button});
     images.push_back({data + "Msn_Btn_Input.bmp", 50, 20, B, "Input"});
