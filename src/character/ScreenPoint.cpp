@@ -1,8 +1,11 @@
 #include "character/ScreenPoint.h"
 
+#include <algorithm>
+
 namespace gfx = platform::gfx;
 
-bool ProjectToScreen(gfx::IDirect3DDevice9* d, const float world[3], float out[3], bool* behind) {
+bool ProjectToScreen(gfx::IDirect3DDevice9* d, const float world[3], float out[3], bool* behind,
+                     float towardEye) {
     if (behind)
         *behind = false;
     gfx::D3DMATRIX view{}, proj{};
@@ -27,5 +30,14 @@ bool ProjectToScreen(gfx::IDirect3DDevice9* d, const float world[3], float out[3
     out[1] =
         static_cast<float>(vp.Y) + (1.0f - c[1] / c[3]) * 0.5f * static_cast<float>(vp.Height);
     out[2] = c[2] / c[3];
+    if (towardEye > 0.0f) {
+        v[2] -= towardEye;
+        float z = 0.0f, w = 0.0f;
+        for (int i = 0; i < 4; ++i) {
+            z += v[i] * proj.m[i][2];
+            w += v[i] * proj.m[i][3];
+        }
+        out[2] = w > 0.0001f ? std::max(0.0f, std::min(z / w, out[2])) : 0.0f;
+    }
     return true;
 }

@@ -224,8 +224,11 @@ bool NPC1::OverlayAnchor(float out[3], int /*param*/) const {
     if (!d)
         d = OverlayDevice();
     const gfx::D3DXVECTOR3 at = Position();
-    const float top[3] = {at.x, at.y + ModelTopOf(model) + 3.0f, at.z};
-    if (!ProjectToScreen(d, top, out))
+    const float height = ModelTopOf(model);
+    const float top[3] = {at.x, at.y + height + 3.0f, at.z};
+    // The plate stands in front of its own model: a weapon or a limb held out towards the eye
+    // (as far as the model is tall) would otherwise cover the name drawn above it.
+    if (!ProjectToScreen(d, top, out, nullptr, std::max(height, 0.0f)))
         return false;
     // Whole pixels both ways: the plate's text and marks stand on pixel rows, not between.
     out[0] = std::floor(out[0] + 0.5f);

@@ -117,6 +117,47 @@ inline ScriptPlan ReadScriptPlan(const std::string& path) {
     return plan;
 }
 
+// The script with every held key tapped within one frame: each "release" goes to the frame of
+// its "press", and the key strokes made while it was held (a chord) go there with it, in their
+// order, so that press, strokes and release all come between the same two frames.
+inline std::string TapsWithinAFrame(const std::string& script) {
+    struct Line {
+        long frame = -1;  // -1: a line without a frame (a comment)
+        std::string verb, key, text;
+    };
+    std::vector<Line> lines;
+    std::istringstream in(script);
+    std::string raw;
+    while (std::getline(in, raw)) {
+        Line l;
+        l.text = raw;
+        std::istringstream words(raw);
+        if (raw.empty() || raw[0] == '#' || !(words >> l.frame >> l.verb)) {
+            l.frame = -1;
+        } else {
+            words >> l.key;
+            l.text = raw.substr(raw.find(l.verb));
+        }
+        lines.push_back(l);
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].verb != "press")
+            continue;
+        for (size_t j = i + 1; j < lines.size(); ++j) {
+            if (lines[j].verb == "key")
+                lines[j].frame = lines[i].frame;
+            if (lines[j].verb == "release" && lines[j].key == lines[i].key) {
+                lines[j].frame = lines[i].frame;
+                break;
+            }
+        }
+    }
+    std::string out;
+    for (const Line& l : lines)
+        out += (l.frame < 0 ? l.text : std::to_string(l.frame) + " " + l.text) + "\n";
+    return out;
+}
+
 // The client's screenshot frames for the plan's shots ("<frame>=<install>/shot-<stage>.png," each);
 // the stage names in the plan's order.
 inline std::string ShotFrames(const ScriptPlan& plan, const fs::path& install,

@@ -1162,10 +1162,10 @@ void CheckBoughtStage(const std::string& log, const std::string& slog,
                 n += (shop.Pixel32(x, y) & 0xFFFFFFu) != (bought.Pixel32(x, y) & 0xFFFFFFu);
         return n;
     };
-    // Bag slot 8 (the inventory at 500, 50; the slot at 82, 324 in it) was empty and holds the
-    // potion; the visit window (200, 200) shows 4 for 5 in the second row's count (220, 88 in
-    // it), and the first row's count is as it was.
-    EXPECT_GT(roadrun::DifferentPercent(shop, bought, 582, 374, 32, 32), 30) << "the bag's potion";
+    // Bag slot 8 (the inventory beside the trade frame at 640, 159; the slot at 82, 324 in it)
+    // was empty and holds the potion; the visit window (200, 200) shows 4 for 5 in the second
+    // row's count (220, 88 in it), and the first row's count is as it was.
+    EXPECT_GT(roadrun::DifferentPercent(shop, bought, 722, 483, 32, 32), 30) << "the bag's potion";
     EXPECT_GT(changed(420, 288, 40, 17), 5) << "the potions' count";
     EXPECT_EQ(changed(420, 248, 40, 17), 0) << "the coat's count";
 }
@@ -1375,16 +1375,16 @@ TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
         at = found;
     }
     // The PC-room tip: three lines over the chat box's left edge (x 7, 119 wide, 75 high, its
-    // bottom 35 above the button at 0, 516), absent before the click.
+    // bottom 35 above the button at 0, 506), absent before the click.
     img::Image shop, pcroom;
     img::ImageInfo info;
     ASSERT_EQ(img::DecodeFromFile((install / "shot-shop.png").string(), &shop, &info),
               img::Status::Ok);
     ASSERT_EQ(img::DecodeFromFile((install / "shot-pcroom.png").string(), &pcroom, &info),
               img::Status::Ok);
-    EXPECT_GT(roadrun::DifferentPercent(shop, pcroom, 7, 440, 119, 70), 30) << "the tip box";
-    EXPECT_GT(roadrun::TextEdges(pcroom, 7, 440, 119, 70), 60) << "the tip's lines";
-    EXPECT_LT(roadrun::TextEdges(shop, 7, 440, 119, 70), roadrun::TextEdges(pcroom, 7, 440, 119, 70) / 2);
+    EXPECT_GT(roadrun::DifferentPercent(shop, pcroom, 7, 430, 119, 70), 30) << "the tip box";
+    EXPECT_GT(roadrun::TextEdges(pcroom, 7, 430, 119, 70), 60) << "the tip's lines";
+    EXPECT_LT(roadrun::TextEdges(shop, 7, 430, 119, 70), roadrun::TextEdges(pcroom, 7, 430, 119, 70) / 2);
     CheckBoughtStage(log, slog, install);
     CheckMarketStages(log, slog, install);
     CheckParcelStage(log, slog, install);

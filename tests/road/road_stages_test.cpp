@@ -215,10 +215,10 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
     ASSERT_TRUE(Shot(install / "shot-attack.png", &attack));
     ASSERT_TRUE(Shot(install / "shot-walk.png", &walk));
     // The PC-room benefit the server grants on entry: its button stands 25 pixels above the chat
-    // box (72 x 22 at 0, 516), its caption drawn, before the world's picture.
+    // box (64 x 32 at 0, 506), its caption drawn, before the world's picture.
     EXPECT_LT(Find(log, "pc room benefit button shown"), Find(log, "shot-world.png : 1"));
-    EXPECT_NE(Find(log, "pc room benefit button at 0, 516"), std::string::npos);
-    EXPECT_GT(roadrun::TextEdges(world, 0, 516, 72, 22), 20) << "the PC-room button's caption";
+    EXPECT_NE(Find(log, "pc room benefit button at 0, 506"), std::string::npos);
+    EXPECT_GT(roadrun::TextEdges(world, 0, 506, 64, 32), 20) << "the PC-room button's caption";
     // The monsters around the spawn show their demo textures in shot-world: the map's light
     // scales a solid texture's colour by one factor, so a lit pixel of it keeps the texture's
     // proportions (within the rounding), which neither the ground, the water, the sky nor the
@@ -577,6 +577,52 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
 
 // A road that goes wrong ends with its message on the screen and an orderly exit, and the
 // client's log says why.
+// The same road with every held key tapped within one frame (as a quick hand does at the frame
+// rates of a software renderer): each tap still reaches its window, so the road reaches every
+// stage the held keys reach, in the same order.
+TEST_F(Road, TheRoadReachesItsStagesWithEveryKeyTappedWithinAFrame) {
+    const roadrun::ScriptPlan plan = roadrun::ReadScriptPlan(ENTER_INPUT);
+    ASSERT_GT(plan.frames, 0);
+    const std::string held = programs::ReadFile(ENTER_INPUT);
+    const std::string tapped = roadrun::TapsWithinAFrame(held);
+    ASSERT_NE(held, tapped) << "the road holds keys over frames";
+    const fs::path script = install / "taps.input";
+    std::ofstream(script) << tapped;
+    std::vector<std::string> stages;
+    const std::string shots = roadrun::ShotFrames(plan, install, &stages);
+    const int port =
+        StartServer({"--walker", "--walker-step-ms", "600000", "--npc-attack-ms", "4000", "--pet", "1"});
+    ASSERT_GT(port, 0);
+    ASSERT_EQ(RunClient(port, "test",
+                        {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
+                         "CLIENT_INPUT=" + script.string(), "CLIENT_SCREENSHOT_FRAMES=" + shots}),
+              0)
+        << "the client did not end cleanly";
+    StopServer();
+    const std::string log = ClientLog();
+    std::vector<std::string> steps;
+    for (const std::string& stage : stages) {
+        // The keys' own stages: Tab opens the inventory after the shop's talk closed it,
+        // Ctrl+Q the board of the quests after the talk's end closed the quest pages.
+        if (stage == "inventory")
+            steps.insert(steps.end(), {"npc talk closed : 2, lock 0", "inventory opened"});
+        if (stage == "equip")
+            steps.push_back("slot picked up : list 1 slot 1");
+        if (stage == "quests")
+            steps.insert(steps.end(),
+                         {"quest pages closed by the talk's end", "quest page shown : 1"});
+        steps.push_back("shot-" + stage + ".png : 1");
+    }
+    steps.push_back("Main loop ended : 0");
+    size_t at = 0;
+    for (const std::string& step : steps) {
+        const size_t next = Find(log, step, at);
+        ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
+        at = next;
+    }
+    EXPECT_EQ(Count(log, "gave up waiting"), 0) << "every wait of the road was met";
+}
+
 TEST_F(Road, BadRoadsEndWithTheirMessage) {
     // The login box's OK (the message box centred, its OK at 94, 167) pressed where the
     // password entry's own OK does not lie under it.

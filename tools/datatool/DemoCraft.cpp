@@ -31,15 +31,14 @@ const std::vector<DemoImage>& CraftPictures() {
         for (const auto& p : pages)
             l.push_back({kData + p[0] + ".bmp", 256, 512, B, p[1], CaptionPlace::Top});
         l.push_back({kData + "Manufacture_Cursor.bmp", 8, 16, B, ">"});
-        l.push_back({kData + "Manufacture_Catalyst.bmp", 256, 512, B, "Catalyst", CaptionPlace::Top});
+        l.push_back({kData + "Manufacture_Catalyst.bmp", 256, 512, B});
         l.push_back({kData + "botany.bmp", 256, 512, B, "Medicine", CaptionPlace::Top});
         l.push_back({kData + "sucessorfail.bmp", 200, 320, B, "Result", CaptionPlace::Top});
-        l.push_back({kData + "MIXTURE.bmp", 256, 512, B, "Mixture", CaptionPlace::Top});
+        l.push_back({kData + "MIXTURE.bmp", 256, 512, B});
         // The mixture window's ghost and disassembly frames and the soul-stone window.
-        l.push_back({kData + "ghost_intermediate.bmp", 256, 512, B, "Ghost synthesis",
-                     CaptionPlace::Top});
-        l.push_back({kData + "DISASSEMBLE.bmp", 256, 512, B, "Disassembly", CaptionPlace::Top});
-        l.push_back({kData + "ghost_synthesis.bmp", 256, 512, B, "Soul stone", CaptionPlace::Top});
+        l.push_back({kData + "ghost_intermediate.bmp", 256, 512, B});
+        l.push_back({kData + "DISASSEMBLE.bmp", 256, 512, B});
+        l.push_back({kData + "ghost_synthesis.bmp", 256, 512, B});
         for (uint64_t id : kItems) {
             l.push_back({kItem + std::to_string(id) + ".d2s", 32, 32, D});
             l.push_back({kItem + std::to_string(id) + "_mini.d2s", 20, 20, D});

@@ -2,10 +2,13 @@
 
 #include <tinyxml.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <utility>
 
 namespace datatool {
@@ -21,7 +24,64 @@ const std::string kData = "datas/interface/DATA/";
 constexpr int kBarHeight = 60, kBarAscHeight = 68;
 constexpr int kWidths[] = {800, 960, 1024, 1088, 1280, 1360, 1600, 1680, 1920};
 
+// Each bar button with the short name a player reads on it, in the bar's order (x 16, 44, 72,
+// 100, 128, then from 165 on 28 apart).
+constexpr std::pair<const char*, const char*> kBarButtons[] = {
+    {"main_btn_pk.bmp", "PK"},         {"main_btn_ungijosic.bmp", "Qi"},
+    {"main_btn_party.bmp", "Pty"},     {"main_btn_trans.bmp", "Trd"},
+    {"main_btn_mail.bmp", "Mail"},     {"main_btn_guild.bmp", "Gld"},
+    {"main_btn_status.bmp", "Chr"},    {"main_btn_inventory.bmp", "Inv"},
+    {"main_btn_mugong.bmp", "Skl"},    {"main_btn_quest.bmp", "Qst"},
+    {"Main_Btn_Manufacture.bmp", "Mfg"}, {"main_btn_msn.bmp", "Msg"},
+    {"main_btn_option.bmp", "Opt"}};
+constexpr int kBarButtonX[] = {16, 44, 72, 100, 128, 165, 193, 221, 249, 277, 305, 333, 361};
+
+// Where the HUD puts the quick-slot page buttons on the bar of each width.
+int PageButtonX(int width) {
+    switch (width) {
+        case 800: return 405;
+        case 960: return 555;
+        case 1088: return 693;
+        case 1280: return 885;
+        case 1360: return 965;
+        case 1600: return 1205;
+        case 1680: return 1285;
+        case 1920: return 1525;
+        default: return width - 395;
+    }
+}
+
 }  // namespace
+
+std::vector<DemoLabel> BarLabels(int width, bool asc) {
+    const int dy = asc ? 8 : 0;
+    std::vector<DemoLabel> labels;
+    for (size_t i = 0; i < std::size(kBarButtons); ++i)
+        labels.push_back({kBarButtons[i].second, kBarButtonX[i], 18 + dy, kBarButtonX[i] + 24,
+                          43 + dy});
+    const int px = PageButtonX(width);
+    labels.push_back({"^", px, 13 + dy, px + 15, 26 + dy});
+    labels.push_back({"v", px, 38 + dy, px + 15, 51 + dy});
+    // The quick slots from 379 pixels left of the bar's end, 37 apart: the key each one
+    // answers to, under the icon a filled slot draws.
+    for (int k = 0; k < 10; ++k) {
+        const int x = width - 379 + 37 * k;
+        labels.push_back({"F" + std::to_string(k + 1), x, 14 + dy, x + 31, 45 + dy});
+    }
+    return labels;
+}
+
+std::vector<DemoLabel> OnStretchedPicture(std::vector<DemoLabel> labels, int width, int height) {
+    const int texW = static_cast<int>(std::bit_ceil(static_cast<unsigned>(width)));
+    const int texH = static_cast<int>(std::bit_ceil(static_cast<unsigned>(height)));
+    for (DemoLabel& l : labels) {
+        l.left = l.left * width / texW;
+        l.right = l.right * width / texW;
+        l.top = l.top * height / texH;
+        l.bottom = l.bottom * height / texH;
+    }
+    return labels;
+}
 
 const std::vector<DemoImage>& HudDemoPictures() {
     static const std::vector<DemoImage> pictures = [] {
@@ -30,28 +90,24 @@ const std::vector<DemoImage>& HudDemoPictures() {
             const std::string n = std::to_string(w);
             // The 1024 bars are the chat list's demo pictures already (53 high).
             if (w != 1024) {
-                l.push_back({kData + "main_interface_" + n + ".bmp", w, kBarHeight, B});
-                l.push_back({kData + "main_interface_" + n + "_asc.bmp", w, kBarAscHeight, B});
+                l.push_back({kData + "main_interface_" + n + ".bmp", w, kBarHeight, B, "",
+                             CaptionPlace::Centre,
+                             OnStretchedPicture(BarLabels(w, false), w, kBarHeight)});
+                l.push_back({kData + "main_interface_" + n + "_asc.bmp", w, kBarAscHeight, B, "",
+                             CaptionPlace::Centre,
+                             OnStretchedPicture(BarLabels(w, true), w, kBarAscHeight)});
             }
             l.push_back({kData + "main_gage_exp_" + n + ".bmp", w, 6, B});
             l.push_back({kData + "main_gage_exp_asc_" + n + ".bmp", w, 6, B});
             l.push_back({kData + "main_gage_asc_" + n + ".bmp", w, 4, B});
         }
-        // Each bar button with the short name a player reads on it.
-        const std::pair<const char*, const char*> buttons[] = {
-            {"main_btn_pk.bmp", "PK"},         {"main_btn_ungijosic.bmp", "Qi"},
-            {"main_btn_party.bmp", "Pty"},     {"main_btn_trans.bmp", "Trd"},
-            {"main_btn_mail.bmp", "Mail"},     {"main_btn_guild.bmp", "Gld"},
-            {"main_btn_status.bmp", "Chr"},    {"main_btn_inventory.bmp", "Inv"},
-            {"main_btn_mugong.bmp", "Skl"},    {"main_btn_quest.bmp", "Qst"},
-            {"main_btn_msn.bmp", "Msg"},       {"main_btn_option.bmp", "Opt"},
-            {"Main_Btn_Manufacture.bmp", "Mfg"}};
-        for (const auto& [b, caption] : buttons)
+        for (const auto& [b, caption] : kBarButtons)
             l.push_back({kData + b, 25, 26, B, caption});
-        l.push_back({kData + "main_quick_up.bmp", 16, 14, B});
-        l.push_back({kData + "main_quick_down.bmp", 16, 14, B});
+        l.push_back({kData + "main_quick_up.bmp", 16, 14, B, "^"});
+        l.push_back({kData + "main_quick_down.bmp", 16, 14, B, "v"});
         for (int i = 1; i <= 3; ++i)
-            l.push_back({kData + "inter_slot_" + std::to_string(i) + ".bmp", 16, 14, B});
+            l.push_back({kData + "inter_slot_" + std::to_string(i) + ".bmp", 16, 14, B,
+                         std::to_string(i)});
         // Status box: gauges at x 13 (130 wide), level and button from x 153, marks to 211.
         l.push_back({kData + "main_status_box.bmp", 180, 48, B});
         l.push_back({kData + "main_status_box_asc.bmp", 215, 48, B});
@@ -90,8 +146,8 @@ const std::vector<DemoImage>& HudDemoPictures() {
             l.push_back({kData + "Royalty" + std::to_string(i) + ".bmp", 16, 16, B});
         // Boxes.
         l.push_back({kData + "InterPremiumDead.bmp", 240, 230, B});
-        l.push_back({kData + "WebBtn_1.bmp", 40, 40, B});
-        l.push_back({kData + "WebBtn_2.bmp", 40, 40, B});
+        l.push_back({kData + "WebBtn_1.bmp", 32, 32, B});
+        l.push_back({kData + "WebBtn_2.bmp", 32, 32, B});
         l.push_back({kData + "inventory_box_ look around.bmp", 280, 230, B});
         l.push_back({kData + "EnchantS01.bmp", 252, 148, B});
         l.push_back({kData + "EnchantS02.bmp", 252, 148, B});
@@ -102,12 +158,25 @@ const std::vector<DemoImage>& HudDemoPictures() {
             l.push_back({kData + "rbutton_popup_btn" + std::to_string(i) + ".bmp", 86, 26, B});
         // Mini map: the strip, the expanded panel (a 161 x 148 view under the strip's height)
         // and the wide panel (buttons up to x 513).
-        l.push_back({kData + "minimap_box1.bmp", 165, 22, B});
-        l.push_back({kData + "minimap_box2.bmp", 165, 170, B});
-        l.push_back({kData + "minimap_box3.bmp", 517, 420, B});
+        // The strip's squares show their pictures only under the pointer: each panel carries
+        // their symbols where the mini map puts them (the picture switch, larger, smaller).
+        const auto squares = [](int x1, int x2, int x3) {
+            return std::vector<DemoLabel>{{"i", 4, 3, 16, 15},
+                                          {"P", x1, 3, x1 + 14, 17},
+                                          {"+", x2, 3, x2 + 13, 17},
+                                          {"-", x3, 3, x3 + 14, 17}};
+        };
+        l.push_back({kData + "minimap_box1.bmp", 165, 22, B, "", CaptionPlace::Centre,
+                     OnStretchedPicture(squares(114, 130, 146), 165, 22)});
+        l.push_back({kData + "minimap_box2.bmp", 165, 170, B, "", CaptionPlace::Centre,
+                     OnStretchedPicture(squares(114, 130, 146), 165, 170)});
+        l.push_back({kData + "minimap_box3.bmp", 517, 420, B, "", CaptionPlace::Centre,
+                     OnStretchedPicture(squares(466, 482, 498), 517, 420)});
+        const char* const squareCaptions[] = {"P", "-", "+"};
         for (int i = 1; i <= 3; ++i)
-            l.push_back({kData + "minimap_btn_box" + std::to_string(i) + ".bmp", 15, 15, B});
-        l.push_back({kData + "minimap_bt01.bmp", 13, 13, B});
+            l.push_back({kData + "minimap_btn_box" + std::to_string(i) + ".bmp", 15, 15, B,
+                         squareCaptions[i - 1]});
+        l.push_back({kData + "minimap_bt01.bmp", 13, 13, B, "i"});
         l.push_back({kData + "minimap_arrow.bmp", 16, 16, B});
         l.push_back({kData + "npc_point.bmp", 8, 8, B});
         l.push_back({kData + "minimap_+.bmp", 12, 12, B, "+"});
@@ -129,7 +198,9 @@ const std::vector<DemoImage>& HudDemoPictures() {
              {"NPC state", 212}, {"Skills", 234}, {"Combo", 256}, {"Special", 278},
              {"Extra", 300}, {"Slider", 338}}};
         for (int i = 0; i < 4; ++i) {
-            DemoImage page{kData + pages[i], 280, 445, B, titles[i], CaptionPlace::Top};
+            // The window draws its own title; the page's name stands below it.
+            DemoImage page{kData + pages[i], 280, 445, B};
+            page.labels.push_back({titles[i], 90, 26, 190, 44});
             for (const auto& [name, y] : rows[i])
                 page.labels.push_back({name, 20, y, 94, y + 16});
             page.labels.push_back({"Restart", 48, 387, 115, 411});

@@ -12,6 +12,16 @@ namespace datatool {
 // The HUD's and the mini map's pictures (paths below the install folder).
 const std::vector<DemoImage>& HudDemoPictures();
 
+// The captions the bar of this width carries where the HUD puts its buttons, the quick-slot
+// page buttons and the quick slots (the asc look's rows 8 pixels lower): those buttons show
+// their own pictures only under the pointer, so the bar beneath tells them apart.
+std::vector<DemoLabel> BarLabels(int width, bool asc);
+
+// The labels of a frame picture of this size, given where they should show on the screen: a
+// frame draws its picture stretched to its texture's power-of-two sides, so a place on the
+// screen is a place scaled down by that stretch on the picture.
+std::vector<DemoLabel> OnStretchedPicture(std::vector<DemoLabel> labels, int width, int height);
+
 // The NPC points of the demo map: (NPC id, map, x, z).
 struct DemoMapPoint {
     int npc, map, x, z;

@@ -204,14 +204,15 @@ const Row kRows[] = {
     {kData, "web_Party_Board.bmp", 320, 120, B},
     // The web window's plain bar, its payment pop-ups and their close buttons; the web-shop
     // prompt (OK at 61, 140, Cancel at 126, 140); the PC-room benefit button, folded and
-    // unfolded; the try-on preview (the model's view at 18, 152, 194 x 313) and its buttons.
+    // unfolded (of power-of-two sides, so drawn at the size it is placed by: above the chat's
+    // tab strip, not over it); the try-on preview (the model's view at 18, 152, 194 x 313) and its buttons.
     {kData, "web_bar_980.bmp", 980, 40, B},
     {kData, "web_wnd_mcash.bmp", 800, 480, B, "Nap tien", Top},
     {kData, "web_wnd_payclose.bmp", 505, 60, B, "Thanh toan", Top},
     {kData, "web_btn_clkclose.bmp", 60, 20, B, "Dong"},
     {kData, "webshop.bmp", 250, 180, B, "Mo cua hang web?", Top},
-    {kData, "PCRoomButtonOff.bmp", 72, 22, B, "PC room"},
-    {kData, "PCRoomButtonOn.bmp", 72, 22, B, "PC room v"},
+    {kData, "PCRoomButtonOff.bmp", 64, 32, B, "PC room"},
+    {kData, "PCRoomButtonOn.bmp", 64, 32, B, "PC room v"},
     {kData, "web_shop_preview_1024.bmp", 230, 700, B, "Thu do", Top},
     {kData, "web_shop_preview_btn_close.bmp", 64, 20, B, "Dong"},
     {kData, "web_shop_preview_btn_put_on.bmp", 60, 20, B, "Mac"},
@@ -227,7 +228,7 @@ const Row kRows[] = {
     // parcel post: its list window (tabs at y 133, the board from y 175, buttons at y 418), its
     // input, detail and send boxes and the waiting notices.
     {kData, "exchannge_btn_ok.bmp", 33, 17, B, "OK"},
-    {kData, "mail_receive_package.bmp", 256, 450, B, "Parcels", Top},
+    {kData, "mail_receive_package.bmp", 256, 450, B},
     {kData, "mail_list.bmp", 44, 13, B, "In"},
     {kData, "mail_return.bmp", 44, 13, B, "Back"},
     {kData, "mail_payment.bmp", 44, 13, B, "Paid"},
@@ -237,9 +238,9 @@ const Row kRows[] = {
     {kData, "mail_package_read_btn_write.bmp", 50, 20, B, "Write"},
     {kData, "mail_input_box_price.bmp", 240, 256, B},
     {kData, "mail_input_box_total.bmp", 240, 256, B},
-    {kData, "mail_receive_package_pop.bmp", 256, 450, B, "Parcel", Top},
-    {kData, "mail_reply_package.bmp", 256, 450, B, "Parcel", Top},
-    {kData, "mail_send_package.bmp", 256, 450, B, "Send", Top},
+    {kData, "mail_receive_package_pop.bmp", 256, 450, B},
+    {kData, "mail_reply_package.bmp", 256, 450, B},
+    {kData, "mail_send_package.bmp", 256, 450, B},
     {kData, "mail_package_receive_btn.bmp", 60, 20, B, "Take"},
     {kData, "mail_package_send_back_btn.bmp", 60, 20, B, "Back"},
     {kData, "mail_item_receive_btn.bmp", 60, 20, B, "Take"},
@@ -249,9 +250,9 @@ const Row kRows[] = {
     // The personal shop: its title entry, the own shop's two pages, the visit window and the
     // visit rows' buy button (the sign over a character is the characters' own picture).
     {kData, "pcstore_name_box.bmp", 262, 250, B, "Shop title", Top},
-    {kData, "pcstore_ready_box_ready.bmp", 290, 445, B, "My shop", Top},
-    {kData, "pcstore_ready_box_open.bmp", 290, 445, B, "My shop (open)", Top},
-    {kData, "pcstore_use_box.bmp", 290, 445, B, "Shop", Top},
+    {kData, "pcstore_ready_box_ready.bmp", 290, 445, B},
+    {kData, "pcstore_ready_box_open.bmp", 290, 445, B},
+    {kData, "pcstore_use_box.bmp", 290, 445, B},
     {kData, "pcstore_use_btn_buy.bmp", 40, 18, B, "Buy"},
 };
 

@@ -53,13 +53,13 @@ bool WriteMarketDemo(const std::string& installDir, std::string* error) {
     const DemoFormat B = DemoFormat::Bmp;
     const CaptionPlace Top = CaptionPlace::Top;
     std::vector<DemoImage> images = {
-        {d + "AUTOSELL_MAIN.bmp", 800, 570, B, "Cho ky gui", Top},
-        {d + "AUTOSELL_POPUP_SELL.bmp", 290, 400, B, "Dang ban", Top},
-        {d + "AUTOSELL_POPUP_CALC.bmp", 400, 390, B, "Thanh toan", Top},
+        {d + "AUTOSELL_MAIN.bmp", 800, 570, B},
+        {d + "AUTOSELL_POPUP_SELL.bmp", 290, 400, B},
+        {d + "AUTOSELL_POPUP_CALC.bmp", 400, 390, B},
         {d + "AUTOSELL_POPUP_COUNT.bmp", 240, 250, B, "So luong", Top},
         {d + "AUTOSELL_POPUP_BUY.bmp", 500, 390, B, "Mua", Top},
         {d + "AUTOSELL_POPUP_CANCEL.bmp", 240, 190, B, "Huy ban?", Top},
-        {d + "AUTOSELL_SELLING.bmp", 780, 520, B, "Hang dang ban", Top},
+        {d + "AUTOSELL_SELLING.bmp", 780, 520, B},
         {"datas/interface/window_npc/system_m03.bmp", 300, 210, B},
         {"datas/interface/etc/ok_over.bmp", 60, 22, B, "OK"},
         {"datas/interface/etc/ok_click.bmp", 60, 22, B, "OK"},

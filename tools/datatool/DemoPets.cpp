@@ -22,10 +22,11 @@ const std::vector<DemoImage>& PetDemoPictures() {
         // The four pages carry their tabs' captions where the window's tab buttons lie.
         const std::vector<DemoLabel> tabs = {
             {"Status", 40, 56, 82, 71}, {"Bag", 104, 56, 142, 71}, {"Skills", 162, 56, 218, 71}};
-        auto page = [&](const char* file, const char* caption, std::vector<DemoLabel> more) {
+        // (The window draws its own title over the pages: the page names stay in the calls.)
+        auto page = [&](const char* file, const char* /*name*/, std::vector<DemoLabel> more) {
             std::vector<DemoLabel> labels = tabs;
             labels.insert(labels.end(), more.begin(), more.end());
-            l.push_back({kData + file, 256, 450, B, caption, CaptionPlace::Top, labels});
+            l.push_back({kData + file, 256, 450, B, "", CaptionPlace::Top, labels});
         };
         page("pet_status.bmp", "Pet",
              {{"Name", 30, 92, 84, 106},
@@ -46,9 +47,9 @@ const std::vector<DemoImage>& PetDemoPictures() {
         l.push_back({kData + "pet_btn_inven.bmp", 129, 15, B, "Bag"});
         l.push_back({kData + "pet_btn_mugong.bmp", 129, 15, B, "Skills"});
         l.push_back({kData + "pet_btn_quick.bmp", 129, 15, B, "Quick bar"});
-        l.push_back({kData + "pet_name_win.bmp", 240, 260, B, "Pet name", CaptionPlace::Top,
+        l.push_back({kData + "pet_name_win.bmp", 240, 260, B, "", CaptionPlace::Top,
                      {{"Name", 52, 96, 183, 110}}});
-        l.push_back({kData + "pet_store.bmp", 190, 110, B, "Pet storage", CaptionPlace::Top});
+        l.push_back({kData + "pet_store.bmp", 190, 110, B});
         // The pet quick-slot bar: its two frames (the slot column or row, the mode marks' place
         // labelled), the shape, close and lock buttons, the four mode marks and the auto-use
         // toggles of each shape.

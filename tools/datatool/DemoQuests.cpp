@@ -14,16 +14,14 @@ const std::vector<DemoImage>& QuestDemoPictures() {
     static const std::vector<DemoImage> pictures = [] {
         std::vector<DemoImage> l;
         // The board: the tabs at (15..230, 50..75), the list from (30, 105) 184 x 330.
-        l.push_back({kData + "quest_ex_list_box.bmp", 256, 512, B, "Quests: in progress",
-                     CaptionPlace::Top});
-        l.push_back({kData + "quest_ex_list_box2.bmp", 256, 512, B, "Quests: to take",
-                     CaptionPlace::Top});
+        l.push_back({kData + "quest_ex_list_box.bmp", 256, 512, B});
+        l.push_back({kData + "quest_ex_list_box2.bmp", 256, 512, B});
         const char* const icons[4][2] = {{"doing", "..."}, {"almost_done", "?"},
                                          {"acceptable", "!"}, {"not_ready", "-"}};
         for (const auto& i : icons)
             l.push_back({kData + "quest_ex_status_" + i[0] + ".bmp", 16, 16, B, i[1]});
         // The detail page, its state pictures at (523, 446) and the map tabs at (449.., 499).
-        l.push_back({kData + "quest_ex_detail_win.bmp", 768, 520, B, "Quest", CaptionPlace::Top});
+        l.push_back({kData + "quest_ex_detail_win.bmp", 768, 520, B});
         l.push_back({kData + "quest_ex_detail_win_accept.bmp", 231, 68, B, "Accepted"});
         l.push_back({kData + "quest_ex_detail_win_reject.bmp", 231, 68, B, "Declined"});
         l.push_back({kData + "quest_ex_detail_win_none.bmp", 231, 68, B, "Information"});
@@ -33,7 +31,7 @@ const std::vector<DemoImage>& QuestDemoPictures() {
         l.push_back({kData + "quest_ex_job_point.bmp", 21, 29, B, "v"});
         l.push_back({kData + "quest_ex_job_gray_point.bmp", 21, 29, B, "."});
         // The progress page: the map and abandon buttons at y 416.
-        l.push_back({kData + "quest_ex_doing_win.bmp", 256, 448, B, "Quest", CaptionPlace::Top});
+        l.push_back({kData + "quest_ex_doing_win.bmp", 256, 448, B});
         l.push_back({kData + "quest_ex_doing_map_on.bmp", 72, 18, B, "Map"});
         l.push_back({kData + "quest_ex_doing_abandon_on.bmp", 72, 18, B, "Abandon"});
         l.push_back({kData + "quest_ex_doing_win_abandon.bmp", 72, 18, B, "-"});

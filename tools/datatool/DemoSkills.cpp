@@ -28,26 +28,27 @@ const std::vector<DemoImage>& SkillPictures() {
                                          {"mugong_box_attack_asc", "mugong_box_attack", "Attack"},
                                          {"mugong_box_etc_asc", "mugong_box_etc", "Other"}};
         for (const auto& p : pages) {
-            l.push_back({kData + p[0] + ".bmp", 256, 512, B, p[2], CaptionPlace::Top});
-            l.push_back({kData + p[1] + "_Musician.bmp", 256, 512, B, p[2], CaptionPlace::Top});
+            // The window draws its own title over the pages.
+            l.push_back({kData + p[0] + ".bmp", 256, 512, B});
+            l.push_back({kData + p[1] + "_Musician.bmp", 256, 512, B});
         }
         l.push_back({kData + "mugong_tab_learn.bmp", 16, 16, B, "+"});
         l.push_back({kData + "mugong_btn_learn.bmp", 16, 16, B, "+"});
         l.push_back({kData + "mugong_btn_cancel.bmp", 16, 16, B, "x"});
         l.push_back({kData + "mugong_btn_reg.bmp", 60, 20, B, "Combo"});
         l.push_back({kData + "mugong_btn_reg_Musician.bmp", 60, 20, B, "Song"});
-        l.push_back({kData + "mugong_box_regcombo.bmp", 190, 310, B, "Combos", CaptionPlace::Top});
+        l.push_back({kData + "mugong_box_regcombo.bmp", 190, 310, B});
         l.push_back({kData + "mugong_btn_regcombo.bmp", 60, 20, B, "Register"});
-        l.push_back({kData + "mugong_box_selfmusic.bmp", 190, 310, B, "Song", CaptionPlace::Top});
+        l.push_back({kData + "mugong_box_selfmusic.bmp", 190, 310, B});
         l.push_back({kData + "mugongLearn.bmp", 200, 320, B, "Read the book?"});
-        l.push_back({kData + "inter_macro_1.bmp", 240, 300, B, "Actions", CaptionPlace::Top});
-        l.push_back({kData + "inter_macro_2.bmp", 240, 380, B, "Special", CaptionPlace::Top});
+        l.push_back({kData + "inter_macro_1.bmp", 240, 300, B});
+        l.push_back({kData + "inter_macro_2.bmp", 240, 380, B});
         // The auto-play bar, its option pages, the pick-up filter window and their buttons.
-        l.push_back({kData + "auto_bar.bmp", 200, 21, B, "Auto"});
+        l.push_back({kData + "auto_bar.bmp", 200, 21, B});  // the bar draws its own title
         for (int page = 1; page <= 5; ++page)
             l.push_back({kData + "auto_winEx_0" + std::to_string(page) + ".bmp", 180, 200, B,
                          "Auto " + std::to_string(page), CaptionPlace::Top});
-        l.push_back({kData + "auto_winEx_item.bmp", 256, 256, B, "Pick up", CaptionPlace::Top});
+        l.push_back({kData + "auto_winEx_item.bmp", 256, 256, B});
         for (const char* b : {"play", "stop", "option", "close"})
             l.push_back({kData + "auto_btn_" + b + ".bmp", 14, 14, B, std::string(1, b[0])});
         // The chat page's close button is the prize window's picture (its one writer).

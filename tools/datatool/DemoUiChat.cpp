@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Demo.h"
+#include "DemoHud.h"
 
 namespace datatool {
 
@@ -18,8 +19,10 @@ bool WriteUiChatDemoImages(const std::string& installDir, std::string* error) {
         // input box under the list and the main bar it sits on (both looks).
         {data + "Chat_Back.bmp", 330, 20, B},
         {data + "chat_box.bmp", 400, 24, B},
-        {data + "main_interface_1024.bmp", 1024, 53, B},
-        {data + "main_interface_1024_asc.bmp", 1024, 53, B},
+        {data + "main_interface_1024.bmp", 1024, 53, B, "", CaptionPlace::Centre,
+         OnStretchedPicture(BarLabels(1024, false), 1024, 53)},
+        {data + "main_interface_1024_asc.bmp", 1024, 53, B, "", CaptionPlace::Centre,
+         OnStretchedPicture(BarLabels(1024, true), 1024, 53)},
         // The chat window: the language mark over the input's left end, the unfold and fold
         // pictures beside the box, the scroll bar's three pieces and the money counter.
         {data + "chat_english.bmp", 16, 24, B},
@@ -45,8 +48,7 @@ bool WriteUiChatDemoImages(const std::string& installDir, std::string* error) {
     // The messenger window: its seven page backgrounds, its buttons and the own status icons.
     for (const char* page : {"Main", "Add", "Name", "Group_Name", "Group_Move", "Group_Del",
                              "Group_Chg"})
-        images.push_back({data + "Msn_Win_" + page + ".bmp", 256, 420, B,
-                          std::string("Messenger ") + page, CaptionPlace::Top});
+        images.push_back({data + "Msn_Win_" + page + ".bmp", 256, 420, B});  // titled by the window
     for (const char* button : {"Mail", "Board", "Guild", "Home"})
         images.push_back({data + "Msn_Btn_" + button + ".bmp", 66, 16, B, button});
     images.push_back({data + "Msn_Btn_Input.bmp", 50, 20, B, "Input"});
@@ -57,7 +59,7 @@ bool WriteUiChatDemoImages(const std::string& installDir, std::string* error) {
     images.push_back({data + "Msn_Icon_IGNORE.bmp", 16, 16, B});
     // A conversation: the window, its send button, the colour bar with its eight swatches, and
     // the blinking icon of the row right of the chat box (also the friend-request icon).
-    images.push_back({data + "Msn_Chat_Win.bmp", 290, 340, B, "Conversation", CaptionPlace::Top});
+    images.push_back({data + "Msn_Chat_Win.bmp", 290, 340, B});
     images.push_back({data + "Msn_Chat_Btn.bmp", 40, 24, B, "Send"});
     images.push_back({data + "Msn_Chat_Color_Bar.bmp", 30, 160, B});
     for (int k = 0; k < 8; ++k)
@@ -65,9 +67,9 @@ bool WriteUiChatDemoImages(const std::string& installDir, std::string* error) {
     images.push_back({data + "Msn_Icon.bmp", 32, 32, B, "M"});
     images.push_back({data + "Msn_Win_ACDE.bmp", 240, 200, B, "Friend request", CaptionPlace::Top});
     // The mail window: the list, write and report boxes, the list's six buttons and the icon.
-    images.push_back({data + "mail_read_box.bmp", 256, 450, B, "Mail", CaptionPlace::Top});
-    images.push_back({data + "mail_write_box.bmp", 256, 450, B, "Write mail", CaptionPlace::Top});
-    images.push_back({data + "mail_PKread_box.bmp", 256, 450, B, "Report", CaptionPlace::Top});
+    images.push_back({data + "mail_read_box.bmp", 256, 450, B});
+    images.push_back({data + "mail_write_box.bmp", 256, 450, B});
+    images.push_back({data + "mail_PKread_box.bmp", 256, 450, B});
     images.push_back({data + "mail_resv_box.bmp", 32, 32, B, "@"});
     const struct {
         const char* name;

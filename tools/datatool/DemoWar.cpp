@@ -95,8 +95,8 @@ bool WriteWarDemo(const std::string& installDir, std::string* error) {
     images.push_back({d + "force_war_2nd_GuardWarpSelect.bmp", 150, 20, B});
     // The blood-battle NPC's window: its frame (the schedule lines above the four entry buttons),
     // the battle times' board, their buttons.
-    images.push_back({d + "MurimEnter.bmp", 256, 384, B, "Blood battle", CaptionPlace::Top});
-    images.push_back({d + "MurimEnter_time.bmp", 256, 384, B, "Battle times", CaptionPlace::Top});
+    images.push_back({d + "MurimEnter.bmp", 256, 384, B});
+    images.push_back({d + "MurimEnter_time.bmp", 256, 384, B});
     images.push_back({d + "MurimEnter_timeBtn.bmp", 100, 22, B, "Times"});
     images.push_back({d + "MurimEnter_Btn.bmp", 190, 22, B});
     images.push_back({d + "MurimEnter_time_R.bmp", 16, 16, B, ">"});

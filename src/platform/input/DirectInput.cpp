@@ -70,7 +70,13 @@ HRESULT KeyboardDevice::GetDeviceState(size_t size, void* data) {
         return DIERR_INVALIDPARAM;
     if (HRESULT r = ReadCheck(); r != DI_OK)
         return r;
-    std::memcpy(data, keys_.data(), keys_.size());
+    for (size_t k = 0; k < kKeyboardStateSize; ++k) {
+        if (unread_[k] > 0) {
+            shown_[k] ^= 0x80;
+            --unread_[k];
+        }
+    }
+    std::memcpy(data, shown_.data(), shown_.size());
     return DI_OK;
 }
 
@@ -80,7 +86,18 @@ void KeyboardDevice::OnEvent(const WindowEvent& e) {
     uint8_t dik = DikFromScancode(e.scancode);
     if (dik == 0)
         return;
-    keys_[dik] = e.kind == K::KeyDown ? 0x80 : 0;
+    const uint8_t now = e.kind == K::KeyDown ? 0x80 : 0;
+    if (keys_[dik] == now)
+        return;  // a repeat of a held key, or a release of a key never pressed
+    keys_[dik] = now;
+    if (++unread_[dik] > kMaxUnreadChanges)
+        unread_[dik] -= 2;
+}
+
+void KeyboardDevice::ClearState() {
+    keys_.fill(0);
+    shown_.fill(0);
+    unread_.fill(0);
 }
 
 namespace {

@@ -72,6 +72,9 @@ class KeyboardDevice final : public Device {
 public:
     using Device::Device;
     // Copies the 256 key bytes (bit 7: down) into the caller's buffer of exactly that size.
+    // A read moves each key at most one change on from what the previous read showed, so a key
+    // pressed and released since the previous read reads as down, once, and up at the next read:
+    // at the frame rates the game meets, a tap is shorter than a frame.
     HRESULT GetDeviceState(size_t size, void* data);
     HRESULT SetDataFormat(DataFormat format) {
         return format == DataFormat::Keyboard ? DI_OK : DIERR_INVALIDPARAM;
@@ -82,10 +85,16 @@ public:
 
 protected:
     void OnEvent(const window::WindowEvent& event) override;
-    void ClearState() override { keys_.fill(0); }
+    void ClearState() override;
 
 private:
-    std::array<uint8_t, kKeyboardStateSize> keys_{};
+    // The changes a key may keep waiting for the reads: three taps. Beyond that a whole press and
+    // release is dropped, so that the state read never lags the key by more.
+    static constexpr uint8_t kMaxUnreadChanges = 6;
+    std::array<uint8_t, kKeyboardStateSize> keys_{};   // down now (0x80)
+    std::array<uint8_t, kKeyboardStateSize> shown_{};  // as the last read gave it
+    // Changes of the key since the last read gave shown_; keys_ is shown_ flipped when odd.
+    std::array<uint8_t, kKeyboardStateSize> unread_{};
     uint32_t bufferSize_ = 0;
 };
 

@@ -85,8 +85,8 @@ bool InputReplay::Parse(const std::string& script, std::string* error) {
             up.kind = WindowEvent::Kind::KeyUp;
             events = {down, up};
         } else if (verb == "press" || verb == "release") {
-            // A key held across frames: the keyboard device is read once a frame, so a reader
-            // of its state (the game's function keys) misses a press released in the same frame.
+            // A key held across frames (the keyboard device still shows a tap within one frame
+            // as down for one read).
             std::string name;
             words >> name;
             const int sc = ScancodeForName(name);

@@ -3,8 +3,8 @@
 // One event a line ('#' starts a comment):
 //   <frame> key <name>      a key press and release (a letter, a digit, Return, Tab, Escape,
 //                           Backspace, Space, or the key's number)
-//   <frame> press <name>    the key goes down and stays down (release: comes up), for keys
-//                           read from the keyboard's state once a frame
+//   <frame> press <name>    the key goes down and stays down (release: comes up): a key held
+//                           over frames, or a modifier held under other keys
 //   <frame> text <text>     committed text (UTF-8, to the end of the line)
 //   <frame> click <x> <y>   the mouse moves there and the left button clicks
 //   <frame> move <x> <y>    the mouse moves there

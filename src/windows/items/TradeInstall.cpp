@@ -2,6 +2,8 @@
 // queries the slot grids ask of it, and the HUD, the item use and the chat reaching it.
 #include "windows/items/TradeInstall.h"
 
+#include <algorithm>
+
 #include "character/Camera.h"
 #include "framework/ObjectMessage.h"
 #include "net/GameEntryLinks.h"
@@ -16,6 +18,7 @@
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/InterExchange.h"
 #include "windows/items/InterInventory.h"
+#include "windows/items/InterPouch.h"
 #include "windows/slots/ItemUse.h"
 #include "windows/slots/ListCtrl.h"
 
@@ -86,6 +89,25 @@ void InstallTradeWindow() {
             return;
         inv->frame->visible = 0;
         inv->ToggleOpen();
+        // The bag opens for the trade's put-downs: where its place falls on the centred trade
+        // frame it would hide both offers, so it stands at the frame's right and its pouch at
+        // the frame's left for this trade (the pouch keeps its own place beside the bag for
+        // the next opening).
+        auto* exchange = dynamic_cast<InterExchange*>(g_pIFManager->Window(S::kInterExchange));
+        const InterWindow* trade = exchange ? exchange->tradeFrame : nullptr;
+        InterWindow* bag = inv->frame;
+        if (!trade || !bag->visible)
+            return;
+        const bool apart = bag->x >= trade->x + trade->width || bag->x + bag->width <= trade->x ||
+                           bag->y >= trade->y + trade->height || bag->y + bag->height <= trade->y;
+        if (apart)
+            return;
+        bag->x = trade->x + trade->width;
+        bag->y = trade->y;
+        if (InterPouch* pouch = inv->pouch; pouch && pouch->frame) {
+            pouch->frame->x = std::max(0, trade->x - pouch->frame->width);
+            pouch->frame->y = trade->y;
+        }
     };
     HudActions().tradeFrameShown = [] { return TradeWindowOpen != 0; };
     ItemUseLinks().tradeOpen = [] { return TradeWindowOpen != 0; };

@@ -148,6 +148,11 @@ void JukeboxSound::ToggleMusicPause() {
         s->ToggleMusicPause();
 }
 
+bool JukeboxSound::DevicePresent() {
+    SoundMgr* s = SoundMgr::Get();
+    return !s || !platform::audio::OAL_is_null_driver(s->Driver());
+}
+
 JukeboxSound& TheJukeboxSound() {
     return g_sound ? *g_sound : g_defaultSound;
 }
@@ -350,6 +355,15 @@ int TRjukebox::PlayIndex(int index) {
     const std::string path = Cp(item.path).substr(0, kPathUnits - 1);
     if (!fs::IsRegularFile(path))
         return 1;
+    if (!sound.DevicePresent()) {
+        // Without a device the playlist rests: each silent track would end at once and the
+        // next one follow, a log line each, for as long as the client runs.
+        if (!silenceSaid_)
+            LogLine("music: no sound device found");
+        silenceSaid_ = true;
+        playState_ = kStopped;
+        return 0;
+    }
     if (!sound.PlayMusic(path.c_str())) {
         // Said once per file: a refused track is retried every few seconds.
         if (refusedFile_ != item.path)

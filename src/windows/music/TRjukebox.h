@@ -28,6 +28,9 @@ public:
     virtual void SetMusicVolume(int percent);
     virtual int32_t MusicStatus();
     virtual void ToggleMusicPause();
+    // False when the sound manager plays on the silent driver: nothing would be heard, and a
+    // silent track ends as soon as it starts.
+    virtual bool DevicePresent();
 };
 JukeboxSound& TheJukeboxSound();
 void SetJukeboxSound(JukeboxSound* sound);  // null: the sound manager again
@@ -131,6 +134,7 @@ private:
     int32_t playState_ = music::kPlaying;
     uint32_t waitStart_ = 0;
     bool refusedOnce_ = false;
+    bool silenceSaid_ = false;  // the missing sound device was logged
     bool playerShown_ = false;
     bool playlistShown_ = false, browserShown_ = false;
     bool muted_ = false, random_ = false, paused_ = false;

@@ -115,6 +115,9 @@ TEST_F(InputTest, KeyboardStateFollowsKeysWhileAcquiredAndReportsTheLoss) {
     ASSERT_EQ(kb->GetDeviceState(keys.size(), keys.data()), pi::DI_OK);
     EXPECT_EQ(keys[pi::DIK_A], 0x80);
     EXPECT_EQ(keys[pi::DIK_DOWN], 0x80);
+    EXPECT_EQ(keys[pi::DIK_SPACE], 0x80) << "tapped since the last read";
+    ASSERT_EQ(kb->GetDeviceState(keys.size(), keys.data()), pi::DI_OK);
+    EXPECT_EQ(keys[pi::DIK_A], 0x80);
     EXPECT_EQ(keys[pi::DIK_SPACE], 0);
     EXPECT_EQ(kb->GetDeviceState(100, keys.data()), pi::DIERR_INVALIDPARAM);
 
@@ -126,6 +129,42 @@ TEST_F(InputTest, KeyboardStateFollowsKeysWhileAcquiredAndReportsTheLoss) {
     ASSERT_EQ(kb->Acquire(), pi::DI_OK);
     ASSERT_EQ(kb->GetDeviceState(keys.size(), keys.data()), pi::DI_OK);
     EXPECT_EQ(keys[pi::DIK_A], 0);  // released while the focus was elsewhere
+}
+
+// Between two reads a key's changes wait for the reads, one change a read, up to three taps;
+// the focus going away forgets them all, and the keys held then.
+TEST_F(InputTest, KeyChangesWaitForTheReadsUpToThreeTapsAndGoWithTheFocus) {
+    auto kb = di->CreateKeyboard();
+    Focus(true);
+    ASSERT_EQ(kb->Acquire(), pi::DI_OK);
+    std::array<uint8_t, 256> keys{};
+    auto readsDown = [&](int reads) {
+        int down = 0;
+        for (int i = 0; i < reads; ++i) {
+            EXPECT_EQ(kb->GetDeviceState(keys.size(), keys.data()), pi::DI_OK);
+            down += keys[pi::DIK_TAB] == 0x80;
+        }
+        return down;
+    };
+    for (int i = 0; i < 10; ++i) {
+        Key(K::KeyDown, pw::SC_TAB);
+        Key(K::KeyUp, pw::SC_TAB);
+    }
+    EXPECT_EQ(readsDown(12), 3) << "ten taps in one frame: three of them, and the key ends up";
+
+    // A tap not yet read and a key held when the focus goes: neither shows afterwards, and the
+    // held key pressed again is a new press.
+    Key(K::KeyDown, pw::SC_TAB);
+    Key(K::KeyUp, pw::SC_TAB);
+    Key(K::KeyDown, pw::SC_A);
+    Focus(false);
+    Focus(true);
+    ASSERT_EQ(kb->Acquire(), pi::DI_OK);
+    EXPECT_EQ(readsDown(2), 0);
+    EXPECT_EQ(keys[pi::DIK_A], 0);
+    Key(K::KeyDown, pw::SC_A);
+    ASSERT_EQ(kb->GetDeviceState(keys.size(), keys.data()), pi::DI_OK);
+    EXPECT_EQ(keys[pi::DIK_A], 0x80);
 }
 
 TEST_F(InputTest, MouseGivesMotionWheelAndButtonsSinceTheLastRead) {

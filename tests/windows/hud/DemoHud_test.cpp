@@ -13,6 +13,7 @@
 #include "fakes/DataFixture.h"
 #include "framework/GameDataTables.h"
 #include "platform/gfx/image/ImageCodec.h"
+#include "windows/hud/InterMAIN.h"
 #include "windows/hud/MiniMapPoints.h"
 
 namespace {
@@ -58,6 +59,34 @@ TEST(DemoHud, PicturesRecordsAndPointsReadBack) {
         EXPECT_LT(p.x, 640);
         EXPECT_LT(p.negZ, 0);
         EXPECT_GT(p.negZ, -640);
+    }
+}
+
+
+// The bar of every width carries each button's caption, the page buttons' symbols and the
+// quick slots' keys exactly where the HUD of that width puts them: the buttons show their own
+// pictures only under the pointer.
+TEST(DemoHud, TheBarsCaptionsLieUnderTheHudsButtons) {
+    for (int w : {800, 960, 1024, 1088, 1280, 1360, 1600, 1680, 1920}) {
+        SCOPED_TRACE(w);
+        for (bool asc : {false, true}) {
+            const std::vector<datatool::DemoLabel> labels = datatool::BarLabels(w, asc);
+            ASSERT_EQ(labels.size(), size_t(kMainButtonCount + 2 + kQuickSlotsPerPage));
+            const int dy = asc ? 8 : 0;
+            auto at = [&](size_t i, int x, int y, const char* what) {
+                EXPECT_EQ(labels[i].left, x) << what << " " << labels[i].text;
+                EXPECT_EQ(labels[i].top, y + dy) << what << " " << labels[i].text;
+                EXPECT_FALSE(labels[i].text.empty());
+            };
+            for (int i = 0; i < kMainButtonCount; ++i)
+                at(size_t(i), MainButtonPos[i].x, MainButtonPos[i].y, "button");
+            const int px = HudBitmapsFor(w).pageButtonX;
+            at(kMainButtonCount, px, 13, "page up");
+            at(kMainButtonCount + 1, px, 38, "page down");
+            for (int k = 0; k < kQuickSlotsPerPage; ++k)
+                at(size_t(kMainButtonCount + 2 + k), w + QuickSlotPos[k].x, QuickSlotPos[k].y,
+                   "quick slot");
+        }
     }
 }
 

@@ -29,7 +29,8 @@ struct FakeJukeboxSound : JukeboxSound {
         const std::string p(path);
         played.push_back(p.substr(p.find_last_of("\\/") + 1));
         open = true;
-        status = platform::audio::AL_PLAYING;
+        // On the silent driver a track ends as soon as it starts.
+        status = device ? platform::audio::AL_PLAYING : platform::audio::AL_STOPPED;
         return true;
     }
     void StopMusic() override { open = false; }
@@ -42,11 +43,13 @@ struct FakeJukeboxSound : JukeboxSound {
         return open ? status : platform::audio::AL_INITIAL;
     }
     void ToggleMusicPause() override { ++pauseToggles; }
+    bool DevicePresent() override { return device; }
     // The stream reached its end.
     void End() { status = platform::audio::AL_STOPPED; }
 
     bool open = false;
     bool refuse = false;
+    bool device = true;
     int volume = 100;
     int pauseToggles = 0;
     int32_t status = platform::audio::AL_INITIAL;

@@ -149,6 +149,49 @@ TEST_F(PlayerTest, AreaMusicAlternatesAndARegionTrackRepeats) {
     EXPECT_NE(sound.played.back(), "region.mp3");
 }
 
+// Ten minutes in the world without a sound device, frames of 30 ms: the area music, a map
+// change and a region track all meet a resting playlist, and the log says so once.
+TEST_F(PlayerTest, WithoutASoundDeviceThePlaylistRestsAndSaysSoOnce) {
+    sound.device = false;
+    TRjukebox& j = Make();
+    auto musicLines = [&] {
+        std::vector<std::string> lines;
+        for (const std::string& line : log.Lines())
+            if (line.find("music:") != std::string::npos)
+                lines.push_back(line);
+        return lines;
+    };
+    j.SetMapMusic(1);
+    EXPECT_EQ(musicLines().size(), 1u) << "said at the first track";
+    WriteMusic("region.mp3");
+    const int region = j.AddRegionTrack("region.mp3");
+    for (int frame = 0; frame < 20000; ++frame) {
+        clock.Advance(30);
+        Update();
+        if (frame == 5000)
+            j.SetMapMusic(1);
+        if (frame == 10000)
+            j.PlayTrack(region);
+    }
+    const std::vector<std::string> lines = musicLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("music: no sound device found"), std::string::npos) << lines[0];
+    EXPECT_TRUE(sound.played.empty());
+    EXPECT_EQ(j.PlayStateValue(), music::kStopped);
+}
+
+// The sound manager on the silent driver (as CLIENT_AUDIO=null, or no sound output) has no
+// device to play on; tests and scripted runs use it.
+TEST_F(PlayerTest, TheSilentDriverIsNoSoundDevice) {
+    ::setenv("CLIENT_AUDIO", "null", 1);
+    SoundMgr::Destroy();
+    SetJukeboxSound(nullptr);
+    EXPECT_FALSE(TheJukeboxSound().DevicePresent());
+    SetJukeboxSound(&sound);
+    SoundMgr::Destroy();
+    ::unsetenv("CLIENT_AUDIO");
+}
+
 TEST_F(PlayerTest, MapSixThousandOnePlaysItsOwnTrack) {
     TRjukebox& j = Make();
     j.SetMapMusic(6001);
