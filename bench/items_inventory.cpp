@@ -1,5 +1,7 @@
 // The inventory's full bag answer (113): 66 records, each compared with the slot's item and its
-// options and expiry applied again (the steady state of a bag the server sends unchanged), then
+// options and expiry applied again, once for a bag the server sends unchanged and once for a bag
+// whose every slot changed since the last answer (two bags in turn, each item one slot further
+// on in the second: every slot takes another item, its options and its count), then
 // the duplicate-serial marks over the bag and both equipment sets and the HUD's quick-slot
 // rebuild over ten item shortcuts. The floor reads the same
 // records field by field, its option codes and time-limit block included, and compares their
@@ -22,7 +24,8 @@ namespace {
 
 constexpr uint16_t kOwnId = 7;
 
-std::vector<uint8_t> BagAnswer() {
+// shift: how many slots further on each item lies (its options and count travel with it).
+std::vector<uint8_t> BagAnswer(int shift = 0) {
     std::vector<uint8_t> p(static_cast<size_t>(kBagContentsSize));
     p[0] = kOwnId;
     p[2] = kBagContentsOpcode;
@@ -30,11 +33,12 @@ std::vector<uint8_t> BagAnswer() {
     p[5] = static_cast<uint8_t>((kBagContentsSize - 6) >> 8);
     for (int i = 0; i < kBagSlotTotal; ++i) {
         uint8_t* r = p.data() + 14 + kItemSlotRecordSize * static_cast<size_t>(i);
-        const uint64_t serial = 1000 + static_cast<uint64_t>(i), id = 2001;
+        const int item = (i + kBagSlotTotal - shift) % kBagSlotTotal;
+        const uint64_t serial = 1000 + static_cast<uint64_t>(item), id = 2001;
         std::memcpy(r, &serial, 8);
         std::memcpy(r + 8, &id, 8);
-        r[16] = 3;
-        r[20] = static_cast<uint8_t>(i);  // a first option code
+        r[16] = static_cast<uint8_t>(3 + item % 2);
+        r[20] = static_cast<uint8_t>(item);  // a first option code
     }
     return p;
 }
@@ -54,11 +58,12 @@ struct Inventory {
         manager = new IFManager;
         window = new InterInventory(0, 0, 0, manager);
         bag = BagAnswer();
+        moved = BagAnswer(1);
         window->OnServerPacket(bag.data(), static_cast<int>(bag.size()));
     }
     IFManager* manager;
     InterInventory* window;
-    std::vector<uint8_t> bag;
+    std::vector<uint8_t> bag, moved;
 };
 
 bool HudBuilt() {
@@ -81,6 +86,24 @@ void BM_BagAnswer(benchmark::State& state) {
 }
 BENCHMARK(BM_BagAnswer)->Unit(benchmark::kMicrosecond);
 
+// Each answer the other of two bags: every slot's record differs from what the slot holds.
+void BM_ChangedBagAnswer(benchmark::State& state) {
+    Inventory& inv = TheInventory();
+    if (!HudBuilt())
+        state.SkipWithError("no HUD: the quick-slot rebuild would not run");
+    bool second = false;
+    for (auto _ : state) {
+        const std::vector<uint8_t>& b = second ? inv.moved : inv.bag;
+        inv.window->OnServerPacket(b.data(), static_cast<int>(b.size()));
+        second = !second;
+    }
+    // Ends on the first bag, which the unchanged answer sends.
+    if (second)
+        inv.window->OnServerPacket(inv.bag.data(), static_cast<int>(inv.bag.size()));
+    benchmark::DoNotOptimize(BagList);
+}
+BENCHMARK(BM_ChangedBagAnswer)->Unit(benchmark::kMicrosecond);
+
 struct Fields {
     uint64_t serial, id;
     uint16_t count;
@@ -89,10 +112,13 @@ struct Fields {
     int32_t expiry;
 };
 
+// The floor reads the two bags in turn, as the changed answers come.
 void BM_FloorReadAndCompare(benchmark::State& state) {
-    const std::vector<uint8_t> bag = BagAnswer();
+    const std::vector<uint8_t> bags[2] = {BagAnswer(), BagAnswer(1)};
     std::vector<Fields> read(kBagSlotTotal);
+    size_t turn = 0;
     for (auto _ : state) {
+        const std::vector<uint8_t>& bag = bags[turn++ & 1];
         for (int i = 0; i < kBagSlotTotal; ++i) {
             const uint8_t* r = bag.data() + 14 + kItemSlotRecordSize * static_cast<size_t>(i);
             Fields& f = read[static_cast<size_t>(i)];
@@ -117,5 +143,7 @@ BENCHMARK(BM_FloorReadAndCompare)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv, {{"BM_BagAnswer", "BM_FloorReadAndCompare", 2}});
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_BagAnswer", "BM_FloorReadAndCompare", 2},
+                                 {"BM_ChangedBagAnswer", "BM_FloorReadAndCompare", 2}});
 }
