@@ -2,7 +2,9 @@
 // floor: the same bytes read into a buffer kept from one iteration to the next, the cheaper of
 // one read() of the whole file and read()s of 256 KB, the loader's own pieces, one after the
 // other into the same buffer (which of the two costs less moves with the kernel and the
-// machine: the one read took twice the chunked ones on a loaded machine).
+// machine: the one read took twice the chunked ones on a loaded machine). The buffer is advised
+// into huge pages, as the loader's tables are: without, the kernel's copy into it took longer
+// than the whole load.
 // ReadWholeFile into a reused vector is measured against the same floor.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -19,6 +21,7 @@
 #include "framework/GameDataTables.h"
 #include "platform/base/MessageBox.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/system/MemoryStatus.h"
 
 namespace {
 
@@ -65,10 +68,20 @@ ItemFileFolder& Folder() {
     return folder;
 }
 
+// The floors' buffer: advised into huge pages before anything touches it, as the loader's
+// tables are, and kept from one iteration to the next.
+struct HugeBuffer {
+    explicit HugeBuffer(size_t n) : bytes(new uint8_t[n]) {
+        platform::system::AdviseHugePages(bytes.get(), n);
+    }
+    uint8_t* data() { return bytes.get(); }
+    std::unique_ptr<uint8_t[]> bytes;
+};
+
 void BM_FloorOneRead(benchmark::State& state) {
     Folder();
     const size_t size = static_cast<size_t>(platform::fs::FileSize("TRi.cfg"));
-    std::vector<uint8_t> buffer(size);
+    HugeBuffer buffer(size);
     for (auto _ : state) {
         const int fd = ::open("TRi.cfg", O_RDONLY | O_CLOEXEC);
         const ssize_t got = ::read(fd, buffer.data(), size);
@@ -86,7 +99,7 @@ void BM_FloorChunkedReads(benchmark::State& state) {
     Folder();
     constexpr size_t kChunk = 256 * 1024;
     const size_t size = static_cast<size_t>(platform::fs::FileSize("TRi.cfg"));
-    std::vector<uint8_t> buffer(size);
+    HugeBuffer buffer(size);
     for (auto _ : state) {
         const int fd = ::open("TRi.cfg", O_RDONLY | O_CLOEXEC);
         size_t done = 0;
