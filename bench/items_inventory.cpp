@@ -1,7 +1,7 @@
 // The inventory's full bag answer (113): 66 records, each compared with the slot's item and its
 // options and expiry applied again, once for a bag the server sends unchanged and once for a bag
-// whose every slot changed since the last answer (two bags in turn, each item one slot further
-// on in the second: every slot takes another item, its options and its count), then
+// whose every record changed since the last answer (two bags in turn, the second with other
+// option codes and another time limit in every slot, the items and counts the same), then
 // the duplicate-serial marks over the bag and both equipment sets and the HUD's quick-slot
 // rebuild over ten item shortcuts. The floor reads the same
 // records field by field, its option codes and time-limit block included, and compares their
@@ -24,8 +24,8 @@ namespace {
 
 constexpr uint16_t kOwnId = 7;
 
-// shift: how many slots further on each item lies (its options and count travel with it).
-std::vector<uint8_t> BagAnswer(int shift = 0) {
+// changed: the second bag's option codes and time limits.
+std::vector<uint8_t> BagAnswer(bool changed = false) {
     std::vector<uint8_t> p(static_cast<size_t>(kBagContentsSize));
     p[0] = kOwnId;
     p[2] = kBagContentsOpcode;
@@ -33,12 +33,17 @@ std::vector<uint8_t> BagAnswer(int shift = 0) {
     p[5] = static_cast<uint8_t>((kBagContentsSize - 6) >> 8);
     for (int i = 0; i < kBagSlotTotal; ++i) {
         uint8_t* r = p.data() + 14 + kItemSlotRecordSize * static_cast<size_t>(i);
-        const int item = (i + kBagSlotTotal - shift) % kBagSlotTotal;
-        const uint64_t serial = 1000 + static_cast<uint64_t>(item), id = 2001;
+        const uint64_t serial = 1000 + static_cast<uint64_t>(i), id = 2001;
         std::memcpy(r, &serial, 8);
         std::memcpy(r + 8, &id, 8);
-        r[16] = static_cast<uint8_t>(3 + item % 2);
-        r[20] = static_cast<uint8_t>(item);  // a first option code
+        r[16] = 3;
+        r[20] = static_cast<uint8_t>(i);  // a first option code
+        if (changed) {
+            r[20] = static_cast<uint8_t>(i + 100);
+            r[24] = static_cast<uint8_t>(i + 1);  // a second one
+            r[40] = 1;                             // a time limit
+            r[80] = static_cast<uint8_t>(i + 1);   // its expiry
+        }
     }
     return p;
 }
@@ -58,7 +63,7 @@ struct Inventory {
         manager = new IFManager;
         window = new InterInventory(0, 0, 0, manager);
         bag = BagAnswer();
-        moved = BagAnswer(1);
+        moved = BagAnswer(true);
         window->OnServerPacket(bag.data(), static_cast<int>(bag.size()));
     }
     IFManager* manager;
@@ -86,7 +91,8 @@ void BM_BagAnswer(benchmark::State& state) {
 }
 BENCHMARK(BM_BagAnswer)->Unit(benchmark::kMicrosecond);
 
-// Each answer the other of two bags: every slot's record differs from what the slot holds.
+// Each answer the other of two bags: every slot's options and time limit differ from what the
+// slot's item holds.
 void BM_ChangedBagAnswer(benchmark::State& state) {
     Inventory& inv = TheInventory();
     if (!HudBuilt())
@@ -114,7 +120,7 @@ struct Fields {
 
 // The floor reads the two bags in turn, as the changed answers come.
 void BM_FloorReadAndCompare(benchmark::State& state) {
-    const std::vector<uint8_t> bags[2] = {BagAnswer(), BagAnswer(1)};
+    const std::vector<uint8_t> bags[2] = {BagAnswer(), BagAnswer(true)};
     std::vector<Fields> read(kBagSlotTotal);
     size_t turn = 0;
     for (auto _ : state) {
