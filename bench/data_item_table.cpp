@@ -1,6 +1,6 @@
 // Loading the full item file (TRi.cfg: every table and the word transform) against the I/O
 // floor: the same bytes read into a buffer kept from one iteration to the next, the cheaper of
-// one read() of the whole file and read()s of 256 KB, the loader's own pieces, one after the
+// one read() of the whole file and read()s of 256 KB, the loader's own chunks, one after the
 // other into the same buffer (which of the two costs less moves with the kernel and the
 // machine: the one read took twice the chunked ones on a loaded machine). The buffer is advised
 // into huge pages, as the loader's tables are: without, the kernel's copy into it took longer
