@@ -22,6 +22,8 @@ struct Ratio {
     // Items per iteration of each, when they differ (the ratio is then of the time per item).
     double figureItems = 1;
     double floorItems = 1;
+    // A second way of doing the floor's work: the floor is then the cheaper of the two medians.
+    std::string otherFloor = {};
 };
 
 // The median of some values (0 for none).
@@ -71,12 +73,20 @@ public:
 inline void PrintRatios(const MedianReporter& reporter, const std::vector<Ratio>& ratios) {
     for (const Ratio& r : ratios) {
         const double figure = reporter.Median(r.figure) / r.figureItems;
-        const double floor = reporter.Median(r.floor) / r.floorItems;
+        double floor = reporter.Median(r.floor) / r.floorItems;
+        const std::string* floorName = &r.floor;
+        if (!r.otherFloor.empty()) {
+            const double other = reporter.Median(r.otherFloor) / r.floorItems;
+            if (other > 0 && (floor <= 0 || other < floor)) {
+                floor = other;
+                floorName = &r.otherFloor;
+            }
+        }
         if (figure <= 0 || floor <= 0)
             continue;  // filtered out of this run
         const double ratio = figure / floor;
         std::printf("ratio %s: %.4g s / floor %s: %.4g s = %.3f (median)", r.figure.c_str(), figure,
-                    r.floor.c_str(), floor, ratio);
+                    floorName->c_str(), floor, ratio);
         if (r.goal > 0) {
             const bool met = r.atLeast ? ratio >= r.goal : ratio <= r.goal;
             std::printf(", goal %s %.3g: %s", r.atLeast ? ">=" : "<=", r.goal,

@@ -1,6 +1,7 @@
 // Filling the chat box: 5,000 lines added to the box and the box drawn once on the null device,
-// against its floor: the same number of lines made (and thrown away as the box drops the
-// oldest) and the box's eight rows drawn by a bare loop through the interface text call.
+// against its floor: the same number of lines made (kept in a ring of the box's 512, each new
+// one past them deleting the oldest, as the box drops it) and the box's eight rows drawn by a
+// bare loop through the interface text call.
 // Goal: the box costs at most twice its floor.
 #include <benchmark/benchmark.h>
 
@@ -46,20 +47,18 @@ void BM_BareLinesAndRows(benchmark::State& state) {
     std::vector<std::string> rows;
     for (int r = 0; r < kShownRows; ++r)
         rows.push_back("Walker: " + LineText(kLines - 1 - r));
+    std::vector<std::unique_ptr<MessageUnit>> kept(kBoxMessageLines);
     for (auto _ : state) {
-        std::vector<std::unique_ptr<MessageUnit>> kept;
-        for (int i = 0; i < kLines; ++i) {
-            kept.emplace_back(MessageUnit::MessageUnitNamed("Walker", LineText(i).c_str(), i % 28,
-                                                            true, 0, 0));
-            if (kept.size() > static_cast<size_t>(kBoxMessageLines))
-                kept.erase(kept.begin());
-        }
+        for (int i = 0; i < kLines; ++i)
+            kept[static_cast<size_t>(i % kBoxMessageLines)].reset(MessageUnit::MessageUnitNamed(
+                "Walker", LineText(i).c_str(), i % 28, true, 0, 0));
         for (int r = 0; r < kShownRows; ++r)
             DrawUiText(rows[r].c_str(), static_cast<int>(rows[r].size()), 20, 600 + 15 * r, 420,
                        614 + 15 * r, 0, 0xFFFFFFFFu);
         h.font->FlushCache();
         state.PauseTiming();
-        kept.clear();
+        for (auto& line : kept)
+            line.reset();
         state.ResumeTiming();
     }
 }

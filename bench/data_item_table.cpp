@@ -1,10 +1,16 @@
 // Loading the full item file (TRi.cfg: every table and the word transform) against the I/O
-// floor: one read() of the same bytes into a buffer kept from one iteration to the next.
+// floor: the same bytes read into a buffer kept from one iteration to the next, the cheaper of
+// one read() of the whole file and read()s of 256 KB, the loader's own chunks, one after the
+// other into the same buffer (which of the two costs less moves with the kernel and the
+// machine: the one read took twice the chunked ones on a loaded machine). The buffer is advised
+// into huge pages, as the loader's tables are: without, the kernel's copy into it took longer
+// than the whole load.
 // ReadWholeFile into a reused vector is measured against the same floor.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -15,6 +21,7 @@
 #include "framework/GameDataTables.h"
 #include "platform/base/MessageBox.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/system/MemoryStatus.h"
 
 namespace {
 
@@ -61,10 +68,20 @@ ItemFileFolder& Folder() {
     return folder;
 }
 
+// The floors' buffer: advised into huge pages before anything touches it, as the loader's
+// tables are, and kept from one iteration to the next.
+struct HugeBuffer {
+    explicit HugeBuffer(size_t n) : bytes(new uint8_t[n]) {
+        platform::system::AdviseHugePages(bytes.get(), n);
+    }
+    uint8_t* data() { return bytes.get(); }
+    std::unique_ptr<uint8_t[]> bytes;
+};
+
 void BM_FloorOneRead(benchmark::State& state) {
     Folder();
     const size_t size = static_cast<size_t>(platform::fs::FileSize("TRi.cfg"));
-    std::vector<uint8_t> buffer(size);
+    HugeBuffer buffer(size);
     for (auto _ : state) {
         const int fd = ::open("TRi.cfg", O_RDONLY | O_CLOEXEC);
         const ssize_t got = ::read(fd, buffer.data(), size);
@@ -77,6 +94,30 @@ void BM_FloorOneRead(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 BENCHMARK(BM_FloorOneRead)->Unit(benchmark::kMillisecond);
+
+void BM_FloorChunkedReads(benchmark::State& state) {
+    Folder();
+    constexpr size_t kChunk = 256 * 1024;
+    const size_t size = static_cast<size_t>(platform::fs::FileSize("TRi.cfg"));
+    HugeBuffer buffer(size);
+    for (auto _ : state) {
+        const int fd = ::open("TRi.cfg", O_RDONLY | O_CLOEXEC);
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t got = ::read(fd, buffer.data() + done, std::min(kChunk, size - done));
+            if (got <= 0)
+                break;
+            done += static_cast<size_t>(got);
+        }
+        ::close(fd);
+        if (done != size)
+            state.SkipWithError("short read");
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_FloorChunkedReads)->Unit(benchmark::kMillisecond);
 
 void BM_ReadWholeFile(benchmark::State& state) {
     Folder();
@@ -120,7 +161,9 @@ BENCHMARK(BM_WordTransform)->Arg(256 * 1024)->Unit(benchmark::kMicrosecond);
 
 // The load is wanted at half the floor's speed or better: a ratio of at most 2.
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv,
-                                {{"BM_LoadGameDataTables", "BM_FloorOneRead", 2.0},
-                                 {"BM_ReadWholeFile", "BM_FloorOneRead", 0}});
+    bench::Ratio load{"BM_LoadGameDataTables", "BM_FloorOneRead", 2.0};
+    load.otherFloor = "BM_FloorChunkedReads";
+    bench::Ratio whole{"BM_ReadWholeFile", "BM_FloorOneRead", 0};
+    whole.otherFloor = "BM_FloorChunkedReads";
+    return bench::RunWithRatios(argc, argv, {load, whole});
 }

@@ -7,9 +7,10 @@
 // its frame with all sprite quads in one draw.
 //
 // The atlas pair draws the text as the interface now does: through the main text font, whose
-// strings share atlas pages, one DrawText per string, for the 1,000 strings its cache holds. Its floor is a raw-GL frame of the same
-// scene in the same process: the sprite quads from one buffer in one draw, the text quads from
-// one atlas texture in one draw, nothing else. The null device's bookkeeping is measured against
+// strings share atlas pages, one DrawText per string, for the 2,000 strings its cache holds. Its
+// floor is a raw-GL frame of the same scene in the same process: the sprite quads from one buffer
+// in one draw, the text quads from one atlas texture in one draw, nothing else; both textures
+// sampled at the nearest texel, as the device samples by default. The null device's bookkeeping is measured against
 // a null frame that issues the same draws without any state setter.
 #include <benchmark/benchmark.h>
 
@@ -311,7 +312,8 @@ struct RawGlScene {
         glGenTextures(2, textures);
         std::vector<uint32_t> sprite(32 * 32, 0xC0C0C0C0u);
         glBindTexture(GL_TEXTURE_2D, textures[0]);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 32, 32, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                      sprite.data());
         constexpr int kAtlas = 1024, kAtlasRows = 4096;  // 8 strings per row, 256 rows
@@ -332,7 +334,8 @@ struct RawGlScene {
                     atlas[(y0 + y) * kAtlas + x0 + x] = cover[y * kTextWidth + x] ? 0xFFFFFFFFu : 0;
         }
         glBindTexture(GL_TEXTURE_2D, textures[1]);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlas, kAtlasRows, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                      atlas.data());
         std::vector<V> sprites, text;

@@ -1,5 +1,7 @@
 // The inventory's full bag answer (113): 66 records, each compared with the slot's item and its
-// options and expiry applied again (the steady state of a bag the server sends unchanged), then
+// options and expiry applied again, once for a bag the server sends unchanged and once for a bag
+// whose every record changed since the last answer (two bags in turn, the second with other
+// option codes and another time limit in every slot, the items and counts the same), then
 // the duplicate-serial marks over the bag and both equipment sets and the HUD's quick-slot
 // rebuild over ten item shortcuts. The floor reads the same
 // records field by field, its option codes and time-limit block included, and compares their
@@ -22,7 +24,8 @@ namespace {
 
 constexpr uint16_t kOwnId = 7;
 
-std::vector<uint8_t> BagAnswer() {
+// changed: the second bag's option codes and time limits.
+std::vector<uint8_t> BagAnswer(bool changed = false) {
     std::vector<uint8_t> p(static_cast<size_t>(kBagContentsSize));
     p[0] = kOwnId;
     p[2] = kBagContentsOpcode;
@@ -35,6 +38,12 @@ std::vector<uint8_t> BagAnswer() {
         std::memcpy(r + 8, &id, 8);
         r[16] = 3;
         r[20] = static_cast<uint8_t>(i);  // a first option code
+        if (changed) {
+            r[20] = static_cast<uint8_t>(i + 100);
+            r[24] = static_cast<uint8_t>(i + 1);  // a second one
+            r[40] = 1;                             // a time limit
+            r[80] = static_cast<uint8_t>(i + 1);   // its expiry
+        }
     }
     return p;
 }
@@ -54,11 +63,12 @@ struct Inventory {
         manager = new IFManager;
         window = new InterInventory(0, 0, 0, manager);
         bag = BagAnswer();
+        moved = BagAnswer(true);
         window->OnServerPacket(bag.data(), static_cast<int>(bag.size()));
     }
     IFManager* manager;
     InterInventory* window;
-    std::vector<uint8_t> bag;
+    std::vector<uint8_t> bag, moved;
 };
 
 bool HudBuilt() {
@@ -81,6 +91,25 @@ void BM_BagAnswer(benchmark::State& state) {
 }
 BENCHMARK(BM_BagAnswer)->Unit(benchmark::kMicrosecond);
 
+// Each answer the other of two bags: every slot's options and time limit differ from what the
+// slot's item holds.
+void BM_ChangedBagAnswer(benchmark::State& state) {
+    Inventory& inv = TheInventory();
+    if (!HudBuilt())
+        state.SkipWithError("no HUD: the quick-slot rebuild would not run");
+    bool second = false;
+    for (auto _ : state) {
+        const std::vector<uint8_t>& b = second ? inv.moved : inv.bag;
+        inv.window->OnServerPacket(b.data(), static_cast<int>(b.size()));
+        second = !second;
+    }
+    // Ends on the first bag, which the unchanged answer sends.
+    if (second)
+        inv.window->OnServerPacket(inv.bag.data(), static_cast<int>(inv.bag.size()));
+    benchmark::DoNotOptimize(BagList);
+}
+BENCHMARK(BM_ChangedBagAnswer)->Unit(benchmark::kMicrosecond);
+
 struct Fields {
     uint64_t serial, id;
     uint16_t count;
@@ -89,10 +118,13 @@ struct Fields {
     int32_t expiry;
 };
 
+// The floor reads the two bags in turn, as the changed answers come.
 void BM_FloorReadAndCompare(benchmark::State& state) {
-    const std::vector<uint8_t> bag = BagAnswer();
+    const std::vector<uint8_t> bags[2] = {BagAnswer(), BagAnswer(true)};
     std::vector<Fields> read(kBagSlotTotal);
+    size_t turn = 0;
     for (auto _ : state) {
+        const std::vector<uint8_t>& bag = bags[turn++ & 1];
         for (int i = 0; i < kBagSlotTotal; ++i) {
             const uint8_t* r = bag.data() + 14 + kItemSlotRecordSize * static_cast<size_t>(i);
             Fields& f = read[static_cast<size_t>(i)];
@@ -117,5 +149,7 @@ BENCHMARK(BM_FloorReadAndCompare)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv, {{"BM_BagAnswer", "BM_FloorReadAndCompare", 2}});
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_BagAnswer", "BM_FloorReadAndCompare", 2},
+                                 {"BM_ChangedBagAnswer", "BM_FloorReadAndCompare", 2}});
 }

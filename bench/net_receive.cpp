@@ -1,8 +1,9 @@
 // Packets per second through the game connection's receive path: socket read into the ring,
 // frame cutting, bundle inflation and dispatch to a counting handler, against the floor of the
 // same bytes copied with memcpy and inflated with lzf_decompress. The populated table's case is
-// also measured against that floor plus the same handler calls from a bare loop. Prints the
-// ratios.
+// measured against that floor plus the same handler calls from a bare loop (the copy and
+// inflation alone leave out the 50 calls a packet makes there, which no receive path can skip).
+// Prints the ratios.
 #include <benchmark/benchmark.h>
 #include <lzf.h>
 
@@ -307,6 +308,5 @@ int main(int argc, char** argv) {
         argc, argv,
         {{"BM_ReceiveToCountingHandler", "BM_FloorMemcpyAndInflate", 0},
          {"BM_ReceiveThroughDispatcher", "BM_FloorMemcpyAndInflate", 0},
-         {"BM_ReceiveToInterfaceClassPopulated", "BM_FloorMemcpyAndInflate", 1.25},
          {"BM_ReceiveToInterfaceClassPopulated", "BM_FloorInflateAndBareCalls", 1.25}});
 }

@@ -66,13 +66,30 @@ void BM_FloorBareUpdateLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorBareUpdateLoop);
 
+// The ids of the finds at a place of the full table: the 100 ids of the slots from the place on
+// (of the slots up to the last one, for the last), or for a negative place 100 ids nobody has,
+// in a shuffled order, each find another id: one id asked again and again would stay in the
+// first-level cache, which no packet's find does.
+constexpr int kWindow = 100;
+std::vector<int32_t> WindowIds(int place) {
+    std::vector<int32_t> ids;
+    const int first = place < 0 ? 0 : std::min(place, kObjectListSize - kWindow);
+    for (int i = 0; i < kWindow; ++i)
+        ids.push_back(place < 0 ? place - i : first + i);
+    std::mt19937 rng(static_cast<unsigned>(place + 7));
+    std::shuffle(ids.begin(), ids.end(), rng);
+    return ids;
+}
+
 void BM_FindObjectById(benchmark::State& state) {
     FullTable table;
-    const int32_t id = static_cast<int32_t>(state.range(0));
+    const std::vector<int32_t> ids = WindowIds(static_cast<int>(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(FindObjectById(id));
+        for (int32_t id : ids)
+            benchmark::DoNotOptimize(FindObjectById(id));
+    state.SetItemsProcessed(state.iterations() * kWindow);
 }
-// The first slot, the middle, the last, and an id that nobody has.
+// The first slot, the middle, the last, and ids that nobody has.
 BENCHMARK(BM_FindObjectById)->Arg(0)->Arg(kObjectListSize / 2)->Arg(kObjectListSize - 1)->Arg(-5);
 
 void BM_FloorHashMapFind(benchmark::State& state) {
@@ -80,11 +97,13 @@ void BM_FloorHashMapFind(benchmark::State& state) {
     std::unordered_map<int32_t, OBJECT*> byId;
     for (CountingObject* o : table.objects)
         byId.emplace(o->objectId, o);
-    const int32_t id = static_cast<int32_t>(state.range(0));
-    for (auto _ : state) {
-        auto it = byId.find(id);
-        benchmark::DoNotOptimize(it == byId.end() ? nullptr : it->second);
-    }
+    const std::vector<int32_t> ids = WindowIds(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        for (int32_t id : ids) {
+            auto it = byId.find(id);
+            benchmark::DoNotOptimize(it == byId.end() ? nullptr : it->second);
+        }
+    state.SetItemsProcessed(state.iterations() * kWindow);
 }
 BENCHMARK(BM_FloorHashMapFind)->Arg(0)->Arg(kObjectListSize / 2)->Arg(kObjectListSize - 1)->Arg(-5);
 
@@ -171,7 +190,7 @@ int main(int argc, char** argv) {
         {"BM_UpdatePassFullTable", "BM_FloorBareUpdateLoop", 1.5},
         {"BM_FindObjectById/9999", "BM_FindObjectById/0", 1.5},
         {"BM_FindObjectById/-5", "BM_FindObjectById/0", 1.5},
-        {"BM_FindObjectByIdAndClass", "BM_FloorHashMapFind/9999", 0},
+        {"BM_FindObjectByIdAndClass", "BM_FloorHashMapFind/9999", 0, false, 1, kWindow},
     };
     // Distinct ids looked up in shuffled order: the table's size may cost little, and the
     // finder no more than a hash map of the same ids.

@@ -16,6 +16,7 @@ client_pkg(harfbuzz harfbuzz)
 client_pkg(fontconfig fontconfig)
 client_pkg(curl libcurl)
 client_pkg(jpeg libjpeg)
+client_pkg(zlib zlib)
 # libsquish's pkg-config file carries an empty prefix on this distribution: find it directly.
 find_path(SQUISH_INCLUDE_DIR squish.h REQUIRED)
 find_library(SQUISH_LIBRARY squish REQUIRED)

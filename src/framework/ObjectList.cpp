@@ -151,17 +151,25 @@ int ObjectSlotSet::FirstGap() const {
 
 // ---- ObjectIdIndex ----
 
+void ObjectIdIndex::Store(uint32_t at, const Entry& e) {
+    entries_[at] = e;
+    const uint8_t tag =
+        e.slot == kEmpty ? 0 : Tag(static_cast<uint32_t>(e.key) * 0x9E3779B1u);
+    tags_[at] = tag;
+    if (at < kGroup)
+        tags_[at + kCapacity] = tag;
+}
+
 void ObjectIdIndex::Put(int32_t key, int32_t slot, OBJECT* object) {
     for (uint32_t i = Home(key);; i = (i + 1) & kMask) {
-        Entry& e = entries_[i];
+        const Entry& e = entries_[i];
         if (e.slot == kEmpty) {
-            e = Entry{key, slot, object};
+            Store(i, Entry{key, slot, object});
             ++count_;
             return;
         }
         if (e.key == key) {
-            e.slot = slot;
-            e.object = object;
+            Store(i, Entry{key, slot, object});
             return;
         }
     }
@@ -179,17 +187,17 @@ void ObjectIdIndex::Erase(int32_t key) {
     // Backward shift: every later entry of the run whose home lies outside (hole, here] moves
     // into the hole, so a probe never stops early at a gap left by the deletion.
     for (uint32_t i = (hole + 1) & kMask;; i = (i + 1) & kMask) {
-        Entry& e = entries_[i];
+        const Entry e = entries_[i];
         if (e.slot == kEmpty)
             break;
         const uint32_t home = Home(e.key);
         const bool stays = ((i - home) & kMask) < ((i - hole) & kMask);
         if (stays)
             continue;
-        entries_[hole] = e;
+        Store(hole, e);
         hole = i;
     }
-    entries_[hole] = Entry{0, kEmpty, nullptr};
+    Store(hole, Entry{0, kEmpty, nullptr});
 }
 
 // ---- ObjectTable ----

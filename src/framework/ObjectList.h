@@ -11,6 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 class OBJECT;
 
 constexpr int kObjectListSize = 10000;
@@ -100,7 +104,32 @@ public:
 
     ObjectIdIndex() : entries_(kCapacity, Entry{0, kEmpty, nullptr}) {}
     const Entry* Find(int32_t key) const {
-        for (uint32_t i = Home(key);; i = (i + 1) & kMask) {
+        const uint32_t product = static_cast<uint32_t>(key) * 0x9E3779B1u;
+        const uint32_t home = Home(product);
+#if defined(__SSE2__)
+        // The 16 places from the key's home at once, by a tag byte each, 16 KB the first-level
+        // cache keeps: the places whose tag is the key's, before the first free one, are the
+        // only ones whose entry is read, so that with thousands of ids a find costs one read of
+        // the entries and no mispredicted branch where its probe runs past its home.
+        const __m128i tags =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(tags_.data() + home));
+        const uint32_t free = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(tags, _mm_setzero_si128())));
+        const uint32_t run = (free & (0u - free)) - 1;  // the places before the first free one
+        uint32_t candidates =
+            uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(tags, _mm_set1_epi8(char(Tag(product)))))) &
+            run;
+        while (candidates != 0) {
+            const Entry& e = entries_[(home + uint32_t(std::countr_zero(candidates))) & kMask];
+            if (e.key == key) [[likely]]
+                return &e;
+            candidates &= candidates - 1;
+        }
+        if (free != 0)
+            return nullptr;  // a free place ends the key's run before it was found
+        for (uint32_t i = (home + kGroup) & kMask;; i = (i + 1) & kMask) {
+#else
+        for (uint32_t i = home;; i = (i + 1) & kMask) {
+#endif
             const Entry& e = entries_[i];
             if (e.slot == kEmpty)
                 return nullptr;
@@ -116,10 +145,19 @@ private:
     static constexpr uint32_t kCapacity = 16384;  // a power of two over 1.5 x kObjectListSize
     static constexpr uint32_t kMask = kCapacity - 1;
     static_assert(kCapacity * 2 >= kObjectListSize * 3);
-    static uint32_t Home(int32_t key) {
-        return (static_cast<uint32_t>(key) * 0x9E3779B1u) >> (32 - std::countr_zero(kCapacity));
+    static uint32_t Home(uint32_t product) {
+        return product >> (32 - std::countr_zero(kCapacity));
     }
+    static uint32_t Home(int32_t key) { return Home(static_cast<uint32_t>(key) * 0x9E3779B1u); }
+    // A used place's tag: seven bits of the key's hash that its home does not use, and the top
+    // bit set, so that no tag is 0, a free place's.
+    static uint8_t Tag(uint32_t product) { return uint8_t(0x80u | (product & 0x7Fu)); }
+    // Places a find looks at at once; the tags repeat their first kGroup places past the end,
+    // so that a home near the end reads on without wrapping.
+    static constexpr uint32_t kGroup = 16;
+    void Store(uint32_t at, const Entry& e);
     std::vector<Entry> entries_;
+    std::vector<uint8_t> tags_ = std::vector<uint8_t>(kCapacity + kGroup, 0);
     int count_ = 0;
 };
 

@@ -9,6 +9,8 @@
 
 namespace {
 
+uint64_t g_changes = 0;  // see QuestListChanges
+
 std::vector<QuestRecord>& List() {
     static std::vector<QuestRecord> list;
     return list;
@@ -189,9 +191,17 @@ bool ReadQuest(QuestStream& in, QuestRecord& q) {
 }  // namespace
 
 std::vector<QuestRecord>& QuestList() {
+    ++g_changes;
     return List();
 }
+const std::vector<QuestRecord>& QuestRecords() {
+    return List();
+}
+uint64_t QuestListChanges() {
+    return g_changes;
+}
 void ResetQuestList() {
+    ++g_changes;
     List().clear();
 }
 
@@ -233,6 +243,7 @@ bool LoadQuestTable(const char* fileName) {
         decoded[i] = static_cast<char>(g_decode[buffer[i + 1]]);
 
     QuestStream in(decoded);
+    ++g_changes;
     List().clear();
     for (uint32_t n = 0; n < count; ++n) {
         QuestRecord q;

@@ -45,8 +45,12 @@ struct QuestRecord {
 constexpr int kQuestSlotMax = 511;
 constexpr size_t kQuestTextBufferSize = 4096;  // a text keeps at most 4,095 bytes
 
-// The process-wide quest list and its reset.
+// The process-wide quest list and its reset. Every call of QuestList() counts as a change
+// (its caller may write through the reference), which QuestListChanges() counts, so that what
+// is derived from the records can tell when to derive it again; QuestRecords() only reads.
 std::vector<QuestRecord>& QuestList();
+const std::vector<QuestRecord>& QuestRecords();
+uint64_t QuestListChanges();
 void ResetQuestList();
 
 // The 256-entry table that turns a stored byte into its plain byte; built by

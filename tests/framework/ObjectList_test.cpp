@@ -575,3 +575,26 @@ TEST(ObjectIdIndexTest, AnswersAsAMapThroughInsertsAndErasesAtFullLoad) {
         }
     }
 }
+
+// Keys whose home is one of the index's last places (the index's own multiplicative hash, top 14
+// bits): their run wraps round to the first places, which a find reads on past the end.
+TEST(ObjectIdIndexTest, ARunFromTheLastPlacesWrapsRoundToTheFirst) {
+    std::vector<int32_t> keys;
+    for (uint32_t k = 1; keys.size() < 40; ++k)
+        if (((k * 0x9E3779B1u) >> 18) >= 16380)
+            keys.push_back(static_cast<int32_t>(k));
+    ObjectIdIndex index;
+    for (size_t i = 0; i < keys.size(); ++i)
+        index.Put(keys[i], static_cast<int32_t>(i), nullptr);
+    for (size_t i = 0; i < keys.size(); i += 2)
+        index.Erase(keys[i]);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const ObjectIdIndex::Entry* e = index.Find(keys[i]);
+        if (i % 2 == 0) {
+            EXPECT_EQ(e, nullptr) << keys[i];
+        } else {
+            ASSERT_NE(e, nullptr) << keys[i];
+            EXPECT_EQ(e->slot, static_cast<int32_t>(i));
+        }
+    }
+}

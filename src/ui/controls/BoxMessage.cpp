@@ -92,8 +92,7 @@ uint32_t ChatChannelColor(int channel) {
 }
 
 BoxMessage::BoxMessage(int nx, int ny, int w, int lines, bool growsDown, INTERBASE* owner) {
-    for (int i = 0; i < kBoxMessageLines; ++i)
-        wrapIndex_[i] = static_cast<uint16_t>(i);
+    goneChecked_ = MessageUnit::DestroyedCount();
     this->owner = owner;
     classId = ObjectClassId::kBoxMessage;
     layer = 16;
@@ -124,7 +123,7 @@ BoxMessage::BoxMessage(int nx, int ny, int w, int lines, bool growsDown, INTERBA
 BoxMessage::~BoxMessage() {
     for (int i = 0; i < kBoxMessageLines; ++i)
         if (!Live(i))
-            messages_[i] = nullptr;
+            messages_[At(i)] = nullptr;
     DeleteOwnedObjects();
     // Lines the object table could not take are not found by the owner walk.
     for (int i = 0; i < kBoxMessageLines; ++i)
@@ -133,71 +132,79 @@ BoxMessage::~BoxMessage() {
 }
 
 bool BoxMessage::Live(int slot) const {
-    MessageUnit* unit = messages_[slot];
+    const int p = At(slot);
+    MessageUnit* unit = messages_[p];
     if (!unit)
         return false;
-    const int32_t at = lineSlots_[slot];
+    const int32_t at = lineSlots_[p];
     if (at == kNoSlot)
         return true;  // never in the table: nothing can have deleted it behind the box
     // A slot taken from the table is inside it; read in place, as every draw asks every line.
     OBJECT* held = at >= 0 && at < kObjectListSize ? ObjectList().At(at) : nullptr;
-    return held == unit && held->Serial() == lineSerials_[slot];
+    return held == unit && held->Serial() == lineSerials_[p];
 }
 
 void BoxMessage::Forget(int slot) {
     ++lineChanges_;
-    messages_[slot] = nullptr;
-    lineSlots_[slot] = kNoSlot;
-    lineSerials_[slot] = 0;
+    const int p = At(slot);
+    messages_[p] = nullptr;
+    lineSlots_[p] = kNoSlot;
+    lineSerials_[p] = 0;
     ClearWrap(slot);
 }
 
 MessageUnit* BoxMessage::Line(int slot) {
     if (slot < 0 || slot >= kBoxMessageLines)
         return nullptr;
-    if (messages_[slot] && !Live(slot))
+    if (messages_[At(slot)] && !Live(slot))
         Forget(slot);
-    return messages_[slot];
+    return messages_[At(slot)];
+}
+
+void BoxMessage::ForgetGoneLines() {
+    if (goneChecked_ == MessageUnit::DestroyedCount())
+        return;
+    for (int i = 0; i < kBoxMessageLines; ++i)
+        if (messages_[At(i)] && !Live(i))
+            Forget(i);
+    goneChecked_ = MessageUnit::DestroyedCount();
+}
+
+// Deletes a live line the box drops. Its own deletion is the only one counted meanwhile, so
+// the other lines need no look when the count stood where it was last checked.
+void BoxMessage::DeleteLine(int slot) {
+    MessageUnit* unit = messages_[At(slot)];
+    if (!unit)
+        return;
+    const uint32_t before = MessageUnit::DestroyedCount();
+    delete unit;
+    if (goneChecked_ == before && MessageUnit::DestroyedCount() == before + 1)
+        goneChecked_ = before + 1;
 }
 
 void BoxMessage::AddMessage(MessageUnit* unit) {
     if (!unit)
         return;
-    for (int i = 0; i < kBoxMessageLines; ++i)
-        if (messages_[i] && !Live(i))
-            Forget(i);
-    // The lines move by their pointers and the index of their wrapped rows; the rows
-    // themselves stay where they are, and the dropped line's rows serve the new one.
-    auto move = [&](int to, int from) {
-        messages_[to] = messages_[from];
-        lineSlots_[to] = lineSlots_[from];
-        lineSerials_[to] = lineSerials_[from];
-        wrapIndex_[to] = wrapIndex_[from];
-    };
+    ForgetGoneLines();
+    // The dropped line's place, with its wrapped rows, serves the new one.
     int slot;
     if (!growsDown_) {
-        if (messages_[kBoxMessageLines - 1])
-            delete messages_[kBoxMessageLines - 1];
-        const uint16_t freed = wrapIndex_[kBoxMessageLines - 1];
-        for (int i = kBoxMessageLines - 1; i > 0; --i)
-            move(i, i - 1);
+        DeleteLine(kBoxMessageLines - 1);
+        head_ = Ring(head_, kBoxMessageLines - 1);
         slot = 0;
-        wrapIndex_[slot] = freed;
-    } else if (messages_[kBoxMessageLines - 1]) {
-        delete messages_[0];
-        const uint16_t freed = wrapIndex_[0];
-        for (int i = 0; i < kBoxMessageLines - 1; ++i)
-            move(i, i + 1);
+    } else if (messages_[At(kBoxMessageLines - 1)]) {
+        DeleteLine(0);
+        head_ = Ring(head_, 1);
         slot = kBoxMessageLines - 1;
-        wrapIndex_[slot] = freed;
     } else {
         slot = 0;
-        while (messages_[slot])
+        while (messages_[At(slot)])
             ++slot;
     }
-    messages_[slot] = unit;
-    lineSlots_[slot] = unit->slotIndex;
-    lineSerials_[slot] = unit->Serial();
+    const int p = At(slot);
+    messages_[p] = unit;
+    lineSlots_[p] = unit->slotIndex;
+    lineSerials_[p] = unit->Serial();
     ClearWrap(slot);
     unit->rowCount = 1;
     unit->nameX = unit->rowX;
@@ -209,7 +216,7 @@ void BoxMessage::AddMessage(MessageUnit* unit) {
 void BoxMessage::DeleteAllMessages() {
     for (int i = 0; i < kBoxMessageLines; ++i) {
         if (Live(i))
-            delete messages_[i];
+            delete messages_[At(i)];
         Forget(i);
     }
 }
@@ -335,7 +342,7 @@ bool BoxMessage::Filtered(int channel) const {
 // the same line at the same widths wraps as it did, without reading its text again. Every draw
 // walks all the lines, so this inline check is the whole cost of a line that is not shown.
 inline const BoxMessage::WrapKey& BoxMessage::Wrap(int slot, MessageUnit* unit) {
-    const WrapKey& k = wrapKeys_[wrapIndex_[slot]];
+    const WrapKey& k = wrapKeys_[At(slot)];
     if (k.serial == unit->Serial() && k.textWidth == textWidth_ && k.nameWidth == unit->nameWidth &&
         k.unitWidth == unit->textWidth)
         return k;
@@ -343,8 +350,8 @@ inline const BoxMessage::WrapKey& BoxMessage::Wrap(int slot, MessageUnit* unit) 
 }
 
 const BoxMessage::WrapKey& BoxMessage::Rewrap(int slot, MessageUnit* unit) {
-    WrapKey& k = wrapKeys_[wrapIndex_[slot]];
-    Wrapped& w = wrapped_[wrapIndex_[slot]];
+    WrapKey& k = wrapKeys_[At(slot)];
+    Wrapped& w = wrapped_[At(slot)];
     const char* text = unit->lineText;
     const size_t length = strnlen(text, sizeof unit->lineText);
     k = WrapKey{};
@@ -492,7 +499,7 @@ void BoxMessage::Draw() {
                 unit->nameX = xj;
                 unit->nameY = top;
             }
-            const std::string& row = wrapped_[wrapIndex_[slot]].row[j];
+            const std::string& row = wrapped_[At(slot)].row[j];
             DrawUiText(row.c_str(), static_cast<int>(row.size()), xj, yj, unit->rowX + textWidth_,
                        yj + th, textFormat, color);
             ++drawn;
@@ -515,7 +522,7 @@ void BoxMessage::Draw() {
 void BoxMessage::DrawShownRows(bool links) {
     ChatWindowLink& chat = ChatWindowLinks();
     for (const ShownRow& r : shownRows_) {
-        const std::string& row = wrapped_[wrapIndex_[r.slot]].row[r.row];
+        const std::string& row = wrapped_[At(r.slot)].row[r.row];
         DrawUiText(row.c_str(), static_cast<int>(row.size()), r.x, r.y, r.right, r.textBottom,
                    textFormat, r.color);
         if (links)

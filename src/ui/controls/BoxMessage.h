@@ -89,14 +89,20 @@ private:
         size_t textLength = 0;
         std::string row[kBoxMessageRows];
     };
+    // The lines are a ring: line slot 0 is at head_, and a line taken at either end moves the
+    // head instead of every other line.
+    static int Ring(int head, int slot) { return (head + slot) & (kBoxMessageLines - 1); }
+    int At(int slot) const { return Ring(head_, slot); }
     bool Live(int slot) const;
     void Forget(int slot);
+    void ForgetGoneLines();
+    void DeleteLine(int slot);
     bool Filtered(int channel) const;
     const WrapKey& Wrap(int slot, MessageUnit* unit);  // inline in the draw's file
     const WrapKey& Rewrap(int slot, MessageUnit* unit);  // wraps the line anew
     void ClearWrap(int slot) {
-        wrapKeys_[wrapIndex_[slot]] = WrapKey{};
-        wrapped_[wrapIndex_[slot]] = Wrapped{};
+        wrapKeys_[At(slot)] = WrapKey{};
+        wrapped_[At(slot)] = Wrapped{};
         ++lineChanges_;
     }
     // Everything a draw's walk over the lines reads besides the lines' own texts and sizes,
@@ -124,8 +130,13 @@ private:
     void AfterResize();
     bool StripInputActive() const;
 
-    MessageUnit* messages_[kBoxMessageLines] = {};
+    static_assert((kBoxMessageLines & (kBoxMessageLines - 1)) == 0, "the ring wraps by a mask");
+    MessageUnit* messages_[kBoxMessageLines] = {};  // by ring place, as the arrays below
+    int32_t head_ = 0;
     uint32_t lineChanges_ = 0;  // lines taken, dropped or forgotten
+    // The count of destroyed lines when the box last forgot the lines gone: while it stays, no
+    // line can have been deleted behind the box, and a new line need not look at the others.
+    uint32_t goneChecked_ = 0;
     LayoutKey laidOut_;
     bool laidOutValid_ = false;
     std::vector<ShownRow> shownRows_;  // the rows the last walk drew, in its order
@@ -135,7 +146,6 @@ private:
     uint64_t lineSerials_[kBoxMessageLines] = {};
     WrapKey wrapKeys_[kBoxMessageLines];
     Wrapped wrapped_[kBoxMessageLines];
-    uint16_t wrapIndex_[kBoxMessageLines] = {};  // the wrapped rows of each line slot
     int32_t left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
     int32_t textWidth_ = 0;
     int32_t textAreaHeight_ = 0;

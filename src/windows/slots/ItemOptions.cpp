@@ -21,12 +21,35 @@ int64_t Sign(int64_t v) {
     return v < 0 ? -1 : 1;
 }
 
+// A whole record (every bag answer carries one per slot): fixed little-endian loads, no
+// per-byte bounds check.
+template <int N>
+uint32_t Load(const uint8_t* b, size_t off) {
+    uint32_t v = 0;
+    for (int i = 0; i < N; ++i)
+        v |= static_cast<uint32_t>(b[off + static_cast<size_t>(i)]) << (8 * i);
+    return v;
+}
+
 }  // namespace
 
 ItemExtraInfo ItemExtraInfo::FromBytes(const uint8_t* bytes, size_t size) {
     ItemExtraInfo r;
     if (!bytes)
         return r;
+    if (size >= kItemExtraInfoSize) {
+        r.windowValue0 = static_cast<uint16_t>(Load<2>(bytes, 0));
+        r.windowValue2 = static_cast<uint8_t>(Load<1>(bytes, 2));
+        for (int i = 0; i < 5; ++i)
+            r.expansionIds[i] = static_cast<uint16_t>(Load<2>(bytes, 4 + 2 * static_cast<size_t>(i)));
+        r.startTime = static_cast<int32_t>(Load<4>(bytes, 16));
+        r.endTime = static_cast<int32_t>(Load<4>(bytes, 20));
+        r.durability = static_cast<int16_t>(Load<2>(bytes, 24));
+        r.useValue = static_cast<int16_t>(Load<2>(bytes, 26));
+        r.windowValue28 = static_cast<uint8_t>(Load<1>(bytes, 28));
+        r.prefixKind = static_cast<int32_t>(Load<4>(bytes, 32));
+        return r;
+    }
     r.windowValue0 = static_cast<uint16_t>(Get(bytes, size, 0, 2));
     r.windowValue2 = static_cast<uint8_t>(Get(bytes, size, 2, 1));
     for (int i = 0; i < 5; ++i)
@@ -81,8 +104,9 @@ void DecodeItemOptionDigits(ItemOption& out, int32_t code) {
         out.groupG = out.groupX = out.groupY = 0;
         return;
     }
-    // Widened first: the magnitude of the smallest int32 does not fit an int32.
-    const int64_t a = code < 0 ? -static_cast<int64_t>(code) : code;
+    // Unsigned: the magnitude of the smallest int32 does not fit an int32, and 32-bit divisions
+    // by the constants below cost less than 64-bit ones (every slot of a bag answer comes here).
+    const uint32_t a = code < 0 ? 0u - static_cast<uint32_t>(code) : static_cast<uint32_t>(code);
     out.groupG = static_cast<uint16_t>(a / 1000000000);
     out.kind = static_cast<int32_t>((a % 1000000000) / 10000000);
     out.sub = static_cast<int32_t>((a % 10000000) / 100000);

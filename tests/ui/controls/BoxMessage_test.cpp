@@ -266,6 +266,24 @@ TEST_F(ChatListTest, ALineThatDeletedItselfLeavesNoDanglingSlot) {
     box->DeleteAllMessages();
 }
 
+// A full downward box whose oldest line deleted itself without a draw between: the next line
+// forgets it instead of deleting it a second time, and the others keep their order.
+TEST_F(ChatListTest, AFullBoxForgetsAnOldestLineThatDeletedItself) {
+    Down();
+    for (int i = 0; i < kBoxMessageLines; ++i)
+        Add("line " + std::to_string(i));
+    box->Line(0)->OnMessage(10, 0, 0);
+    Add("line 512");
+    ASSERT_NE(box->Line(0), nullptr);
+    EXPECT_STREQ(box->Line(0)->Text(), "line 1");
+    EXPECT_STREQ(box->Line(kBoxMessageLines - 1)->Text(), "line 512");
+    int units = 0;
+    for (int i = 0; i < kObjectListSize; ++i)
+        if (OBJECT* o = ObjectAt(i); o && o->classId == ObjectClassId::kMessageUnit)
+            ++units;
+    EXPECT_EQ(units, kBoxMessageLines);
+}
+
 std::vector<unsigned char> Capture(BoxMessage* box) {
     std::FILE* f = std::tmpfile();
     box->OnMessage(BoxMessageKind::kWriteCapture, reinterpret_cast<intptr_t>(f), 0);

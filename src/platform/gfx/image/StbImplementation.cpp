@@ -1,4 +1,4 @@
-// The one translation unit that compiles stb's image reader and writer. Only the four formats the
+// The one translation unit that compiles stb's image reader. Only the four formats the
 // game ships are built in, and sizes are capped before anything is allocated.
 #include <cstddef>
 #include <cstring>
@@ -21,8 +21,6 @@ static void* StbCopy(void* to, const void* from, size_t n) {
 #define STBI_NO_LINEAR
 #define STBI_MAX_DIMENSIONS 8192
 #define STB_IMAGE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -37,7 +35,6 @@ static void* StbCopy(void* to, const void* from, size_t n) {
 #endif
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <stb_image.h>
-#include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
 static_assert(STBI_MAX_DIMENSIONS == platform::gfx::image::kMaxDimension);

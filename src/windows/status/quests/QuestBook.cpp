@@ -1,6 +1,7 @@
 #include "windows/status/quests/QuestBook.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "framework/GameDataTables.h"
@@ -24,6 +25,66 @@ std::vector<QuestProgress>& Progress() {
     return progress;
 }
 
+// What the lists filter and sort by, one small entry per position, so that the walks (one per
+// NPC whose marks are asked, 200 around a town) read a flat array instead of every record and
+// its current step far apart. The records' part is made again when the table changed; the
+// current step's NPC when the entry's step is not the progress's any more.
+struct Summary {
+    uint32_t step = 0;
+    int32_t stepNpc = 0;  // the NPC of the current step; 0 for none or one out of range
+    uint32_t steps = 0;   // the record's number of steps
+    uint8_t level = 0;
+    uint8_t category = 0;
+};
+
+struct Summaries {
+    std::vector<Summary> entries;
+    uint64_t changes = ~uint64_t{0};
+};
+
+Summaries& SummaryTable() {
+    static Summaries table;
+    return table;
+}
+
+int32_t StepNpc(const QuestRecord& q, uint32_t step) {
+    if (step >= q.steps.size())
+        return 0;
+    const int64_t id = q.steps[step].id;
+    return id >= INT32_MIN && id <= INT32_MAX ? static_cast<int32_t>(id) : 0;
+}
+
+// The summaries of every position, the progress as long as the table. Cheap when nothing changed.
+std::vector<Summary>& CurrentSummaries() {
+    const auto& list = QuestRecords();
+    Summaries& t = SummaryTable();
+    if (Progress().size() < list.size())
+        Progress().resize(list.size());
+    if (t.changes != QuestListChanges() || t.entries.size() != list.size()) {
+        t.entries.resize(list.size());
+        for (size_t i = 0; i < list.size(); ++i) {
+            Summary& e = t.entries[i];
+            e.steps = static_cast<uint32_t>(std::min<size_t>(list[i].steps.size(), UINT32_MAX));
+            e.level = list[i].values[0];
+            e.category = list[i].values[7];
+            e.step = Progress()[i].step;
+            e.stepNpc = StepNpc(list[i], e.step);
+        }
+        t.changes = QuestListChanges();
+    }
+    return t.entries;
+}
+
+// The entry of position i with its step brought up to the progress's.
+const Summary& Current(std::vector<Summary>& entries, size_t i, uint32_t step) {
+    Summary& e = entries[i];
+    if (e.step != step) {
+        e.step = step;
+        e.stepNpc = StepNpc(QuestRecords()[i], step);
+    }
+    return e;
+}
+
 int8_t OwnKindValue() {
     const auto& f = QuestOwnerLinks().kindValue;
     return f ? f() : 0;
@@ -39,10 +100,6 @@ bool HasLocalPlayer() {
     return p && p->PlayerObject();
 }
 
-const QuestStep* CurrentStepOf(const QuestRecord& q, uint32_t step) {
-    return step < q.steps.size() ? &q.steps[step] : nullptr;
-}
-
 // Every requirement of the step before the reached one is met.
 bool RequirementsMet(const QuestRecord& q, uint32_t step) {
     if (step == 0 || step > q.steps.size())
@@ -55,9 +112,9 @@ bool RequirementsMet(const QuestRecord& q, uint32_t step) {
 
 // The list order: smaller state first, then minimum level ascending, 0 first or last.
 void SortByStateAndLevel(std::vector<QuestListEntry>& out, bool byState, bool zeroLast) {
-    const auto& list = QuestList();
+    const std::vector<Summary>& entries = SummaryTable().entries;
     auto level = [&](const QuestListEntry& e) {
-        const int l = MinLevel(list[static_cast<size_t>(e.position)]);
+        const int l = entries[static_cast<size_t>(e.position)].level;
         return zeroLast && l == 0 ? 256 : l;
     };
     std::stable_sort(out.begin(), out.end(), [&](const QuestListEntry& a, const QuestListEntry& b) {
@@ -95,7 +152,7 @@ QuestOwnerLinkSet& QuestOwnerLinks() {
 }
 
 QuestProgress* ProgressAt(int position) {
-    const auto n = QuestList().size();
+    const auto n = QuestRecords().size();
     if (position < 0 || static_cast<size_t>(position) >= n)
         return nullptr;
     if (Progress().size() < n)
@@ -109,7 +166,7 @@ uint32_t StepAt(int position) {
 }
 
 int FindQuestPosition(int32_t id) {
-    const auto& list = QuestList();
+    const auto& list = QuestRecords();
     for (size_t i = 0; i < list.size(); ++i)
         if (static_cast<int32_t>(list[i].id) == id)
             return static_cast<int>(i);
@@ -137,7 +194,7 @@ namespace {
 
 // The state of the quest at a position (the lists walk positions: no search by id).
 QuestState StateAt(int at) {
-    const QuestRecord& q = QuestList()[static_cast<size_t>(at)];
+    const QuestRecord& q = QuestRecords()[static_cast<size_t>(at)];
     const uint32_t step = StepAt(at);
     const size_t n = q.steps.size();
     if (step != 0) {
@@ -172,13 +229,10 @@ uint8_t GetNpcQuestMark(int32_t npcNumber) {
     if (npcNumber == 0)
         return 0;
     uint8_t mark = 0;
-    const auto& list = QuestList();
-    for (size_t i = 0; i < list.size(); ++i) {
-        const QuestRecord& q = list[i];
-        if (q.steps.empty())
-            continue;
-        const QuestStep* s = CurrentStepOf(q, StepAt(static_cast<int>(i)));
-        if (!s || s->id != npcNumber)
+    std::vector<Summary>& entries = CurrentSummaries();
+    const std::vector<QuestProgress>& progress = Progress();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (Current(entries, i, progress[i].step).stepNpc != npcNumber)
             continue;
         switch (StateAt(static_cast<int>(i))) {
             case QuestState::kInProgress:
@@ -207,15 +261,16 @@ void BuildInProgressList(std::vector<QuestListEntry>& out, int filter) {
     if (!HasLocalPlayer())
         return;
     const bool hidden = HiddenQuestsShown();
-    const auto& list = QuestList();
-    for (size_t i = 0; i < list.size(); ++i) {
-        const QuestRecord& q = list[i];
-        if (Category(q) == kQuestHiddenCategory && !hidden)
+    std::vector<Summary>& entries = CurrentSummaries();
+    const std::vector<QuestProgress>& progress = Progress();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Summary& e = entries[i];
+        if (e.category == kQuestHiddenCategory && !hidden)
             continue;
-        if (filter != 0 && Category(q) != filter - 1)
+        if (filter != 0 && e.category != filter - 1)
             continue;
-        const uint32_t step = StepAt(static_cast<int>(i));
-        if (step < 1 || step >= q.steps.size())
+        const uint32_t step = progress[i].step;
+        if (step < 1 || step >= e.steps)
             continue;
         const bool completable = StateAt(static_cast<int>(i)) == QuestState::kCompletable;
         out.push_back({static_cast<int32_t>(i), completable ? 1 : 0});
@@ -227,16 +282,17 @@ void BuildAvailableList(std::vector<QuestListEntry>& out, int filter) {
     out.clear();
     const bool hidden = HiddenQuestsShown() || !HasLocalPlayer();
     const int level = OwnCharacterInfo().level;
-    const auto& list = QuestList();
-    for (size_t i = 0; i < list.size(); ++i) {
-        const QuestRecord& q = list[i];
-        if (Category(q) == kQuestHiddenCategory && !hidden)
+    std::vector<Summary>& entries = CurrentSummaries();
+    const std::vector<QuestProgress>& progress = Progress();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Summary& e = entries[i];
+        if (e.category == kQuestHiddenCategory && !hidden)
             continue;
-        if (filter == 1 && (MinLevel(q) < level - 10 || MinLevel(q) > level))
+        if (filter == 1 && (e.level < level - 10 || e.level > level))
             continue;
-        if (filter >= 2 && Category(q) != filter - 2)
+        if (filter >= 2 && e.category != filter - 2)
             continue;
-        if (StepAt(static_cast<int>(i)) != 0 || StateAt(static_cast<int>(i)) != QuestState::kAcceptable)
+        if (progress[i].step != 0 || StateAt(static_cast<int>(i)) != QuestState::kAcceptable)
             continue;
         out.push_back({static_cast<int32_t>(i), 0});
     }
@@ -248,14 +304,13 @@ void BuildNpcQuestList(std::vector<QuestListEntry>& out, int32_t npcNumber) {
     if (npcNumber == 0)
         return;
     const bool hidden = HiddenQuestsShown();
-    const auto& list = QuestList();
-    for (size_t i = 0; i < list.size(); ++i) {
-        const QuestRecord& q = list[i];
-        const uint32_t step = StepAt(static_cast<int>(i));
-        const QuestStep* s = CurrentStepOf(q, step);
-        if (!s || s->id != npcNumber)
+    std::vector<Summary>& entries = CurrentSummaries();
+    const std::vector<QuestProgress>& progress = Progress();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Summary& e = Current(entries, i, progress[i].step);
+        if (e.stepNpc != npcNumber)
             continue;
-        if (Category(q) == kQuestHiddenCategory && !hidden)
+        if (e.category == kQuestHiddenCategory && !hidden)
             continue;
         const auto state = static_cast<int32_t>(StateAt(static_cast<int>(i)));
         if (state == static_cast<int32_t>(QuestState::kStepReady))
@@ -282,7 +337,7 @@ void ReadCurrentQuestList(const uint8_t* packet, int length, std::vector<QuestLi
         if (second > kQuestListCap)
             LogLine("CurQuestInfo2 over:%d", second);
     }
-    const auto& list = QuestList();
+    const auto& list = QuestRecords();
     for (int k = 0; k < taken; ++k) {
         const int16_t id = ReadI16(packet, 10 + 4 * k);
         const int16_t step = ReadI16(packet, 12 + 4 * k);
@@ -309,7 +364,7 @@ void ReadCompletedQuestList(const uint8_t* packet, int length) {
     for (int k = 0; k < taken; ++k) {
         const int at = FindQuestPosition(ReadI16(packet, 10 + 2 * k));
         if (at >= 0)
-            ProgressAt(at)->step = static_cast<uint32_t>(QuestList()[static_cast<size_t>(at)].steps.size());
+            ProgressAt(at)->step = static_cast<uint32_t>(QuestRecords()[static_cast<size_t>(at)].steps.size());
     }
 }
 
@@ -340,7 +395,7 @@ void RefreshNpcQuestMarks(int32_t npcNumber) {
 std::vector<QuestLevelMail> LevelUpMails(int level) {
     std::vector<QuestLevelMail> mails;
     const CharacterInfo& own = OwnCharacterInfo();
-    const auto& list = QuestList();
+    const auto& list = QuestRecords();
     for (size_t i = 0; i < list.size(); ++i) {
         const QuestRecord& q = list[i];
         const auto id = static_cast<int32_t>(q.id);
