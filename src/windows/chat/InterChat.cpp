@@ -6,9 +6,11 @@
 #include "app/ImeView.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/CTextLinker.h"
+#include "ui/ControlMessages.h"
 #include "ui/EditBox.h"
 #include "ui/InterWindow.h"
 #include "ui/InterfaceLinks.h"
@@ -490,14 +492,14 @@ intptr_t InterChat::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case UiMessageKind::kPress:
             OnInput(static_cast<int>(param));
             return 1;
-        case 4:
+        case ObjectMessageKind::kCharTyped:
             if (layout == 0)
                 Shortcut(static_cast<int>(param));
             return 1;
         case UiMessageKind::kUpdate:
             Update();
             return 1;
-        case 1005:
+        case UiMessageKind::kEditKey:
             if (param == 13) {
                 SendChatLine();
                 ClearIme();
@@ -507,7 +509,7 @@ intptr_t InterChat::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 input->ClearText();
             }
             return 1;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             // The manager forwards each packet once with extra 1; only that copy is ours.
             if (extra == 1 && param)
                 OnServerPacket(reinterpret_cast<const uint8_t*>(param), -1);
@@ -518,14 +520,14 @@ intptr_t InterChat::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case 1076:
             AddSysMessage(static_cast<int>(param), static_cast<int>(extra));
             return 1;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             Recentre();
             return 1;
-        case 1116:
+        case ObjectMessageKind::kDeviceLost:
             delete guideLinks;
             guideLinks = nullptr;
             return 1;
-        case 1117:
+        case ObjectMessageKind::kDeviceRestored:
             if (!guideLinks)
                 guideLinks = new CTextLinker(this);
             return 1;

@@ -8,6 +8,7 @@
 #include "framework/Log.h"
 #include "framework/LogBudget.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "ui/ButtonClass.h"
 #include "ui/EditBox.h"
 #include "ui/InterList.h"
@@ -788,7 +789,7 @@ intptr_t InterMessenger::OnMessage(int kind, intptr_t param, intptr_t extra) {
             if (Shown())
                 OnListChoice(param, extra);
             break;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             if (frame)
                 frame->ClampToScreen();
             break;

@@ -6,7 +6,9 @@
 #include "framework/Log.h"
 #include "framework/LogBudget.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "ui/ButtonClass.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/InterfaceTexture.h"
@@ -134,18 +136,18 @@ void InterMessengerAdd::Answer(int code) {
 
 intptr_t InterMessengerAdd::OnMessage(int kind, intptr_t param, intptr_t) {
     switch (kind) {
-        case 2:
+        case UiMessageKind::kDraw:
             if (param == 1 && IconShown() && blink && icon_)
                 DrawTexture(iconWindow->x, iconWindow->y, iconWindow->x + 32, iconWindow->y + 32,
                             icon_, 255);
             break;
-        case 8:
+        case UiMessageKind::kUpdate:
             if (IconShown()) {
                 const uint32_t now = MessengerWorld().now ? MessengerWorld().now() : 0;
                 blink = (now / 100) % 9 < 5;
             }
             break;
-        case 1012:
+        case UiMessageKind::kClick:
             if (param == 2 && IconShown() && TopUnderCursor(iconWindow)) {
                 const std::string name = requester;
                 ShowDialog(true, name.c_str());
@@ -154,7 +156,7 @@ intptr_t InterMessengerAdd::OnMessage(int kind, intptr_t param, intptr_t) {
                 Answer(param == 3 ? IRC_REQ_TRUST_20 : IRC_REQ_TRUST_99);
             }
             break;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             if (dialog) {
                 dialog->x = CentredX(kRequestDialogImage);
                 dialog->y = 95;

@@ -7,8 +7,11 @@
 #include "framework/Log.h"
 #include "framework/LogBudget.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "ui/ButtonClass.h"
+#include "ui/ControlMessages.h"
 #include "ui/EditBox.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterList.h"
 #include "ui/InterWindow.h"
 #include "ui/InterfaceTexture.h"
@@ -390,7 +393,7 @@ void InterMessengerChat::OnButton(int id) {
 
 intptr_t InterMessengerChat::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 2:
+        case UiMessageKind::kDraw:
             if (param == 1) {
                 if (IconShown() && blink && icon_)
                     DrawTexture(iconWindow->x, iconWindow->y, iconWindow->x + 32,
@@ -402,12 +405,12 @@ intptr_t InterMessengerChat::OnMessage(int kind, intptr_t param, intptr_t extra)
                                 colourButton->y + colourButton->height, swatches_[own], 255);
             }
             break;
-        case 3:
+        case UiMessageKind::kPress:
             if (param == 120 && FrameShown() && TopUnderCursor(frame) &&
                 CursorInRect(frame->x, frame->y, frame->width, frame->height))
                 SetInputFocus(true);
             break;
-        case 8:
+        case UiMessageKind::kUpdate:
             if (IconShown()) {
                 const uint32_t now = MessengerWorld().now ? MessengerWorld().now() : 0;
                 blink = (now / 100) % 9 < 5;
@@ -417,17 +420,17 @@ intptr_t InterMessengerChat::OnMessage(int kind, intptr_t param, intptr_t extra)
                 colourBar->y = colourButton->y;
             }
             break;
-        case 1005:
+        case UiMessageKind::kEditKey:
             if (extra == 13 && FrameShown() && focused) {
                 Send();
                 if (input)
                     input->ClearText();
             }
             break;
-        case 1012:
+        case UiMessageKind::kClick:
             OnButton(static_cast<int>(param));
             break;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             if (frame)
                 frame->ClampToScreen();
             if (colourBar && frame) {

@@ -5,9 +5,11 @@
 
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/UiServices.h"
@@ -387,15 +389,15 @@ void InterEscape::OnClick(int id) {
 
 intptr_t InterEscape::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 8:
+        case UiMessageKind::kUpdate:
             if (open && escapeStart != 0)
                 Countdown();
             break;
-        case 10:
+        case ObjectMessageKind::kDumpOrDestroy:
             if (param != 255 && extra != 255)
                 delete this;
             return 1;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param) {
                 const auto* p = reinterpret_cast<const uint8_t*>(param);
                 const int length = ReceivedPacketLength();
@@ -403,11 +405,11 @@ intptr_t InterEscape::OnMessage(int kind, intptr_t param, intptr_t extra) {
                     OnEscapeResult(p, length);
             }
             break;
-        case 1012:
+        case UiMessageKind::kClick:
             if (open && frame && frame->visible)
                 OnClick(static_cast<int>(param));
             break;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             if (frame) {
                 frame->x = CentredX();
                 frame->y = 95;

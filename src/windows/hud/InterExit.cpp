@@ -9,6 +9,8 @@
 #include "net/PacketDispatcher.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
+#include "ui/ControlMessages.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/UiServices.h"
@@ -234,7 +236,7 @@ void InterExit::Close(const char* line, bool save) {
 intptr_t InterExit::OnMessage(int kind, intptr_t param, intptr_t extra) {
     const bool open = reason != 0 || (frame && frame->visible);
     switch (kind) {
-        case 3:
+        case UiMessageKind::kPress:
             if (param != 1 || !frame || !frame->visible)
                 return 1;
             if (reason != 0) {
@@ -249,7 +251,7 @@ intptr_t InterExit::OnMessage(int kind, intptr_t param, intptr_t extra) {
             HideFrames();
             ClearModal();
             return 1;
-        case 8: {
+        case UiMessageKind::kUpdate: {
             if (moveDue_) {
                 // Leaving the scene deletes this dialog: nothing of it is touched afterwards.
                 moveDue_ = false;
@@ -269,12 +271,12 @@ intptr_t InterExit::OnMessage(int kind, intptr_t param, intptr_t extra) {
             }
             return 1;
         }
-        case 10:
+        case ObjectMessageKind::kDumpOrDestroy:
             // The destroy broadcast (extra 255) deletes the receiver itself.
             if (param != 255 && extra != 255)
                 delete this;
             return 1;
-        case 1005:
+        case UiMessageKind::kEditKey:
             if (extra != 13 || !open)
                 return 1;
             if (reason != 0) {
@@ -285,13 +287,13 @@ intptr_t InterExit::OnMessage(int kind, intptr_t param, intptr_t extra) {
             if (countdownStart == 0)
                 countdownStart = platform::base::GetTickCount();
             return 1;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param) {
                 const int length = ReceivedPacketLength();
                 OnExitResult(reinterpret_cast<const uint8_t*>(param), length);
             }
             return 1;
-        case 1012:
+        case UiMessageKind::kClick:
             if (open)
                 OnClick(static_cast<int>(param));
             return 1;
@@ -303,7 +305,7 @@ intptr_t InterExit::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 waiting = 1;
             }
             return 1;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             if (frame) {
                 frame->x = CentredX(kExitBoxImage);
                 frame->y = kExitDialogY;

@@ -6,6 +6,7 @@
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/GageBar.h"
@@ -714,7 +715,7 @@ intptr_t InterMAIN::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case UiMessageKind::kUpdate:
             Update();
             break;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param) {
                 OnPacket(reinterpret_cast<const uint8_t*>(param));
                 if (m_pGageBox)

@@ -720,7 +720,7 @@ intptr_t InterMiniMap::OnMessage(int kind, intptr_t param, intptr_t) {
         case UiMessageKind::kClick:
             Command(static_cast<int>(param));
             break;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             Recentre();
             break;
         default:

@@ -7,9 +7,11 @@
 
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/CheckBoxes.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
@@ -878,17 +880,17 @@ void InterOption::OnCommand(int id) {
 
 intptr_t InterOption::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 8:
+        case UiMessageKind::kUpdate:
             FrameStep();
             break;
-        case 10:
+        case ObjectMessageKind::kDumpOrDestroy:
             if (param != 255 && extra != 255)
                 delete this;
             break;
-        case 1012:
+        case UiMessageKind::kClick:
             OnCommand(static_cast<int>(param));
             break;
-        case 1097: {
+        case ObjectMessageKind::kScreenSizeChanged: {
             if (m_pFrame)
                 m_pFrame->ClampToScreen();
             const int sw = UiShell().ScreenWidth();

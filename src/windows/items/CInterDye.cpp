@@ -10,6 +10,7 @@
 #include "net/PacketDispatcher.h"
 #include "platform/gfx/image/ImageCodec.h"
 #include "ui/ButtonClass.h"
+#include "ui/ControlMessages.h"
 #include "ui/EditBox.h"
 #include "ui/InterWindow.h"
 #include "ui/UiDraw.h"
@@ -420,7 +421,7 @@ intptr_t CInterDye::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case UiMessageKind::kUpdate:
             KeepHexValid(editBox->boxText, sizeof editBox->boxText);
             return 1;
-        case 1005:
+        case UiMessageKind::kEditKey:
             if (param == 13)
                 TakeTypedColour();
             return 1;

@@ -7,6 +7,8 @@
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
@@ -269,15 +271,15 @@ void InterCharmWindow::OnPacket(const uint8_t* p, int length) {
 
 intptr_t InterCharmWindow::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 8:
+        case UiMessageKind::kUpdate:
             if (Shown())
                 SetModal(true);
             return 1;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param)
                 OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
             return 1;
-        case 1012:
+        case UiMessageKind::kClick:
             if (!Shown())
                 return 1;
             if (param == 97) {
@@ -290,7 +292,7 @@ intptr_t InterCharmWindow::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 SendCharmRequest(traits_.okSub);
             }
             return 1;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             Centre(frame, kJesukbuImage);
             return 1;
         default:

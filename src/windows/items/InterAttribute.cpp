@@ -4,7 +4,9 @@
 
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
@@ -299,15 +301,15 @@ void InterAttribute::OnPacket(const uint8_t* p, int length) {
 
 intptr_t InterAttribute::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 8:
+        case UiMessageKind::kUpdate:
             if (Shown())
                 SetModal(true);
             return 1;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param)
                 OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
             return 1;
-        case 1012: {
+        case UiMessageKind::kClick: {
             const int button = static_cast<int>(param);
             if (!Shown() || PremiumBlocksButtons(button))
                 return 1;
@@ -331,7 +333,7 @@ intptr_t InterAttribute::OnMessage(int kind, intptr_t param, intptr_t extra) {
             }
             return 1;
         }
-        case 1097: {
+        case ObjectMessageKind::kScreenSizeChanged: {
             int w = 0, h = 0;
             UiShell().ImageFileSize(kAttributeImage, &w, &h);
             frame->x = (UiShell().ScreenWidth() - w) / 2;

@@ -9,6 +9,7 @@
 #include "framework/OptionsRecord.h"
 #include "net/PacketDispatcher.h"
 #include "ui/ButtonClass.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/InterfaceTexture.h"
@@ -637,15 +638,15 @@ void InterExchange::DrawConfirmStamps() {
 
 intptr_t InterExchange::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 2:
+        case UiMessageKind::kDraw:
             if (param == 1 && TradeShown())
                 DrawConfirmStamps();
             return 1;
-        case 8:
+        case UiMessageKind::kUpdate:
             if (TradeShown())
                 WindowBusyFlag = 1;
             return 1;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param) {
                 const auto* p = reinterpret_cast<const uint8_t*>(param);
                 const int declared = 6 + (p[4] | p[5] << 8);
@@ -653,7 +654,7 @@ intptr_t InterExchange::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 OnServerPacket(p, received > 0 && received < declared ? received : declared);
             }
             return 1;
-        case 1012:
+        case UiMessageKind::kClick:
             switch (param) {
                 case 95:
                     if (RequestShown() && page_ == 0)
@@ -696,7 +697,7 @@ intptr_t InterExchange::OnMessage(int kind, intptr_t param, intptr_t extra) {
                     Run(TradeWindowLinks().exitHold, -1);
             }
             return 1;
-        case 1097: {
+        case ObjectMessageKind::kScreenSizeChanged: {
             int w = 0, h = 0;
             SizeOf(kTradeRequestImages[0], &w, &h);
             requestBox->x = Centred(UiShell().ScreenWidth(), w);

@@ -5,6 +5,7 @@
 
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "framework/OptionsRecord.h"
 #include "net/PacketDispatcher.h"
 #include "ui/ButtonClass.h"
@@ -460,7 +461,7 @@ void InterHairdressing::Relayout() {
 
 intptr_t InterHairdressing::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 1006: {
+        case ObjectMessageKind::kServerPacket: {
             if (extra != 1 || !param)
                 return 1;
             const auto* p = reinterpret_cast<const uint8_t*>(param);
@@ -528,7 +529,7 @@ intptr_t InterHairdressing::OnMessage(int kind, intptr_t param, intptr_t extra) 
                 if (const auto& camera = LooksWorld().camera)
                     camera(7, param == 4 ? 203 : 205);
             return 1;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             Relayout();
             return 1;
         default:

@@ -6,6 +6,7 @@
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterStatic.h"
@@ -487,7 +488,7 @@ intptr_t InterInventory::OnMessage(int kind, intptr_t param, intptr_t extra) {
             }
             CheckTimeLimitNotices();
             return 1;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param) {
                 const auto* packet = reinterpret_cast<const uint8_t*>(param);
                 OnServerPacket(packet, ReceivedLength(packet));

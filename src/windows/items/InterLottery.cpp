@@ -12,9 +12,11 @@
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/MessageUnit.h"
@@ -780,11 +782,11 @@ intptr_t InterLottery::OnMessage(int kind, intptr_t param, intptr_t) {
                 ShowWindow(2, false);
             }
             return 1;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (param)
                 OnServerPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
             return 1;
-        case 1012:
+        case UiMessageKind::kClick:
             switch (param) {
                 case kButtonBuy: Buy(); break;
                 case kButtonBuyCancel:
@@ -796,7 +798,7 @@ intptr_t InterLottery::OnMessage(int kind, intptr_t param, intptr_t) {
                 default: break;
             }
             return 1;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             Recentre();
             return 1;
         default:

@@ -11,6 +11,7 @@
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
@@ -352,7 +353,7 @@ intptr_t InterLuckyBox::OnMessage(int kind, intptr_t param, intptr_t extra) {
             if (Shown())
                 UpdateLabels();
             break;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             // Receive's copy: the box is not on the manager's forward list.
             if (param && extra == 0)
                 OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());

@@ -5,7 +5,9 @@
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
@@ -328,15 +330,15 @@ void InterMyAging::OnPacket(const uint8_t* p, int length) {
 
 intptr_t InterMyAging::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 8:
+        case UiMessageKind::kUpdate:
             if (Shown())
                 SetModal(true);
             return 1;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param)
                 OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
             return 1;
-        case 1012: {
+        case UiMessageKind::kClick: {
             const int button = static_cast<int>(param);
             if (!Shown() || PremiumBlocksButtons(button))
                 return 1;
@@ -355,7 +357,7 @@ intptr_t InterMyAging::OnMessage(int kind, intptr_t param, intptr_t extra) {
             }
             return 1;
         }
-        case 1097: {
+        case ObjectMessageKind::kScreenSizeChanged: {
             int w = 0, h = 0;
             UiShell().ImageFileSize(kAgingImage, &w, &h);
             frame->x = (UiShell().ScreenWidth() - w) / 2;

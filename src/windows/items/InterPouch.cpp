@@ -2,6 +2,7 @@
 
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
@@ -227,7 +228,7 @@ intptr_t InterPouch::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 TheWindowPositions().pouchY = frame->y;
             }
             return 1;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param) {
                 const auto* p = reinterpret_cast<const uint8_t*>(param);
                 if (packet_fields::U16(p, 2) == kPouchAnswerOpcode) {

@@ -9,11 +9,14 @@
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/Clock.h"
 #include "ui/BoundedCopy.h"
 #include "ui/ButtonClass.h"
+#include "ui/ControlMessages.h"
 #include "ui/EditBox.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/InterfaceTexture.h"
@@ -1258,21 +1261,21 @@ const char* InterSendPackage::NoticeTooltip() const {
 
 intptr_t InterSendPackage::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 2:
+        case UiMessageKind::kDraw:
             if (param == 1) {
                 if (BoxShown(1) && board)
                     board->OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
                 DrawMarks();
             }
             return 1;
-        case 3:
+        case UiMessageKind::kPress:
             if (param == UiInputCode::kMouseLeft)
                 OnLeftPress();
             return 1;
-        case 8:
+        case UiMessageKind::kUpdate:
             Frame();
             return 1;
-        case 1005:
+        case UiMessageKind::kEditKey:
             if (!BoxShown(4))
                 return 1;
             if (Shown(totalBox)) {
@@ -1301,7 +1304,7 @@ intptr_t InterSendPackage::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 }
             }
             return 1;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param) {
                 const auto* p = reinterpret_cast<const uint8_t*>(param);
                 const int declared = 6 + (p[4] | p[5] << 8);
@@ -1309,7 +1312,7 @@ intptr_t InterSendPackage::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 OnServerPacket(p, received > 0 && received < declared ? received : declared);
             }
             return 1;
-        case 1012:
+        case UiMessageKind::kClick:
             OnButton(static_cast<int>(param));
             return 1;
         case 1077:
@@ -1320,7 +1323,7 @@ intptr_t InterSendPackage::OnMessage(int kind, intptr_t param, intptr_t extra) {
             if (BoxShown(1))
                 ShowParcel(NthParcelOfTab(static_cast<int>(param)), currentTab);
             return 1;
-        case 1097: {
+        case ObjectMessageKind::kScreenSizeChanged: {
             int nw = 0, nh = 0, hw = 0, hh = 0;
             SizeOf(kParcelNoticeImages[2], &nw, &nh);
             SizeOf(kMainHudImage, &hw, &hh);
@@ -1328,7 +1331,7 @@ intptr_t InterSendPackage::OnMessage(int kind, intptr_t param, intptr_t extra) {
             noticeBox->y = UiShell().ScreenHeight() - hh - nh - 16;
             return 1;
         }
-        case 1132: {
+        case UiMessageKind::kFrameClosed: {
             const auto* f = reinterpret_cast<const InterWindow*>(param);
             if (f == mainFrame)
                 ShowBox(1, false);

@@ -2,6 +2,9 @@
 // every server message (the manager's own reader, then its windows in a fixed order), the
 // HUD's main buttons and hot keys, the screen-size change and the HUD relayout.
 #include "windows/manager/ManagerMessages.h"
+#include "framework/ObjectMessage.h"
+#include "ui/ControlMessages.h"
+#include "ui/INTERBASE.h"
 #include "windows/manager/NpcTalkState.h"
 
 #include <cstdlib>
@@ -126,29 +129,29 @@ void NpcTalkPacket::BuildOpen(uint8_t* out, uint32_t npcId) {
 
 intptr_t IFManager::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 3:
+        case UiMessageKind::kPress:
             if (param == 56 || param == 184)
                 AltHeld = 1;
             else if (param == kLeftCtrlKey)
                 CtrlHeld = 1;
             return 1;
-        case 4:
+        case ObjectMessageKind::kCharTyped:
             if (param >= 48 && param <= 57)
                 SwitchBytes[param - 48] = SwitchBytes[param - 48] ? 0 : 1;
             return 1;
-        case 6:
+        case UiMessageKind::kRelease:
             if (param == 56 || param == 184)
                 AltHeld = 0;
             else if (param == kLeftCtrlKey)
                 CtrlHeld = 0;
             return 1;
-        case 8:
+        case UiMessageKind::kUpdate:
             return OnUpdate(param, extra);
-        case 1005:
+        case UiMessageKind::kEditKey:
             if (extra == 13)
                 OnEnter(param);
             return 1;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             // Receive's copy; the forwarded copies carry extra 1 and are the windows'.
             if (extra == 0 && param) {
                 DispatchServerMessage(reinterpret_cast<const uint8_t*>(param),
@@ -156,7 +159,7 @@ intptr_t IFManager::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 ForwardServerMessage(param);
             }
             return 1;
-        case 1012:
+        case UiMessageKind::kClick:
         case 1016:
             if (Query(S::kInterChat, Q::kChatInputActive) ||
                 Query(S::kInterPremiumCashItem, Q::kShown))
@@ -166,7 +169,7 @@ intptr_t IFManager::OnMessage(int kind, intptr_t param, intptr_t extra) {
             else
                 OnHotKey(static_cast<int>(param), extra);
             return 1;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             ForwardScreenSize(param, extra);
             return 1;
         case kMsgHudRelayout:

@@ -11,9 +11,11 @@
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterTimer.h"
 #include "ui/InterWindow.h"
@@ -180,12 +182,12 @@ intptr_t InstanceDungeon::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 }
             break;
         }
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             // The manager's forwarding: the dispatcher's own copy (extra 0) is left alone.
             if (extra == 1)
                 DispatchPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
             break;
-        case 1012:
+        case UiMessageKind::kClick:
             if (param == kDungeonQuestCloseId)
                 ShowFrame(questBox, false);
             break;

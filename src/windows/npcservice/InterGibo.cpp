@@ -7,8 +7,10 @@
 #include "framework/GameDataTables.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "ui/ButtonClass.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
 #include "ui/UiDraw.h"
 #include "ui/UiHelpers.h"
@@ -404,7 +406,7 @@ void InterGibo::DrawMixtureCounts() {
 intptr_t InterGibo::OnMessage(int kind, intptr_t param, intptr_t extra) {
     (void)extra;
     switch (kind) {
-        case 8:
+        case UiMessageKind::kUpdate:
             if (GhostShown())
                 InteractionLock = 1;
             break;
@@ -426,11 +428,11 @@ intptr_t InterGibo::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 }
             }
             break;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (param)
                 OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
             break;
-        case 1012:
+        case UiMessageKind::kClick:
             switch (param) {
                 case 97: ShowMixture(false); EndTalk(); break;
                 case 98: OnOk(); break;

@@ -5,7 +5,9 @@
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
@@ -324,17 +326,17 @@ void InterNPCAging::OnUpgradeAnswer(const uint8_t* p, int length) {
 
 intptr_t InterNPCAging::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 8:
+        case UiMessageKind::kUpdate:
             if (Shown())
                 InteractionLock = 1;
             return 1;
-        case 1006: {
+        case ObjectMessageKind::kServerPacket: {
             int length = 0;
             if (const uint8_t* p = UpgradeAnswerIn(param, extra, 1, &length))
                 OnUpgradeAnswer(p, length);
             return 1;
         }
-        case 1012: {
+        case UiMessageKind::kClick: {
             const int button = static_cast<int>(param);
             if (!Shown() || PremiumBlocksButtons(button))
                 return 1;
@@ -352,7 +354,7 @@ intptr_t InterNPCAging::OnMessage(int kind, intptr_t param, intptr_t extra) {
             }
             return 1;
         }
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             CentreServiceFrame(frame);
             return 1;
         default:

@@ -8,9 +8,11 @@
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
+#include "ui/INTERBASE.h"
 #include "ui/ImageControls.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
@@ -538,7 +540,7 @@ void InterNPCBloodBattle::Click(int id) {
 
 intptr_t InterNPCBloodBattle::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 8: {
+        case UiMessageKind::kUpdate: {
             StepCountdown();
             const auto& links = BloodBattleEntryWindow();
             if (leaveBox->visible && leaveStamp != 0 && links.ownPresent && links.ownPresent() &&
@@ -551,7 +553,7 @@ intptr_t InterNPCBloodBattle::OnMessage(int kind, intptr_t param, intptr_t extra
             }
             return 1;
         }
-        case 1006: {
+        case ObjectMessageKind::kServerPacket: {
             // The box forwards every packet: its copy is the one this window acts on.
             if (extra != 1 || !param)
                 return 1;
@@ -580,10 +582,10 @@ intptr_t InterNPCBloodBattle::OnMessage(int kind, intptr_t param, intptr_t extra
             }
             return 1;
         }
-        case 1012:
+        case UiMessageKind::kClick:
             Click(static_cast<int>(param));
             return 1;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             PlaceCountdown();
             return 1;
         default:

@@ -6,7 +6,9 @@
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
@@ -316,11 +318,11 @@ void InterNPCEnchant::OnTalkReply(const uint8_t* p, int length) {
 
 intptr_t InterNPCEnchant::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 8:
+        case UiMessageKind::kUpdate:
             if (Shown())
                 InteractionLock = 1;
             return 1;
-        case 1006: {
+        case ObjectMessageKind::kServerPacket: {
             if (extra != 1 || !param)
                 return 1;
             const auto* p = reinterpret_cast<const uint8_t*>(param);
@@ -334,7 +336,7 @@ intptr_t InterNPCEnchant::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 OnTalkReply(p, length);
             return 1;
         }
-        case 1012: {
+        case UiMessageKind::kClick: {
             const int button = static_cast<int>(param);
             if (!Shown() || PremiumBlocksButtons(button))
                 return 1;
@@ -355,7 +357,7 @@ intptr_t InterNPCEnchant::OnMessage(int kind, intptr_t param, intptr_t extra) {
             }
             return 1;
         }
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             CentreServiceFrame(frame);
             return 1;
         default:

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "framework/Log.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "windows/manager/IFManager.h"
@@ -153,7 +155,7 @@ void InterNPCItemSeal::OnSealResult(const uint8_t* p, int length) {
 
 intptr_t InterNPCItemSeal::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 1006: {
+        case ObjectMessageKind::kServerPacket: {
             // The box does not forward to this window: Receive's own delivery is the one.
             if (extra != 0 || !param)
                 return 1;
@@ -163,7 +165,7 @@ intptr_t InterNPCItemSeal::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 OnSealResult(p, length);
             return 1;
         }
-        case 1012: {
+        case UiMessageKind::kClick: {
             if (!Shown())
                 return 1;
             const int button = static_cast<int>(param);

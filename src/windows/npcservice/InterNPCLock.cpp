@@ -4,8 +4,10 @@
 
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "ui/ButtonClass.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
@@ -164,7 +166,7 @@ void InterNPCLock::OnLockResult(const uint8_t* p, int length) {
 
 intptr_t InterNPCLock::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param) {
                 const auto* p = reinterpret_cast<const uint8_t*>(param);
                 const int length = ReceivedPacketLength();
@@ -172,7 +174,7 @@ intptr_t InterNPCLock::OnMessage(int kind, intptr_t param, intptr_t extra) {
                     OnLockResult(p, length);
             }
             return 1;
-        case 1012:
+        case UiMessageKind::kClick:
             if (param == 0) {
                 Lock();
             } else if (param == 1) {
@@ -182,7 +184,7 @@ intptr_t InterNPCLock::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 Show(0);
             }
             return 1;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             if (Shown())
                 CentreServiceFrame(frame);
             return 1;

@@ -4,7 +4,9 @@
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "windows/manager/IFManager.h"
@@ -254,7 +256,7 @@ void InterNPCManufactureUnion::OnUpgradeAnswer(const uint8_t* p, int length) {
 
 intptr_t InterNPCManufactureUnion::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 1006: {
+        case ObjectMessageKind::kServerPacket: {
             // Outside the box's forward list, the window acts on Receive's own delivery.
             const intptr_t wanted =
                 NpcWindowTakesForward(NpcServiceWindow::kManufactureUnion) ? 1 : 0;
@@ -263,7 +265,7 @@ intptr_t InterNPCManufactureUnion::OnMessage(int kind, intptr_t param, intptr_t 
                 OnUpgradeAnswer(p, length);
             return 1;
         }
-        case 1012:
+        case UiMessageKind::kClick:
             if (!Shown())
                 return 1;
             switch (param) {
@@ -273,7 +275,7 @@ intptr_t InterNPCManufactureUnion::OnMessage(int kind, intptr_t param, intptr_t 
                 default: break;
             }
             return 1;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             CentreServiceFrame(frame);
             return 1;
         default:

@@ -5,9 +5,12 @@
 
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "framework/UniCharProcess.h"
 #include "net/PacketDispatcher.h"
+#include "ui/ControlMessages.h"
 #include "ui/EditBox.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
@@ -350,11 +353,11 @@ void InterNPCMunpa::OnServerMessage(const uint8_t* packet, int length) {
 
 intptr_t InterNPCMunpa::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 8:
+        case UiMessageKind::kUpdate:
             if (Shown())
                 InteractionLock = 1;
             break;
-        case 1005:
+        case UiMessageKind::kEditKey:
             if (extra == 13 && Shown()) {
                 if (boxPage >= 0)
                     HideBox();
@@ -362,17 +365,17 @@ intptr_t InterNPCMunpa::OnMessage(int kind, intptr_t param, intptr_t extra) {
                     CheckName();
             }
             break;
-        case 1006: {
+        case ObjectMessageKind::kServerPacket: {
             // One copy: the box's forward when the box forwards to the window, else Receive's.
             const intptr_t wanted = NpcWindowTakesForward(NpcServiceWindow::kGuildFounding) ? 1 : 0;
             if (extra == wanted && param)
                 OnServerMessage(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
             break;
         }
-        case 1012:
+        case UiMessageKind::kClick:
             OnClick(static_cast<int>(param));
             break;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             CentreServiceFrame(frame);
             if (box)
                 box->x = BoxX();

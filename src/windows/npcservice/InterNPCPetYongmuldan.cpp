@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "framework/Log.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "ui/INTERBASE.h"
 #include "ui/IconClass.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
@@ -231,7 +233,7 @@ void InterNPCPetYongmuldan::OnUpgradeAnswer(const uint8_t* p, int length) {
 
 intptr_t InterNPCPetYongmuldan::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 8:
+        case UiMessageKind::kUpdate:
             if (Shown()) {
                 InteractionLock = 1;
                 // The pet went back: the talk ends (the pending flag keeps this to one request).
@@ -239,13 +241,13 @@ intptr_t InterNPCPetYongmuldan::OnMessage(int kind, intptr_t param, intptr_t ext
                     SendNpcClose();
             }
             return 1;
-        case 1006: {
+        case ObjectMessageKind::kServerPacket: {
             int length = 0;
             if (const uint8_t* p = UpgradeAnswerIn(param, extra, 1, &length))
                 OnUpgradeAnswer(p, length);
             return 1;
         }
-        case 1012: {
+        case UiMessageKind::kClick: {
             const int button = static_cast<int>(param);
             if (!Shown() || PremiumBlocksButtons(button))
                 return 1;
@@ -263,7 +265,7 @@ intptr_t InterNPCPetYongmuldan::OnMessage(int kind, intptr_t param, intptr_t ext
             }
             return 1;
         }
-        case 1097: {
+        case ObjectMessageKind::kScreenSizeChanged: {
             // Centred by its own picture, which is not the box's size.
             int w = 0, h = 0;
             UiShell().ImageFileSize(kPetYongmuldanImage, &w, &h);

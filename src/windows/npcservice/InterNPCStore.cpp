@@ -6,7 +6,9 @@
 #include "framework/GameDataTables.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
@@ -383,11 +385,11 @@ void InterNPCStore::OnMarkList(const uint8_t* p, int length) {
 
 intptr_t InterNPCStore::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 8:
+        case UiMessageKind::kUpdate:
             if (Shown())
                 InteractionLock = 1;
             return 1;
-        case 1006: {
+        case ObjectMessageKind::kServerPacket: {
             if (extra != 1 || !param)
                 return 1;
             const auto* p = reinterpret_cast<const uint8_t*>(param);
@@ -409,11 +411,11 @@ intptr_t InterNPCStore::OnMessage(int kind, intptr_t param, intptr_t extra) {
             }
             return 1;
         }
-        case 1012:
+        case UiMessageKind::kClick:
             if ((param == 98 && Page() == 0) || (param == 99 && Page() == 1))
                 SendNpcClose();
             return 1;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             CentreServiceFrame(frame);
             return 1;
         default:

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "framework/Log.h"
+#include "framework/ObjectMessage.h"
 #include "net/NetReader.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
@@ -171,15 +173,15 @@ void InterNPCTrans::OnStockUpdate(const uint8_t* p, int length) {
 
 intptr_t InterNPCTrans::OnMessage(int kind, intptr_t param, intptr_t) {
     switch (kind) {
-        case 8:
+        case UiMessageKind::kUpdate:
             if (Shown())
                 InteractionLock = 1;
             return 1;
-        case 1012:
+        case UiMessageKind::kClick:
             if (param == 91 && frame->GetPage() == 0)
                 SendNpcClose();
             return 1;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             CentreServiceFrame(frame);
             return 1;
         default:

@@ -6,10 +6,13 @@
 #include "app/ImeView.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
+#include "ui/ControlMessages.h"
 #include "ui/EditBox.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
@@ -263,16 +266,16 @@ void InterNPCSMS::Expiry() {
 
 intptr_t InterNPCSMS::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 8:
+        case UiMessageKind::kUpdate:
             if (Shown())
                 Expiry();
             return 1;
-        case 1005:
+        case UiMessageKind::kEditKey:
             if (!Shown())
                 return 0;
             SubmitCode();
             return 1;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param) {
                 const auto* p = reinterpret_cast<const uint8_t*>(param);
                 const int length = ReceivedPacketLength();
@@ -280,7 +283,7 @@ intptr_t InterNPCSMS::OnMessage(int kind, intptr_t param, intptr_t extra) {
                     OnCodeResult(p, length);
             }
             return 1;
-        case 1012:
+        case UiMessageKind::kClick:
             switch (param) {
                 case 6: SubmitCode(); return 1;
                 case 7: code->ClearText(); return 1;
@@ -295,7 +298,7 @@ intptr_t InterNPCSMS::OnMessage(int kind, intptr_t param, intptr_t extra) {
                     return 1;
                 default: return 1;
             }
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             if (Shown())
                 CentreServiceFrame(frame);
             return 1;
@@ -397,7 +400,7 @@ void InterNPCUnLock::OnUnlockResult(const uint8_t* p, int length) {
 
 intptr_t InterNPCUnLock::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param) {
                 const auto* p = reinterpret_cast<const uint8_t*>(param);
                 const int length = ReceivedPacketLength();
@@ -405,7 +408,7 @@ intptr_t InterNPCUnLock::OnMessage(int kind, intptr_t param, intptr_t extra) {
                     OnUnlockResult(p, length);
             }
             return 1;
-        case 1012:
+        case UiMessageKind::kClick:
             switch (param) {
                 case 3: {
                     ItemClass* copy = AsItem(list->At(0));
@@ -433,7 +436,7 @@ intptr_t InterNPCUnLock::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 default:
                     return 1;
             }
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             if (Shown())
                 CentreServiceFrame(frame);
             return 1;

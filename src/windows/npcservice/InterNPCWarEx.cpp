@@ -10,6 +10,7 @@
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
@@ -877,7 +878,7 @@ intptr_t InterNPCWarEx::OnMessage(int kind, intptr_t param, intptr_t extra) {
             if (cutInKind != 0)
                 UpdateKillCutIn();
             break;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param) {
                 OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
                 // The second stage acts on this one copy only.
@@ -889,7 +890,7 @@ intptr_t InterNPCWarEx::OnMessage(int kind, intptr_t param, intptr_t extra) {
             if (param == kCapsLock && boardFrame)
                 ShowPart(9, !boardFrame->visible);
             break;
-        case 1097: MoveScoreFrames(); break;
+        case ObjectMessageKind::kScreenSizeChanged: MoveScoreFrames(); break;
         default: break;
     }
     return 1;

@@ -14,6 +14,7 @@
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/Clock.h"
 #include "ui/InterStatic.h"
@@ -671,7 +672,7 @@ intptr_t InterNPCWarTwo::OnMessage(int kind, intptr_t param, intptr_t extra) {
             if (resultOn && platform::base::GetTickCount() - resultShownAt > kResultMs)
                 resultOn = false;
             break;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             // The force-war window's forwarded copy.
             if (extra == 1 && param)
                 DispatchPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());

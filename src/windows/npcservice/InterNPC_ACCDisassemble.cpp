@@ -2,7 +2,9 @@
 
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "windows/manager/IFManager.h"
@@ -161,17 +163,17 @@ void InterNPC_ACCDisassemble::OnUpgradeAnswer(const uint8_t* p, int length) {
 
 intptr_t InterNPC_ACCDisassemble::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 8:
+        case UiMessageKind::kUpdate:
             if (Shown())
                 InteractionLock = 1;
             return 1;
-        case 1006: {
+        case ObjectMessageKind::kServerPacket: {
             int length = 0;
             if (const uint8_t* p = UpgradeAnswerIn(param, extra, 1, &length))
                 OnUpgradeAnswer(p, length);
             return 1;
         }
-        case 1012: {
+        case UiMessageKind::kClick: {
             if (!Shown())
                 return 1;
             const int button = static_cast<int>(param);
@@ -193,7 +195,7 @@ intptr_t InterNPC_ACCDisassemble::OnMessage(int kind, intptr_t param, intptr_t e
             }
             return 1;
         }
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             CentreServiceFrame(frame);
             return 1;
         default:

@@ -5,7 +5,9 @@
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "ui/INTERBASE.h"
 #include "ui/MessageUnit.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
@@ -229,11 +231,11 @@ void CostumeWindow::OnUpgradeResult(const uint8_t* p, int length) {
 
 intptr_t CostumeWindow::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 8:
+        case UiMessageKind::kUpdate:
             if (lockWhileShown_ && Shown())
                 InteractionLock = 1;
             return 1;
-        case 1006: {
+        case ObjectMessageKind::kServerPacket: {
             // The box forwards every packet (extra 1); Receive's own delivery is not ours.
             if (extra != 1 || !param)
                 return 1;
@@ -243,7 +245,7 @@ intptr_t CostumeWindow::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 OnUpgradeResult(p, length);
             return 1;
         }
-        case 1012: {
+        case UiMessageKind::kClick: {
             if (!Shown())
                 return 1;
             const int button = static_cast<int>(param);
@@ -255,7 +257,7 @@ intptr_t CostumeWindow::OnMessage(int kind, intptr_t param, intptr_t extra) {
             }
             return 1;
         }
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             CentreServiceFrame(frame);
             return 1;
         default:

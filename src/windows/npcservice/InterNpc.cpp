@@ -1,6 +1,7 @@
 #include "windows/npcservice/InterNpc.h"
 
 #include "app/ProcControl.h"
+#include "ui/INTERBASE.h"
 #include "windows/npcservice/InstanceDungeon.h"
 #include "windows/npcservice/InterGibo.h"
 #include "windows/npcservice/InterNpcManufacture.h"
@@ -324,11 +325,11 @@ void InterNpc::ShowConfirm(bool show) {
 
 intptr_t InterNpc::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 8:
+        case UiMessageKind::kUpdate:
             if (Shown())
                 InteractionLock = 1;
             return 1;
-        case 1006: {
+        case ObjectMessageKind::kServerPacket: {
             if (extra != 1 || !param)
                 return 1;
             const auto* p = reinterpret_cast<const uint8_t*>(param);
@@ -346,7 +347,7 @@ intptr_t InterNpc::OnMessage(int kind, intptr_t param, intptr_t extra) {
                     w->OnMessage(1006, param, 1);
             return 1;
         }
-        case 1012:
+        case UiMessageKind::kClick:
             OnClick(static_cast<int>(param));
             return 1;
         case kWindDownMessage:
@@ -358,7 +359,7 @@ intptr_t InterNpc::OnMessage(int kind, intptr_t param, intptr_t extra) {
                         AdjustExitHold(-1);
                 }
             return 1;
-        case 1097: {
+        case ObjectMessageKind::kScreenSizeChanged: {
             Centre();
             const NpcServiceOrder order = NpcScreenSizeOrder();
             for (int i = 0; i < order.count; ++i)

@@ -2,7 +2,9 @@
 
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
@@ -133,7 +135,7 @@ void InterNpcManufacture::OnProfessionResult(const uint8_t* p, int length) {
 
 intptr_t InterNpcManufacture::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 1006: {
+        case ObjectMessageKind::kServerPacket: {
             // Outside the box's forward list, the window acts on Receive's own delivery.
             const intptr_t wanted =
                 NpcWindowTakesForward(NpcServiceWindow::kCraftProfession) ? 1 : 0;
@@ -146,7 +148,7 @@ intptr_t InterNpcManufacture::OnMessage(int kind, intptr_t param, intptr_t extra
                 OnProfessionResult(p, length);
             return 1;
         }
-        case 1012:
+        case UiMessageKind::kClick:
             if (!Shown())
                 return 1;
             switch (param) {
@@ -155,7 +157,7 @@ intptr_t InterNpcManufacture::OnMessage(int kind, intptr_t param, intptr_t extra
                 default: break;
             }
             return 1;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             CentreServiceFrame(frame);
             return 1;
         default:

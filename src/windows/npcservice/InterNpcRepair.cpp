@@ -5,9 +5,11 @@
 #include "app/SoundMgr.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/InterfaceTexture.h"
@@ -295,18 +297,18 @@ void InterNpcRepair::DrawWarningIcon() {
 
 intptr_t InterNpcRepair::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 2:
+        case UiMessageKind::kDraw:
             DrawWarningIcon();
             return 1;
-        case 6:
+        case UiMessageKind::kRelease:
             if (param == 1 && Shown())
                 Show(false);
             return 1;
-        case 8:
+        case UiMessageKind::kUpdate:
             if (WarningShown())
                 blink = (platform::base::GetTickCount() / 100) % 9 < 5;
             return 1;
-        case 1006: {
+        case ObjectMessageKind::kServerPacket: {
             // Outside the box's forward list, the window acts on Receive's own delivery.
             const intptr_t wanted = NpcWindowTakesForward(NpcServiceWindow::kRepair) ? 1 : 0;
             if (extra != wanted || !param)
@@ -317,7 +319,7 @@ intptr_t InterNpcRepair::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 OnRepairResult(p, length);
             return 1;
         }
-        case 1012:
+        case UiMessageKind::kClick:
             switch (param) {
                 case 40:
                 case 41:
@@ -341,7 +343,7 @@ intptr_t InterNpcRepair::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 default:
                     return 1;
             }
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             PlaceWarning(56);
             return 1;
         default:

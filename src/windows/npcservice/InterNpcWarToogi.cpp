@@ -7,6 +7,7 @@
 
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
@@ -570,7 +571,7 @@ intptr_t InterNpcWarToogi::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case UiMessageKind::kUpdate:
             Update();
             break;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             // Not in the box's forward list: the dispatcher's own delivery is the one copy.
             if (extra == 0 && param)
                 OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());

@@ -3,7 +3,9 @@
 #include "framework/GameDataTables.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
@@ -236,7 +238,7 @@ void InterSecretCode::OnVerdict(const uint8_t* p, int length) {
 
 intptr_t InterSecretCode::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 1012:
+        case UiMessageKind::kClick:
             if (!Shown())
                 return 1;
             if (param == 97)
@@ -246,7 +248,7 @@ intptr_t InterSecretCode::OnMessage(int kind, intptr_t param, intptr_t extra) {
             else if (param == 99)
                 Leave();
             return 1;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param) {
                 const auto* p = reinterpret_cast<const uint8_t*>(param);
                 const int length = ReceivedPacketLength();
@@ -258,7 +260,7 @@ intptr_t InterSecretCode::OnMessage(int kind, intptr_t param, intptr_t extra) {
                     OnVerdict(p, length);
             }
             return 1;
-        case 1097: {
+        case ObjectMessageKind::kScreenSizeChanged: {
             int w = 0, h = 0;
             UiShell().ImageFileSize(kSecretCodeImage, &w, &h);
             frame->x = (UiShell().ScreenWidth() - w) / 2;

@@ -8,8 +8,10 @@
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "ui/ButtonClass.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
@@ -301,11 +303,11 @@ void InterSoulStone::OnUpgradeResult(const uint8_t* p, int length) {
 
 intptr_t InterSoulStone::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 8:
+        case UiMessageKind::kUpdate:
             if (Shown())
                 InteractionLock = 1;
             return 1;
-        case 1006: {
+        case ObjectMessageKind::kServerPacket: {
             if (extra != 1 || !param)
                 return 1;
             const auto* p = reinterpret_cast<const uint8_t*>(param);
@@ -319,7 +321,7 @@ intptr_t InterSoulStone::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 OnTalkReply(p, length);
             return 1;
         }
-        case 1012:
+        case UiMessageKind::kClick:
             if (!Shown())
                 return 1;
             if (param == 97) {
@@ -331,7 +333,7 @@ intptr_t InterSoulStone::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 Toggle();
             }
             return 1;
-        case 1097: {
+        case ObjectMessageKind::kScreenSizeChanged: {
             int w = 0, h = 0;
             UiShell().ImageFileSize(kSoulStoneImage, &w, &h);
             frame->x = (UiShell().ScreenWidth() - w) / 2;

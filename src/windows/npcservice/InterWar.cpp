@@ -1,4 +1,5 @@
 #include "windows/npcservice/InterWar.h"
+#include "framework/ObjectMessage.h"
 #include "windows/npcservice/NpcServiceWindows.h"
 
 #include <cstdio>
@@ -549,7 +550,7 @@ intptr_t InterWar::OnMessage(int kind, intptr_t param, intptr_t extra) {
                                UiShell().ScreenWidth() / 2 - 258;
             break;
         }
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param)
                 OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
             break;
@@ -563,7 +564,7 @@ intptr_t InterWar::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 ShowQuestion(false);
             }
             break;
-        case 1097: {
+        case ObjectMessageKind::kScreenSizeChanged: {
             const int W = UiShell().ScreenWidth();
             if (messageFrame) {
                 messageFrame->width = W;

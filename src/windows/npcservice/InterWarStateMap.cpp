@@ -7,7 +7,9 @@
 
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "ui/ButtonClass.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
@@ -319,7 +321,7 @@ intptr_t InterWarStateMap::OnMessage(int kind, intptr_t param, intptr_t) {
             else if (param == 313 && g_pIFManager)
                 g_pIFManager->AddSysMessage(40, 9);
             break;
-        case 1097: Place(); break;
+        case ObjectMessageKind::kScreenSizeChanged: Place(); break;
         default: break;
     }
     return 1;
@@ -417,7 +419,7 @@ intptr_t InterWarpToGuard::OnMessage(int kind, intptr_t param, intptr_t) {
             if (shown && param == kEscape)
                 Show(false);
             break;
-        case 1132:
+        case UiMessageKind::kFrameClosed:
             if (shown)
                 Show(false);
             break;

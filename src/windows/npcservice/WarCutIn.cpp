@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "framework/Log.h"
+#include "framework/ObjectMessage.h"
 #include "platform/base/Clock.h"
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
@@ -194,12 +195,12 @@ intptr_t InterNPCWarFilter::OnMessage(int kind, intptr_t, intptr_t) {
                 ++draws;
             }
             break;
-        case 1116:  // the device is about to be reset: its default-pool buffer goes
+        case ObjectMessageKind::kDeviceLost:  // the device is about to be reset: its default-pool buffer goes
             if (hasQuad && L.releaseFilterQuad)
                 L.releaseFilterQuad();
             hasQuad = false;
             break;
-        case 1117:  // the device is back: the quad again while the filter is on
+        case ObjectMessageKind::kDeviceRestored:  // the device is back: the quad again while the filter is on
             if (on && !hasQuad)
                 hasQuad = L.makeFilterQuad ? L.makeFilterQuad() : false;
             break;

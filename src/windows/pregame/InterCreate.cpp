@@ -420,7 +420,7 @@ intptr_t InterCreate::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case UiMessageKind::kUpdate:
             Update();
             break;
-        case 10:
+        case ObjectMessageKind::kDumpOrDestroy:
             if (extra != 255)
                 delete this;
             break;
@@ -435,7 +435,7 @@ intptr_t InterCreate::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case UiMessageKind::kClick:
             OnButton(int(param));
             break;
-        case 1117:
+        case ObjectMessageKind::kDeviceRestored:
             RebuildScene();
             break;
         default:

@@ -581,7 +581,7 @@ intptr_t InterLOGIN::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 loginConnection->ProcessRecvQueue();
             titleAlpha += 200.0f * UiShell().FrameSeconds();
             break;
-        case 10:
+        case ObjectMessageKind::kDumpOrDestroy:
             if (extra != 255) {
                 if (g_loginWindow == this)
                     g_loginWindow = nullptr;
@@ -611,10 +611,10 @@ intptr_t InterLOGIN::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case UiMessageKind::kDrawContent:
             DrawServerList();
             break;
-        case 1116:
+        case ObjectMessageKind::kDeviceLost:
             ReleaseLoginScene();
             break;
-        case 1117:
+        case ObjectMessageKind::kDeviceRestored:
             BuildLoginScene();
             break;
         case UiMessageKind::kEditClicked:

@@ -1,4 +1,5 @@
 #include "windows/pregame/InterSelect.h"
+#include "ui/ControlMessages.h"
 #include "windows/pregame/PregameScene.h"
 
 #include <algorithm>
@@ -472,11 +473,11 @@ intptr_t InterSelect::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case UiMessageKind::kUpdate:
             Update();
             break;
-        case 10:
+        case ObjectMessageKind::kDumpOrDestroy:
             if (extra != 255)
                 delete this;
             break;
-        case 1005:
+        case UiMessageKind::kEditKey:
             if (param == 13)
                 SendDeleteRequest();
             break;
@@ -487,10 +488,10 @@ intptr_t InterSelect::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case UiMessageKind::kClick:
             OnButton(int(param));
             break;
-        case 1116:
+        case ObjectMessageKind::kDeviceLost:
             ReleaseSlotModels();
             break;
-        case 1117:
+        case ObjectMessageKind::kDeviceRestored:
             BuildSelectScene();
             break;
         default:

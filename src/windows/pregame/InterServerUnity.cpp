@@ -280,7 +280,7 @@ intptr_t InterServerUnity::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
         case UiMessageKind::kDraw: Draw(); break;
         case UiMessageKind::kUpdate: Update(); break;
-        case 10:
+        case ObjectMessageKind::kDumpOrDestroy:
             if (extra != 255)
                 delete this;
             break;

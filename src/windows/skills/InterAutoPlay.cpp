@@ -10,9 +10,11 @@
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/GameEntryLinks.h"
 #include "net/PacketDispatcher.h"
 #include "ui/ButtonClass.h"
+#include "ui/INTERBASE.h"
 #include "ui/TextBox.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
@@ -733,13 +735,13 @@ intptr_t InterAutoPlay::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case UiMessageKind::kUpdate:
             OnUpdate();
             return running ? 1 : 0;
-        case 7:
+        case UiMessageKind::kHeld:
             if (bar && options) {
                 options->x = bar->x;
                 options->y = bar->y + 21;
             }
             return 1;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param) {
                 const auto* p = reinterpret_cast<const uint8_t*>(param);
                 const int length = ReceivedPacketLength();
@@ -754,7 +756,7 @@ intptr_t InterAutoPlay::OnMessage(int kind, intptr_t param, intptr_t extra) {
                     supply_->OnPacket(p, length, OwnId(), IsAutoRebirthOn());
             }
             return 1;
-        case 1012:
+        case UiMessageKind::kClick:
             OnCommand(static_cast<int>(param));
             return 1;
         default:

@@ -9,9 +9,11 @@
 #include "framework/LogMgr.h"
 #include "framework/ObjectList.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/CharParser.h"
 #include "net/PacketDispatcher.h"
 #include "ui/ButtonClass.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
 #include "ui/UiHelpers.h"
@@ -822,34 +824,34 @@ void InterInitiateAbility::PlaceBeside() {
 
 intptr_t InterInitiateAbility::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 2:
+        case UiMessageKind::kDraw:
             if (param == 1 && mainFrame->visible)
                 DrawConfirmMarks();
             break;
-        case 7:
+        case UiMessageKind::kHeld:
             // The main frame's drag keeps the window beside it on the screen too.
             if (param == 120 && mainFrame->visible && mainFrame->dragging && manager)
                 PlaceBeside();
             break;
-        case 8:
+        case UiMessageKind::kUpdate:
             if (mainFrame->visible) {
                 InitiationDealBusy = 1;
                 if (manager)
                     PlaceBeside();
             }
             break;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param)
                 OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
             break;
-        case 1012:
+        case UiMessageKind::kClick:
             OnButton(static_cast<int>(param));
             break;
         case 1072:
             if (param == 1 && mainFrame->visible)
                 Send(7);
             break;
-        case 1097: {
+        case ObjectMessageKind::kScreenSizeChanged: {
             int w = 0, h = 0;
             UiShell().ImageFileSize(kInitiationPages[1], &w, &h);
             messageFrame->x = (UiShell().ScreenWidth() - w) / 2;

@@ -4,7 +4,9 @@
 
 #include "framework/GameDataTables.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "ui/BoundedCopy.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
@@ -212,7 +214,7 @@ void InterMacro::EnableToggleActions() {
 
 intptr_t InterMacro::OnMessage(int kind, intptr_t param, intptr_t) {
     switch (kind) {
-        case 8: {
+        case UiMessageKind::kUpdate: {
             WindowPosEntry& pos = TheWindowPositions().macro;
             pos.x = frame->x;
             pos.y = frame->y;
@@ -220,11 +222,11 @@ intptr_t InterMacro::OnMessage(int kind, intptr_t param, intptr_t) {
             MacroPage = frame->GetPage();
             break;
         }
-        case 1012:
+        case UiMessageKind::kClick:
             if (param == 0 && Shown())
                 Toggle();
             break;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             frame->ClampToScreen();
             break;
         case kMsgResetToggleActions:

@@ -8,9 +8,11 @@
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "ui/ButtonClass.h"
 #include "ui/ControlMessages.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
 #include "ui/MessageUnit.h"
 #include "ui/TextBox.h"
@@ -1016,12 +1018,12 @@ intptr_t InterManufacture::OnMessage(int kind, intptr_t param, intptr_t extra) {
             if (Shown())
                 SendCreateRequest();
             break;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             // The dispatcher's own delivery; nothing forwards to this window.
             if (extra == 0 && param)
                 OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
             break;
-        case 1012:
+        case UiMessageKind::kClick:
             switch (param) {
                 case 0:
                 case 2: CloseOrCancel(); break;
@@ -1041,7 +1043,7 @@ intptr_t InterManufacture::OnMessage(int kind, intptr_t param, intptr_t extra) {
                     break;
             }
             break;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             frame->ClampToScreen();
             catalystFrame->ClampToScreen();
             break;

@@ -8,8 +8,10 @@
 #include "framework/GameDataTables.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "ui/ButtonClass.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/ToolTipRender.h"
@@ -502,13 +504,13 @@ intptr_t InterMedicineMaking::OnMessage(int kind, intptr_t param, intptr_t extra
             if (param == kMouseLeft && Shown())
                 OnClick(UiShell().MouseX(), UiShell().MouseY());
             break;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             // The manager's copy (extra 1) is the one this window acts on.
             if (extra == 1 && param &&
                 P::Opcode(reinterpret_cast<const uint8_t*>(param)) == P::kMedicineResult)
                 OnResult(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
             break;
-        case 1012:
+        case UiMessageKind::kClick:
             switch (param) {
                 case 97:
                     Show(false);

@@ -8,9 +8,11 @@
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
 #include "ui/UiHelpers.h"
@@ -413,17 +415,17 @@ SlotObject* InterMugong::PageObject(int b) const {
 
 intptr_t InterMugong::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 8:
+        case UiMessageKind::kUpdate:
             UpdateFrame();
             return 1;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param)
                 OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
             return 1;
-        case 1012:
+        case UiMessageKind::kClick:
             OnButton(static_cast<int>(param));
             return 1;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             if (frame)
                 frame->ClampToScreen();
             return 1;

@@ -4,6 +4,7 @@
 
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
@@ -271,11 +272,11 @@ intptr_t InterItemRooting::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 shownTick = 0;
             }
             break;
-        case 10:
+        case ObjectMessageKind::kDumpOrDestroy:
             if (param != 255 && extra != 255)
                 delete this;
             return 1;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param) {
                 const auto* p = reinterpret_cast<const uint8_t*>(param);
                 const int length = ReceivedPacketLength();
@@ -286,7 +287,7 @@ intptr_t InterItemRooting::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case UiMessageKind::kClick:
             OnButton(static_cast<int>(param));
             break;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             Centre(acceptBox, kAcceptImage);
             Centre(choiceBox, kLootChoiceImage);
             break;

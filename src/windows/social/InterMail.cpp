@@ -7,9 +7,12 @@
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "platform/fs/FileSystem.h"
+#include "ui/ControlMessages.h"
 #include "ui/EditBox.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterfaceTexture.h"
 #include "ui/InterWindow.h"
@@ -901,7 +904,7 @@ void InterMail::Frame() {
 
 intptr_t InterMail::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 2:
+        case UiMessageKind::kDraw:
             if (param == 1) {
                 if (ListShown() && board)
                     board->OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
@@ -911,14 +914,14 @@ intptr_t InterMail::OnMessage(int kind, intptr_t param, intptr_t extra) {
                                 255);
             }
             break;
-        case 8: Frame(); break;
-        case 1005: OnKey(static_cast<int>(extra)); break;
-        case 1006:
+        case UiMessageKind::kUpdate: Frame(); break;
+        case UiMessageKind::kEditKey: OnKey(static_cast<int>(extra)); break;
+        case ObjectMessageKind::kServerPacket:
             // The manager forwards every packet twice; the window acts on one copy.
             if (extra == 1 && param)
                 OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
             break;
-        case 1012: OnButton(static_cast<int>(param)); break;
+        case UiMessageKind::kClick: OnButton(static_cast<int>(param)); break;
         case 1077:
             if (ListShown())
                 if (MailEntry* e = RowEntry(static_cast<int>(param))) {
@@ -926,7 +929,7 @@ intptr_t InterMail::OnMessage(int kind, intptr_t param, intptr_t extra) {
                     OpenMail(e->id);
                 }
             break;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             if (listBox)
                 Clamp(listBox, listBox->x, listBox->y);
             if (writeBox)

@@ -9,10 +9,13 @@
 #include "character/Pinokio.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "framework/UniCharProcess.h"
 #include "net/PacketDispatcher.h"
 #include "platform/fs/FileSystem.h"
+#include "ui/ControlMessages.h"
 #include "ui/EditBox.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterPopupMenu.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
@@ -771,7 +774,7 @@ void InterMunpa::OnCommand(int id) {
 
 intptr_t InterMunpa::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 2:
+        case UiMessageKind::kDraw:
             if (param == 1) {
                 // The lists are not the frame's children: the window draws them (which also
                 // places their rows for the presses).
@@ -782,7 +785,7 @@ intptr_t InterMunpa::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 DrawMark();
             }
             break;
-        case 8:
+        case UiMessageKind::kUpdate:
             TickWarReturn();
             if (QuizShown())
                 TickQuiz(Ask<float>(L().frameSeconds, 0.0f));
@@ -797,7 +800,7 @@ intptr_t InterMunpa::OnMessage(int kind, intptr_t param, intptr_t extra) {
                     honourEdit->SetText(digits.c_str());
             }
             break;
-        case 1005:
+        case UiMessageKind::kEditKey:
             if (extra == 13) {
                 if (editor && editor->visible)
                     CommitNotice(true);
@@ -805,11 +808,11 @@ intptr_t InterMunpa::OnMessage(int kind, intptr_t param, intptr_t extra) {
                     SendQuizAnswer();
             }
             break;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param)
                 OnServerMessage(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
             break;
-        case 1012:
+        case UiMessageKind::kClick:
             OnCommand(static_cast<int>(param));
             break;
         case BoardMessageKind::kRowDoublePress:
@@ -821,7 +824,7 @@ intptr_t InterMunpa::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case BoardMessageKind::kPopupChoice:
             OnPopupChoice(static_cast<int>(param));
             break;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             if (frame)
                 frame->ClampToScreen();
             if (inviteBox) {
@@ -833,7 +836,7 @@ intptr_t InterMunpa::OnMessage(int kind, intptr_t param, intptr_t extra) {
             OnMapLoad();
             ReportWarArrival(static_cast<int>(param));
             break;
-        case 1132:
+        case UiMessageKind::kFrameClosed:
             CloseMemberPopups();
             break;
         default:

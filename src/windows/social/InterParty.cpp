@@ -7,6 +7,7 @@
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "framework/OptionsRecord.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/Clock.h"
@@ -453,11 +454,11 @@ intptr_t InterParty::OnMessage(int kind, intptr_t param, intptr_t extra) {
                     r->frame->y = savedRows[i][1] + (low ? kPartyJobLowRowsDy : 0);
             break;
         }
-        case 10:
+        case ObjectMessageKind::kDumpOrDestroy:
             if (param != 255 && extra != 255)
                 delete this;
             return 1;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param)
                 OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
             break;
@@ -478,7 +479,7 @@ intptr_t InterParty::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case 1079:
             HighlightMember(static_cast<int32_t>(param));
             break;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             if (dialog) {
                 dialog->x = (UiShell().ScreenWidth() - ImageSize(kRecentreImage, nullptr)) / 2;
                 dialog->y = kPartyDialogY;

@@ -8,6 +8,7 @@
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectList.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "ui/CheckBoxes.h"
 #include "ui/GageBar.h"
@@ -419,7 +420,7 @@ intptr_t InterStatus::OnMessage(int kind, intptr_t param, intptr_t extra) {
                     titles->EnableAllButSelected();
             }
             return 1;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1)
                 OnServerPacket(reinterpret_cast<const uint8_t*>(param),
                                ReceivedLength(reinterpret_cast<const uint8_t*>(param)));
@@ -428,7 +429,7 @@ intptr_t InterStatus::OnMessage(int kind, intptr_t param, intptr_t extra) {
             if (LearnShown())
                 OnLearnClick(static_cast<int>(param));
             return 1;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             if (frame)
                 frame->ClampToScreen();
             return 1;

@@ -5,6 +5,7 @@
 
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
+#include "framework/ObjectMessage.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
@@ -281,7 +282,7 @@ intptr_t InterStatusReply::OnMessage(int kind, intptr_t param, intptr_t extra) {
             if (!Shown() && pendingSlot != kResetNoSlot)
                 ClearMarks();
             return 1;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1) {
                 const auto* p = reinterpret_cast<const uint8_t*>(param);
                 const int length = ReceivedLength(p);
@@ -308,7 +309,7 @@ intptr_t InterStatusReply::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 SysLine(1396);
             }
             return 1;
-        case 1097: {
+        case ObjectMessageKind::kScreenSizeChanged: {
             const int sw = UiShell().ScreenWidth(), sh = UiShell().ScreenHeight();
             if (frame->x + frame->width > sw)
                 frame->x = sw - frame->width;

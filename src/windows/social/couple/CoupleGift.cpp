@@ -7,6 +7,7 @@
 #include "framework/ObjectMessage.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
@@ -224,7 +225,7 @@ void InterCoupleGift::Blink() {
 
 intptr_t InterCoupleGift::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 8:
+        case UiMessageKind::kUpdate:
             Blink();
             return 1;
         case ObjectMessageKind::kServerPacket: {
@@ -250,7 +251,7 @@ intptr_t InterCoupleGift::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 default: break;
             }
             return 1;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             if (buttonWindow) {
                 buttonWindow->x = UiShell().ScreenWidth() - 96;
                 buttonWindow->y = UiShell().ScreenHeight() - 150;

@@ -7,6 +7,7 @@
 #include "framework/ObjectMessage.h"
 #include "platform/base/Clock.h"
 #include "ui/EditBox.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
@@ -261,7 +262,7 @@ intptr_t InterCouplePropose::OnMessage(int kind, intptr_t param, intptr_t extra)
                 FocusEditBox(nameBox, 1);
             }
             return 1;
-        case 8:
+        case UiMessageKind::kUpdate:
             if (IsShown(1) && std::fabs(Now() - receivedTime) > kProposalTimeout) {
                 CouplePacket p = received;
                 p.command = 7;
@@ -286,7 +287,7 @@ intptr_t InterCouplePropose::OnMessage(int kind, intptr_t param, intptr_t extra)
             else if (param == 4)
                 Open(0, false, nullptr);
             return 1;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             if (frame)
                 frame->x = (UiShell().ScreenWidth() - frame->width) / 2, frame->y = 100;
             Recentre();

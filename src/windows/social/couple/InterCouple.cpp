@@ -302,7 +302,7 @@ intptr_t InterCoupleStatus::OnMessage(int kind, intptr_t param, intptr_t extra) 
                 OnCoupleAnswer(p);
             return 1;
         }
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             if (frame)
                 frame->ClampToScreen();
             return 1;

@@ -5,7 +5,9 @@
 
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
+#include "ui/ControlMessages.h"
 #include "ui/EditBox.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
@@ -134,7 +136,7 @@ intptr_t InterMarriageAdmission::OnMessage(int kind, intptr_t param, intptr_t ex
                 OnCoupleAnswer(p);
             return 1;
         }
-        case 1012:
+        case UiMessageKind::kClick:
             switch (param) {
                 case 0: Apply(); Open(false); break;
                 case 1: Open(false); break;
@@ -341,7 +343,7 @@ void InterMarriageRing::SendRingText() {
 
 intptr_t InterMarriageRing::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 1005:
+        case UiMessageKind::kEditKey:
             if (text) {
                 text->SetInputText("");
                 text->ClearText();
@@ -353,7 +355,7 @@ intptr_t InterMarriageRing::OnMessage(int kind, intptr_t param, intptr_t extra) 
                 OnCoupleAnswer(p);
             return 1;
         }
-        case 1012:
+        case UiMessageKind::kClick:
             if (param == 0)
                 SendRingText();
             if (param == 0 || param == 1)

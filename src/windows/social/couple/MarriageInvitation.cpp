@@ -14,6 +14,7 @@
 #include "net/PacketDispatcher.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
@@ -667,7 +668,7 @@ void InterMarriageInvitation::OnButton(int id) {
 
 intptr_t InterMarriageInvitation::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 8:
+        case UiMessageKind::kUpdate:
             OnUpdate();
             return 1;
         case ObjectMessageKind::kServerPacket: {

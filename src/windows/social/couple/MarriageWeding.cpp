@@ -7,6 +7,7 @@
 
 #include "framework/ObjectMessage.h"
 #include "platform/base/Clock.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
@@ -884,8 +885,8 @@ intptr_t InterMarriageWeding::OnMessage(int kind, intptr_t param, intptr_t extra
                 OnCoupleAnswer(p);
             return 1;
         }
-        case 1012: OnButton(static_cast<int>(param)); return 1;
-        case 1097: {
+        case UiMessageKind::kClick: OnButton(static_cast<int>(param)); return 1;
+        case ObjectMessageKind::kScreenSizeChanged: {
             int w = 0, h = 0;
             UiShell().ImageFileSize(kAgreeBack[0], &w, &h);
             for (InterWindow* f : agree)

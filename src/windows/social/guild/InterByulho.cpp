@@ -4,9 +4,11 @@
 
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/MessageBox.h"
 #include "ui/ButtonClass.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/TitleGrades.h"
@@ -293,7 +295,7 @@ void InterByulho::OnTitleNotice(const uint8_t* packet, int length) {
 
 intptr_t InterByulho::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 1006: {
+        case ObjectMessageKind::kServerPacket: {
             // Receive's own delivery: the window is on no forward list.
             if (extra != 0 || !param)
                 break;
@@ -307,7 +309,7 @@ intptr_t InterByulho::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 OnTitleNotice(p, length);
             break;
         }
-        case 1012:
+        case UiMessageKind::kClick:
             switch (param) {
                 case 1: SendTitleChange(); break;
                 case 2:
@@ -319,7 +321,7 @@ intptr_t InterByulho::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 default: break;
             }
             break;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             if (window) {
                 window->x = UiShell().ScreenWidth() - window->width - 100;
                 window->y = UiShell().ScreenHeight() / 2 - window->height / 2;

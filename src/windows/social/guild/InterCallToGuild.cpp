@@ -7,7 +7,9 @@
 
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "ui/INTERBASE.h"
 #include "ui/UiDraw.h"
 #include "ui/CheckBoxes.h"
 #include "ui/controls/Board.h"
@@ -412,7 +414,7 @@ void InterCallToGuild::OnPacket(const uint8_t* packet, int length) {
 
 intptr_t InterCallToGuild::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 2:
+        case UiMessageKind::kDraw:
             // The lists are not the frame's children: the window draws them over its frame.
             if (param == 1 && Shown())
                 for (Board* list : {officerList, memberList})
@@ -424,11 +426,11 @@ intptr_t InterCallToGuild::OnMessage(int kind, intptr_t param, intptr_t extra) {
             if (Shown())
                 CloseMemberPopups();
             break;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param)
                 OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
             break;
-        case 1012:
+        case UiMessageKind::kClick:
             switch (param) {
                 case 98:
                     if (boxPage == 1)

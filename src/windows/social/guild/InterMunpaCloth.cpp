@@ -7,8 +7,11 @@
 
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "ui/ControlMessages.h"
 #include "ui/EditBox.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
@@ -175,7 +178,7 @@ void InterMunpaCloth::OnUniformAnswer(const uint8_t* packet, int length) {
 
 intptr_t InterMunpaCloth::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 8:
+        case UiMessageKind::kUpdate:
             if (Shown()) {
                 char text[32] = {};
                 codeBox->GetText(text, sizeof text);
@@ -184,11 +187,11 @@ intptr_t InterMunpaCloth::OnMessage(int kind, intptr_t param, intptr_t extra) {
                     codeBox->SetText(limited.c_str());
             }
             break;
-        case 1005:
+        case UiMessageKind::kEditKey:
             if (extra == 13 && Shown())
                 ReadCode();
             break;
-        case 1006: {
+        case ObjectMessageKind::kServerPacket: {
             const intptr_t wanted = NpcWindowTakesForward(NpcServiceWindow::kGuildUniform) ? 1 : 0;
             if (extra == wanted && param) {
                 const auto* p = reinterpret_cast<const uint8_t*>(param);
@@ -198,7 +201,7 @@ intptr_t InterMunpaCloth::OnMessage(int kind, intptr_t param, intptr_t extra) {
             }
             break;
         }
-        case 1012:
+        case UiMessageKind::kClick:
             switch (param) {
                 case 0: StepSymbol(false); break;
                 case 1: StepSymbol(true); break;

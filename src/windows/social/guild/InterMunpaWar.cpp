@@ -6,6 +6,7 @@
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/Clock.h"
 #include "ui/NoticeChat.h"
@@ -320,7 +321,7 @@ intptr_t InterMunpaWar::OnMessage(int kind, intptr_t param, intptr_t extra) {
             if (param == UiDrawPass::kMain)
                 Draw();
             break;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             // Receive's own delivery: the board is on no forward list.
             if (extra == 0 && param)
                 OnServerMessage(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());

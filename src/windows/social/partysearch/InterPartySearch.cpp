@@ -10,11 +10,14 @@
 #include "framework/DataContract.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "framework/ScriptState.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/MessageBox.h"
 #include "ui/CheckBoxes.h"
+#include "ui/ControlMessages.h"
 #include "ui/EditBox.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterPopupMenu.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
@@ -600,13 +603,13 @@ intptr_t InterPartySearch::OnMessage(int kind, intptr_t param, intptr_t extra) {
     if (!built)
         return 1;
     switch (kind) {
-    case 2:
+    case UiMessageKind::kDraw:
         // The list is not the frame's child: the board draws it, which also places its rows
         // for the presses (a row never drawn takes no click and the row menu finds no row).
         if (param == 1 && IsVisible() && list)
             list->OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
         return 1;
-    case 3:
+    case UiMessageKind::kPress:
         if (param == 120 && IsVisible() && frame->IsInputActive() &&
             frame->NotifyHoverInRect(frame->x, frame->y, frame->x + frame->width,
                                      frame->y + frame->height)) {
@@ -617,10 +620,10 @@ intptr_t InterPartySearch::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 FocusLevelEdit();
         }
         return 1;
-    case 8:
+    case UiMessageKind::kUpdate:
         Update();
         return 1;
-    case 1005:
+    case UiMessageKind::kEditKey:
         if (CImeView* ime = TheImeView()) {
             ime->StripNonDigits();
             levelEdit->SetInputText(ime->text);
@@ -628,12 +631,12 @@ intptr_t InterPartySearch::OnMessage(int kind, intptr_t param, intptr_t extra) {
         if (param == 13)
             RequestSearch();
         return 1;
-    case 1006:
+    case ObjectMessageKind::kServerPacket:
         // Receive's copy: the board is on no forward list of the interface manager.
         if (extra == 0 && param)
             OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
         return 1;
-    case 1012:
+    case UiMessageKind::kClick:
         switch (param) {
         case 1: SysLine(2656); break;
         case 2: RequestSearch(); break;
@@ -645,11 +648,11 @@ intptr_t InterPartySearch::OnMessage(int kind, intptr_t param, intptr_t extra) {
         default: break;
         }
         return 1;
-    case 1097:
+    case ObjectMessageKind::kScreenSizeChanged:
         frame->ClampToScreen();
         PlaceRequestIcon();
         return 1;
-    case 1132:
+    case UiMessageKind::kFrameClosed:
         ReleaseLevelEdit();
         return 1;
     default:

@@ -9,9 +9,12 @@
 #include "app/ImeView.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "ui/ButtonClass.h"
+#include "ui/ControlMessages.h"
 #include "ui/EditBox.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/MessageUnit.h"
@@ -322,13 +325,13 @@ void InterPartySearchChat::SendLeave() {
 
 intptr_t InterPartySearchChat::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-    case 3:
+    case UiMessageKind::kPress:
         if (param == 120 && IsShown() && frame->IsInputActive() &&
             frame->NotifyHoverInRect(frame->x, frame->y, frame->x + frame->width,
                                      frame->y + frame->height))
             FocusEditBox(input, 1);
         return 1;
-    case 1005:
+    case UiMessageKind::kEditKey:
         if (extra == 13) {
             SendLine();
             ClearInput();
@@ -336,21 +339,21 @@ intptr_t InterPartySearchChat::OnMessage(int kind, intptr_t param, intptr_t extr
             ClearInput();
         }
         return 1;
-    case 1006:
+    case ObjectMessageKind::kServerPacket:
         // The board hands each window the relayed lines before it routes them itself;
         // Receive's own copy (extra 0) would show a line twice.
         if (extra != 0 && param && U16(reinterpret_cast<const uint8_t*>(param), 2) == kChatRelay)
             OnChatLine(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
         return 1;
-    case 1012:
+    case UiMessageKind::kClick:
         if (param == 0)
             InviteToParty();
         return 1;
-    case 1097:
+    case ObjectMessageKind::kScreenSizeChanged:
         if (frame)
             frame->ClampToScreen();
         return 1;
-    case 1132:
+    case UiMessageKind::kFrameClosed:
         SendLeave();
         UnfocusEditBox(input);
         SetShown(false);

@@ -869,7 +869,7 @@ intptr_t CSajeSystem::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 default: break;
             }
             return 1;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             if (mainWindow) {
                 mainWindow->x = std::min(mainWindow->x, UiShell().ScreenWidth() - mainWindow->width);
                 mainWindow->y = std::min(mainWindow->y, UiShell().ScreenHeight() - mainWindow->height);

@@ -6,6 +6,7 @@
 #include "framework/GameDataTables.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
@@ -217,7 +218,7 @@ void InterSaJeMugongWnd::OnPartnerClass(const uint8_t* packet) {
 
 intptr_t InterSaJeMugongWnd::OnMessage(int kind, intptr_t param, intptr_t) {
     switch (kind) {
-        case 8: {
+        case UiMessageKind::kUpdate: {
             const CSajeSystem* saje = TheSajeSystem();
             if (IsShown() && !(saje && saje->IsShown()))
                 ToggleShown();
@@ -227,7 +228,7 @@ intptr_t InterSaJeMugongWnd::OnMessage(int kind, intptr_t param, intptr_t) {
             if (param == 97 && IsShown())
                 ToggleShown();
             return 1;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             if (frame) {
                 int w = 0, h = 0;
                 UiShell().ImageFileSize(kCentreImage, &w, &h);

@@ -2,6 +2,7 @@
 
 #include "framework/Log.h"
 #include "ui/ButtonClass.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
@@ -92,12 +93,12 @@ void InterPetMenuPopup::Show(bool on) {
 
 intptr_t InterPetMenuPopup::OnMessage(int kind, intptr_t param, intptr_t) {
     switch (kind) {
-        case 3:
+        case UiMessageKind::kPress:
             if (Shown() && param == kMouseLeft &&
                 !CursorInRect(frame->x, frame->y, frame->width, frame->height))
                 Show(false);
             break;
-        case 8: {
+        case UiMessageKind::kUpdate: {
             if (auto* hud = dynamic_cast<InterMAIN*>(owner); hud && hud->m_pPetBox) {
                 frame->x = hud->m_pPetBox->x + kPanelOffsetX;
                 frame->y = hud->m_pPetBox->y;
@@ -113,7 +114,7 @@ intptr_t InterPetMenuPopup::OnMessage(int kind, intptr_t param, intptr_t) {
             }
             break;
         }
-        case 1012: {
+        case UiMessageKind::kClick: {
             if (!Shown())
                 break;
             const int id = static_cast<int>(param);

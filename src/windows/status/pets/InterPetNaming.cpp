@@ -5,8 +5,11 @@
 #include "app/ImeView.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "ui/ButtonClass.h"
+#include "ui/ControlMessages.h"
 #include "ui/EditBox.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
@@ -168,20 +171,20 @@ void InterPetNaming::OnPacket(const uint8_t* packet, int length) {
 
 intptr_t InterPetNaming::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 1005:
+        case UiMessageKind::kEditKey:
             if (Shown())
                 SubmitName();
             break;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param) {
                 const auto* p = reinterpret_cast<const uint8_t*>(param);
                 OnPacket(p, PetPacketLength(p));
             }
             break;
-        case 1012:
+        case UiMessageKind::kClick:
             OnButton(static_cast<int>(param));
             break;
-        case 1097: {
+        case ObjectMessageKind::kScreenSizeChanged: {
             const int sw = UiShell().ScreenWidth(), sh = UiShell().ScreenHeight();
             if (frame->x + frame->width > sw)
                 frame->x = sw - frame->width;

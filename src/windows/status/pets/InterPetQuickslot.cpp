@@ -11,8 +11,10 @@
 #include "framework/GameDataTables.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "ui/ButtonClass.h"
 #include "ui/CheckBoxes.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
 #include "ui/UiHelpers.h"
@@ -806,7 +808,7 @@ void InterPetQuickslot::WritePosition() {
 
 intptr_t InterPetQuickslot::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 3:
+        case UiMessageKind::kPress:
             if (param == 42 || param == 54)
                 shiftHeld = true;
             if (!WindowBusyFlag && shiftHeld && param >= 59 && param <= 68) {
@@ -815,11 +817,11 @@ intptr_t InterPetQuickslot::OnMessage(int kind, intptr_t param, intptr_t extra) 
                     ActionQuick(static_cast<int>(param - 59));
             }
             break;
-        case 6:
+        case UiMessageKind::kRelease:
             if (param == 42 || param == 54)
                 shiftHeld = false;
             break;
-        case 8: {
+        case UiMessageKind::kUpdate: {
             const uint64_t now = SlotTickMs();
             const float dt = lastFrameMs_ ? static_cast<float>(now - lastFrameMs_) / 1000.0f : 0.0f;
             lastFrameMs_ = now;
@@ -828,13 +830,13 @@ intptr_t InterPetQuickslot::OnMessage(int kind, intptr_t param, intptr_t extra) 
             WritePosition();
             break;
         }
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param) {
                 const auto* p = reinterpret_cast<const uint8_t*>(param);
                 OnPacket(p, PetPacketLength(p));
             }
             break;
-        case 1012: {
+        case UiMessageKind::kClick: {
             if (WindowBusyFlag)
                 break;
             const int id = static_cast<int>(param);
@@ -855,7 +857,7 @@ intptr_t InterPetQuickslot::OnMessage(int kind, intptr_t param, intptr_t extra) 
             }
             break;
         }
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             ClampToScreen();
             break;
         default:

@@ -13,6 +13,7 @@
 #include "framework/ObjectMessage.h"
 #include "ui/ButtonClass.h"
 #include "ui/GageBar.h"
+#include "ui/INTERBASE.h"
 #include "ui/IconClass.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
@@ -675,7 +676,7 @@ void InterPetStatus::OnButton(int id) {
 
 intptr_t InterPetStatus::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 8:
+        case UiMessageKind::kUpdate:
             UpdateLearnButtons();
             if (entry_ && frame) {
                 entry_->x = frame->x;
@@ -683,16 +684,16 @@ intptr_t InterPetStatus::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 entry_->open = frame->visible ? 1 : 0;
             }
             break;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param) {
                 const auto* p = reinterpret_cast<const uint8_t*>(param);
                 OnServerPacket(p, PetPacketLength(p));
             }
             break;
-        case 1012:
+        case UiMessageKind::kClick:
             OnButton(static_cast<int>(param));
             break;
-        case 1097: {
+        case ObjectMessageKind::kScreenSizeChanged: {
             const int sw = UiShell().ScreenWidth(), sh = UiShell().ScreenHeight();
             const int fw = ImageWidth(kPageImages[0]), fh = ImageHeight(kPageImages[0]);
             if (frame->x + fw > sw)
@@ -702,7 +703,7 @@ intptr_t InterPetStatus::OnMessage(int kind, intptr_t param, intptr_t extra) {
             PlaceBadges();
             break;
         }
-        case 1132:
+        case UiMessageKind::kFrameClosed:
             if (!Shown())
                 bag->CloseInputBoxes();
             break;

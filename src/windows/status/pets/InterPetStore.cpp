@@ -2,7 +2,9 @@
 
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "ui/ButtonClass.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
@@ -216,21 +218,21 @@ void InterPetStore::OnServerPacket(const uint8_t* packet, int length) {
 
 intptr_t InterPetStore::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 8:
+        case UiMessageKind::kUpdate:
             if (Shown())
                 WindowBusyFlag = 1;
             break;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param) {
                 const auto* p = reinterpret_cast<const uint8_t*>(param);
                 OnServerPacket(p, PetPacketLength(p));
             }
             break;
-        case 1012:
+        case UiMessageKind::kClick:
             if (param == 1 && Shown())
                 SendServiceClose(npcId);
             break;
-        case 1097:
+        case ObjectMessageKind::kScreenSizeChanged:
             Centre();
             break;
         default:

@@ -8,11 +8,13 @@
 #include "framework/GameDataTables.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "net/GameEntryLinks.h"
 #include "platform/base/Clock.h"
 #include "platform/fs/FileSystem.h"
 #include "ui/ButtonClass.h"
 #include "ui/CheckBoxes.h"
+#include "ui/INTERBASE.h"
 #include "ui/ImageControls.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
@@ -308,17 +310,17 @@ InterQuestEx* QuestWindow() {
 
 intptr_t InterQuestEx::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 8:
+        case UiMessageKind::kUpdate:
             Update();
             break;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             // Receive's copy: the manager forwards none to this window.
             if (extra == 0 && param) {
                 const auto* p = reinterpret_cast<const uint8_t*>(param);
                 OnPacket(p, ReceivedLength(p));
             }
             break;
-        case 1012:
+        case UiMessageKind::kClick:
             OnCommand(static_cast<int>(param));
             break;
         case BoardMessageKind::kRowClicked: {

@@ -17,7 +17,9 @@
 #include "platform/fs/FileSystem.h"
 #include "ui/ButtonClass.h"
 #include "ui/CheckBoxes.h"
+#include "ui/ControlMessages.h"
 #include "ui/EditBox.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
 #include "ui/UiDraw.h"
@@ -1276,7 +1278,7 @@ intptr_t InterAutosell::OnMessage(int kind, intptr_t param, intptr_t extra) {
             if (param == 1)
                 DrawSearchHint();
             break;
-        case 3:
+        case UiMessageKind::kPress:
             CloseOutside();
             break;
         case ObjectMessageKind::kUpdate:
@@ -1291,7 +1293,7 @@ intptr_t InterAutosell::OnMessage(int kind, intptr_t param, intptr_t extra) {
                     CheckCount();
             }
             break;
-        case 1005:
+        case UiMessageKind::kEditKey:
             if (param == 13) {
                 if (Shown(countPopup)) {
                     OnMessage(1012, 113, 0);
@@ -1306,7 +1308,7 @@ intptr_t InterAutosell::OnMessage(int kind, intptr_t param, intptr_t extra) {
             if (extra == 0)
                 OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
             break;
-        case 1012:
+        case UiMessageKind::kClick:
             OnClick(static_cast<int>(param));
             break;
         default:

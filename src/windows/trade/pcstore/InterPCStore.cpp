@@ -12,7 +12,9 @@
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "ui/ButtonClass.h"
+#include "ui/ControlMessages.h"
 #include "ui/EditBox.h"
+#include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
@@ -1053,7 +1055,7 @@ bool InterPCStore::EscapeStep() {
 
 intptr_t InterPCStore::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case 3:
+        case UiMessageKind::kPress:
             if (param != 1)
                 return 1;
             if (Shown(titleEntry))
@@ -1065,11 +1067,11 @@ intptr_t InterPCStore::OnMessage(int kind, intptr_t param, intptr_t extra) {
                                                confirmPage_),
                          false);
             return 1;
-        case 8:
+        case UiMessageKind::kUpdate:
             if (Shown(buyQuantity))
                 ClampQuantity();
             return 1;
-        case 1005:
+        case UiMessageKind::kEditKey:
             if (param != 13)
                 return 1;
             if (Shown(titleEntry))
@@ -1079,7 +1081,7 @@ intptr_t InterPCStore::OnMessage(int kind, intptr_t param, intptr_t extra) {
             else if (Shown(confirmBox))
                 ConfirmOk();
             return 1;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param) {
                 const auto* p = reinterpret_cast<const uint8_t*>(param);
                 const int declared = 6 + (p[4] | p[5] << 8);
@@ -1087,7 +1089,7 @@ intptr_t InterPCStore::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 DispatchPacket(p, received > 0 && received < declared ? received : declared);
             }
             return 1;
-        case 1012:
+        case UiMessageKind::kClick:
             switch (param) {
                 case 80: case 81: case 82: case 83: case 84: case 85: case 86: case 87:
                     Buy(static_cast<int>(param) - 80);
@@ -1139,7 +1141,7 @@ intptr_t InterPCStore::OnMessage(int kind, intptr_t param, intptr_t extra) {
                     break;
             }
             return 1;
-        case 1097: {
+        case ObjectMessageKind::kScreenSizeChanged: {
             int w = 0, h = 0;
             SizeOf(kShopTitleImage, &w, &h);
             confirmBox->x = (UiShell().ScreenWidth() - w) / 2;

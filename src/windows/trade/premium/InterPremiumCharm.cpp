@@ -7,6 +7,7 @@
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "framework/ObjectMessage.h"
 #include "ui/ButtonClass.h"
 #include "ui/EditBox.h"
 #include "ui/InterWindow.h"
@@ -551,7 +552,7 @@ intptr_t InterPremiumCharm::OnMessage(int kind, intptr_t param, intptr_t extra) 
         case UiMessageKind::kUpdate:
             OnUpdate();
             return 1;
-        case 1006:
+        case ObjectMessageKind::kServerPacket:
             if (extra == 1 && param) {
                 const auto* p = reinterpret_cast<const uint8_t*>(param);
                 OnServerMessage(p, CharmPacketLength(p));
