@@ -10,6 +10,7 @@
 #include <string>
 
 #include "character/Camera.h"
+#include "character/CharacterEffects.h"
 #include "character/HitNumber.h"
 #include "character/OwnPetHooks.h"
 #include "character/Pinokio.h"
@@ -459,6 +460,8 @@ intptr_t Pinokio::OnHit(const HitInfo* info, const HitDetail* detail) {
     } else {
         const int32_t skill = info->technique;
         if (skill > 1000 && (skill / 1000) % 2 == 1) {
+            // An odd-group skill shows its own damage effect instead of a number.
+            ShowSpecialAttackDamage(skill);
             m_pendingHitValue = 0xFFFF;
             if (detail)
                 m_pendingHitBy = static_cast<uint32_t>(detail->userSlot);
@@ -660,6 +663,19 @@ void Pinokio::ApplyHitPoint(ActionRecord& a, int i, int hitCount) {
         detail.flag = 1;
         detail.launchPoint = m_instance ? reinterpret_cast<intptr_t>(&m_instance->world) : 0;
         detail.damage = a.damage;
+        // A travelling skill's effect flies to the target beside the hit. In an attack played
+        // from the order, a character without a hand weapon throws its far attack instead (the
+        // fire ball), and the ball carries the hit to the target when it arrives.
+        int32_t launched = info.technique;
+        if (a.state == 5 && !HasHandWeapon() && IsFireBallSkill(launched)) {
+            LaunchFarAttackEffect(launched, &info);
+            a.skill = static_cast<uint32_t>(launched);
+            a.damage = 0;
+            m_hitDone[i] = 1;
+            return;
+        }
+        if (IsTravellingSkill(launched))
+            LaunchFarAttackEffect(launched, &info);
         // A job skill of the own class needs no arrow: it lands at once.
         const bool jobSkill = IsOwnJobSkill(static_cast<int32_t>(a.skill));
         if (target && !direct && !jobSkill) {
@@ -760,6 +776,13 @@ uint8_t Pinokio::UpdateAttackState(ActionRecord& a, int endCode) {
             return 1;
         }
         startMotion();
+        // An attack played from the order gathers its far attack: a weapon other than a hand
+        // weapon, or a skill (but 801202, which drops at the own feet), shows its charge glow.
+        if (a.state == 5) {
+            const bool otherWeapon = m_instance && m_instance->weaponAddOn && !HasHandWeapon();
+            if (otherWeapon || (a.skill > 1000 && a.skill != 801202))
+                PrepareFarAttackEffect(static_cast<int32_t>(a.skill));
+        }
         a.step = a.state == 5 ? 1 : 2;
         return 1;
     }

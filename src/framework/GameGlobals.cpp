@@ -13,6 +13,7 @@ struct GameGlobalValues {
     MapEventProvider mapEvents = nullptr;
     KeyHandlerRemoval keyHandlerRemoval = nullptr;
     QuestMovieProvider questMovie = nullptr;
+    EffectDisplaySettings effectDisplay;
 };
 
 GameGlobalValues& Globals() {
@@ -89,6 +90,10 @@ void SetKeyHandlerRemoval(KeyHandlerRemoval removal) {
 void RemoveObjectKeyHandlersOf(OBJECT* object) {
     if (KeyHandlerRemoval removal = Globals().keyHandlerRemoval)
         removal(object);
+}
+
+EffectDisplaySettings& EffectDisplay() {
+    return Globals().effectDisplay;
 }
 
 void ResetGameGlobalsForTests() {

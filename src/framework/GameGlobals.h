@@ -91,5 +91,16 @@ using KeyHandlerRemoval = void (*)(OBJECT* object);
 void SetKeyHandlerRemoval(KeyHandlerRemoval removal);
 void RemoveObjectKeyHandlersOf(OBJECT* object);
 
-// Back to the start values: no player, camera, effect manager, providers; own id 0; hover none.
+// How much of the effects the player wants drawn, set by the chat's "/weaponeffect",
+// "/skilleffect" and "/attdis": the weapon-effect level (0..2), the skill-effect level and the
+// attack-distance display value. Program-wide, kept across maps.
+struct EffectDisplaySettings {
+    int weaponEffectLevel = 0;
+    int skillEffectLevel = 0;
+    int attackDistance = 0;
+};
+EffectDisplaySettings& EffectDisplay();
+
+// Back to the start values: no player, camera, effect manager, providers; own id 0; hover none;
+// the effect display settings at zero.
 void ResetGameGlobalsForTests();

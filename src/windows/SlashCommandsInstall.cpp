@@ -10,6 +10,7 @@
 #include "character/Pinokio.h"
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
+#include "world/map/MapNumbers.h"
 #include "windows/items/BagList.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
@@ -40,6 +41,11 @@ T* WindowOf(S slot) {
 
 intptr_t Ask(S slot, Q query, intptr_t arg = 0) {
     return g_pIFManager ? g_pIFManager->Query(slot, query, arg) : 0;
+}
+
+Pinokio* Own() {
+    LocalPlayerLink* player = LocalPlayer();
+    return player ? dynamic_cast<Pinokio*>(player->PlayerObject()) : nullptr;
 }
 
 ItemClass* BagItem(int slot) {
@@ -131,6 +137,19 @@ void InstallSlashCommands() {
             *name = p->m_name;
         return true;
     };
+    // The costume motion words follow the motion set the own character's costume gives it.
+    l.costumeMotionSet = [] {
+        const Pinokio* me = Own();
+        return me ? me->m_costumeCode : int64_t{0};
+    };
+    // The map number is 0 until the game entry or a warp answer sets it.
+    l.mapKnown = [] { return GetMapNumber() != 0; };
+    // The effect display settings are the program's own, kept across maps.
+    l.weaponEffectLevel = [] { return EffectDisplay().weaponEffectLevel; };
+    l.setWeaponEffectLevel = [](int level) { EffectDisplay().weaponEffectLevel = level; };
+    l.skillEffectLevel = [] { return EffectDisplay().skillEffectLevel; };
+    l.setSkillEffectLevel = [](int level) { EffectDisplay().skillEffectLevel = level; };
+    l.setAttackDistance = [](int value) { EffectDisplay().attackDistance = value; };
     l.bagSlots = [] { return static_cast<int>(Ask(S::kInterInventory, Q::kItemSlotCount)); };
     l.bagItem = [](int slot) {
         return static_cast<uint64_t>(Ask(S::kInterInventory, Q::kItemSlotId, slot));

@@ -982,6 +982,66 @@ TEST_F(EffectsWorld, StartEffectsFireBallAndTravelling) {
     EXPECT_EQ(mage->m_fireBallSlot, 77);
 }
 
+// An attack played from the order by a character without a hand weapon gathers its charge glow
+// when the swing starts and throws its fire ball at the hit point. With a hand weapon neither
+// shows.
+TEST_F(EffectsWorld, AnOrderedAttackWithoutAHandWeaponGathersAndThrowsItsFireBall) {
+    for (const bool hand : {false, true}) {
+        SCOPED_TRACE(hand ? "hand weapon" : "no hand weapon");
+        fx->made.clear();
+        Pinokio* mage = Character(5, 7);
+        Pinokio* target = Character(6, 2);
+        ASSERT_NE(mage->m_instance->weaponAddOn, nullptr);
+        mage->m_instance->weaponAddOn->header.kind = hand ? 1 : 0;
+        mage->m_position = {0, 0, 0};
+        target->m_position = {5, 0, 0};
+        mage->m_action = ActionRecord{};
+        mage->m_action.state = 5;
+        mage->m_action.active = 1;
+        mage->m_action.range = 12;
+        mage->m_action.target = static_cast<uint32_t>(target->slotIndex);
+        mage->UpdateAction(&mage->m_action, 0);
+        ASSERT_EQ(mage->m_action.step, 1u);
+        EXPECT_EQ(fx->Made(EffectKind::kDocPrepFarAttack).size(), hand ? 0u : 1u);
+
+        // One hit point due, one damage entry waiting.
+        uint8_t* h = mage->m_instance->header.data();
+        h[12] = 1;
+        const int32_t at = 10, finish = 1000;
+        std::memcpy(h + 16, &at, 4);
+        std::memcpy(h + 36, &finish, 4);
+        mage->m_instance->time = 500;
+        mage->m_damageRing[0].damage = 30;
+        mage->m_damageRead = 0;
+        mage->m_damageWrite = 1;
+        mage->UpdateAction(&mage->m_action, 0);
+        const auto balls = fx->Made(EffectKind::kFireBall);
+        ASSERT_EQ(balls.size(), hand ? 0u : 1u);
+        if (!hand) {
+            EXPECT_EQ(balls[0]->creation.target, target->slotIndex);
+            EXPECT_EQ(mage->m_action.skill, 5u) << "class 7 throws skill 5";
+        }
+    }
+}
+
+// An odd-group skill's hit shows the special damage effect of the skill instead of a number.
+TEST_F(EffectsWorld, AnOddGroupSkillsHitShowsItsDamageEffect) {
+    Pinokio* struck = Character(5);
+    Pinokio* attacker = Character(6, 2);
+    HitInfo info;
+    info.technique = 501101;
+    info.value = 40;
+    info.targetSlot = struck->slotIndex;
+    HitDetail d;
+    d.userSlot = attacker->slotIndex;
+    struck->OnMessage(1025, reinterpret_cast<intptr_t>(&info), reinterpret_cast<intptr_t>(&d));
+    const auto shown = fx->Made(EffectKind::kSpAtkDamage);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->creation.owner, struck->slotIndex);
+    EXPECT_EQ(shown[0]->creation.id, 501101);
+    EXPECT_EQ(struck->m_pendingHitValue, 0xFFFF);
+}
+
 TEST_F(EffectsWorld, BannersStandAtTurningHeightsWithTheirPictures) {
     Pinokio* p = Character();
     ActionRecord target;

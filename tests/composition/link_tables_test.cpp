@@ -54,20 +54,8 @@ const std::map<std::string, std::string>& DefaultsThatAreReal() {
 // and the entry must go when the slot is filled.
 const std::map<std::string, std::string>& NotWiredYet() {
     static const std::map<std::string, std::string> slots = {
-        {"SlashCommandLinkSet.costumeMotionSet", "the own character's costume motion set"},
-        {"SlashCommandLinkSet.ownType", "the own character's type byte"},
-        {"SlashCommandLinkSet.gm", "the own character's GM flag"},
-        {"SlashCommandLinkSet.weaponEffectLevel", "the own character's weapon effect level"},
-        {"SlashCommandLinkSet.setWeaponEffectLevel", "the own character's weapon effect level"},
-        {"SlashCommandLinkSet.skillEffectLevel", "the own character's skill effect level"},
-        {"SlashCommandLinkSet.setSkillEffectLevel", "the own character's skill effect level"},
-        {"SlashCommandLinkSet.setAttackDistance", "the own character's attack distance"},
-        {"SlashCommandLinkSet.charmState", "the interface manager's charm state"},
-        {"SlashCommandLinkSet.extendedCharm", "the interface manager's extended charm"},
-        {"SlashCommandLinkSet.mapKnown", "the world's map index"},
         {"QuickSlotLinkSet.actionSource", "the action window's command and emote entries"},
         {"QuickSlotLinkSet.insideRegionOutline", "the world's walkable-region outlines"},
-        {"PremiumLinkSet.showCashConfirm", "the premium cash-item window's confirmation"},
         {"ManufactureLinkSet.ownBusy", "the HUD's pet flag and the own busy value"},
         {"QuestOwnerLinkSet.kindValue", "the own character record's kind value"},
         {"NpcEffectLinks.orbsAbsorbed", "the effects' absorbed-orbs effect"},
@@ -80,6 +68,13 @@ const std::map<std::string, std::string>& NotWiredYet() {
 const std::map<std::string, std::string>& SlotsWithoutOwner() {
     static const std::map<std::string, std::string> slots = {
         {"PinokioWindowLinks.miniMapPosition", "nothing calls it"},
+        // The own character carries a GM flag and a type byte, but no message this client reads
+        // names the bytes that set them: empty, they read as "no GM" and type 1.
+        {"SlashCommandLinkSet.gm", "no message names the byte of the own GM flag"},
+        {"SlashCommandLinkSet.ownType", "no message names the byte of the own type"},
+        // The interface manager's charm states are read by the chat alone; nothing writes them.
+        {"SlashCommandLinkSet.charmState", "nothing writes the interface manager's charm state"},
+        {"SlashCommandLinkSet.extendedCharm", "nothing writes the extended charm state"},
     };
     return slots;
 }

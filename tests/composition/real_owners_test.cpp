@@ -27,7 +27,11 @@
 #include "windows/social/InterWarp.h"
 #include "windows/status/pets/InterPetStatus.h"
 #include "windows/status/quests/InterQuestEx.h"
+#include "windows/chat/SlashCommands.h"
+#include "windows/items/EnhanceCommon.h"
 #include "windows/trade/pcstore/InterPCStore.h"
+#include "windows/trade/premium/InterPremiumCashItem.h"
+#include "world/map/MapNumbers.h"
 
 namespace {
 
@@ -146,6 +150,67 @@ TEST_F(RealOwners, TheGuildWarpWordOpensTheWarpWindowForAGuildMember) {
     guild->info.members[0] = GuildMemberEntry{};
     SetLocalPlayer(nullptr);
     SetOwnObjectId(-1);
+}
+
+// The effect words of the chat set the program's effect display settings, and the bare word
+// reads them back.
+TEST_F(RealOwners, TheChatsEffectWordsSetTheEffectDisplaySettings) {
+    auto* chat = Window<InterChat>(S::kInterChat);
+    ASSERT_NE(chat, nullptr);
+    Pinokio me;
+    me.objectId = 7;
+    SetOwnObjectId(7);
+    SetLocalPlayer(&me);
+    auto run = [chat](const char* line) {
+        std::snprintf(chat->history[0], kChatHistorySize, "%s", line);
+        chat->RunSlashCommand(0);
+    };
+    run("/weaponeffect 2");
+    run("/skilleffect 1");
+    run("/attdis 40");
+    EXPECT_EQ(EffectDisplay().weaponEffectLevel, 2);
+    EXPECT_EQ(EffectDisplay().skillEffectLevel, 1);
+    EXPECT_EQ(EffectDisplay().attackDistance, 40);
+    run("/weaponeffect 7");  // outside 0..2: kept
+    EXPECT_EQ(EffectDisplay().weaponEffectLevel, 2);
+    EffectDisplay() = EffectDisplaySettings{};
+    SetLocalPlayer(nullptr);
+    SetOwnObjectId(-1);
+}
+
+// What the chat asks of the own character and the map comes from them: the costume's motion
+// set, and whether a map number is known yet.
+TEST_F(RealOwners, TheChatsCostumeAndMapQuestionsReadTheirOwners) {
+    const SlashCommandLinkSet& l = SlashCommandLinks();
+    ASSERT_TRUE(l.costumeMotionSet && l.mapKnown);
+    EXPECT_EQ(l.costumeMotionSet(), 0) << "a motion set without an own character";
+    Pinokio me;
+    me.objectId = 7;
+    me.m_costumeCode = 6;
+    SetOwnObjectId(7);
+    SetLocalPlayer(&me);
+    EXPECT_EQ(l.costumeMotionSet(), 6);
+    SetLocalPlayer(nullptr);
+    SetOwnObjectId(-1);
+
+    const int32_t kept = GetMapNumber();
+    SetMapNumber(0);
+    EXPECT_FALSE(l.mapKnown());
+    SetMapNumber(101);
+    EXPECT_TRUE(l.mapKnown());
+    SetMapNumber(kept);
+}
+
+// The enhancement windows show and hide the premium window's cash confirmation frame.
+TEST_F(RealOwners, TheEnhancementWindowsReachThePremiumCashConfirmation) {
+    InterPremiumCashItem* cash = ThePremiumCashWindow();
+    ASSERT_NE(cash, nullptr);
+    const auto& show = enhance::PremiumLinks().showCashConfirm;
+    ASSERT_TRUE(show);
+    show(true);
+    EXPECT_TRUE(cash->ConfirmShown());
+    show(false);
+    EXPECT_FALSE(cash->ConfirmShown());
 }
 
 }  // namespace

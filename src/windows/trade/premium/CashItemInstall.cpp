@@ -188,6 +188,10 @@ void FillCallers() {
         if (InterPremiumCashItem* w = Cash())
             w->ShowRebirthOffer(start != 0);
     };
+    e.showCashConfirm = [](bool show) {
+        if (InterPremiumCashItem* w = Cash())
+            w->ShowCashConfirm(show);
+    };
     NpcBoxLinks().premiumSetKind = e.setKind;
 
     HudActionLinks& h = HudActions();

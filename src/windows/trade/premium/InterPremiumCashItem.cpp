@@ -189,6 +189,9 @@ InterPremiumCashItem::~InterPremiumCashItem() {
 }
 
 bool InterPremiumCashItem::ChoiceShown() const { return choiceFrame && choiceFrame->visible; }
+void InterPremiumCashItem::ShowCashConfirm(bool show) {
+    ShowFrame(confirmFrame, show);
+}
 bool InterPremiumCashItem::ConfirmShown() const { return confirmFrame && confirmFrame->visible; }
 bool InterPremiumCashItem::NoCashShown() const { return noCashFrame && noCashFrame->visible; }
 bool InterPremiumCashItem::OfferShown() const { return offerFrame && offerFrame->visible; }

@@ -113,6 +113,7 @@ public:
     void ShowRebirthOffer(bool start);
     void ShowOfferFrame(bool show);
     void ShowNoCashFrame(bool show);
+    void ShowCashConfirm(bool show);
     void ShowNotice(bool show, int mode);
     void SendCashQuery(int64_t choiceValue);
     void SendCashItemUse();
