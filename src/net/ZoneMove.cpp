@@ -245,9 +245,6 @@ void AckUserWarp(CharParser& parser, const uint8_t* p, int len) {
             if (oc.ActionInProgress(ownObject))
                 oc.CancelAction(ownObject);
             oc.SetWarpMarker(ownObject, -2);
-            // The warp is the answer the zone request waited for: the own character stands
-            // again with no target and no attack under way.
-            oc.ResetAfterWarp(ownObject);
         }
     } else {
         if (!e || !e->present)

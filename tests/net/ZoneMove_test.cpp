@@ -262,7 +262,6 @@ TEST_F(ZoneTest, TheWarpPlacesTheCharacterAndReportsTheMove) {
         EXPECT_TRUE(world.Has(c.place)) << c.map << " " << c.y;
         EXPECT_TRUE(world.Has(c.report)) << c.map;
         EXPECT_TRUE(world.Has("own WarpMarker -2"));
-        EXPECT_TRUE(world.Has("own ResetAfterWarp")) << "the zone answer left the own state";
         EXPECT_TRUE(world.Has("SetMapNumber " + std::to_string(c.map)));
         EXPECT_TRUE(world.Has("TakePendingMove"));
         const bool hold = c.map == 1301 || c.map == 9101;
