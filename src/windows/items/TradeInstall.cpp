@@ -74,8 +74,7 @@ void InstallTradeWindow() {
     };
     l.itemSound = [](uint64_t itemId) { PlayItemSound(itemId, nullptr); };
     l.exitHold = [](int delta) {
-        if (g_pIFManager)
-            g_pIFManager->Query(S::kInterExit, Q::kAdjustExitHold, delta);
+        AdjustExitHold(delta);
     };
     l.resetCursor = [] {
         if (OBJECT* cursor = UiCursorObject())

@@ -1,6 +1,7 @@
 #include "windows/manager/ExitWindowLinks.h"
 
 #include "framework/LinkTables.h"
+#include "windows/manager/IFManager.h"
 
 ServerMoveTarget& TheServerMoveTarget() {
     static ServerMoveTarget target;
@@ -15,3 +16,8 @@ ExitWindowLinks& ExitWindow() {
 CLIENT_LINK_TABLE(ExitWindowLinks, ExitWindow(), markState, petOut, petCommand, setPetCommand,
                   petSavedCommand, setPetSavedCommand, shopDealPending, closeWebWindow,
                   setWorldDrawFlags, setImeTarget, closeLoginMessage, serverMove);
+
+bool AdjustExitHold(int delta) {
+    return g_pIFManager && g_pIFManager->Query(InterfaceWindowSlot::kInterExit,
+                                               InterfaceQuery::kAdjustExitHold, delta);
+}

@@ -45,3 +45,7 @@ struct ExitWindowLinks {
     std::function<void(const ServerMoveTarget& target)> serverMove;
 };
 ExitWindowLinks& ExitWindow();
+
+// Moves the exit dialog's hold count (a window that must finish before the exit raises it and
+// lowers it when done); false without the dialog.
+bool AdjustExitHold(int delta);

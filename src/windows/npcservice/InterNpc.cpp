@@ -95,10 +95,6 @@ auto Call(const F& f, decltype(f(std::declval<A>()...)) otherwise, A... a) {
     return f ? f(a...) : otherwise;
 }
 
-// Moves the exit dialog's hold count; false without the dialog.
-bool AdjustExitHold(int delta) {
-    return g_pIFManager && g_pIFManager->Query(S::kInterExit, Q::kAdjustExitHold, delta);
-}
 
 struct LabelSource {
     int first, last;

@@ -128,8 +128,7 @@ void FillPartyWindowLinks() {
         return target && side(target) != side(nullptr);
     };
     l.exitPending = [](int delta) {
-        if (g_pIFManager)
-            g_pIFManager->Query(S::kInterExit, Q::kAdjustExitHold, delta);
+        AdjustExitHold(delta);
     };
     l.broadcastLeft = [] { BroadcastObjectMessage(kWoundDownMessage, 1, 0); };
     // 1 when the character named so is in view with a pet object out.
