@@ -499,11 +499,11 @@ bool D3DAddOn::SwapWeapon(ModelInstance& inst, const std::string& fileName) {
 }
 
 void D3DAddOn::QueueDraw(AddOnMesh* mesh, const Matrix* matrix) {
-    if (!mesh)
+    if (!mesh || !matrix)
         return;
     AddOnDrawEntry e;
     e.mesh = mesh;
-    e.matrix = matrix;
+    e.kept = *matrix;
     e.withoutOwner = 1;
     AppendAddOnEntry(e);
 }

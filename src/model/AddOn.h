@@ -123,7 +123,8 @@ public:
     // first, so the same file again keeps its mesh.
     bool SwapWeapon(ModelInstance& inst, const std::string& fileName);
     void LoadTexture(const std::string& path, AddOnMesh& mesh);
-    // A mesh without owner (items lying in the world).
+    // A mesh without owner (items lying in the world, flying arrows), drawn at the matrix as it
+    // is now: the list is drawn in the next frame's character pass, after the caller may be gone.
     void QueueDraw(AddOnMesh* mesh, const modelfiles::Matrix* matrix);
     void DrawList();
     void Render(AddOnMesh* mesh, const modelfiles::Matrix& matrix);

@@ -243,10 +243,11 @@ bool D3DAddOn::DrawEntry(const AddOnDrawEntry& e, const AddOnMesh*& previous, bo
     gfx::IDirect3DDevice9* d = device_;
     if (e.ownerIndex != kNoOwner && ObjectAt(e.ownerIndex) != e.owner)
         return true;
-    if (!e.mesh || !e.matrix)
+    const Matrix* at = e.withoutOwner ? &e.kept : e.matrix;
+    if (!e.mesh || !at)
         return true;
     AddOnMesh& mesh = *e.mesh;
-    Matrix M = *e.matrix;
+    Matrix M = *at;
     const bool faded = e.flag == 1 && e.fade < 1.0f;
     if (faded) {
         TS(d, 0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
@@ -406,7 +407,7 @@ void D3DAddOn::Render(AddOnMesh* mesh, const Matrix& matrix) {
     RS(d, gfx::D3DRS_LIGHTING, 0);
     AddOnDrawEntry e;
     e.mesh = mesh;
-    e.matrix = &matrix;
+    e.kept = matrix;
     e.withoutOwner = 1;
     const AddOnMesh* previous = nullptr;
     DrawEntry(e, previous, true);

@@ -43,10 +43,14 @@ struct AddOnDrawEntry {
     // then drawn rigid at its matrix.
     ModelInstance* instance = nullptr;
     AddOnMesh* mesh = nullptr;
-    const modelfiles::Matrix* matrix = nullptr;
+    const modelfiles::Matrix* matrix = nullptr;  // an owner's bone, read when the list is drawn
     float fade = 1.0f;
     uint8_t flag = 0;
-    uint8_t withoutOwner = 0;  // queued by QueueDraw: the matrix is not an instance's bone
+    // Queued by QueueDraw: drawn rigid at its own copy of the matrix (kept), not at an
+    // instance's bone. The object that queued it (a flying arrow, an item on the ground) may be
+    // gone by the time the list is drawn, in the next frame's character pass.
+    uint8_t withoutOwner = 0;
+    modelfiles::Matrix kept{};
 };
 
 struct ModelDrawLists {

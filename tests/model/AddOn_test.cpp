@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "DrawTestData.h"
 #include "app/ModelLink.h"
@@ -315,6 +316,33 @@ TEST_F(AddOnDrawing, BowBendsInItsWindowAndIsStraightWithoutOne) {
     ClearAddOnList();
     inst->weaponAddOn = nullptr;
     addOns->Release(bow);
+}
+
+// An arrow queues its draw after the character pass has drawn the list, so the list is drawn in
+// the next frame's pass, after the update that may have ended the arrow: its entry must not read
+// the arrow's matrix then. It is drawn where it was when it was queued.
+TEST_F(AddOnDrawing, AMeshQueuedWithoutAnOwnerIsDrawnAtItsMatrixAsQueued) {
+    AddOnMesh* a = Load("sword.bin", Plain(false));
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "its object gone" : "its object moved on");
+        auto arrow = std::make_unique<Matrix>(Translation(1, 2, 3));
+        addOns->QueueDraw(a, arrow.get());
+        if (gone)
+            arrow.reset();
+        else
+            *arrow = Translation(7, 8, 9);
+        f.ClearLog();
+        addOns->DrawList();
+        EXPECT_EQ(f.CountPrefix("DrawIndexedPrimitive"), 1);
+        const std::vector<float> x = f.Constant(9), y = f.Constant(10), z = f.Constant(11);
+        EXPECT_FLOAT_EQ(x[3], 1);
+        EXPECT_FLOAT_EQ(y[3], 2);
+        EXPECT_FLOAT_EQ(z[3], 3);
+        ClearAddOnList();
+    }
+    addOns->QueueDraw(a, nullptr);  // nothing to draw it at
+    EXPECT_EQ(DrawLists().addOnCount, 0);
+    addOns->Release(a);
 }
 
 TEST_F(AddOnDrawing, BowFindsItsAttachBoneInEachOwnersSkeleton) {

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "fakes/SanitizedHeap.h"
 #include "platform/gfx/image/Image.h"
 #include "platform/gfx/image/ImageCodec.h"
 #include "support/Programs.h"
@@ -34,14 +35,17 @@ constexpr int kClientBoundMs = 240000;  // generous: a loaded machine draws slow
 // The bound of one client run: the floor above, or start-up and login and then a loaded
 // machine's pace for each frame the run asks for (a 2-core machine with four busy loops draws
 // a few frames a second under Xvfb), whichever is longer. A run's length is its frame count, so
-// a long script on a slow machine is not cut off at a bound a short one would meet.
+// a long script on a slow machine is not cut off at a bound a short one would meet. The
+// sanitizer build (the road program is built as the client it runs is) draws each frame several
+// times slower: its pace is three times the ordinary one.
 inline int ClientBoundMs(const std::vector<std::string>& env) {
     static const std::string kFrames = "CLIENT_EXIT_AFTER_FRAMES=";
+    constexpr long kFramePaceMs = fakes::kSanitizedHeap ? 900 : 300;
     long frames = 0;
     for (const auto& e : env)
         if (e.rfind(kFrames, 0) == 0)
             frames = std::atol(e.c_str() + kFrames.size());
-    const long ms = 60000 + frames * 300;
+    const long ms = 60000 + frames * kFramePaceMs;
     return static_cast<int>(std::clamp(ms, static_cast<long>(kClientBoundMs), 3000000L));
 }
 

@@ -316,6 +316,18 @@ void ReportContextFault(const char* what) {
     base::OutputDebugStringA(line);
 }
 
+// SDL keeps what it sets for a thread (the window and context made current there, its error
+// text) in a block of that thread's, which it frees by itself only for the threads it started:
+// every other thread that takes a context up frees it as it ends, or each loading thread of a
+// session leaves one behind.
+void FreeSdlThreadStateAtThreadEnd() {
+    struct AtEnd {
+        ~AtEnd() { SDL_TLSCleanup(); }
+    };
+    thread_local AtEnd atEnd;
+    (void)atEnd;
+}
+
 // Each context draws on a surface of its own (a hidden 1x1 window: a pbuffer under EGL), and
 // only Present binds the device window, for the copy and the swap. Some drivers (EGL) refuse a
 // surface that is current in another thread, so the window is never left bound to a context.
@@ -816,6 +828,7 @@ private:
     // state's programs and draws nothing anyone sees.
     void Replay() {
         Warm& w = *warm_;
+        FreeSdlThreadStateAtThreadEnd();
         if (SDL_GL_MakeCurrent(main_.surface, main_.gl) != 0) {
             ReportContextFault("replaying the state file");
             return;
@@ -1066,7 +1079,10 @@ private:
     // commands with no context.
     bool Enter() {
         JoinWarm();
-        Context* want = std::this_thread::get_id() == owner_ ? &main_ : &worker_;
+        const bool owner = std::this_thread::get_id() == owner_;
+        if (!owner)
+            FreeSdlThreadStateAtThreadEnd();
+        Context* want = owner ? &main_ : &worker_;
         if (!want->gl)
             want = &main_;
         // The device's own context stays on the device window after a present (see Present);

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -538,6 +539,49 @@ TEST_F(GlDevice, SecondThreadDrawsThroughItsOwnContext) {
     t->Release();
 }
 
+// SDL's allocations still held, counted through its memory functions.
+std::atomic<long> g_sdlHeld{0};
+SDL_malloc_func g_sdlMalloc;
+SDL_calloc_func g_sdlCalloc;
+SDL_realloc_func g_sdlRealloc;
+SDL_free_func g_sdlFree;
+void* SDLCALL CountedMalloc(size_t n) {
+    ++g_sdlHeld;
+    return g_sdlMalloc(n);
+}
+void* SDLCALL CountedCalloc(size_t n, size_t size) {
+    ++g_sdlHeld;
+    return g_sdlCalloc(n, size);
+}
+void* SDLCALL CountedRealloc(void* p, size_t n) {
+    if (!p)
+        ++g_sdlHeld;
+    return g_sdlRealloc(p, n);
+}
+void SDLCALL CountedFree(void* p) {
+    if (p)
+        --g_sdlHeld;
+    g_sdlFree(p);
+}
+
+// SDL keeps what a thread made current in a block of that thread's and frees it by itself only
+// for threads it started: a thread of ours that drew through the device leaves none of SDL's
+// memory behind when it ends (each loading thread of a session left one block).
+TEST_F(GlDevice, ASecondThreadLeavesNothingOfSdlsBehind) {
+    SDL_GetMemoryFunctions(&g_sdlMalloc, &g_sdlCalloc, &g_sdlRealloc, &g_sdlFree);
+    SDL_SetMemoryFunctions(CountedMalloc, CountedCalloc, CountedRealloc, CountedFree);
+    const long before = g_sdlHeld;
+    std::thread([&] {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        dev->BeginScene();
+        Quad(0, 0, 16, 16, 0xFFFFFFFF);
+        dev->EndScene();
+    }).join();
+    const long after = g_sdlHeld;
+    SDL_SetMemoryFunctions(g_sdlMalloc, g_sdlCalloc, g_sdlRealloc, g_sdlFree);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(Pixels()[8 * kSize + 8], 0xFFFFFFu);  // the thread did draw
+}
 
 // Present on a window of the test's own, read back from the window's buffer (which keeps the
 // copy after the swap on a software driver): the back buffer arrives upright, each pixel as it
