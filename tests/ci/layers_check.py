@@ -6,7 +6,8 @@ which includes another), then the HUD, then the windows' install on top.
 A few includes still break the order inside src/windows; they are listed, folder pair by folder
 pair with how many there are at most, in layers_allowed.txt beside this script. A listed pair
 that has grown, a pair that is not listed, or a listed pair that no longer occurs (take it off)
-fails the check, so the list only shrinks.
+fails the check, so the list only shrinks. The list may never name a pair into the HUD or out
+of the interface manager: those two ends of the order hold without exceptions.
 
 Usage: layers_check.py SRC_DIR [ALLOWED_FILE]   (prints each offending include)
        layers_check.py --shrink SRC_DIR ALLOWED_FILE   (lowers the listed numbers to what is
@@ -74,6 +75,18 @@ def offences(src):
     return found
 
 
+# Folders whose order holds without exceptions: nothing below the top includes the HUD, and the
+# manager includes no other windows folder.
+NO_EXCEPTIONS_INTO = {"hud"}
+NO_EXCEPTIONS_FROM = {"manager"}
+
+
+def refused_pairs(allowed):
+    """The pairs of the list that it may not hold."""
+    return sorted((a, b) for a, b in allowed
+                  if b in NO_EXCEPTIONS_INTO or a in NO_EXCEPTIONS_FROM)
+
+
 def read_allowed(path):
     allowed = {}
     if not path or not os.path.exists(path):
@@ -103,6 +116,10 @@ def self_test():
         ("the slots include a subsystem", {"windows/slots/S.cpp": "windows/trade/T.h"}, 1),
     ]
     bad = 0
+    listed = {("items", "hud"): 1, ("manager", "slots"): 1, ("chat", "items"): 1}
+    if refused_pairs(listed) != [("items", "hud"), ("manager", "slots")]:
+        print(f"FAIL: self-test: the list's refused pairs are {refused_pairs(listed)}")
+        bad += 1
     for name, files, want in cases:
         with tempfile.TemporaryDirectory() as root:
             for path, target in files.items():
@@ -145,6 +162,10 @@ def main():
     for kind, a, b, where in found:
         counts.setdefault((kind, a, b), []).append(where)
     failed = False
+    for a, b in refused_pairs(allowed):
+        failed = True
+        print(f"FAIL: layers_allowed.txt lists {a} -> {b}: no include may run into the HUD or "
+              f"out of the interface manager, listed or not")
     for (kind, a, b), wheres in sorted(counts.items()):
         limit = allowed.get((a, b)) if kind == "windows" else None
         if limit is not None and len(wheres) <= limit:

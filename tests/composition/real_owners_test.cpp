@@ -13,11 +13,15 @@
 #include "character/Pinokio.h"
 #include "framework/GameGlobals.h"
 #include "ui/InterWindow.h"
+#include "ui/NoticeChat.h"
 #include "ui/TextBox.h"
 #include "ui/controls/Board.h"
 #include "framework/MsgTable.h"
 #include "windows/chat/InterChat.h"
+#include "windows/hud/InterMAIN.h"
+#include "windows/hud/InterNotice.h"
 #include "windows/hud/InterOption.h"
+#include "windows/manager/HudLinks.h"
 #include "windows/items/BagList.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
@@ -211,6 +215,43 @@ TEST_F(RealOwners, TheEnhancementWindowsReachThePremiumCashConfirmation) {
     EXPECT_TRUE(cash->ConfirmShown());
     show(false);
     EXPECT_FALSE(cash->ConfirmShown());
+}
+
+// The windows below the HUD reach it only through the links and queries its install fills: its
+// single slots, its quick bar, its pet box and web button, and the notice window's coded notices
+// and timed notices.
+TEST_F(RealOwners, TheWindowsBelowTheHudReachItThroughItsInstall) {
+    auto* hud = Window<InterMAIN>(S::kInterMAIN);
+    auto* notice = Window<InterNotice>(S::kInterNotice);
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(HudObject(), hud);
+    ListCtrl* self = FindGrid(GridList::kSelfSlot);
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(static_cast<INTERBASE*>(self), hud->m_pSelfSlot);
+    EXPECT_EQ(static_cast<INTERBASE*>(FindGrid(GridList::kPetSlot)), hud->m_pPetSlot);
+    const HudWindowLinkSet& links = HudWindowLinks();
+    EXPECT_TRUE(links.rebuildQuickSlots(nullptr));
+    EXPECT_EQ(links.petBox(), hud->m_pPetBox);
+    EXPECT_EQ(links.petGradeIcon(), hud->m_pPetGrade);
+    EXPECT_EQ(links.webButtonFrame(), hud->GetWebButtonFrame());
+    hud->m_nRecoveryValue1 = hud->m_nRecoveryValue2 = 7;
+    links.clearRecoveryValue(2);
+    EXPECT_EQ(hud->m_nRecoveryValue1, 7);
+    EXPECT_EQ(hud->m_nRecoveryValue2, 0);
+    EXPECT_EQ(NoticePanel(), notice->chat);
+    // A coded banner notice of rank 1 lands in the notice window's banner queue.
+    uint8_t command[64] = {8, ' ', ' ', ' ', ' ', ' ', ' ', '1', ' ', ' ', ' ', ' ', ' ', ' ', '1'};
+    std::memcpy(command + kNoticeCommandTextAt, "a banner", 8);
+    const int queued = notice->banner->QueuedCount();
+    ProcessNoticeCommand(command, sizeof command);
+    EXPECT_EQ(notice->banner->QueuedCount(), queued + 1);
+    // Without the manager nothing is reached.
+    manager.reset();
+    EXPECT_EQ(HudObject(), nullptr);
+    EXPECT_EQ(NoticePanel(), nullptr);
+    EXPECT_FALSE(links.rebuildQuickSlots(nullptr));
+    EXPECT_EQ(ProcessNoticeCommand(command, sizeof command), 0);
 }
 
 }  // namespace

@@ -16,8 +16,8 @@
 #include "net/PacketDispatcher.h"
 #include "ui/MessageUnit.h"
 #include "ui/controls/BoxMessage.h"
+#include "windows/manager/HudLinks.h"
 #include "windows/chat/InterChat.h"
-#include "windows/hud/InterNotice.h"
 #include "windows/manager/SharedOperations.h"
 
 namespace {

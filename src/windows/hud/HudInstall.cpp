@@ -9,6 +9,15 @@
 #include "windows/hud/InterMAIN.h"
 #include "windows/hud/InterMainGageBar.h"
 #include "windows/hud/InterMiniMap.h"
+#include "windows/hud/InterEscape.h"
+#include "windows/hud/InterOption.h"
+#include "windows/manager/HudActionLinks.h"
+#include "windows/slots/SlotLinks.h"
+#include "windows/npcservice/InterNPCWarTwo.h"
+#include "windows/manager/HudLinks.h"
+#include "windows/slots/ListCtrl.h"
+#include "ui/InterWindow.h"
+#include "ui/InterStatic.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ServerMessages.h"
 #include "windows/manager/WindowPositions.h"
@@ -25,8 +34,32 @@ InterfaceWindowOps HudOps() {
     ops.build = [](IFManager& manager, WindowPositions& positions) -> OBJECT* {
         return new InterMAIN(positions.main.x, positions.main.y, 0, &manager, &positions.main);
     };
+    ops.query = [](OBJECT* window, Q query, intptr_t arg) -> intptr_t {
+        const auto* hud = dynamic_cast<const InterMAIN*>(window);
+        if (!hud)
+            return 0;
+        switch (query) {
+            // The look-around tooltips ask whom the look-around list shows.
+            case Q::kLookAroundPlayer:
+                return static_cast<intptr_t>(hud->m_wLookAroundOwner) + 1;
+            // The own character's and the pet's single slots.
+            case Q::kSlotGrid: {
+                INTERBASE* grid = arg == GridList::kSelfSlot  ? hud->m_pSelfSlot
+                                  : arg == GridList::kPetSlot ? hud->m_pPetSlot
+                                                              : nullptr;
+                return reinterpret_cast<intptr_t>(static_cast<OBJECT*>(grid));
+            }
+            default:
+                return 0;
+        }
+    };
     return ops;
 }
+
+InterMAIN* Hud() {
+    return dynamic_cast<InterMAIN*>(HudObject());
+}
+
 
 InterfaceWindowOps MiniMapOps() {
     InterfaceWindowOps ops;
@@ -90,8 +123,83 @@ Pinokio* OwnPinokio() {
 
 }  // namespace
 
+// What the windows below the HUD ask of it.
+void InstallHudWindowLinks() {
+    HudWindowLinkSet& l = HudWindowLinks();
+    l.rebuildQuickSlots = [](INTERBASE* placed) {
+        InterMAIN* hud = Hud();
+        if (hud)
+            hud->RebuildQuickSlots(placed);
+        return hud != nullptr;
+    };
+    l.registerShortcut = [](uint32_t idLow, uint32_t idHigh, uint8_t bagSlot, uint16_t operation,
+                            uint8_t quickIndex) {
+        if (InterMAIN* hud = Hud())
+            hud->CmdRegShortcut(idLow, idHigh, bagSlot, operation, quickIndex);
+    };
+    l.clearRecoveryValue = [](int line) {
+        if (InterMAIN* hud = Hud())
+            (line == 1 ? hud->m_nRecoveryValue1 : hud->m_nRecoveryValue2) = 0;
+    };
+    l.petBox = []() -> InterWindow* {
+        InterMAIN* hud = Hud();
+        return hud ? hud->m_pPetBox : nullptr;
+    };
+    l.petGradeIcon = []() -> IconClass* {
+        InterMAIN* hud = Hud();
+        return hud ? hud->m_pPetGrade : nullptr;
+    };
+    l.petMenu = []() -> INTERBASE* {
+        InterMAIN* hud = Hud();
+        return hud ? hud->m_pPetMenu : nullptr;
+    };
+    l.setPetMenu = [](INTERBASE* menu) {
+        if (InterMAIN* hud = Hud())
+            hud->m_pPetMenu = menu;
+    };
+    // The notice box: its label emptied, set to the text, and the box shown.
+    l.showNotice = [](const char* text) {
+        InterMAIN* hud = Hud();
+        if (!hud || !hud->m_pNoticeText || !hud->m_pNoticeBox)
+            return;
+        hud->m_pNoticeText->SetText("", false);
+        hud->m_pNoticeText->SetText(text, false);
+        hud->m_pNoticeBox->Show(true);
+    };
+    l.webButtonFrame = []() -> InterWindow* {
+        InterMAIN* hud = Hud();
+        return hud ? hud->GetWebButtonFrame() : nullptr;
+    };
+}
+
 void InstallHudWindows() {
     RegisterInterfaceWindow(S::kInterMAIN, HudOps());
+    InstallHudWindowLinks();
+    // A right-clicked command of the macro window's command list runs as the HUD's action.
+    SlotHudLinks().runMacroAction = [](int32_t id) {
+        if (InterMAIN* hud = Hud())
+            hud->ExecuteAction(id);
+    };
+    // Escape hides the dye window as the HUD's own action does.
+    EscapeWindow().hideDye = [] {
+        if (const auto& hide = HudActions().hideDye)
+            hide();
+    };
+    // The second war stage's state map stands in the mini map's corner: the mini map's frames
+    // go and come back with it, and the options tip frame beside it is drawn or not.
+    WarTwoWindow().miniMapWarPanel = [](int on) {
+        if (auto* mini = g_pIFManager ? dynamic_cast<InterMiniMap*>(
+                                            g_pIFManager->Window(S::kInterMiniMap))
+                                      : nullptr)
+            mini->ShowMiniMap(on);
+    };
+    WarTwoWindow().optionsTipDraw = [](bool on) {
+        auto* options = g_pIFManager ? dynamic_cast<InterOption*>(
+                                           g_pIFManager->Window(S::kInterOption))
+                                     : nullptr;
+        if (options && options->m_pTipFrame)
+            options->m_pTipFrame->EnableDraw(on);
+    };
     RegisterInterfaceWindow(S::kInterMiniMap, MiniMapOps());
     static InterfaceMapLink mapLink;
     SetMapInterfaceLink(&mapLink);

@@ -53,7 +53,6 @@ const SlotPos LookAroundSlotPos[kLookAroundSlotCount] = {
     {178, 70},  {86, 116}, {178, 116}, {36, 179}, {228, 52},  {240, 115}, {228, 179},
 };
 
-uint16_t QuickSlotPage = 0;
 uint32_t BlockDropTime = 0;
 uint8_t DanStatusBox = 0;
 uint8_t MusicianStatusBox = 0;
@@ -62,9 +61,6 @@ int32_t RecoveryLevel1 = 0, RecoveryLevel2 = 0;
 uint8_t DanMarkCount = 0;
 uint8_t JobGradePending = 0;
 MainButtonTip MainButtonTips[kMainButtonCount + 1] = {};
-INTERBASE* BuffList = nullptr;
-INTERBASE* QuickSlotList = nullptr;
-INTERBASE* LookAroundList = nullptr;
 
 namespace {
 
@@ -140,11 +136,6 @@ void MoveText(TextBox* t, int nx, int ny, int w, int h) {
 }
 
 }  // namespace
-
-HudSlotGridLinkSet& HudSlotGrids() {
-    static HudSlotGridLinkSet links;
-    return links;
-}
 
 INTERBASE* InterMAIN::MakeGrid(const HudGridLayout& layout) {
     const auto& make = HudSlotGrids().makeGrid;
@@ -955,4 +946,3 @@ void InterMAIN::GradeMark(int on) {
     m_pScMark->visible = 1;
 }
 
-CLIENT_LINK_TABLE(HudSlotGridLinkSet, HudSlotGrids(), makeGrid, relayout);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/INTERBASE.h"
+#include "windows/manager/HudLinks.h"
 #include "windows/manager/HudWorldLinks.h"
 
 class InterWindow;
@@ -29,21 +30,13 @@ class cTexture;
 }
 
 constexpr int kMainButtonCount = 13;
-constexpr int kQuickSlotsPerPage = 10;
 constexpr int kQuickSlotCount = 30;
-constexpr int kBuffSlotCount = 50;
 constexpr int kDebuffSlotCount = 15;
 constexpr int kLookAroundSlotCount = 15;
 constexpr int kMsgAscSwitch = 1135;
 constexpr int kMsgGradeMark = 1136;
-constexpr int kMsgQuickSlotRebuild = 1074;
-constexpr int kMsgScreenSizeChanged = 1097;
 constexpr uint32_t kNoticeShowMs = 10000;
 constexpr int kNoticeNextButton = 1200;
-
-struct SlotPos {
-    int32_t x, y;
-};
 
 // Button places relative to the bar; y is rewritten by the asc switch.
 extern SlotPos MainButtonPos[kMainButtonCount];
@@ -58,7 +51,6 @@ struct MainButtonTip {
 };
 
 // The HUD's globals.
-extern uint16_t QuickSlotPage;
 extern uint32_t BlockDropTime;
 extern uint8_t DanStatusBox;
 extern uint8_t MusicianStatusBox;
@@ -71,10 +63,6 @@ extern uint8_t DanMarkCount;
 // it).
 extern uint8_t JobGradePending;
 extern MainButtonTip MainButtonTips[kMainButtonCount + 1];
-// The slot grids (null until the slot controls exist).
-extern INTERBASE* BuffList;
-extern INTERBASE* QuickSlotList;
-extern INTERBASE* LookAroundList;
 
 // The bitmaps the bar uses at a screen width.
 struct HudBitmaps {
@@ -90,27 +78,6 @@ struct HudBitmaps {
 HudBitmaps HudBitmapsFor(int screenWidth);
 
 
-// One of the HUD's slot grids: what it holds, how many slots at which places in which frame.
-struct HudGridLayout {
-    int32_t heldKind = 0;
-    int32_t slotCount = 1;
-    int32_t listId = 0;
-    InterWindow* frame = nullptr;  // the grid sits in it and moves with it
-    const SlotPos* places = nullptr;
-    int32_t placeCount = 0;
-    int32_t width = 32, height = 32;
-    bool flags = true;  // false: no pick-up and no hover highlight
-    int32_t characterTag = -1;
-    bool rightMouse = false;  // the grid also sees the right mouse button (121)
-};
-// The slot controls make the HUD's grids (their install function fills this); until then the
-// HUD has no grids and its list globals stay null.
-struct HudSlotGridLinkSet {
-    std::function<INTERBASE*(OBJECT* hud, const HudGridLayout& layout)> makeGrid;
-    // The grid's slots move to the places, the objects in them with them.
-    std::function<void(INTERBASE* grid, const SlotPos* places, int count)> relayout;
-};
-HudSlotGridLinkSet& HudSlotGrids();
 
 class InterMAIN : public INTERBASE {
 public:

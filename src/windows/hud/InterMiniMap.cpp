@@ -123,31 +123,8 @@ const float* ObjectMatrix(OBJECT* o, int which) {
         o->OnMessage(ObjectMessageKind::kPositionQuery, which, 0));
 }
 
-OBJECT* OwnObject() {
-    LocalPlayerLink* p = LocalPlayer();
-    return p ? p->PlayerObject() : nullptr;
-}
 
 }  // namespace
-
-bool OwnMapPosition(float* x, float* z) {
-    const float* m = ObjectMatrix(OwnObject(), 0);
-    if (!m)
-        return false;
-    *x = m[12];
-    *z = m[14];
-    return true;
-}
-
-bool OwnMapFacing(float* dx, float* dy, float* dz) {
-    const float* m = ObjectMatrix(OwnObject(), 1);
-    if (!m)
-        return false;
-    *dx = m[8];
-    *dy = m[9];
-    *dz = m[10];
-    return true;
-}
 
 void MiniMapPicturePath(int map, bool alternative, char* out, int size) {
     safe_sprintf(out, size, alternative ? "..\\datas\\interface\\MAP\\%d_1.d2s"

@@ -33,10 +33,6 @@ inline void ResetMiniMapNumber() {
     MiniMapMapNumber = -1;
 }
 
-// The own character through the local player: position (x, z) from the translation row of its
-// world matrix (message 1002), facing from the third row of its orientation (1002 with 1).
-bool OwnMapPosition(float* x, float* z);
-bool OwnMapFacing(float* dx, float* dy, float* dz);
 
 class InterMiniMap : public INTERBASE {
 public:

@@ -79,14 +79,6 @@ NoticeCommand ReadNoticeCommand(const uint8_t* bytes, size_t size) {
     return c;
 }
 
-int ProcessNoticeCommand(const uint8_t* command, size_t size) {
-    if (!g_pIFManager || !command)
-        return 0;
-    auto* notice =
-        dynamic_cast<InterNotice*>(g_pIFManager->Window(InterfaceWindowSlot::kInterNotice));
-    return notice ? notice->RunCommand(ReadNoticeCommand(command, size)) : 0;
-}
-
 int InterNotice::RunCommand(const NoticeCommand& c) {
     switch (c.type) {
         case 0: {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/INTERBASE.h"
+#include "windows/manager/HudLinks.h"
 
 class NoticeBanner;
 class NoticeChat;
@@ -25,10 +26,7 @@ constexpr int kMsgMainBarLayout = 1135;
 constexpr int kNoticeResetStatesPass = 5;
 constexpr uint32_t kServerNoticeMs = 10000;
 
-// A coded notice: the channel code at 0, the command type and two arguments as decimal texts
-// in 7-byte fields from 1, 8 and 15, a length byte at 22 (not read) and the text from 23 to
-// its terminator.
-constexpr size_t kNoticeCommandTextAt = 23;
+// The coded notice's fields (its layout: ProcessNoticeCommand in windows/manager/HudLinks.h).
 constexpr size_t kNoticeCommandFieldSize = 7;
 constexpr int kNoticeCommandSeconds = 30;
 constexpr int kNoticeCommandMaxRank = 100;
@@ -51,9 +49,6 @@ struct NoticeWindowLinkSet {
 };
 NoticeWindowLinkSet& NoticeWindowLinks();
 
-// Hands a coded notice of size bytes to the interface manager's notice window; nothing happens
-// while there is no interface manager. The result is not used by callers.
-int ProcessNoticeCommand(const uint8_t* command, size_t size);
 
 class InterNotice : public INTERBASE {
 public:

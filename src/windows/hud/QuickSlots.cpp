@@ -156,17 +156,6 @@ int CurrentMap() {
 
 }  // namespace
 
-uint32_t CurrentServerTime() {
-    if (!g_pIFManager)
-        return 0;
-    // The stored tick is in whole seconds; taken back to milliseconds it subtracts from the
-    // 32-bit tick modulo 2^32, so a wrap between the two still counts forward.
-    const uint32_t sinceMs =
-        platform::base::GetTickCount() - g_pIFManager->m_dwServerTimeTick * 1000u;
-    const uint32_t since = sinceMs / 1000u;
-    return g_pIFManager->m_dwServerTime + since;
-}
-
 // ---- registration ---------------------------------------------------------------------------
 
 void InterMAIN::CmdRegShortcut(uint32_t idLow, uint32_t idHigh, uint8_t bagSlot,

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "windows/manager/HudLinks.h"
+
 class SlotObject;
 struct ShortcutRecord;
 
@@ -32,9 +34,6 @@ struct QuickSlotLinkSet {
 };
 QuickSlotLinkSet& QuickSlotLinks();
 
-// The server clock in seconds: the time 8496 brought plus the seconds since, the tick
-// difference taken across the 32-bit wrap.
-uint32_t CurrentServerTime();
 
 // A technique or skill of the martial-arts window's lists as the use check reads it.
 struct SkillListEntry {

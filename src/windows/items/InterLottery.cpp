@@ -1,4 +1,5 @@
 // The lottery's two windows, its requests and its three server messages.
+#include "windows/manager/HudLinks.h"
 #include "windows/items/InterLottery.h"
 
 #include <algorithm>
@@ -24,7 +25,6 @@
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "windows/manager/IFManager.h"
-#include "windows/hud/InterNotice.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/NpcTalkState.h"

@@ -1,4 +1,5 @@
 // The lucky bag's waiting box and the lucky box with its two tools.
+#include "windows/manager/HudLinks.h"
 #include "windows/items/InterLuckyBox.h"
 
 #include <algorithm>
@@ -22,7 +23,6 @@
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "windows/manager/IFManager.h"
-#include "windows/hud/InterNotice.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/PacketFields.h"

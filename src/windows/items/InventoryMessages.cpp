@@ -19,9 +19,9 @@
 #include "framework/ObjectMessage.h"
 #include "ui/ButtonClass.h"
 #include "ui/UiHelpers.h"
+#include "windows/manager/HudLinks.h"
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
-#include "windows/hud/InterMAIN.h"
 #include "windows/manager/OptionWindowLinks.h"
 #include "windows/manager/PacketFields.h"
 #include "windows/manager/SharedOperations.h"
@@ -154,9 +154,6 @@ void Empty(ListCtrl* list, int slot) {
     delete old;
 }
 
-InterMAIN* Hud() {
-    return g_pIFManager ? dynamic_cast<InterMAIN*>(g_pIFManager->Window(S::kInterMAIN)) : nullptr;
-}
 
 // 0 EquipList, 1 BagList (the item add and remove messages).
 ListCtrl* EquipOrBag(int list) {
@@ -253,8 +250,8 @@ void InterInventory::AfterContents(bool quickSlots, bool petSlots) {
     // Before the first bag list the bag is empty, and a rebuild would take every item shortcut
     // off the bar for good: the rebuilds wait for the bag.
     if (quickSlots && bagReceived)
-        if (InterMAIN* hud = Hud())
-            hud->RebuildQuickSlots(nullptr);
+        if (const auto& rebuild = HudWindowLinks().rebuildQuickSlots)
+            rebuild(nullptr);
     if (petSlots)
         if (const auto& f = InventoryWindowLinks().refreshPetSlots)
             f();
@@ -352,13 +349,13 @@ void InterInventory::OnBagList(const uint8_t* p, int length) {
     int held = 0;
     for (int i = 0; BagList && i < kBagSlotTotal; ++i)
         held += BagList->At(i) != nullptr;
-    InterMAIN* hud = Hud();
-    if (hud) {
+    bool rebuilt = false;
+    if (const auto& rebuild = HudWindowLinks().rebuildQuickSlots) {
         QuickSlotRebuildFlag = 1;
-        hud->RebuildQuickSlots(nullptr);
+        rebuilt = rebuild(nullptr);
         QuickSlotRebuildFlag = 0;
     }
-    LogLine("bag contents : %d items%s", held, hud ? ", quick slots rebuilt" : "");
+    LogLine("bag contents : %d items%s", held, rebuilt ? ", quick slots rebuilt" : "");
 }
 
 void InterInventory::OnEquipLists(const uint8_t* p, int length) {
@@ -524,11 +521,11 @@ void InterInventory::OnItemRemove(const uint8_t* p, int length) {
     }
     if (reason == 2 && item) {
         const int kind = item->options[0].kind;
-        if (InterMAIN* hud = Hud()) {
+        if (const auto& clear = HudWindowLinks().clearRecoveryValue) {
             if (kind == 100 || kind == 201)
-                hud->m_nRecoveryValue1 = 0;
+                clear(1);
             else if (kind == 101 || kind == 202)
-                hud->m_nRecoveryValue2 = 0;
+                clear(2);
         }
         if (!WindowBusyFlag) {
             lastRemovalLine =

@@ -19,11 +19,10 @@
 #include "model/D3DModel.h"
 #include "platform/base/Clock.h"
 #include "ui/MessageUnit.h"
+#include "windows/manager/HudLinks.h"
 #include "windows/chat/InterChat.h"
 #include "windows/manager/CharacterInfo.h"
-#include "windows/hud/HudBuffs.h"
 #include "windows/manager/IFManager.h"
-#include "windows/hud/InterMAIN.h"
 #include "windows/manager/OptionWindowLinks.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/PacketFields.h"
@@ -33,6 +32,7 @@
 #include "windows/items/InterItemReg.h"
 #include "windows/items/ItemResultLinks.h"
 #include "windows/items/ItemWorldValues.h"
+#include "windows/slots/BuffIcons.h"
 #include "windows/slots/DropContext.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ItemUse.h"
@@ -221,9 +221,6 @@ void ClearReturnCharmMarks() {
                 item->inUseMark = 0;
 }
 
-InterMAIN* Hud() {
-    return g_pIFManager ? dynamic_cast<InterMAIN*>(g_pIFManager->Window(S::kInterMAIN)) : nullptr;
-}
 
 // The own character's weapon part takes the add-on of a look item.
 void AttachLookAddOn(uint64_t id) {
@@ -896,8 +893,8 @@ void InterInventory::UseReturnCharm(const uint8_t* p, int length) {
                 if (remaining == 0)
                     Empty(BagList, slot);
             }
-            if (InterMAIN* hud = Hud())
-                hud->RebuildQuickSlots(nullptr);
+            if (const auto& rebuild = HudWindowLinks().rebuildQuickSlots)
+                rebuild(nullptr);
             if (outcome == 1)
                 Line(916);
             else if (outcome == 2)

@@ -13,7 +13,6 @@
 #include "model/SelectLooks.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/HudActionLinks.h"
-#include "windows/hud/InterEscape.h"
 #include "windows/manager/OptionWindowLinks.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/items/CInterDye.h"
@@ -381,7 +380,6 @@ void InstallLinks() {
             d->Show(0);
     };
     HudActions().hideDye = hideDye;
-    EscapeWindow().hideDye = hideDye;
     w.petCamera = [](float distance) {
         CAM* cam = TheCamera();
         Pinokio* me = Me();

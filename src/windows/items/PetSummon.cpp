@@ -15,9 +15,9 @@
 #include "ui/ButtonClass.h"
 #include "ui/InterWindow.h"
 #include "ui/WindowManager.h"
+#include "windows/manager/HudLinks.h"
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
-#include "windows/hud/InterMAIN.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/PacketFields.h"
 #include "windows/manager/SharedOperations.h"
@@ -89,26 +89,21 @@ void SendSummon(uint32_t action) {
     LogLine("pet summon request : %u", action);
 }
 
-InterMAIN* Hud() {
-    return g_pIFManager
-               ? dynamic_cast<InterMAIN*>(g_pIFManager->Window(InterfaceWindowSlot::kInterMAIN))
-               : nullptr;
-}
-
 void ShowPetBox(bool on) {
-    InterMAIN* hud = Hud();
-    if (!hud || !hud->m_pPetBox)
+    const auto& petBox = HudWindowLinks().petBox;
+    InterWindow* box = petBox ? petBox() : nullptr;
+    if (!box)
         return;
     WindowManager* wm = TheWindowManager();
-    if (on && !hud->m_pPetBox->visible) {
-        hud->m_pPetBox->visible = 1;
+    if (on && !box->visible) {
+        box->visible = 1;
         if (wm)
-            wm->ShowWindow(hud->m_pPetBox, false);
+            wm->ShowWindow(box, false);
         LogLine("pet panel shown");
-    } else if (!on && hud->m_pPetBox->visible) {
-        hud->m_pPetBox->visible = 0;
+    } else if (!on && box->visible) {
+        box->visible = 0;
         if (wm)
-            wm->HideWindow(hud->m_pPetBox);
+            wm->HideWindow(box);
     }
 }
 

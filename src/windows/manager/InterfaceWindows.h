@@ -198,6 +198,10 @@ enum class InterfaceQuery : int {
     // Exit dialog: arg moves its hold count (a window that must finish before the exit raises
     // it and lowers it when done); 1 when the dialog is there to take it.
     kAdjustExitHold,
+    // Notice window: arg = const NoticeCommandBytes* (windows/manager/HudLinks.h), a coded
+    // notice to run; and its panel of timed notices (NoticeChat*).
+    kRunNoticeCommand,
+    kNoticePanel,
 };
 
 // The map load's message to the macro window: its toggle actions go off.

@@ -19,3 +19,8 @@ struct MiniMapWorldLinks {
     std::function<bool()> flashMallOpen;
 };
 MiniMapWorldLinks& MiniMapWorld();
+
+// The own character through the local player: position (x, z) from the translation row of its
+// world matrix (message 1002), facing from the third row of its orientation (1002 with 1).
+bool OwnMapPosition(float* x, float* z);
+bool OwnMapFacing(float* dx, float* dy, float* dz);

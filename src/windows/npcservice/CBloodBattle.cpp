@@ -16,8 +16,8 @@
 #include "ui/NoticeChat.h"
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
+#include "windows/manager/HudLinks.h"
 #include "windows/manager/IFManager.h"
-#include "windows/hud/InterNotice.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
 #include "world/terrain/TerrainNeighbours.h"
@@ -374,16 +374,15 @@ void ShowWarNotice(int text, int mode, uint32_t ms) {
     }
     if (mode != 2 || !g_pIFManager)
         return;
-    auto* notice =
-        dynamic_cast<InterNotice*>(g_pIFManager->Window(InterfaceWindowSlot::kInterNotice));
-    if (!notice || !notice->chat)
+    NoticeChat* panel = NoticePanel();
+    if (!panel)
         return;
     auto* entry = new NoticeEntry;
     std::snprintf(entry->text, sizeof entry->text, "%s",
                   MainTextTable().GetText(static_cast<uint32_t>(text)));
     entry->key = 8;
     entry->duration = ms;
-    notice->chat->AddNotice(entry, true);
+    panel->AddNotice(entry, true);
 }
 
 CLIENT_LINK_TABLE(BloodBattleLinks, BloodBattleWindow(), stopOwnCharacter);

@@ -27,7 +27,6 @@
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "windows/manager/CharacterInfo.h"
-#include "windows/hud/HudBuffs.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ExitWindowLinks.h"
 #include "windows/manager/ManagerMessages.h"
@@ -36,6 +35,7 @@
 #include "windows/manager/SharedOperations.h"
 #include "windows/social/InterParty.h"
 #include "framework/LinkTables.h"
+#include "windows/slots/BuffIcons.h"
 
 namespace {
 

@@ -25,15 +25,13 @@
 #include "npc/NPC1.h"
 #include "npc/NpcLinks.h"
 #include "ui/InterWindow.h"
+#include "windows/manager/HudLinks.h"
 #include "windows/chat/InterChat.h"
 #include "windows/manager/HudActionLinks.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/hud/InterMiniMap.h"
-#include "windows/hud/InterNotice.h"
-#include "windows/hud/InterOption.h"
 #include "windows/slots/ItemUse.h"
 #include "ui/ImageControls.h"
 #include "ui/NoticeChat.h"
@@ -250,19 +248,6 @@ void FillSecondStage() {
         Pinokio* me = Me();
         return me && me->OnMessage(ObjectMessageKind::kPositionQuery,
                                    reinterpret_cast<intptr_t>(out), 0) != 0;
-    };
-    t.miniMapWarPanel = [](int on) {
-        if (auto* mini = g_pIFManager ? dynamic_cast<InterMiniMap*>(
-                                            g_pIFManager->Window(S::kInterMiniMap))
-                                      : nullptr)
-            mini->ShowMiniMap(on);
-    };
-    t.optionsTipDraw = [](bool on) {
-        auto* options = g_pIFManager ? dynamic_cast<InterOption*>(
-                                           g_pIFManager->Window(S::kInterOption))
-                                     : nullptr;
-        if (options && options->m_pTipFrame)
-            options->m_pTipFrame->EnableDraw(on);
     };
     t.restoreFogAndLight = [] {
         if (platform::gfx::IDirect3DDevice9* d = rozu::Engine().device) {
@@ -560,16 +545,14 @@ void InstallBloodBattle() {
 void FillDungeonNotices() {
     DungeonLinks& d = DungeonWindow();
     d.noticeChat = [](const char* text, uint32_t ms) {
-        auto* notice = g_pIFManager ? dynamic_cast<InterNotice*>(
-                                          g_pIFManager->Window(S::kInterNotice))
-                                    : nullptr;
-        if (!notice || !notice->chat)
+        NoticeChat* panel = NoticePanel();
+        if (!panel)
             return;
         auto* entry = new NoticeEntry;
         std::snprintf(entry->text, sizeof entry->text, "%s", text);
         entry->key = kNoticeKeyOrdinary;
         entry->duration = ms;
-        notice->chat->AddNotice(entry, true);
+        panel->AddNotice(entry, true);
     };
     // A command line whose type, time and kind read as 0: the panel's defaults (kind 8, 30 s).
     d.noticeCommand = [](const char* text) {

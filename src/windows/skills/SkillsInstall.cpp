@@ -7,6 +7,7 @@
 #include "framework/ObjectList.h"
 #include "net/GameEntryLinks.h"
 #include "ui/controls/BoxMessage.h"
+#include "windows/manager/HudBuffLinks.h"
 #include "windows/chat/InterChat.h"
 #include "windows/manager/CharacterInfo.h"
 
@@ -15,8 +16,6 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/WindowPositions.h"
 #include "windows/manager/HudActionLinks.h"
-#include "windows/hud/HudBuffs.h"
-#include "windows/hud/InterMAIN.h"
 #include "windows/manager/OptionWindowLinks.h"
 #include "windows/manager/ServerMessages.h"
 #include "windows/manager/SharedOperations.h"
@@ -195,13 +194,6 @@ void InstallMacro() {
     ItemResultLinks().addMacroAction = [](uint64_t id) {
         if (InterMacro* m = Macro(); m && !m->HasAction(id))
             m->AddAction(id);
-    };
-    // A right-clicked command of the window's command list runs as the HUD's action.
-    SlotHudLinks().runMacroAction = [](int32_t id) {
-        if (auto* hud = g_pIFManager ? dynamic_cast<InterMAIN*>(
-                                           g_pIFManager->Window(S::kInterMAIN))
-                                     : nullptr)
-            hud->ExecuteAction(id);
     };
 }
 

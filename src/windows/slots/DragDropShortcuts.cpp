@@ -4,8 +4,8 @@
 #include "app/Cursor.h"
 #include "framework/GameDataTables.h"
 #include "framework/ObjectMessage.h"
+#include "windows/manager/HudLinks.h"
 #include "windows/manager/IFManager.h"
-#include "windows/hud/InterMAIN.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/manager/UserFiles.h"
@@ -59,16 +59,10 @@ bool Cooling(const QuickClass* q) {
     return q && q->coolRemaining > 0;
 }
 
-InterMAIN* Hud() {
-    return g_pIFManager ? dynamic_cast<InterMAIN*>(
-                              g_pIFManager->Window(InterfaceWindowSlot::kInterMAIN))
-                        : nullptr;
-}
-
 void Register(uint64_t id, uint8_t slotCode, uint16_t operation, int barSlot) {
-    if (InterMAIN* hud = Hud())
-        hud->CmdRegShortcut(static_cast<uint32_t>(id), static_cast<uint32_t>(id >> 32), slotCode,
-                            operation, static_cast<uint8_t>(barSlot));
+    if (const auto& reg = HudWindowLinks().registerShortcut)
+        reg(static_cast<uint32_t>(id), static_cast<uint32_t>(id >> 32), slotCode, operation,
+            static_cast<uint8_t>(barSlot));
 }
 
 uint64_t SignExtended(uint64_t id) {
@@ -229,7 +223,7 @@ After QuickSlotShortcut(Put& p) {
         if (!distinct)
             table[i] = ShortcutRecord{};
     }
-    if (InterMAIN* hud = Hud())
+    if (OBJECT* hud = HudObject())
         PostObjectMessage(hud, kMsgQuickSlotRebuild,
                           s == GridList::kSaje ? reinterpret_cast<intptr_t>(&p.object) : 0, 0);
     return After::kClear;

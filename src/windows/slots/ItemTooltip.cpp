@@ -1,5 +1,6 @@
 // The item tooltip: the working state, the title, the rows before the attack, the layout and
 // the hand-over to the renderer. The stat rows and the closing rows follow in their own files.
+#include "windows/manager/HudLinks.h"
 #include "windows/slots/ItemTooltip.h"
 
 #include <cinttypes>
@@ -18,7 +19,6 @@
 #include "ui/WindowManager.h"
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
-#include "windows/hud/InterMAIN.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/manager/TooltipQueries.h"
 #include "windows/slots/ItemTooltipSteps.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "framework/GameDataTables.h"
+#include "windows/manager/HudLinks.h"
 #include "windows/manager/CharacterInfo.h"
-#include "windows/hud/InterMAIN.h"
 #include "windows/slots/ItemTooltipSteps.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/SlotLinks.h"

@@ -8,8 +8,8 @@
 #include "app/KeyHandler.h"
 #include "framework/Log.h"
 #include "ui/InterWindow.h"
+#include "windows/manager/HudLinks.h"
 #include "windows/manager/IFManager.h"
-#include "windows/hud/InterMAIN.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/slots/ItemClass.h"
@@ -133,12 +133,6 @@ InterfaceWindowSlot OwnerOfList(int list) {
     }
 }
 
-InterMAIN* Hud() {
-    return g_pIFManager ? dynamic_cast<InterMAIN*>(
-                              g_pIFManager->Window(InterfaceWindowSlot::kInterMAIN))
-                        : nullptr;
-}
-
 ListCtrl* FindBag() {
     return FindGrid(GridList::kBag);
 }
@@ -157,17 +151,16 @@ ListCtrl* FindGrid(int listId) {
             return dynamic_cast<ListCtrl*>(BuffList);
         case GridList::kLookAround:
             return dynamic_cast<ListCtrl*>(LookAroundList);
-        case GridList::kSelfSlot:
-            return Hud() ? dynamic_cast<ListCtrl*>(Hud()->m_pSelfSlot) : nullptr;
-        case GridList::kPetSlot:
-            return Hud() ? dynamic_cast<ListCtrl*>(Hud()->m_pPetSlot) : nullptr;
         default:
             break;
     }
     if (!g_pIFManager)
         return nullptr;
-    const intptr_t grid =
-        g_pIFManager->Query(OwnerOfList(listId), InterfaceQuery::kSlotGrid, listId);
+    // The own character's and the pet's single slots are the HUD's.
+    const bool hudSlot = listId == GridList::kSelfSlot || listId == GridList::kPetSlot;
+    const intptr_t grid = g_pIFManager->Query(
+        hudSlot ? InterfaceWindowSlot::kInterMAIN : OwnerOfList(listId), InterfaceQuery::kSlotGrid,
+        listId);
     auto* list = dynamic_cast<ListCtrl*>(reinterpret_cast<OBJECT*>(grid));
     return list && list->listId == listId ? list : nullptr;
 }

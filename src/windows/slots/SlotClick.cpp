@@ -15,9 +15,9 @@
 #include "ui/InterWindow.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
+#include "windows/manager/HudLinks.h"
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
-#include "windows/hud/InterMAIN.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/UserFiles.h"
 #include "windows/slots/DropContext.h"
@@ -341,13 +341,11 @@ void ListCtrl::ReleaseShortcut(Cursor& hand, SlotObject& held) {
         return;
     }
     ShortcutRecord& record = ShortcutTable()[slot];
-    InterMAIN* hud = g_pIFManager ? dynamic_cast<InterMAIN*>(g_pIFManager->Window(S::kInterMAIN))
-                                  : nullptr;
+    OBJECT* hud = HudObject();
     if (record.id == 1008000034 || record.id == 1008000035 || record.id == 1008000157) {
-        if (hud)
-            hud->CmdRegShortcut(static_cast<uint32_t>(record.id),
-                                static_cast<uint32_t>(record.id >> 32), record.sourceSlot, 2,
-                                static_cast<uint8_t>(slot));
+        if (const auto& reg = HudWindowLinks().registerShortcut; hud && reg)
+            reg(static_cast<uint32_t>(record.id), static_cast<uint32_t>(record.id >> 32),
+                record.sourceSlot, 2, static_cast<uint8_t>(slot));
         ClearHand(hand);
         return;
     }

@@ -8,6 +8,7 @@
 #include "framework/ObjectList.h"
 #include "net/CharParser.h"
 #include "platform/base/Clock.h"
+#include "windows/manager/HudLinks.h"
 #include "windows/slots/ItemUse.h"
 #include <vector>
 
@@ -16,7 +17,6 @@
 #include "ui/UiServices.h"
 #include "windows/manager/HudActionLinks.h"
 #include "windows/manager/IFManager.h"
-#include "windows/hud/InterMAIN.h"
 #include "windows/manager/PacketFields.h"
 #include "windows/items/InterInventory.h"
 #include "windows/manager/InterfaceWindows.h"
@@ -203,15 +203,6 @@ void InstallSlotControls() {
             earlier(window, step);
         if (step == kHudLastWarpStep)
             CloseGridBoxesOnWarp();
-    };
-    // The look-around tooltips ask the HUD whom its look-around list shows.
-    hud.query = [earlier = hud.query](OBJECT* window, InterfaceQuery query,
-                                      intptr_t arg) -> intptr_t {
-        if (query == InterfaceQuery::kLookAroundPlayer) {
-            const auto* main = dynamic_cast<const InterMAIN*>(window);
-            return main ? static_cast<intptr_t>(main->m_wLookAroundOwner) + 1 : 0;
-        }
-        return earlier ? earlier(window, query, arg) : 0;
     };
     RegisterInterfaceWindow(InterfaceWindowSlot::kInterMAIN, std::move(hud));
 }

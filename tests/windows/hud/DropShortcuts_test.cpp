@@ -19,6 +19,7 @@
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"
 #include "windows/slots/QuickClass.h"
+#include "windows/hud/HudInstall.h"
 #include "windows/slots/SlotsInstall.h"
 
 namespace {
@@ -42,6 +43,7 @@ protected:
         };
         windows.Apply();
         InstallSlotControls();
+        InstallHudWindowLinks();
         InstallInventory();
         ResetGameData();
         GameData().SizeTables();

@@ -17,6 +17,7 @@
 #include "ui/InterWindow.h"
 #include "ui/NoticeChat.h"
 #include "windows/hud/InterNotice.h"
+#include "windows/hud/NoticeInstall.h"
 
 namespace {
 
@@ -32,9 +33,7 @@ protected:
         windows.Ops(S::kInterCatcher).build = [](IFManager& m, WindowPositions&) -> OBJECT* {
             return new InterCatcher(&m);
         };
-        windows.Ops(S::kInterNotice).build = [](IFManager& m, WindowPositions&) -> OBJECT* {
-            return new InterNotice(&m);
-        };
+        windows.Ops(S::kInterNotice) = NoticeWindowOps();
         windows.Apply();
         DrawBoxLinks().unmaskBagItems = [this](uint64_t id) { unmasked.push_back(id); };
         ResetGameData();

@@ -25,6 +25,7 @@
 #include "windows/hud/InterMAIN.h"
 #include "windows/hud/InterMainGageBar.h"
 #include "windows/hud/InterNotice.h"
+#include "windows/hud/NoticeInstall.h"
 
 namespace {
 
@@ -54,9 +55,7 @@ protected:
         windows.Ops(S::kInterMAIN).build = [](IFManager& m, WindowPositions&) -> OBJECT* {
             return new InterMAIN(300, 200, 0, &m);
         };
-        windows.Ops(S::kInterNotice).build = [](IFManager& m, WindowPositions&) -> OBJECT* {
-            return new InterNotice(&m);
-        };
+        windows.Ops(S::kInterNotice) = NoticeWindowOps();
         windows.Apply();
         HudWorld().ownGrade = [] { return static_cast<int>(OwnCharacterInfo().grade); };
         HudWorld().ownDanState = [this] { return danState; };

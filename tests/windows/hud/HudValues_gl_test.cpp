@@ -30,6 +30,7 @@
 #include "windows/hud/InterMAIN.h"
 #include "windows/hud/InterMainGageBar.h"
 #include "windows/hud/InterNotice.h"
+#include "windows/hud/NoticeInstall.h"
 #include "windows/manager/InterfaceWindows.h"
 
 namespace {
@@ -105,9 +106,7 @@ TEST(HudValuesGl, GaugesLevelDanMarksRecoveryLineButtonMarkAndBannerLandOnTheirP
         return q == InterfaceQuery::kShown ? intptr_t{1} : intptr_t{0};
     };
     RegisterInterfaceWindow(InterfaceWindowSlot::kInterInventory, std::move(inventory));
-    InterfaceWindowOps notice;
-    notice.build = [](IFManager& m, WindowPositions&) -> OBJECT* { return new InterNotice(&m); };
-    RegisterInterfaceWindow(InterfaceWindowSlot::kInterNotice, std::move(notice));
+    RegisterInterfaceWindow(InterfaceWindowSlot::kInterNotice, NoticeWindowOps());
     {
         WindowManager windows;
         IFManager manager;

@@ -17,6 +17,7 @@
 #include "ui/NoticeChat.h"
 #include "ui/TextBox.h"
 #include "windows/hud/InterNotice.h"
+#include "windows/hud/NoticeInstall.h"
 #include "windows/hud/InterMAIN.h"
 #include "windows/hud/QuickSlots.h"
 #include "windows/manager/UserFiles.h"
@@ -24,6 +25,7 @@
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/QuickClass.h"
+#include "windows/hud/HudInstall.h"
 #include "windows/slots/SlotsInstall.h"
 
 namespace {
@@ -46,6 +48,7 @@ protected:
         };
         windows.Apply();
         InstallSlotControls();
+        InstallHudWindowLinks();
         InstallInventory();
         ResetGameData();
         GameData().SizeTables();
@@ -767,9 +770,7 @@ TEST_F(CoolTimes, ActionResultsShowTheirLines) {
 // a text longer than 255 bytes is cut.
 TEST_F(CoolTimes, AnEventStartShowsOneNoticeAndOneIcon) {
     manager.reset();
-    windows.Ops(S::kInterNotice).build = [](IFManager& m, WindowPositions&) -> OBJECT* {
-        return new InterNotice(&m);
-    };
+    windows.Ops(S::kInterNotice) = NoticeWindowOps();
     windows.Apply();
     Build();
     auto* buffs = dynamic_cast<ListCtrl*>(BuffList);

@@ -13,6 +13,7 @@
 #include "ui/NoticeChat.h"
 #include "ui/TextBox.h"
 #include "windows/hud/InterNotice.h"
+#include "windows/hud/NoticeInstall.h"
 #include "windows/items/BagList.h"
 
 namespace {
@@ -30,9 +31,7 @@ public:
         shell.AddImage(kGoldenKeyImage, 130, 60);
         shell.AddImage(kHammerImage, 130, 60);
         shell.AddImage(kCloseImage, 130, 60);
-        windows.Ops(S::kInterNotice).build = [](IFManager& m, WindowPositions&) -> OBJECT* {
-            return new InterNotice(&m);
-        };
+        windows.Ops(S::kInterNotice) = NoticeWindowOps();
         windows.Apply();
         InstallInventory();
         Item(kBoxItem, "Box", 0, 0);

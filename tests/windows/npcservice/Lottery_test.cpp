@@ -16,6 +16,7 @@
 #include "ui/MessageUnit.h"
 #include "ui/NoticeChat.h"
 #include "windows/hud/InterNotice.h"
+#include "windows/hud/NoticeInstall.h"
 #include "windows/manager/TooltipQueries.h"
 #include "windows/items/InterInventory.h"
 #include "windows/slots/DragDrop.h"
@@ -42,9 +43,7 @@ public:
                 std::snprintf(path, sizeof path, f, n);
                 shell.AddImage(path, 32, 32);
             }
-        windows.Ops(S::kInterNotice).build = [](IFManager& m, WindowPositions&) -> OBJECT* {
-            return new InterNotice(&m);
-        };
+        windows.Ops(S::kInterNotice) = NoticeWindowOps();
         windows.Ops(S::kInterChat).query = [this](OBJECT*, InterfaceQuery q, intptr_t arg) {
             if (q != InterfaceQuery::kAddMessageUnit)
                 return intptr_t{0};

@@ -1,5 +1,6 @@
 // The couple windows in the manager's couple slot, and the HUD, the item use, the buff icons
 // and the tooltips reading the own couple record.
+#include "windows/manager/HudLinks.h"
 #include "windows/social/couple/CoupleInstall.h"
 
 #include "character/Camera.h"
@@ -29,14 +30,12 @@
 #include "windows/social/saje/CSajeSystem.h"
 #include "windows/skills/InterInitiateAbility.h"
 #include "windows/social/InterMunpa.h"
-#include "windows/hud/InterNotice.h"
 #include "windows/manager/OptionWindowLinks.h"
 #include "windows/manager/NpcTalkState.h"
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/HudActionLinks.h"
 #include "windows/manager/HudBuffLinks.h"
 #include "windows/manager/IFManager.h"
-#include "windows/hud/InterMAIN.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/TooltipQueries.h"
 #include "windows/items/InterInventory.h"
@@ -132,18 +131,13 @@ void FillCoupleLinks() {
     l.quickSlots = [] { return FindGrid(GridList::kQuickBar); };
     l.refreshHud = [] {
         if (g_pIFManager)
-            if (OBJECT* hud = g_pIFManager->Window(S::kInterMAIN))
-                PostObjectMessage(hud, 1074, 0, 0);
+            if (OBJECT* hud = HudObject())
+                PostObjectMessage(hud, kMsgQuickSlotRebuild, 0, 0);
     };
     // The HUD's notice box: its label emptied, set to the text, and the box shown.
     l.showNotice = [](int text) {
-        auto* hud = g_pIFManager ? dynamic_cast<InterMAIN*>(g_pIFManager->Window(S::kInterMAIN))
-                                 : nullptr;
-        if (!hud || !hud->m_pNoticeText || !hud->m_pNoticeBox)
-            return;
-        hud->m_pNoticeText->SetText("", false);
-        hud->m_pNoticeText->SetText(MainTextTable().GetText(static_cast<uint32_t>(text)), false);
-        hud->m_pNoticeBox->Show(true);
+        if (const auto& show = HudWindowLinks().showNotice)
+            show(MainTextTable().GetText(static_cast<uint32_t>(text)));
     };
     l.saveShortcuts = [] {
         if (g_pIFManager)
@@ -177,9 +171,7 @@ InterChat* Chat() {
 }
 
 NoticeChat* Notices() {
-    auto* n = g_pIFManager ? dynamic_cast<InterNotice*>(g_pIFManager->Window(S::kInterNotice))
-                           : nullptr;
-    return n ? n->chat : nullptr;
+    return NoticePanel();
 }
 
 Pinokio* Character(OBJECT* o) {
@@ -230,9 +222,8 @@ void FillInvitationLinks() {
         return names;
     };
     l.webButtonY = [] {
-        auto* hud = g_pIFManager ? dynamic_cast<InterMAIN*>(g_pIFManager->Window(S::kInterMAIN))
-                                 : nullptr;
-        InterWindow* web = hud ? hud->GetWebButtonFrame() : nullptr;
+        const auto& frame = HudWindowLinks().webButtonFrame;
+        InterWindow* web = frame ? frame() : nullptr;
         return web ? web->y : 0;
     };
     l.chatInputFocus = [] {

@@ -15,9 +15,9 @@
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "ui/controls/InterNumber.h"
+#include "windows/manager/HudLinks.h"
 #include "windows/social/guild/GuildWar.h"
 #include "windows/manager/IFManager.h"
-#include "windows/hud/InterNotice.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/PacketFields.h"
 #include "windows/npcservice/ItemCare.h"
@@ -224,16 +224,14 @@ void InterMunpaWar::PlayNpcEvent(int32_t npcType, bool open) {
 }
 
 void InterMunpaWar::Notice(int text) {
-    auto* notices = g_pIFManager ? dynamic_cast<InterNotice*>(
-                                       g_pIFManager->Window(InterfaceWindowSlot::kInterNotice))
-                                 : nullptr;
-    if (!notices || !notices->chat)
+    NoticeChat* panel = NoticePanel();
+    if (!panel)
         return;
     auto* e = new NoticeEntry;
     safe_strcpy(e->text, MainTextTable().GetText(static_cast<uint32_t>(text)), sizeof e->text);
     e->key = kNoticeKind;
     e->duration = kNoticeMs;
-    notices->chat->PushNotice(e);
+    panel->PushNotice(e);
 }
 
 void InterMunpaWar::ClearWarEntered() {

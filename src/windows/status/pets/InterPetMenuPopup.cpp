@@ -7,8 +7,8 @@
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
+#include "windows/manager/HudLinks.h"
 #include "windows/manager/IFManager.h"
-#include "windows/hud/InterMAIN.h"
 #include "windows/status/pets/InterPetStatus.h"
 #include "framework/LinkTables.h"
 
@@ -99,9 +99,10 @@ intptr_t InterPetMenuPopup::OnMessage(int kind, intptr_t param, intptr_t) {
                 Show(false);
             break;
         case UiMessageKind::kUpdate: {
-            if (auto* hud = dynamic_cast<InterMAIN*>(owner); hud && hud->m_pPetBox) {
-                frame->x = hud->m_pPetBox->x + kPanelOffsetX;
-                frame->y = hud->m_pPetBox->y;
+            const auto& petBox = HudWindowLinks().petBox;
+            if (InterWindow* box = petBox ? petBox() : nullptr) {
+                frame->x = box->x + kPanelOffsetX;
+                frame->y = box->y;
             }
             if (!Shown())
                 break;

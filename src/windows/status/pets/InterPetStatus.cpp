@@ -20,8 +20,8 @@
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
+#include "windows/manager/HudLinks.h"
 #include "windows/manager/IFManager.h"
-#include "windows/hud/InterMAIN.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/WindowPositions.h"
 #include "windows/items/BagList.h"
@@ -93,11 +93,6 @@ void EmptySlotInPlace(ListCtrl* list, int slot) {
 void EmptyList(ListCtrl* list) {
     for (int i = 0; list && i < list->slotCount; ++i)
         EmptySlotInPlace(list, i);
-}
-InterMAIN* Hud() {
-    return g_pIFManager ? dynamic_cast<InterMAIN*>(
-                              g_pIFManager->Window(InterfaceWindowSlot::kInterMAIN))
-                        : nullptr;
 }
 // The kind name: text 1652 + (kind - 1) x 5 + grade; the fifth of the kind from level 100 on.
 const char* KindName(int kind, int grade) {
@@ -467,7 +462,8 @@ void InterPetStatus::SetLoyalty(int32_t loyalty) {
     char block[4][64] = {};
     std::snprintf(block[0], sizeof block[0], "%s", Text(look.texts[0]));
     std::snprintf(block[1], sizeof block[1], "%s", Text(look.texts[1]));
-    IconClass* hudIcon = Hud() ? Hud()->m_pPetGrade : nullptr;
+    const auto& gradeIcon = HudWindowLinks().petGradeIcon;
+    IconClass* hudIcon = gradeIcon ? gradeIcon() : nullptr;
     for (IconClass* icon : {loyaltyIcon, hudIcon}) {
         if (!icon)
             continue;

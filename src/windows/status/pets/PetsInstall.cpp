@@ -12,9 +12,9 @@
 #include "framework/ObjectMessage.h"
 #include "npc/TcPet.h"
 #include "ui/InterWindow.h"
+#include "windows/manager/HudLinks.h"
 #include "windows/manager/HudActionLinks.h"
 #include "windows/manager/IFManager.h"
-#include "windows/hud/InterMAIN.h"
 #include "windows/manager/OptionWindowLinks.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/TooltipQueries.h"
@@ -74,10 +74,6 @@ TcPet* OwnPetById() {
     return me ? dynamic_cast<TcPet*>(FindObjectByIdAndClass(FirstPetIdOf(me->objectId), kPetClass))
               : nullptr;
 }
-InterMAIN* Hud() {
-    return g_pIFManager ? dynamic_cast<InterMAIN*>(g_pIFManager->Window(S::kInterMAIN)) : nullptr;
-}
-
 intptr_t StatusAnswer(InterPetStatus& w, Q query, intptr_t arg) {
     switch (query) {
         case Q::kShown:
@@ -236,13 +232,15 @@ void RegisterPetStore() {
 
 // The HUD's pet panel button opens the popup; the HUD owns it once made.
 void OpenPetMenu() {
-    InterMAIN* hud = Hud();
-    if (!hud || !hud->m_pPetBox)
+    const HudWindowLinkSet& hud = HudWindowLinks();
+    InterWindow* box = hud.petBox ? hud.petBox() : nullptr;
+    OBJECT* owner = HudObject();
+    if (!box || !owner || !hud.petMenu || !hud.setPetMenu)
         return;
-    auto* popup = dynamic_cast<InterPetMenuPopup*>(hud->m_pPetMenu);
+    auto* popup = dynamic_cast<InterPetMenuPopup*>(hud.petMenu());
     if (!popup) {
-        popup = new InterPetMenuPopup(hud->m_pPetBox->x + 194, hud->m_pPetBox->y, hud);
-        hud->m_pPetMenu = popup;
+        popup = new InterPetMenuPopup(box->x + 194, box->y, owner);
+        hud.setPetMenu(popup);
     }
     popup->Show(true);
 }

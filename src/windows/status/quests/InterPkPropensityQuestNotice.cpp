@@ -4,8 +4,8 @@
 
 #include "framework/Log.h"
 #include "ui/ButtonClass.h"
-#include "windows/hud/HudBuffs.h"
-#include "windows/hud/InterMAIN.h"
+#include "windows/manager/HudLinks.h"
+#include "windows/slots/BuffIcons.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"
 #include "windows/slots/QuickClass.h"

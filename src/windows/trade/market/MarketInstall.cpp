@@ -2,8 +2,8 @@
 
 #include "app/ImeView.h"
 #include "ui/InterWindow.h"
+#include "windows/manager/HudWorldLinks.h"
 #include "windows/manager/IFManager.h"
-#include "windows/hud/InterMAIN.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/NpcTalkState.h"
 #include "windows/items/InterInventory.h"

@@ -14,6 +14,7 @@
 #include "platform/fs/FileSystem.h"
 #include "ui/NoticeChat.h"
 #include "windows/hud/InterNotice.h"
+#include "windows/hud/NoticeInstall.h"
 #include "windows/social/couple/CoupleInstall.h"
 
 namespace {
@@ -245,9 +246,7 @@ TEST_F(MarriageTest, TheOwnWalkIsAMoveOrderOfTheOwnCharacter) {
 // The ceremony view moves the notice line above the chat's message list, and back.
 TEST_F(MarriageTest, TheCeremonyViewMovesTheNoticeLine) {
     manager.reset();
-    windows.Ops(S::kInterNotice).build = [](IFManager& m, WindowPositions&) -> OBJECT* {
-        return new InterNotice(&m);
-    };
+    windows.Ops(S::kInterNotice) = NoticeWindowOps();
     windows.Apply();
     Build();
     Record("Suri");
