@@ -779,6 +779,8 @@ public:
     int32_t m_deathState = 0;
     // The current action as far as the motions read it (the action code owns the rest).
     int32_t m_actionState = 0, m_actionStep = 0, m_actionActive = 0, m_actionKindWord = 0;
+    // The tick at which the last soul orbs of a dying monster reached this character.
+    uint32_t m_absorbTick = 0;
     // Written when the model is built: the stance and move motions PlayStanceMotion requests.
     uint8_t m_stanceTable[4] = {8, 16, 16, 28};
     uint8_t m_moveTable[4] = {10, 11, 10, 31};

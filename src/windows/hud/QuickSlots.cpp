@@ -26,6 +26,9 @@
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"
 #include "windows/slots/QuickClass.h"
+#include "windows/skills/InterMacro.h"
+#include "world/path/CPathFinding.h"
+#include "world/terrain/CTerrain.h"
 #include "windows/trade/pcstore/InterPCStore.h"
 #include "windows/trade/web/InterWeb.h"
 #include "framework/LinkTables.h"
@@ -52,7 +55,6 @@ constexpr int kRefusedText = 1196;
 constexpr int kColour = 9;
 constexpr int kBagListId = 1;
 constexpr int kSkillListId = 4;
-constexpr int kActionListId = 53;
 constexpr int kPetSlots = 10;
 constexpr int kUseSlotLast = 114;
 constexpr int kAutoUsePeriod = 100;
@@ -759,6 +761,30 @@ void InstallQuickSlotLinks() {
                                        g_pIFManager->Window(InterfaceWindowSlot::kInterWeb))
                                  : nullptr;
         return web && web->IsOpen();
+    };
+    // A command (kind 5) or emote (kind 6) shortcut stands for the action window's entry in the
+    // record's slot of its command or emote list.
+    q.actionSource = [](const ShortcutRecord& r) {
+        QuickSlotSource src;
+        auto* macro = g_pIFManager ? dynamic_cast<InterMacro*>(
+                                         g_pIFManager->Window(InterfaceWindowSlot::kInterMacro))
+                                   : nullptr;
+        if (!macro)
+            return src;
+        ListCtrl* list = r.kind == kMacroKindAction ? macro->actionList : macro->specialList;
+        auto* entry = list ? dynamic_cast<MacroClass*>(list->At(r.sourceSlot)) : nullptr;
+        if (entry) {
+            src.object = entry;
+            src.learned = entry->learned != 0;
+        }
+        return src;
+    };
+    // A technique is refused inside a walkable-region outline of the landed path graph that
+    // covers all four layers (mask 15). Without a terrain or a graph there is no outline.
+    q.insideRegionOutline = [](float x, float y, float z) {
+        CTerrain* t = CurrentTerrain();
+        CPathFinding* graph = t ? t->LandedPathGraph() : nullptr;
+        return graph && graph->TestPovSet(platform::gfx::D3DXVECTOR3(x, y, z), 15) != 0;
     };
 }
 
