@@ -779,6 +779,9 @@ public:
     int32_t m_deathState = 0;
     // The current action as far as the motions read it (the action code owns the rest).
     int32_t m_actionState = 0, m_actionStep = 0, m_actionActive = 0, m_actionKindWord = 0;
+    // Why the last special job skill went without its cut-in: 3004 the monster was not ready
+    // for it, 3003 its level was beyond the skill's rank.
+    int32_t m_skillResultCode = 0;
     // The tick at which the last soul orbs of a dying monster reached this character.
     uint32_t m_absorbTick = 0;
     // Written when the model is built: the stance and move motions PlayStanceMotion requests.

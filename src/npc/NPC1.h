@@ -300,6 +300,9 @@ public:
     int32_t dead = 0;
     int32_t lastTarget = 0xFFFF;
     int32_t hp = 0, level = 0, maxHp = 0;
+    // Non-zero while the own job's special skills may strike this monster (its cut-in plays and
+    // the mark is spent).
+    int16_t specialSkillMark = 0;
     uint8_t attackKind = 0;  // the NPC table's: 4 arrow, 5 fire ball, other melee
     AniRecord* currentAnim = nullptr;
     int32_t turning = 0;

@@ -17,6 +17,7 @@
 #include "ui/controls/Board.h"
 #include "framework/MsgTable.h"
 #include "framework/QuestTable.h"
+#include "npc/NPC1.h"
 #include "npc/NpcLinks.h"
 #include "windows/chat/InterChat.h"
 #include "windows/hud/InterMAIN.h"
@@ -319,6 +320,56 @@ TEST_F(RealOwners, TheOrbsArrivalIsKeptByTheAbsorbingPlayer) {
     OBJECT other(46, true);
     absorbed(&other, 5);  // not a player: nothing to keep it
     absorbed(nullptr, 5);
+}
+
+// The own job's special skill plays its cut-in on a ready monster within the skill's rank and
+// spends the monster's mark; a monster not ready, or above the rank's level, leaves the reason
+// with the own character; a target that is no monster refuses the skill.
+TEST_F(RealOwners, ASpecialJobSkillPlaysItsCutinOnAReadyMonsterWithinItsRank) {
+    auto* hud = Window<InterMAIN>(S::kInterMAIN);
+    ASSERT_NE(hud, nullptr);
+    OwnCharacterInfo().job = 1;
+    const int32_t rank1 = 100201, rank2 = 100202;  // the first two special skills of job 1
+    Pinokio me;
+    me.objectId = 7;
+    SetOwnObjectId(7);
+    SetLocalPlayer(&me);
+    NPC1 monster(0, kNpcLayer, kNpcClass);
+    Pinokio other;
+    const struct {
+        const char* what;
+        OBJECT* target;
+        int16_t mark;
+        int32_t level, skill;
+        bool starts, cutin;
+        int32_t result;
+    } cases[] = {
+        {"no target", nullptr, 0, 0, rank1, true, false, 0},
+        {"not ready", &monster, 0, 10, rank1, true, false, 3004},
+        {"above the rank", &monster, 1, 70, rank1, true, false, 3003},
+        {"within the rank", &monster, 1, 69, rank1, true, true, 0},
+        {"within the second rank", &monster, 1, 99, rank2, true, true, 0},
+        {"another player", &other, 1, 0, rank1, false, false, 0},
+        {"no special skill", &other, 1, 0, 100101, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        me.m_selectedTarget = c.target ? c.target->slotIndex : 0xFFFF;
+        monster.specialSkillMark = c.mark;
+        monster.level = c.level;
+        me.m_skillResultCode = 0;
+        // A skill under way: the cut-in takes its place and drops its hits.
+        me.m_action.state = 2;
+        me.m_hitsPending = 1;
+        EXPECT_EQ(hud->CheckSpecialJobSkill(c.skill, &me), c.starts);
+        EXPECT_EQ(me.m_hitsPending == 0, c.cutin);
+        EXPECT_EQ(me.m_skillResultCode, c.result);
+        EXPECT_EQ(monster.specialSkillMark, c.cutin ? 0 : c.mark) << "the mark";
+    }
+    me.m_action.state = 0;
+    SetLocalPlayer(nullptr);
+    SetOwnObjectId(-1);
+    OwnCharacterInfo() = CharacterInfo{};
 }
 
 }  // namespace

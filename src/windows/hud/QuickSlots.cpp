@@ -12,11 +12,14 @@
 #include "framework/GameDataTables.h"
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
+#include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/Clock.h"
 #include "ui/TextBox.h"
+#include "npc/NPC1.h"
 #include "windows/manager/CharacterInfo.h"
+#include "windows/manager/SharedOperations.h"
 #include "windows/manager/IFManager.h"
 #include "windows/hud/InterMAIN.h"
 #include "windows/manager/PacketFields.h"
@@ -680,6 +683,8 @@ void InterMAIN::UseQuickSlot(int n) {
         LogLine("quick slot special cast : %d", t);
         return;
     }
+    if (!CheckSpecialJobSkill(t, me))
+        return;
     uint8_t record[30] = {};
     Put16(record, 0, static_cast<uint32_t>(OwnId()));
     Put32(record, 6, static_cast<uint32_t>(t));
@@ -687,6 +692,39 @@ void InterMAIN::UseQuickSlot(int n) {
     LogLine("quick slot skill start : %d", t);
     if (me)
         me->StartSkillAction(record, sizeof record);
+}
+
+bool InterMAIN::CheckSpecialJobSkill(int32_t t, Pinokio* me) {
+    const int rank = GetOwnJobSkillIndex(t);
+    if (rank < 1 || rank > 3)
+        return true;
+    for (int j = 0; j < kQuickSlotCount; ++j)
+        if (QuickClass* q = QuickAt(j); q && static_cast<int32_t>(q->itemId) == t && q->coolRemaining > 0) {
+            SysLine(3002);
+            return false;
+        }
+    LocalPlayerLink* lp = LocalPlayer();
+    const int32_t slot = lp ? lp->SelectedTargetSlot() : 0xFFFF;
+    OBJECT* target = slot < 10000 ? ObjectAt(slot) : nullptr;
+    if (!target)
+        return true;
+    auto* monster = dynamic_cast<NPC1*>(target);
+    if (!monster)
+        return false;  // the special skills strike monsters only
+    // The highest monster level each rank may strike with its cut-in.
+    static constexpr int32_t kRankLevel[4] = {0, 69, 99, 200};
+    if (monster->specialSkillMark == 0) {
+        if (me)
+            me->m_skillResultCode = 3004;
+    } else if (monster->level > kRankLevel[rank]) {
+        if (me)
+            me->m_skillResultCode = 3003;
+    } else {
+        if (me)
+            me->ShowCutinEffect();
+        monster->specialSkillMark = 0;
+    }
+    return true;
 }
 
 void InterMAIN::AutoUseQuickSlots() {
