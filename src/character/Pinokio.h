@@ -866,8 +866,7 @@ private:
     void Draw(int pass);
 };
 
-// Every Pinokio's shared state: the shop-sign texture and the shadow light direction.
-rozu::cTexture* SharedShopSignTexture();
+// Every Pinokio's shared shadow light direction.
 const float* SharedShadowLightDirection();  // four floats
 // A character model's two light colours from the world's diffuse and ambient colours, as every
 // character takes them when its model is made (and again where no terrain light lies under it).
