@@ -408,6 +408,11 @@ void PinokioOwnCharacterLink::SetWarpMarker(OBJECT* o, int marker) {
     }
 }
 
+void PinokioOwnCharacterLink::ResetAfterWarp(OBJECT* o) {
+    if (Pinokio* p = AsPino(o))
+        p->ResetAfterWarp();
+}
+
 void PinokioOwnCharacterLink::SetHoldHeight(OBJECT* o, bool on) {
     if (Pinokio* p = AsPino(o)) {
         p->m_holdHeight = on ? 1 : 0;

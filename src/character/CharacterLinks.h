@@ -77,6 +77,7 @@ public:
     bool ActionInProgress(OBJECT* o) override;
     void CancelAction(OBJECT* o) override;
     void SetWarpMarker(OBJECT* o, int marker) override;
+    void ResetAfterWarp(OBJECT* o) override;
     void SetHoldHeight(OBJECT* o, bool on) override;
     void SetItemMoveStyle(OBJECT* o, int style, int32_t value) override;
     void DropPendingAttack(OBJECT* o) override;

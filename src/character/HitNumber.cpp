@@ -69,11 +69,6 @@ float LocalDistance(const float* p) {
 
 }  // namespace
 
-rozu::cTexture* HitNumberDigitTexture(int digit) {
-    LoadDigits();
-    return digit >= 0 && digit < 10 ? g_digits.textures[digit] : nullptr;
-}
-
 void ResetHitNumberSharedForTests() {
     g_digits = DigitSet{};
 }

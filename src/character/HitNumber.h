@@ -57,8 +57,5 @@ private:
     void Draw();
 };
 
-// The digit pictures "..\datas\interface\DATA\num_N.bmp" as the pool holds them (loaded on first
-// use); null where a picture is missing.
-rozu::cTexture* HitNumberDigitTexture(int digit);
 // Forgets the shared digit textures (the tests' device goes away between cases).
 void ResetHitNumberSharedForTests();

@@ -147,9 +147,6 @@ bool IsSpecialNpcNumber(int32_t n) {
     return n == 15168 || n == 15192 || n == 15194 || n == 15208;
 }
 
-rozu::cTexture* SharedShopSignTexture() {
-    return g_shopSign;
-}
 const float* SharedShadowLightDirection() {
     return g_shadowLight;
 }

@@ -779,6 +779,11 @@ public:
     int32_t m_deathState = 0;
     // The current action as far as the motions read it (the action code owns the rest).
     int32_t m_actionState = 0, m_actionStep = 0, m_actionActive = 0, m_actionKindWord = 0;
+    // Why the last special job skill went without its cut-in: 3004 the monster was not ready
+    // for it, 3003 its level was beyond the skill's rank.
+    int32_t m_skillResultCode = 0;
+    // The tick at which the last soul orbs of a dying monster reached this character.
+    uint32_t m_absorbTick = 0;
     // Written when the model is built: the stance and move motions PlayStanceMotion requests.
     uint8_t m_stanceTable[4] = {8, 16, 16, 28};
     uint8_t m_moveTable[4] = {10, 11, 10, 31};
@@ -861,8 +866,7 @@ private:
     void Draw(int pass);
 };
 
-// Every Pinokio's shared state: the shop-sign texture and the shadow light direction.
-rozu::cTexture* SharedShopSignTexture();
+// Every Pinokio's shared shadow light direction.
 const float* SharedShadowLightDirection();  // four floats
 // A character model's two light colours from the world's diffuse and ambient colours, as every
 // character takes them when its model is made (and again where no terrain light lies under it).

@@ -3,6 +3,7 @@
 #include "effect/NpcEffects.h"
 
 #include "character/CharacterEffects.h"
+#include "character/Pinokio.h"
 #include "effect/CAloneDirEffect.h"
 #include "effect/CEffectManager.h"
 #include "effect/CFXManager.h"
@@ -147,5 +148,10 @@ void InstallNpcEffects() {
         delete fx;
     };
     e.releaseOrb = release;
+    // The orbs' flight ends in the absorbing player, who keeps the tick they arrived.
+    e.orbsAbsorbed = [](OBJECT* target, uint32_t tick) {
+        if (auto* player = dynamic_cast<Pinokio*>(target))
+            player->m_absorbTick = tick;
+    };
     e.releaseAttached = release;
 }

@@ -290,11 +290,6 @@ int ObjectTable::NextSlotOfClass(int32_t classId, int from, int32_t& hint) const
     return set == nullptr ? kObjectListSize : set->LowerBound(from, hint);
 }
 
-int ObjectTable::NextSlotOfId(int32_t objectId, int from) const {
-    const ObjectSlotSet* set = SlotsOfId(objectId);
-    return set == nullptr ? kObjectListSize : set->LowerBound(from);
-}
-
 const ObjectSlotSet* ObjectTable::SlotsOfId(int32_t objectId) const {
     auto found = ids_.find(objectId);
     return found == ids_.end() ? nullptr : &found->second;

@@ -177,7 +177,6 @@ public:
     uint64_t OccupiedWordAbove(int slot) const { return occupied_.WordAbove(slot); }
     int NextSlotOfClass(int32_t classId, int from) const;
     int NextSlotOfClass(int32_t classId, int from, int32_t& hint) const;
-    int NextSlotOfId(int32_t objectId, int from) const;
     // The slots filed under a class id or a server id (null: none).
     const ObjectSlotSet* SlotsOfClass(int32_t classId) const {
         if (static_cast<uint32_t>(classId) < kDirectClasses)

@@ -26,7 +26,3 @@ std::vector<std::pair<std::string, uint64_t>> ReadPoolCounts() {
         out.emplace_back(name, fn ? fn() : 0);
     return out;
 }
-
-void ResetPoolCounts() {
-    Counts().clear();
-}

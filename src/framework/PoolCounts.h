@@ -14,5 +14,3 @@ using PoolCount = std::function<uint64_t()>;
 void RegisterPoolCount(const std::string& name, PoolCount count);
 // Every registered count, read now, in the order of registration.
 std::vector<std::pair<std::string, uint64_t>> ReadPoolCounts();
-// Forgets every count. Tests only.
-void ResetPoolCounts();

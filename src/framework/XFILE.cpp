@@ -28,11 +28,6 @@ bool XFILE::OpenWholeFile(std::string_view path) {
     return true;
 }
 
-const std::string& XFILE::FileName() const {
-    static const std::string kNone;
-    return fileName_ ? *fileName_ : kNone;
-}
-
 void XFILE::SetFile(std::string name, SharedMappedFile file) {
     SetFile(std::make_shared<const std::string>(std::move(name)), std::move(file));
 }
@@ -148,36 +143,6 @@ void XFILE::SetCursor(const uint8_t* cursor) {
 
 namespace xFileIO {
 
-size_t sRead(std::FILE* stream, char* buffer, size_t n) {
-    if (stream == nullptr || buffer == nullptr || n == 0)
-        return 0;
-    const size_t got = std::fread(buffer, 1, n, stream);
-    buffer[got] = '\0';
-    if (got != n)
-        LogLine("xFileIO::sRead - failed : size(%d).", static_cast<int>(n));
-    return got;
-}
-
-size_t ReadFileInto(const char* path, char* buffer, size_t capacity, size_t n) {
-    if (path == nullptr || buffer == nullptr || capacity == 0)
-        return 0;
-    std::FILE* f = platform::fs::Open(path, "rb");
-    if (f == nullptr) {
-        LogLine("'%s' 파일을 오픈할 수 없습니다.", path);
-        return 0;
-    }
-    if (n == 0) {
-        std::fseek(f, 0, SEEK_END);
-        const long len = std::ftell(f);
-        std::fseek(f, 0, SEEK_SET);
-        n = len > 0 ? static_cast<size_t>(len) : 0;
-    }
-    n = std::min(n, capacity - 1);
-    const size_t got = n > 0 ? sRead(f, buffer, n) : (buffer[0] = '\0', 0);
-    std::fclose(f);
-    return got;
-}
-
 bool ReadFileNew(const char* path, std::unique_ptr<char[]>& out, size_t& size) {
     size = 0;
     out.reset();
@@ -196,59 +161,6 @@ bool ReadFileNew(const char* path, std::unique_ptr<char[]>& out, size_t& size) {
     out[bytes.size()] = '\0';
     size = bytes.size();
     return true;
-}
-
-namespace {
-int Classify(const char* path, bool full) {
-    if (path == nullptr || std::strrchr(path, '.') == nullptr)
-        return 0;
-    char head[257] = {};
-    std::FILE* f = platform::fs::Open(path, "rb");
-    if (f == nullptr) {
-        LogLine("'%s'파일을 오픈할 수 없습니다.", path);
-        return 0;
-    }
-    std::fread(head, 1, 256, f);
-    std::fclose(f);
-    const std::string_view text(head, std::strlen(head));
-    if (text.find(".Bin") != std::string_view::npos)
-        return 1;
-    if (text.find(".Asc") != std::string_view::npos)
-        return 2;
-    if (!full)
-        return 0;
-    if (text.find(".Ase") != std::string_view::npos)
-        return 3;
-    if (text.find(".Xpm") != std::string_view::npos)
-        return 4;
-    return 0;
-}
-}  // namespace
-
-int ClassifyModelFile(const char* path) { return Classify(path, true); }
-int ClassifyModelFileShort(const char* path) { return Classify(path, false); }
-
-bool ReadLineN(const char* path, int n, std::string& out) {
-    out.clear();
-    if (path == nullptr || n < 0)
-        return false;
-    std::FILE* f = platform::fs::Open(path, "rb");
-    if (f == nullptr)
-        return false;
-    char line[1024];
-    int i = 0;
-    bool found = false;
-    while (std::fgets(line, sizeof line, f) != nullptr) {
-        if (i++ == n) {
-            out = line;
-            while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-                out.pop_back();
-            found = true;
-            break;
-        }
-    }
-    std::fclose(f);
-    return found;
 }
 
 }  // namespace xFileIO

@@ -64,7 +64,6 @@ public:
     // Bytes from the cursor to the region end.
     size_t Remaining() const;
 
-    const std::string& FileName() const;
     void SetFileName(std::string name) {
         fileName_ = std::make_shared<const std::string>(std::move(name));
     }
@@ -98,21 +97,9 @@ private:
     const uint8_t* cursor_ = nullptr;
 };
 
-// Whole-file read routines over C streams (no loader of the client uses them).
+// The whole-file read routine over C streams that a loader of the client uses.
 namespace xFileIO {
-// Reads n bytes from the stream into buffer (n + 1 bytes) and ends them with a NUL; the count
-// read, 0 for a null stream or n = 0. A short read logs "xFileIO::sRead - failed : size(%d).".
-size_t sRead(std::FILE* stream, char* buffer, size_t n);
-// Reads the file (n = 0: its whole length, at most capacity - 1 bytes) into the buffer with a
-// NUL after; the count read, 0 when it cannot be opened.
-size_t ReadFileInto(const char* path, char* buffer, size_t capacity, size_t n = 0);
 // The whole file into a new buffer of length + 1 bytes (NUL-terminated); false and size 0 for
 // a null or empty path or a file that cannot be opened.
 bool ReadFileNew(const char* path, std::unique_ptr<char[]>& out, size_t& size);
-// The model format named by the file's first 256 bytes: ".Bin" 1, ".Asc" 2, ".Ase" 3,
-// ".Xpm" 4, else 0 (also for a path without an extension). The short form knows only 1 and 2.
-int ClassifyModelFile(const char* path);
-int ClassifyModelFileShort(const char* path);
-// Line n (from 0) of a text file, lines of at most 1,023 characters; false past the end.
-bool ReadLineN(const char* path, int n, std::string& out);
 }  // namespace xFileIO

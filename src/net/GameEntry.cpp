@@ -411,6 +411,9 @@ void MapEntryReply(CharParser& parser, const uint8_t* p, int len) {
                 oc.SetPetWarpFlag(pet, false);
             float pos[3] = {x, y, z};
             own->OnMessage(ParserMessage::kPlace, reinterpret_cast<intptr_t>(pos), kPlaceExtraWarp);
+            // The zone answer the warp request waited for: the own character stands again with
+            // no target and no attack under way. A warp within the map (121) is no such answer.
+            oc.ResetAfterWarp(own);
             E().windows->ClearRequestPending();
         }
         if (map == kWarMap) {

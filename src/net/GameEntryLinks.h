@@ -127,6 +127,8 @@ public:
     virtual void CancelAction(OBJECT*) {}
     // owner: characters
     virtual void SetWarpMarker(OBJECT*, int /*marker*/) {}
+    // owner: characters (the own character's state back to standing after the map entry reply)
+    virtual void ResetAfterWarp(OBJECT*) {}
     // owner: characters
     virtual void SetHoldHeight(OBJECT*, bool /*on*/) {}
     // owner: characters

@@ -4,7 +4,9 @@
 #include "world/terrain/CTerrain.h"
 #include "npc/NPC1.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -39,6 +41,9 @@
 namespace gfx = platform::gfx;
 
 namespace {
+
+// The function kind of an NPC that gives quests.
+constexpr int32_t kQuestFunctionKind = 2;
 
 // The buff-area map and its two area-buff function kinds.
 constexpr int32_t kBuffAreaMap = 801;
@@ -128,6 +133,7 @@ NPC1::~NPC1() {
     EntityManager::GetInstance().RemoveEntity(this);
     HideCaptainMarker();
     ReleaseNpcModel(model);
+    ReleaseQuestMarkAddOns();
     ReleaseOrbs();
     // The local player forgets this slot (a target or a remembered attacker).
     if (LocalPlayerLink* p = LocalPlayer())
@@ -231,7 +237,31 @@ void NPC1::LoadModel(int32_t number) {
             }
     if (const auto& mark = NpcInterface().questMark)
         questMark = mark(number);
+    // An NPC that gives quests wears one of the four marks above its head.
+    ReleaseQuestMarkAddOns();
+    if (TypeQuery() == 1 && std::find(std::begin(functionKinds), std::end(functionKinds),
+                                      kQuestFunctionKind) != std::end(functionKinds))
+        LoadQuestMarkAddOns();
     specialState = poseKind = 0;
+}
+
+void NPC1::LoadQuestMarkAddOns() {
+    static const char* const kFiles[4] = {"ACS796.mdl", "ACS795.mdl", "ACS798.mdl", "ACS797.mdl"};
+    D3DAddOn* a = AddOnManager();
+    if (!a)
+        return;
+    for (int i = 0; i < 4; ++i)
+        if (!questMarkAddOns[i] && platform::fs::IsRegularFile(ModelDataPath("mesh", kFiles[i])))
+            questMarkAddOns[i] = a->Load(kFiles[i]);
+}
+
+void NPC1::ReleaseQuestMarkAddOns() {
+    D3DAddOn* a = AddOnManager();
+    for (AddOnMesh*& mesh : questMarkAddOns) {
+        if (mesh && a)
+            a->Release(mesh);
+        mesh = nullptr;
+    }
 }
 
 int NPC1::InitStateMachine() {

@@ -127,6 +127,7 @@ struct NpcIcon {
     int textureIndex = -1;  // the interface's preloaded icon 0..25, or -1 for a file icon
 };
 
+struct AddOnMesh;
 class NPC1 : public TcBaseFsm, public OBJECT, public NpcMotionView {
 public:
     NPC1(int32_t entityId, int32_t layer, int32_t classId);
@@ -209,6 +210,9 @@ public:
     void DrawBalloonImage();
     bool ImageBalloonInReach() const;  // a local player within 100 on the ground plane
     void DrawQuestMarkModel(int index);
+    // Takes the four quest-mark add-ons from the add-on manager, or gives them back.
+    void LoadQuestMarkAddOns();
+    void ReleaseQuestMarkAddOns();
     void StepCastingGauge();
     void DrawCastingGauge(float x, float y, float z);
     void DrawCancelIcons(float x, float y, float z);
@@ -296,6 +300,9 @@ public:
     int32_t dead = 0;
     int32_t lastTarget = 0xFFFF;
     int32_t hp = 0, level = 0, maxHp = 0;
+    // Non-zero while the own job's special skills may strike this monster (its cut-in plays and
+    // the mark is spent).
+    int16_t specialSkillMark = 0;
     uint8_t attackKind = 0;  // the NPC table's: 4 arrow, 5 fire ball, other melee
     AniRecord* currentAnim = nullptr;
     int32_t turning = 0;
@@ -351,6 +358,8 @@ public:
     // Overlays.
     int32_t nameColourKind = 0;
     int32_t questMark = 0;          // bit 0, 1, 2: the quest-mark models 1, 0, 2
+    // The four quest-mark add-ons of an NPC that gives quests, held from the add-on manager.
+    AddOnMesh* questMarkAddOns[4] = {};
     float questMarkAngle = 0;
     uint32_t questMarkTick = 0;
     int32_t boxBlink = 0;

@@ -13,6 +13,7 @@
 #include "character/PinoShowName.h"
 #include "core/EngineContext.h"
 #include "core/Texture.h"
+#include "model/AddOn.h"
 #include "model/D3DModel.h"
 #include "net/CharParser.h"
 #include "npc/NPC1.h"
@@ -489,11 +490,19 @@ void NPC1::DrawQuestMarkModel(int index) {
     questMarkTick = now;
     if (questMarkAngle >= 2.0f)
         questMarkAngle = 0;
-    if (!NpcOverlays().drawQuestMark)
+    D3DAddOn* addOns = AddOnManager();
+    AddOnMesh* mesh = index >= 0 && index < 4 ? questMarkAddOns[index] : nullptr;
+    if (!addOns || !mesh)
         return;
+    // The mark turns about the vertical axis and stands 15 above the NPC.
     const gfx::D3DXVECTOR3 at = Position();
-    const float p[3] = {at.x, at.y + 15.0f, at.z};
-    NpcOverlays().drawQuestMark(index, questMarkAngle * 3.1415927f, p);
+    gfx::D3DXMATRIX turn, place, world;
+    gfx::D3DXMatrixRotationY(&turn, questMarkAngle * 3.1415927f);
+    gfx::D3DXMatrixTranslation(&place, at.x, at.y + 15.0f, at.z);
+    gfx::D3DXMatrixMultiply(&world, &turn, &place);
+    if (gfx::IDirect3DDevice9* device = rozu::Engine().device)
+        device->SetRenderState(gfx::D3DRS_ALPHAREF, 0);
+    addOns->Render(mesh, world);
 }
 
 void NPC1::SetBalloonText(const char* text, int colourIndex) {
@@ -643,4 +652,4 @@ void NPC1::DrawCancelIcons(float x, float y0, float z) {
 }
 
 CLIENT_LINK_TABLE(NpcOverlayLinks, NpcOverlays(), debuffIcon, markTexture, speechColour,
-                  drawQuestMark, now);
+                  now);

@@ -41,8 +41,6 @@ struct NpcOverlayLinks {
     std::function<rozu::cTexture*(int bit)> markTexture;
     // The speech colour of a colour index.
     std::function<uint32_t(int index)> speechColour;
-    // The quest-mark add-on model drawn turned by the angle (radians) at the point.
-    std::function<void(int index, float angle, const float* at)> drawQuestMark;
     // The tick count the blink, balloons and gauge read (the system tick when empty).
     std::function<uint32_t()> now;
 };

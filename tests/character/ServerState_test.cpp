@@ -131,6 +131,12 @@ TEST_F(ServerStateWorld, TheOwnCharactersAnswersToTheEntryAndZoneMessages) {
 
     oc.SetWarpMarker(me, -2);
     EXPECT_EQ(me->m_warpMarker, -2);
+    // The zone answer ends the wait for it and whatever attack was under way.
+    me->m_awaitingWarp = 1;
+    me->m_attackInFlight = 1;
+    oc.ResetAfterWarp(me);
+    EXPECT_EQ(me->m_awaitingWarp, 0);
+    EXPECT_EQ(me->m_attackInFlight, 0);
     oc.SetHoldHeight(me, true);
     EXPECT_EQ(me->m_holdHeight, 1);
     oc.SetHoldHeight(me, false);

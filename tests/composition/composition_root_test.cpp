@@ -701,6 +701,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                          FILLED(C, ActionInProgress),
                                          FILLED(C, CancelAction),
                                          FILLED(C, SetWarpMarker),
+                                         FILLED(C, ResetAfterWarp),
                                          FILLED(C, SetHoldHeight),
                                          FILLED(C, CurrentHeight),
                                          FILLED(C, AddMapAura),

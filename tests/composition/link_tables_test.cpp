@@ -54,12 +54,6 @@ const std::map<std::string, std::string>& DefaultsThatAreReal() {
 // and the entry must go when the slot is filled.
 const std::map<std::string, std::string>& NotWiredYet() {
     static const std::map<std::string, std::string> slots = {
-        {"QuickSlotLinkSet.actionSource", "the action window's command and emote entries"},
-        {"QuickSlotLinkSet.insideRegionOutline", "the world's walkable-region outlines"},
-        {"ManufactureLinkSet.ownBusy", "the HUD's pet flag and the own busy value"},
-        {"QuestOwnerLinkSet.kindValue", "the own character record's kind value"},
-        {"NpcEffectLinks.orbsAbsorbed", "the effects' absorbed-orbs effect"},
-        {"NpcOverlayLinks.drawQuestMark", "the model manager's quest-mark add-on"},
     };
     return slots;
 }

@@ -17,9 +17,19 @@
 #include "ui/TextBox.h"
 #include "ui/controls/Board.h"
 #include "framework/MsgTable.h"
+#include "framework/QuestTable.h"
+#include "npc/NPC1.h"
+#include "npc/NpcLinks.h"
 #include "windows/chat/InterChat.h"
 #include "windows/hud/InterMAIN.h"
 #include "windows/hud/InterNotice.h"
+#include "windows/hud/QuickSlots.h"
+#include "windows/manager/CharacterInfo.h"
+#include "windows/manager/UserFiles.h"
+#include "windows/skills/InterMacro.h"
+#include "windows/skills/InterManufacture.h"
+#include "windows/slots/QuickClass.h"
+#include "windows/status/quests/QuestBook.h"
 #include "windows/hud/InterOption.h"
 #include "windows/manager/HudLinks.h"
 #include "windows/items/BagList.h"
@@ -252,6 +262,152 @@ TEST_F(RealOwners, TheWindowsBelowTheHudReachItThroughItsInstall) {
     EXPECT_EQ(NoticePanel(), nullptr);
     EXPECT_FALSE(links.rebuildQuickSlots(nullptr));
     EXPECT_EQ(ProcessNoticeCommand(command, sizeof command), 0);
+// A quest's kind value must match the class mark of the own character's record: the user
+// record of message 100 sets the mark the quest rules compare.
+TEST_F(RealOwners, AQuestsKindValueIsComparedWithTheOwnRecordsClassMark) {
+    ResetQuestList();
+    QuestRecord q;
+    q.id = 900;
+    q.values[4] = 2;  // the kind value
+    q.steps.resize(2);
+    QuestList().push_back(q);
+    SetOwnObjectId(7);
+    auto userRecord = [this](uint8_t mark) {
+        std::vector<uint8_t> p(10 + 280, 0);
+        p[0] = 7;
+        p[2] = 100;
+        p[4] = static_cast<uint8_t>(p.size() - 6);
+        p[6] = 1;  // one record
+        p[10] = 7;  // its id, the own one
+        p[14 + 49] = mark;
+        manager->DispatchServerMessage(p.data(), static_cast<int>(p.size()));
+    };
+    const struct {
+        uint8_t mark;
+        QuestState state;
+    } cases[] = {{1, QuestState::kUnavailable}, {2, QuestState::kAcceptable}, {0, QuestState::kUnavailable}};
+    for (const auto& c : cases) {
+        userRecord(c.mark);
+        EXPECT_EQ(GetQuestState(900), c.state) << "class mark " << int(c.mark);
+    }
+    ResetQuestList();
+    OwnCharacterInfo() = CharacterInfo{};
+    SetOwnObjectId(-1);
+}
+
+// The HUD's pet flag, raised by the own pet's state message and cleared by its reset, holds
+// the manufacture window shut.
+TEST_F(RealOwners, TheHudsPetFlagHoldsTheManufactureWindowShut) {
+    auto* hud = Window<InterMAIN>(S::kInterMAIN);
+    const auto& busy = ManufactureLinks().ownBusy;
+    ASSERT_TRUE(hud && busy);
+    SetOwnObjectId(7);
+    EXPECT_FALSE(busy());
+    uint8_t state[10] = {};
+    const uint16_t pet = 40000 + 2 * 7;
+    std::memcpy(state, &pet, 2);
+    state[2] = 4181 & 0xFF, state[3] = 4181 >> 8, state[4] = 4;
+    state[6] = 3;  // the pet is out
+    hud->OnPetState(state, sizeof state);
+    EXPECT_TRUE(busy());
+    hud->OnPetReset();
+    EXPECT_FALSE(busy());
+    SetOwnObjectId(-1);
+}
+
+// A command or emote shortcut is rebuilt from the action window's entry in the record's slot;
+// an entry the player has not learned takes the shortcut off the bar.
+TEST_F(RealOwners, ActionShortcutsAreRebuiltFromTheActionWindowsLists) {
+    auto* hud = Window<InterMAIN>(S::kInterMAIN);
+    auto* macro = Window<InterMacro>(S::kInterMacro);
+    auto* bar = dynamic_cast<ListCtrl*>(QuickSlotList);
+    ASSERT_TRUE(hud && macro && bar && macro->actionList && macro->specialList);
+    auto* command = dynamic_cast<MacroClass*>(macro->actionList->At(1));
+    auto* emote = dynamic_cast<MacroClass*>(macro->specialList->At(0));
+    ASSERT_TRUE(command && emote);
+    ShortcutRecord* table = ShortcutTable();
+    table[0] = ShortcutRecord{kMacroKindAction, 1, 0, command->itemId};
+    table[1] = ShortcutRecord{kMacroKindSpecial, 0, 0, emote->itemId};
+    table[2] = ShortcutRecord{kMacroKindAction, 1, 0, emote->itemId};  // another entry's id
+    hud->RebuildQuickSlots(nullptr);
+    auto* first = dynamic_cast<QuickClass*>(bar->At(0));
+    auto* second = dynamic_cast<QuickClass*>(bar->At(1));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->itemId, command->itemId);
+    EXPECT_EQ(first->entryKind, kMacroKindAction);
+    EXPECT_EQ(second->itemId, emote->itemId);
+    EXPECT_EQ(bar->At(2), nullptr) << "a slot holding another id was taken";
+
+    command->learned = 0;
+    hud->RebuildQuickSlots(nullptr);
+    EXPECT_EQ(bar->At(0), nullptr) << "an unlearned command stayed on the bar";
+    command->learned = 1;
+    for (int i = 0; i < 3; ++i)
+        table[i] = ShortcutRecord{};
+    hud->RebuildQuickSlots(nullptr);
+}
+
+// The last soul orb's arrival leaves its tick with the absorbing player; another object is
+// left alone.
+TEST_F(RealOwners, TheOrbsArrivalIsKeptByTheAbsorbingPlayer) {
+    const auto& absorbed = NpcEffects().orbsAbsorbed;
+    ASSERT_TRUE(absorbed);
+    Pinokio player;
+    absorbed(&player, 123456);
+    EXPECT_EQ(player.m_absorbTick, 123456u);
+    OBJECT other(46, true);
+    absorbed(&other, 5);  // not a player: nothing to keep it
+    absorbed(nullptr, 5);
+}
+
+// The own job's special skill plays its cut-in on a ready monster within the skill's rank and
+// spends the monster's mark; a monster not ready, or above the rank's level, leaves the reason
+// with the own character; a target that is no monster refuses the skill.
+TEST_F(RealOwners, ASpecialJobSkillPlaysItsCutinOnAReadyMonsterWithinItsRank) {
+    auto* hud = Window<InterMAIN>(S::kInterMAIN);
+    ASSERT_NE(hud, nullptr);
+    OwnCharacterInfo().job = 1;
+    const int32_t rank1 = 100201, rank2 = 100202;  // the first two special skills of job 1
+    Pinokio me;
+    me.objectId = 7;
+    SetOwnObjectId(7);
+    SetLocalPlayer(&me);
+    NPC1 monster(0, kNpcLayer, kNpcClass);
+    Pinokio other;
+    const struct {
+        const char* what;
+        OBJECT* target;
+        int16_t mark;
+        int32_t level, skill;
+        bool starts, cutin;
+        int32_t result;
+    } cases[] = {
+        {"no target", nullptr, 0, 0, rank1, true, false, 0},
+        {"not ready", &monster, 0, 10, rank1, true, false, 3004},
+        {"above the rank", &monster, 1, 70, rank1, true, false, 3003},
+        {"within the rank", &monster, 1, 69, rank1, true, true, 0},
+        {"within the second rank", &monster, 1, 99, rank2, true, true, 0},
+        {"another player", &other, 1, 0, rank1, false, false, 0},
+        {"no special skill", &other, 1, 0, 100101, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        me.m_selectedTarget = c.target ? c.target->slotIndex : 0xFFFF;
+        monster.specialSkillMark = c.mark;
+        monster.level = c.level;
+        me.m_skillResultCode = 0;
+        // A skill under way: the cut-in takes its place and drops its hits.
+        me.m_action.state = 2;
+        me.m_hitsPending = 1;
+        EXPECT_EQ(hud->CheckSpecialJobSkill(c.skill, &me), c.starts);
+        EXPECT_EQ(me.m_hitsPending == 0, c.cutin);
+        EXPECT_EQ(me.m_skillResultCode, c.result);
+        EXPECT_EQ(monster.specialSkillMark, c.cutin ? 0 : c.mark) << "the mark";
+    }
+    me.m_action.state = 0;
+    SetLocalPlayer(nullptr);
+    SetOwnObjectId(-1);
+    OwnCharacterInfo() = CharacterInfo{};
 }
 
 }  // namespace

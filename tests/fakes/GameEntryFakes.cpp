@@ -61,6 +61,9 @@ void RecordingEntry::SetPetWarpFlag(OBJECT* pet, bool on) {
 void RecordingEntry::SetWarpMarker(OBJECT* o, int m) {
     Note(N(o) + " WarpMarker " + I(m));
 }
+void RecordingEntry::ResetAfterWarp(OBJECT* o) {
+    Note(N(o) + " ResetAfterWarp");
+}
 void RecordingEntry::SetHoldHeight(OBJECT* o, bool on) {
     Note(N(o) + " HoldHeight " + I(on));
 }

@@ -114,6 +114,7 @@ public:
     bool ActionInProgress(OBJECT*) override { return actionInProgress; }
     void CancelAction(OBJECT* o) override { Note(RecordingWorld::Name(o) + " CancelAction"); }
     void SetWarpMarker(OBJECT* o, int m) override;
+    void ResetAfterWarp(OBJECT* o) override;
     void SetHoldHeight(OBJECT* o, bool on) override;
     float CurrentHeight(OBJECT*) override { return currentHeight; }
     void AddMapAura(OBJECT* o) override { Note(RecordingWorld::Name(o) + " AddMapAura"); }

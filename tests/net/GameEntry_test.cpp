@@ -276,6 +276,8 @@ TEST_F(EntryTest, AShortMapEntryReplyChangesNothing) {
 TEST_F(EntryTest, TheMapsOfTheWarAndTheTownsSetTheirModes) {
     world.MakeOwnCharacter(9, 0, 0);
     Deliver(MapEntry(9, 1, 8001));
+    // The map entry is the zone answer: the own character is reset after its placement.
+    EXPECT_TRUE(world.Has("own ResetAfterWarp"));
     EXPECT_TRUE(world.Has("own ShowMarks 0 0"));
     EXPECT_TRUE(world.Has("SetMapMode 4"));
     EXPECT_TRUE(world.Has("SetWarWindowState 1"));

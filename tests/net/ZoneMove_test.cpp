@@ -262,6 +262,8 @@ TEST_F(ZoneTest, TheWarpPlacesTheCharacterAndReportsTheMove) {
         EXPECT_TRUE(world.Has(c.place)) << c.map << " " << c.y;
         EXPECT_TRUE(world.Has(c.report)) << c.map;
         EXPECT_TRUE(world.Has("own WarpMarker -2"));
+        // A warp within the map keeps the target the player chose.
+        EXPECT_FALSE(world.Has("own ResetAfterWarp"));
         EXPECT_TRUE(world.Has("SetMapNumber " + std::to_string(c.map)));
         EXPECT_TRUE(world.Has("TakePendingMove"));
         const bool hold = c.map == 1301 || c.map == 9101;

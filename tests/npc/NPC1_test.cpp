@@ -360,19 +360,22 @@ TEST_F(NpcWorld, AReplacedModelIsReleased) {
     Frames(n, 2, 0.1f);
 }
 
+// A one-triangle add-on file.
+std::vector<uint8_t> TriangleAddOn() {
+    AddOnFile f;
+    f.texture = "w.dds";
+    for (int i = 0; i < 3; ++i) {
+        const float p[3] = {float(i), float(i == 1), 0}, nrm[3] = {0, 0, 1};
+        PutAddOnPlainVertex(f.vertices, p, nrm, 0, 0);
+    }
+    f.vertexCount = 3;
+    f.indices = {0, 1, 2};
+    return WriteAddOnFile(f);
+}
+
 TEST_F(NpcWorld, TheWeaponGoesBackWithTheNpc) {
     WriteMonster(kMonster, {21, 22});
-    folder.Write("datas/mesh/WCS15001.mdl", [] {
-        AddOnFile f;
-        f.texture = "w.dds";
-        for (int i = 0; i < 3; ++i) {
-            const float p[3] = {float(i), float(i == 1), 0}, nrm[3] = {0, 0, 1};
-            PutAddOnPlainVertex(f.vertices, p, nrm, 0, 0);
-        }
-        f.vertexCount = 3;
-        f.indices = {0, 1, 2};
-        return WriteAddOnFile(f);
-    }());
+    folder.Write("datas/mesh/WCS15001.mdl", TriangleAddOn());
     SetAddOnManager(new D3DAddOn(dev.device, kRenderModeShader, true));
     NPC1* n = Make(10001, kMonster);
     ASSERT_NE(n->model->weaponAddOn, nullptr);
@@ -381,6 +384,40 @@ TEST_F(NpcWorld, TheWeaponGoesBackWithTheNpc) {
     EXPECT_EQ(AddOnManager()->CacheSize(), 1u);
     delete n;
     EXPECT_EQ(AddOnManager()->CacheSize(), 0u);
+    SetAddOnManager(nullptr);
+}
+
+// A town NPC that gives quests (a function kind 2) takes the four quest-mark add-ons as its
+// model loads and gives them back with itself; the mark of its bits is drawn from them. Other
+// NPCs take none.
+TEST_F(NpcWorld, AQuestGiverHoldsTheFourQuestMarksAndDrawsTheOneOfItsBits) {
+    for (const char* file : {"ACS796.mdl", "ACS795.mdl", "ACS798.mdl", "ACS797.mdl"})
+        folder.Write(std::string("datas/mesh/") + file, TriangleAddOn());
+    SetAddOnManager(new D3DAddOn(dev.device, kRenderModeCpu, false));  // no shader file here
+    TableRow(0, 101, 0, 2);  // a quest giver
+    TableRow(1, 102, 0, 1);
+    NPC1* giver = Make(10001, 101);
+    NPC1* other = Make(10002, 102);
+    for (AddOnMesh* mesh : giver->questMarkAddOns)
+        EXPECT_NE(mesh, nullptr);
+    for (AddOnMesh* mesh : other->questMarkAddOns)
+        EXPECT_EQ(mesh, nullptr);
+    EXPECT_EQ(AddOnManager()->CacheSize(), 4u);
+    giver->LoadModel(101);  // a reload takes them again, once
+    EXPECT_EQ(AddOnManager()->CacheSize(), 4u);
+
+    const int before = dev.CountLog("DrawIndexedPrimitive");
+    dev.device->BeginScene();  // the device draws only inside a scene
+    giver->DrawQuestMarkModel(1);
+    EXPECT_GT(dev.CountLog("DrawIndexedPrimitive"), before) << "no mark drawn";
+    const int drawn = dev.CountLog("DrawIndexedPrimitive");
+    other->DrawQuestMarkModel(1);
+    EXPECT_EQ(dev.CountLog("DrawIndexedPrimitive"), drawn);
+    dev.device->EndScene();
+
+    delete giver;
+    EXPECT_EQ(AddOnManager()->CacheSize(), 0u);
+    delete other;
     SetAddOnManager(nullptr);
 }
 

@@ -79,6 +79,7 @@ HudBitmaps HudBitmapsFor(int screenWidth);
 
 
 
+class Pinokio;
 class InterMAIN : public INTERBASE {
 public:
     // statusX and statusY: the status box's saved place; the flag is not used. The saved place
@@ -133,6 +134,10 @@ public:
     void OnQuickSlotKey(int key, intptr_t extra);
     void SetQuickSlotPage(int page);
     void UseQuickSlot(int n);
+    // The own job's special skill t before it starts: refused while it cools on the bar (text
+    // 3002) or on a target that is no monster; on a ready monster within the skill's rank the
+    // cut-in plays and the monster's mark is spent, otherwise the own character keeps why not.
+    bool CheckSpecialJobSkill(int32_t t, Pinokio* me);
     void AutoUseQuickSlots();
     // Cool times and skill-use look-ups (CoolTimes.cpp).
     void StartSkillCoolTime(int32_t skill, uint32_t code);

@@ -10,6 +10,7 @@
 #include "windows/hud/InterOption.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
+#include "windows/skills/InterManufacture.h"
 #include "windows/status/pets/InterPetStatus.h"
 #include "windows/social/InterParty.h"
 
@@ -60,6 +61,12 @@ void InstallPetInterface() {
     e.setPetSavedCommand = [](uint32_t command) {
         if (TcPet* pet = OwnPet())
             pet->savedCommand = static_cast<int32_t>(command);
+    };
+    // While the HUD holds the pet's state (the pet out, its slots set aside) the manufacture
+    // window stays shut with text 2671.
+    ManufactureLinks().ownBusy = [] {
+        InterMAIN* hud = WindowIn<InterMAIN>(InterfaceWindowSlot::kInterMAIN);
+        return hud && hud->m_bPetState != 0;
     };
     ThePetLinks().hidePetGauge = [](int32_t petId) {
         if (InterParty* party = ThePartyWindow())

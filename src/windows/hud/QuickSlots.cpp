@@ -12,11 +12,14 @@
 #include "framework/GameDataTables.h"
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
+#include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/Clock.h"
 #include "ui/TextBox.h"
+#include "npc/NPC1.h"
 #include "windows/manager/CharacterInfo.h"
+#include "windows/manager/SharedOperations.h"
 #include "windows/manager/IFManager.h"
 #include "windows/hud/InterMAIN.h"
 #include "windows/manager/PacketFields.h"
@@ -26,6 +29,9 @@
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"
 #include "windows/slots/QuickClass.h"
+#include "windows/skills/InterMacro.h"
+#include "world/path/CPathFinding.h"
+#include "world/terrain/CTerrain.h"
 #include "windows/trade/pcstore/InterPCStore.h"
 #include "windows/trade/web/InterWeb.h"
 #include "framework/LinkTables.h"
@@ -52,7 +58,6 @@ constexpr int kRefusedText = 1196;
 constexpr int kColour = 9;
 constexpr int kBagListId = 1;
 constexpr int kSkillListId = 4;
-constexpr int kActionListId = 53;
 constexpr int kPetSlots = 10;
 constexpr int kUseSlotLast = 114;
 constexpr int kAutoUsePeriod = 100;
@@ -667,6 +672,8 @@ void InterMAIN::UseQuickSlot(int n) {
         LogLine("quick slot special cast : %d", t);
         return;
     }
+    if (!CheckSpecialJobSkill(t, me))
+        return;
     uint8_t record[30] = {};
     Put16(record, 0, static_cast<uint32_t>(OwnId()));
     Put32(record, 6, static_cast<uint32_t>(t));
@@ -674,6 +681,39 @@ void InterMAIN::UseQuickSlot(int n) {
     LogLine("quick slot skill start : %d", t);
     if (me)
         me->StartSkillAction(record, sizeof record);
+}
+
+bool InterMAIN::CheckSpecialJobSkill(int32_t t, Pinokio* me) {
+    const int rank = GetOwnJobSkillIndex(t);
+    if (rank < 1 || rank > 3)
+        return true;
+    for (int j = 0; j < kQuickSlotCount; ++j)
+        if (QuickClass* q = QuickAt(j); q && static_cast<int32_t>(q->itemId) == t && q->coolRemaining > 0) {
+            SysLine(3002);
+            return false;
+        }
+    LocalPlayerLink* lp = LocalPlayer();
+    const int32_t slot = lp ? lp->SelectedTargetSlot() : 0xFFFF;
+    OBJECT* target = slot < 10000 ? ObjectAt(slot) : nullptr;
+    if (!target)
+        return true;
+    auto* monster = dynamic_cast<NPC1*>(target);
+    if (!monster)
+        return false;  // the special skills strike monsters only
+    // The highest monster level each rank may strike with its cut-in.
+    static constexpr int32_t kRankLevel[4] = {0, 69, 99, 200};
+    if (monster->specialSkillMark == 0) {
+        if (me)
+            me->m_skillResultCode = 3004;
+    } else if (monster->level > kRankLevel[rank]) {
+        if (me)
+            me->m_skillResultCode = 3003;
+    } else {
+        if (me)
+            me->ShowCutinEffect();
+        monster->specialSkillMark = 0;
+    }
+    return true;
 }
 
 void InterMAIN::AutoUseQuickSlots() {
@@ -748,6 +788,30 @@ void InstallQuickSlotLinks() {
                                        g_pIFManager->Window(InterfaceWindowSlot::kInterWeb))
                                  : nullptr;
         return web && web->IsOpen();
+    };
+    // A command (kind 5) or emote (kind 6) shortcut stands for the action window's entry in the
+    // record's slot of its command or emote list.
+    q.actionSource = [](const ShortcutRecord& r) {
+        QuickSlotSource src;
+        auto* macro = g_pIFManager ? dynamic_cast<InterMacro*>(
+                                         g_pIFManager->Window(InterfaceWindowSlot::kInterMacro))
+                                   : nullptr;
+        if (!macro)
+            return src;
+        ListCtrl* list = r.kind == kMacroKindAction ? macro->actionList : macro->specialList;
+        auto* entry = list ? dynamic_cast<MacroClass*>(list->At(r.sourceSlot)) : nullptr;
+        if (entry) {
+            src.object = entry;
+            src.learned = entry->learned != 0;
+        }
+        return src;
+    };
+    // A technique is refused inside a walkable-region outline of the landed path graph that
+    // covers all four layers (mask 15). Without a terrain or a graph there is no outline.
+    q.insideRegionOutline = [](float x, float y, float z) {
+        CTerrain* t = CurrentTerrain();
+        CPathFinding* graph = t ? t->LandedPathGraph() : nullptr;
+        return graph && graph->TestPovSet(platform::gfx::D3DXVECTOR3(x, y, z), 15) != 0;
     };
 }
 

@@ -52,7 +52,8 @@ CraftValues& OwnCraftValues();
 // What the window asks of the characters and the inventory; an empty link reads as "none".
 struct ManufactureLinkSet {
     std::function<int()> ownActionState;
-    // The HUD's pet flag or the own character's second busy value.
+    // The HUD's pet flag (the own character's second busy value, which would also hold the
+    // window shut, is set by no message this client reads).
     std::function<bool()> ownBusy;
     // The bag state: 2 the extended bag, 1 the pouch not usable, else 36 slots.
     std::function<int()> pouchState;

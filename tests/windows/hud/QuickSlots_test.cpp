@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "windows/manager/ManagerFixture.h"
 #include "HudFixture.h"
+#include "PathGraphFile.h"
 #include "app/CDirectInput.h"
+#include "character/PinokioFight.h"
 #include "framework/CoolTime.h"
 #include "framework/GameDataTables.h"
 #include "framework/ObjectMessage.h"
@@ -27,6 +30,9 @@
 #include "windows/slots/QuickClass.h"
 #include "windows/hud/HudInstall.h"
 #include "windows/slots/SlotsInstall.h"
+#include "world/map/MapFile.h"
+#include "world/path/CPathFinding.h"
+#include "world/terrain/CTerrain.h"
 
 namespace {
 
@@ -632,6 +638,42 @@ TEST_F(CoolTimes, APressedTechniqueStartsAndIsRefusedWhileItCools) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].text, 40);
     SkillListLookup() = nullptr;
+}
+
+// The region test the bar's install gives the technique check: inside a walkable-region
+// outline of the current terrain's landed path graph that covers all four layers; outside it,
+// or with no graph or no terrain, there is no outline to stand in.
+TEST_F(QuickSlots, TheRegionTestReadsTheLandedPathGraph) {
+    const PinokioFightLinks fight = PinokioFight();
+    InstallQuickSlotLinks();
+    const auto& inside = QuickSlotLinks().insideRegionOutline;
+    ASSERT_TRUE(inside);
+    EXPECT_FALSE(inside(5, 0, -7)) << "an outline without a terrain";
+    {
+        CTerrain terrain(nullptr);
+        terrain.SetGridSize(16, 16);
+        EXPECT_FALSE(inside(5, 0, -7)) << "an outline without a path graph";
+        datatool::PovSetDesc set =
+            datatool::ClosedOutline({{0, -12}, {10, -12}, {10, -2}, {0, -2}});
+        auto graph = std::make_unique<CPathFinding>(&terrain);
+        int x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+        ASSERT_TRUE(graph->WorldToCell(platform::gfx::D3DXVECTOR3(-30, 0, 30), x0, z0));
+        ASSERT_TRUE(graph->WorldToCell(platform::gfx::D3DXVECTOR3(30, 0, -30), x1, z1));
+        for (int z = z0; z <= z1; ++z)
+            for (int x = x0; x <= x1; ++x)
+                set.cells.push_back({x, z});
+        datatool::PathGraphDesc desc;
+        desc.rows = desc.columns = 16;
+        desc.sets = {set};
+        const std::vector<uint8_t> bytes = datatool::PathGraphFile(desc);
+        MapFileReader reader(bytes.data(), bytes.size());
+        ASSERT_TRUE(graph->LoadGraph(reader));
+        terrain.AttachPathGraph(std::move(graph));
+        ASSERT_NE(terrain.LandedPathGraph(), nullptr);
+        EXPECT_TRUE(inside(5, 0, -7));
+        EXPECT_FALSE(inside(20, 0, 20));
+    }
+    PinokioFight() = fight;
 }
 
 TEST_F(QuickSlots, TheServerTimeCountsAcrossTheTickWrap) {

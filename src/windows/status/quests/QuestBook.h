@@ -60,7 +60,7 @@ int FindQuestPosition(int32_t id);
 
 // Own-character values the quest rules compare, filled by the quest window's install.
 struct QuestOwnerLinkSet {
-    // owner: the character record's kind value (answers 100 and 160)
+    // The own character record's class mark (answers 100, 160 and 5669).
     std::function<int8_t()> kindValue;
     // The world entry's hidden-quest flag of the local player.
     std::function<bool()> hiddenQuests;

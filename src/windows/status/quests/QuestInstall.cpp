@@ -8,6 +8,7 @@
 #include "character/CharacterLinks.h"
 #include "npc/NpcLinks.h"
 #include "windows/manager/HudWorldLinks.h"
+#include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
@@ -47,6 +48,9 @@ void CloseOpenPages(InterQuestEx& w) {
 void InstallQuestWindow() {
     // The own character's flag from its world entry lets the hidden quests into the lists.
     QuestOwnerLinks().hiddenQuests = [] { return OwnHiddenQuestFlag(); };
+    // A quest's kind value is compared with the class mark of the own character's record, as
+    // answers 100, 160 and 5669 last gave it.
+    QuestOwnerLinks().kindValue = [] { return static_cast<int8_t>(OwnCharacterInfo().classMark); };
     // The wheel over an open quest page steps its slider: a turn towards the player goes down.
     InterfaceShell().questWheel = [](int delta) {
         InterQuestEx* w = QuestWindow();
