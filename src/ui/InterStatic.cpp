@@ -9,6 +9,7 @@
 #include "framework/ObjectMessage.h"
 #include "platform/base/Clock.h"
 #include "ui/BoundedCopy.h"
+#include "ui/ControlPlacement.h"
 #include "ui/InterWindow.h"
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
@@ -38,13 +39,7 @@ SliderCtrl* MakeTextSlider(int sx, int sy, int height, InterWindow* frame, int p
 InterSTATIC::InterSTATIC(int nx, int ny, uint32_t format, int w, int h, OBJECT* newOwner,
                          bool wrap, uint8_t flag)
     : format_(format), wrap_(wrap), flag_(flag) {
-    classId = kStaticTextClassId;
-    layer = 15;
-    owner = newOwner;
-    x = nx;
-    y = ny;
-    width = w;
-    height = h;
+    PlaceControl(*this, kStaticTextClassId, 15, newOwner, nx, ny, w, h);
     visible = 1;
 }
 
@@ -133,13 +128,7 @@ InterTextOutput::InterTextOutput(int nx, int ny, int w, int h, InterWindow* fram
     : lineHeight_(lineHeight > 0 ? lineHeight : kTextOutputLineHeight),
       frame_(frame),
       shadow_(shadow) {
-    classId = ObjectClassId::kTextOutput;
-    layer = kInterBaseLayer;
-    owner = newOwner;
-    x = nx;
-    y = ny;
-    width = w;
-    height = h;
+    PlaceControl(*this, ObjectClassId::kTextOutput, kInterBaseLayer, newOwner, nx, ny, w, h);
     visible = 1;
 }
 
@@ -275,13 +264,7 @@ intptr_t InterTextOutput::OnMessage(int kind, intptr_t param, intptr_t) {
 InterTextInput::InterTextInput(int nx, int ny, int w, int h, InterWindow* frame,
                                OBJECT* notifyTarget)
     : frame_(frame), notify_(notifyTarget) {
-    classId = ObjectClassId::kTextInput;
-    layer = kInterBaseLayer;
-    owner = frame;
-    x = nx;
-    y = ny;
-    width = w;
-    height = h;
+    PlaceControl(*this, ObjectClassId::kTextInput, kInterBaseLayer, frame, nx, ny, w, h);
     visible = 0;
     slider_ = MakeTextSlider(nx + w + 6, ny + 4, h, frame, 0);
     for (int code : {UiInputCode::kUp, UiInputCode::kDown, UiInputCode::kLeft,

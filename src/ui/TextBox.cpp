@@ -13,6 +13,7 @@
 #include "platform/gfx/image/Image.h"
 #include "ui/BoundedCopy.h"
 #include "ui/ButtonClass.h"
+#include "ui/ControlPlacement.h"
 #include "ui/InterWindow.h"
 #include "ui/ToolTipRender.h"
 #include "ui/UiDraw.h"
@@ -87,13 +88,9 @@ bool SplitTrailingRemark(const char* text, std::string* mainPart, std::string* r
 // ---- TextBox --------------------------------------------------------------------------------
 
 TextBox::TextBox(int nx, int ny, uint32_t format, int w, int h, OBJECT* newOwner) {
-    classId = ObjectClassId::kTextBox;
-    layer = kInterBaseLayer;
-    owner = newOwner;
-    x = nx;
-    y = ny;
-    width = savedWidth_ = w;
-    height = savedHeight_ = h;
+    PlaceControl(*this, ObjectClassId::kTextBox, kInterBaseLayer, newOwner, nx, ny, w, h);
+    savedWidth_ = w;
+    savedHeight_ = h;
     format_ = format;
     visible = 1;
 }
@@ -142,10 +139,9 @@ void TextBox::SetPos(int nx, int ny) {
 }
 
 void TextBox::SetRect(int nx, int ny, int w, int h) {
-    x = nx;
-    y = ny;
-    width = savedWidth_ = w;
-    height = savedHeight_ = h;
+    SetControlArea(*this, nx, ny, w, h);
+    savedWidth_ = w;
+    savedHeight_ = h;
 }
 
 void TextBox::BeginInput() {
@@ -205,10 +201,7 @@ SliderCtrl::SliderCtrl(int nx, int ny, int w, int h, uint32_t orientation, OBJEC
         arrows_[id] = ButtonClass::ButtonClassPlain(0, 0, 0, 0, this, id);
         UiShell().AddKeyHandler(UiInputCode::kMouseLeft, arrows_[id]);
     }
-    x = nx;
-    y = ny;
-    width = w;
-    height = h;
+    SetControlArea(*this, nx, ny, w, h);
     if (orientation_ == SliderOrientation::kHorizontal) {
         track_ = w - 4;
         cross_ = thumbH_;
@@ -223,10 +216,7 @@ SliderCtrl::~SliderCtrl() {
 }
 
 void SliderCtrl::SetRect(int nx, int ny, int w, int h) {
-    x = nx;
-    y = ny;
-    width = w;
-    height = h;
+    SetControlArea(*this, nx, ny, w, h);
     if (orientation_ == SliderOrientation::kHorizontal) {
         track_ = w - 4;
         cross_ = 16;
@@ -370,13 +360,7 @@ uint32_t GdiToArgb(uint32_t c) {
 TextBoxScroll::TextBoxScroll(int nx, int ny, int viewW, int viewH, OBJECT* newOwner, int texW,
                              int texH, int interval, int pause)
     : viewW_(viewW), viewH_(viewH), interval_(interval), pause_(pause) {
-    classId = 79;
-    layer = kInterBaseLayer;
-    owner = newOwner;
-    x = nx;
-    y = ny;
-    width = viewW;
-    height = viewH;
+    PlaceControl(*this, 79, kInterBaseLayer, newOwner, nx, ny, viewW, viewH);
     visible = 1;
     std::snprintf(name_, sizeof name_, "TextBoxScroll_%d", g_scrollTextures++);
     auto texture = std::make_unique<rozu::cTexture>();
