@@ -10,6 +10,7 @@
 #include "net/CharParser.h"
 #include "net/CharParserDetail.h"
 #include "net/GameEntryLinks.h"
+#include "net/HeaderOnlyRequest.h"
 #include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
 #include "net/PacketDispatcher.h"
@@ -43,15 +44,6 @@ constexpr int32_t kWorldManagers[] = {ObjectClassId::kTextureManager,
 
 GameEntryLinkSet& E() {
     return GameEntryLinks();
-}
-
-void SendHeaderOnly(uint16_t opcode) {
-    CLSock* c = GameConnection();
-    if (!c)
-        return;
-    GamePacket p;
-    p.SetHeader(0, opcode, 0);
-    c->SendPacket(p.bytes, kPacketHeaderSize);
 }
 
 bool IsTownMap(int map) {
