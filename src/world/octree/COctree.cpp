@@ -7,6 +7,7 @@
 
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
+#include "framework/ObjectLookup.h"
 #include "framework/ObjectMessage.h"
 #include "world/map/MapFile.h"
 #include "world/map/MapNumbers.h"
@@ -126,12 +127,7 @@ int PlaneDistance(const FrustumPlane& plane, float x, float y, float z) {
 }
 
 COctree* FindOctree() {
-    ObjectClassIterator it;
-    for (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kOctree, it); o;
-         o = FindNextObjectOfClass(it))
-        if (auto* t = dynamic_cast<COctree*>(o))
-            return t;
-    return nullptr;
+    return FindFirstObjectOfClassAs<COctree>(ObjectClassId::kOctree);
 }
 
 // ---------------------------------------------------------------------------------------------
