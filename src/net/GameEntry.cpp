@@ -405,17 +405,7 @@ void MapEntryReply(CharParser& parser, const uint8_t* p, int len) {
             own->OnMessage(ParserMessage::kPlace, reinterpret_cast<intptr_t>(pos), kPlaceExtraWarp);
             E().windows->ClearRequestPending();
         }
-        if (map == kWarMap) {
-            if (own)
-                oc.ShowMarks(own, false, false);
-            oc.SetMapMode(4);
-            E().windows->SetWarWindowState(1);
-            E().windows->CloseWindowsOnWarp();
-        } else {
-            E().windows->SetWarWindowState(0);
-            if (oc.MapMode() == 4)
-                oc.SetMapMode(0);
-        }
+        ApplyWarMapMode(map == kWarMap, own);
         if (IsTownMap(map)) {
             oc.SetMapFlag(0);
             E().windows->CloseTownWindows();
@@ -429,6 +419,21 @@ void MapEntryReply(CharParser& parser, const uint8_t* p, int len) {
     E().music->Click(4, 0);
     int error = 0;
     parser.SetShopSignFilter("", &error);
+}
+
+void ApplyWarMapMode(bool war, OBJECT* own) {
+    OwnCharacterLink& oc = *E().character;
+    if (war) {
+        if (own)
+            oc.ShowMarks(own, false, false);
+        oc.SetMapMode(4);
+        E().windows->SetWarWindowState(1);
+        E().windows->CloseWindowsOnWarp();
+    } else {
+        E().windows->SetWarWindowState(0);
+        if (oc.MapMode() == 4)
+            oc.SetMapMode(0);
+    }
 }
 
 void SendMapReadyRequests() {
