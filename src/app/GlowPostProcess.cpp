@@ -231,7 +231,7 @@ void GlowPreamble(gfx::IDirect3DDevice9* d) {
     d->SetRenderState(gfx::D3DRS_ALPHATESTENABLE, 0);
     d->SetRenderState(gfx::D3DRS_ZENABLE, gfx::D3DZB_FALSE);
     d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 0);
-    rozu::SetModulatingStage(d, gfx::D3DTA_TEXTURE, gfx::D3DTA_DIFFUSE);
+    rozu::SetModulatingStageAlone(d, gfx::D3DTA_TEXTURE, gfx::D3DTA_DIFFUSE);
     d->SetSamplerState(0, gfx::D3DSAMP_MINFILTER, gfx::D3DTEXF_NONE);
     d->SetSamplerState(0, gfx::D3DSAMP_MAGFILTER, gfx::D3DTEXF_NONE);
     d->SetRenderState(gfx::D3DRS_POINTSPRITEENABLE, 0);

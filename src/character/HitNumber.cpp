@@ -183,7 +183,7 @@ void HitNumber::Draw() {
         return;
     const uint32_t a = static_cast<uint32_t>(std::clamp(life, 0.0f, 1.0f) * 255.0f);
     colour = (colour & 0x00FFFFFFu) | (a << 24);
-    rozu::SetModulatingStage(d, gfx::D3DTA_TEXTURE, gfx::D3DTA_DIFFUSE);
+    rozu::SetModulatingStageAlone(d, gfx::D3DTA_TEXTURE, gfx::D3DTA_DIFFUSE);
     d->SetRenderState(gfx::D3DRS_FOGENABLE, 0);
     d->SetRenderState(gfx::D3DRS_LIGHTING, 0);
     d->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_NONE);

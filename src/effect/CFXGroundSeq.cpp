@@ -119,7 +119,7 @@ void CFXGroundSeq::Render(const D3DXVECTOR3& position, int) {
         d->SetRenderState(gfx::D3DRS_FOGENABLE, 0);
         d->SetRenderState(gfx::D3DRS_ZENABLE, 1);
         d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 0);
-        rozu::SetModulatingStage(d, gfx::D3DTA_DIFFUSE, gfx::D3DTA_TEXTURE);
+        rozu::SetModulatingStageAlone(d, gfx::D3DTA_DIFFUSE, gfx::D3DTA_TEXTURE);
         d->SetSamplerState(0, gfx::D3DSAMP_MINFILTER, gfx::D3DTEXF_LINEAR);
         d->SetSamplerState(0, gfx::D3DSAMP_MAGFILTER, gfx::D3DTEXF_LINEAR);
     }

@@ -278,7 +278,7 @@ void CParticleEffect::Render(CPART_DATA& instance) {
     d->SetRenderState(gfx::D3DRS_DESTBLEND, gfx::D3DBLEND_ONE);
     d->SetRenderState(gfx::D3DRS_ZENABLE, 1);
     d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 0);
-    rozu::SetModulatingStage(d, gfx::D3DTA_DIFFUSE, gfx::D3DTA_TEXTURE);
+    rozu::SetModulatingStageAlone(d, gfx::D3DTA_DIFFUSE, gfx::D3DTA_TEXTURE);
     d->SetSamplerState(0, gfx::D3DSAMP_MINFILTER, gfx::D3DTEXF_LINEAR);
     d->SetSamplerState(0, gfx::D3DSAMP_MAGFILTER, gfx::D3DTEXF_LINEAR);
     d->SetRenderState(gfx::D3DRS_POINTSPRITEENABLE, 1);

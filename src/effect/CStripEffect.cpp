@@ -96,7 +96,7 @@ int CStripEffect::Render(StripInstance& instance) {
     d->SetRenderState(gfx::D3DRS_SRCBLEND, gfx::D3DBLEND_SRCCOLOR);
     d->SetRenderState(gfx::D3DRS_DESTBLEND, gfx::D3DBLEND_ONE);
     d->SetRenderState(gfx::D3DRS_ALPHATESTENABLE, 0);
-    rozu::SetModulatingStage(d, gfx::D3DTA_DIFFUSE, gfx::D3DTA_DIFFUSE);
+    rozu::SetModulatingStageAlone(d, gfx::D3DTA_DIFFUSE, gfx::D3DTA_DIFFUSE);
     d->SetTexture(0, nullptr);
     d->SetFVF(FX::kEffectVertexFvf);
     d->SetVertexShader(nullptr);

@@ -309,7 +309,7 @@ void WeatherCtrl::Render() {
     d->SetRenderState(gfx::D3DRS_DESTBLEND, gfx::D3DBLEND_ONE);
     d->SetRenderState(gfx::D3DRS_ZENABLE, gfx::D3DZB_TRUE);
     d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 0);
-    rozu::SetModulatingStage(d, gfx::D3DTA_DIFFUSE, gfx::D3DTA_TEXTURE);
+    rozu::SetModulatingStageAlone(d, gfx::D3DTA_DIFFUSE, gfx::D3DTA_TEXTURE);
     auto bits = [](float f) {
         gfx::DWORD u;
         std::memcpy(&u, &f, 4);
