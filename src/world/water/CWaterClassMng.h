@@ -5,17 +5,13 @@
 // fixed-function path.
 #include <cstdint>
 
+#include "core/EngineForward.h"
 #include "framework/OBJECT.h"
 #include "world/NameRegistry.h"
 #include "world/water/CWaterClass.h"
 
 class CTextureMng;
 class MapFileReader;
-
-namespace platform::gfx {
-class IDirect3DDevice9;
-class IDirect3DVertexShader9;
-}  // namespace platform::gfx
 
 constexpr const char* kWaterShaderFile = "%s\\datas\\ZURData\\water\\Water_VS.txt";
 constexpr const char* kWaterTextureFolder = "%s\\datas\\ZURData\\water\\";
