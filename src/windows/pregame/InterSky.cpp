@@ -319,15 +319,6 @@ void CInterSky::Draw() {
     d->DrawPrimitive(gfx::D3DPT_TRIANGLELIST, 0, 24);
 
     // What the passes after the sky expect; blending stays on.
-    d->SetRenderState(gfx::D3DRS_ZENABLE, ShellZBufferState());
-    d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 1);
-    d->SetSamplerState(0, gfx::D3DSAMP_ADDRESSU, gfx::D3DTADDRESS_WRAP);
-    d->SetSamplerState(0, gfx::D3DSAMP_ADDRESSV, gfx::D3DTADDRESS_WRAP);
-    d->SetRenderState(gfx::D3DRS_LIGHTING, 0);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLORARG2, gfx::D3DTA_DIFFUSE);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_SELECTARG1);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_TEXTURE);
+    RestoreStatesAfterSky(d, ShellZBufferState());
     d->SetVertexShader(nullptr);
 }

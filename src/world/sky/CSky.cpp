@@ -253,6 +253,19 @@ void SetCloudDrawStates(gfx::IDirect3DDevice9* d) {
     d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG2, gfx::D3DTA_TEXTURE);
 }
 
+void RestoreStatesAfterSky(gfx::IDirect3DDevice9* d, gfx::DWORD zEnable) {
+    d->SetRenderState(gfx::D3DRS_ZENABLE, zEnable);
+    d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 1);
+    d->SetSamplerState(0, gfx::D3DSAMP_ADDRESSU, gfx::D3DTADDRESS_WRAP);
+    d->SetSamplerState(0, gfx::D3DSAMP_ADDRESSV, gfx::D3DTADDRESS_WRAP);
+    d->SetRenderState(gfx::D3DRS_LIGHTING, 0);
+    d->SetTextureStageState(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
+    d->SetTextureStageState(0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
+    d->SetTextureStageState(0, gfx::D3DTSS_COLORARG2, gfx::D3DTA_DIFFUSE);
+    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_TEXTURE);
+}
+
 int SkyBlendByte(float blend) {
     // The blend is -1 while the time of day has not started; a byte outside 0..255 would wrap
     // into the cloud alphas and the texture factor.
@@ -826,16 +839,7 @@ void CSky::Draw(int snowing, float snowLevel) {
             sun_->DrawSunFlare(camera, caps.projection, caps.backWidth, caps.backHeight, 0);
     }
 
-    d->SetRenderState(gfx::D3DRS_ZENABLE, caps.savedZTest);
-    d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 1);
-    d->SetSamplerState(0, gfx::D3DSAMP_ADDRESSU, gfx::D3DTADDRESS_WRAP);
-    d->SetSamplerState(0, gfx::D3DSAMP_ADDRESSV, gfx::D3DTADDRESS_WRAP);
-    d->SetRenderState(gfx::D3DRS_LIGHTING, 0);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLORARG2, gfx::D3DTA_DIFFUSE);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_SELECTARG1);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_TEXTURE);
+    RestoreStatesAfterSky(d, caps.savedZTest);
 }
 
 void CSky::ReleaseDeviceObjects() {
