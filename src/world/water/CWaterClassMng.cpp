@@ -39,6 +39,15 @@ void SetWaterClock(WaterClock clock) {
     g_clock = clock;
 }
 
+void DeleteWaterSurfaces(NameRegistry<CWaterClass>& surfaces) {
+    for (int32_t i = 0; i < surfaces.Count(); ++i) {
+        CWaterClass* s = surfaces.GetAt(i);
+        s->Release();
+        delete s;
+    }
+    surfaces.Clear();
+}
+
 int WaterFrameAt(double t, int32_t textureCount) {
     if (textureCount <= 0)
         return -1;
@@ -54,12 +63,7 @@ CWaterClassMng::CWaterClassMng() : OBJECT(false) {
 }
 
 CWaterClassMng::~CWaterClassMng() {
-    for (int32_t i = 0; i < surfaces_.Count(); ++i) {
-        CWaterClass* s = surfaces_.GetAt(i);
-        s->Release();
-        delete s;
-    }
-    surfaces_.Clear();
+    DeleteWaterSurfaces(surfaces_);
     rozu::ReleaseDeviceInterface(shader_);
     delete textures_;
 }

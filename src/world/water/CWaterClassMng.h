@@ -28,6 +28,8 @@ void SetWaterClock(WaterClock clock);  // null: the shell's tick count
 // The frame of the water's 32 at time T (units of 1.2 s since the first draw), modulo the
 // number of textures the set holds; -1 for an empty set.
 int WaterFrameAt(double t, int32_t textureCount);
+// Releases and deletes every surface of an owning registry and empties it.
+void DeleteWaterSurfaces(NameRegistry<CWaterClass>& surfaces);
 
 class CWaterClassMng : public OBJECT {
 public:
