@@ -11,6 +11,7 @@
 #include "ui/BoundedCopy.h"
 #include "ui/ControlPlacement.h"
 #include "ui/InterWindow.h"
+#include "ui/RemarkText.h"
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
 
@@ -62,18 +63,9 @@ void InterSTATIC::SetText(const char* textIn, bool split) {
         CopyBounded(staticText_, sizeof staticText_, textIn);
         return;
     }
-    if (!textIn || !textIn[0])
-        return;
-    std::string head, remark;
-    if (SplitTrailingRemark(textIn, &head, &remark)) {
-        tip_.Set(remark.c_str(), static_cast<int>(remark.size()) + 1, 1);
-        CopyBounded(staticText_, sizeof staticText_, head.c_str());
-        return;
-    }
-    const size_t len = std::strlen(textIn);
-    if (textIn[len - 1] == '>' && std::strrchr(textIn, '<') == textIn)
-        return;  // a remark standing alone leaves the text as it was
-    CopyBounded(staticText_, sizeof staticText_, textIn);
+    std::string head;
+    if (const char* shown = TextBeforeRemark(textIn, head, tip_))
+        CopyBounded(staticText_, sizeof staticText_, shown);
 }
 
 void InterSTATIC::SetTextColor(int a, int r, int g, int b) {

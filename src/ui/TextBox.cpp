@@ -15,6 +15,7 @@
 #include "ui/ButtonClass.h"
 #include "ui/ControlPlacement.h"
 #include "ui/InterWindow.h"
+#include "ui/RemarkText.h"
 #include "ui/ToolTipRender.h"
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
@@ -110,25 +111,28 @@ void TextBox::SetNumber(int32_t value) {
     std::snprintf(boxText_, sizeof boxText_, "%d", value);
 }
 
+const char* TextBeforeRemark(const char* text, std::string& head, TextToolTip& tip) {
+    if (!text || !text[0])
+        return nullptr;
+    std::string remark;
+    if (SplitTrailingRemark(text, &head, &remark)) {
+        tip.Set(remark.c_str(), static_cast<int>(remark.size()) + 1, 1);
+        return head.c_str();
+    }
+    const size_t len = std::strlen(text);
+    if (text[len - 1] == '>' && std::strrchr(text, '<') == text)
+        return nullptr;
+    return text;
+}
+
 void TextBox::SetTextWithTip(const char* textIn, bool split) {
     if (!split) {
         SetText(textIn);
         return;
     }
-    if (!textIn || !textIn[0])
-        return;
-    std::string head, remark;
-    if (SplitTrailingRemark(textIn, &head, &remark)) {
-        tip_.Set(remark.c_str(), static_cast<int>(remark.size()) + 1, 1);
-        SetText(head.c_str());
-        return;
-    }
-    const size_t len = std::strlen(textIn);
-    const char* open = std::strrchr(textIn, '<');
-    // A remark standing alone leaves the text as it was.
-    if (textIn[len - 1] == '>' && open == textIn)
-        return;
-    SetText(textIn);
+    std::string head;
+    if (const char* shown = TextBeforeRemark(textIn, head, tip_))
+        SetText(shown);
 }
 
 void TextBox::SetPos(int nx, int ny) {
