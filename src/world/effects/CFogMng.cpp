@@ -90,13 +90,7 @@ CFogMng::~CFogMng() {
          o = FindNextObjectOfClass(it))
         if (auto* terrain = dynamic_cast<CTerrain*>(o))
             terrain->ForgetFogZones(this);
-    for (auto& [key, p] : particles_)
-        delete p;
-    for (auto& [key, p] : puffs_)
-        delete p;
-    particles_.clear();
-    puffs_.clear();
-    ReleaseTextures();
+    ReleaseAll();
 }
 
 void CFogMng::ReleaseTextures() {

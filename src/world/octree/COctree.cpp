@@ -24,6 +24,23 @@ using gfx::D3DXVECTOR3;
 
 namespace {
 
+// The draw list of a mesh kind: opaque, glowing or cloth; other kinds are listed elsewhere.
+void ListByKind(CMeshMng& meshes, CMesh* m) {
+    switch (m->kind) {
+        case mapformat::kMeshOrdinary:
+            meshes.AddToDrawList(MeshDrawList::kOpaque, m);
+            break;
+        case mapformat::kMeshLightGlow:
+            meshes.AddToDrawList(MeshDrawList::kGlow, m);
+            break;
+        case mapformat::kMeshClothFlag:
+            meshes.AddToDrawList(MeshDrawList::kCloth, m);
+            break;
+        default:
+            break;
+    }
+}
+
 PathTerrain* FindTerrainCells() {
     return dynamic_cast<PathTerrain*>(FindFirstObjectOfClass(ObjectClassId::kTerrain));
 }
@@ -733,19 +750,7 @@ void COctree::Distribute() {
             meshManager_->AddToDrawList(MeshDrawList::kSeeThrough, m);
             continue;
         }
-        switch (m->kind) {
-            case mapformat::kMeshOrdinary:
-                meshManager_->AddToDrawList(MeshDrawList::kOpaque, m);
-                break;
-            case mapformat::kMeshLightGlow:
-                meshManager_->AddToDrawList(MeshDrawList::kGlow, m);
-                break;
-            case mapformat::kMeshClothFlag:
-                meshManager_->AddToDrawList(MeshDrawList::kCloth, m);
-                break;
-            default:
-                break;
-        }
+        ListByKind(*meshManager_, m);
     }
 }
 
@@ -787,19 +792,7 @@ void COctree::CollectAll() {
         m->EnsureColourBuffer();
         if (!m->recolourListed && meshManager_->AddToRecolourList(m))
             m->recolourListed = 1;
-        switch (m->kind) {
-            case mapformat::kMeshOrdinary:
-                meshManager_->AddToDrawList(MeshDrawList::kOpaque, m);
-                break;
-            case mapformat::kMeshLightGlow:
-                meshManager_->AddToDrawList(MeshDrawList::kGlow, m);
-                break;
-            case mapformat::kMeshClothFlag:
-                meshManager_->AddToDrawList(MeshDrawList::kCloth, m);
-                break;
-            default:
-                break;
-        }
+        ListByKind(*meshManager_, m);
     }
 }
 
