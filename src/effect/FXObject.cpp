@@ -134,18 +134,6 @@ bool ScanInt(const FxScriptLine& line, int index, int32_t& out) {
     return true;
 }
 
-// "%s" words after the keyword joined by single blanks: at most three, "NONE" for none.
-std::string BoneWords(const FxScriptLine& line, size_t limit) {
-    std::string name, w;
-    for (int i = 0; i < 3 && line.Token(i, w); ++i)
-        name += (i ? " " : "") + w;
-    if (name.empty())
-        name = "NONE";
-    if (name.size() > limit)
-        name.resize(limit);
-    return name;
-}
-
 std::string Word(const FxScriptLine& line, size_t limit) {
     std::string w;
     line.Token(0, w);

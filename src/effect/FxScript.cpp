@@ -94,6 +94,15 @@ std::string_view LineText(const char* buffer) {
 
 }  // namespace
 
+std::string BoneWords(const FxScriptLine& line, size_t limit) {
+    std::string name, w;
+    for (int i = 0; i < 3 && line.Token(i, w); ++i)
+        name += (i ? " " : "") + w;
+    if (name.empty())
+        name = "NONE";
+    return name.substr(0, limit);
+}
+
 FxScriptLine::FxScriptLine(std::string_view text, int lineNumber) : lineNumber_(lineNumber) {
     size_t pos = 0;
     keyword_ = NextToken(text, pos);
