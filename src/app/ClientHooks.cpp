@@ -31,6 +31,7 @@
 #include "framework/OptionsRecord.h"
 #include "net/CLSock.h"
 #include "net/CharParser.h"
+#include "net/HeaderOnlyRequest.h"
 #include "net/PacketDispatcher.h"
 #include "framework/LinkTables.h"
 
@@ -106,12 +107,7 @@ void ClientShellHooks::ReleaseTextScratch() {
 }
 
 void ClientShellHooks::SendGamePacket(uint16_t opcode) {
-    CLSock* c = GameConnection();
-    if (!c)
-        return;
-    GamePacket p;
-    p.SetHeader(0, opcode, 0);
-    c->SendPacket(p.bytes, kPacketHeaderSize);
+    SendHeaderOnly(opcode);
 }
 
 // The parser's kind-8 message with 255 every frame; it runs VisibilityScan once a second.

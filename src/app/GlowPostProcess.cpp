@@ -7,6 +7,7 @@
 #include "core/DebugServices.h"
 #include "core/DeviceResourceSet.h"
 #include "core/EngineContext.h"
+#include "core/StageStates.h"
 #include "core/Texture.h"
 #include "framework/DrawLayers.h"
 #include "platform/gfx/Device.h"
@@ -230,14 +231,7 @@ void GlowPreamble(gfx::IDirect3DDevice9* d) {
     d->SetRenderState(gfx::D3DRS_ALPHATESTENABLE, 0);
     d->SetRenderState(gfx::D3DRS_ZENABLE, gfx::D3DZB_FALSE);
     d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 0);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLORARG2, gfx::D3DTA_DIFFUSE);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_MODULATE);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_TEXTURE);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG2, gfx::D3DTA_DIFFUSE);
-    d->SetTextureStageState(1, gfx::D3DTSS_COLOROP, gfx::D3DTOP_DISABLE);
-    d->SetTextureStageState(1, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_DISABLE);
+    rozu::SetModulatingStageAlone(d, gfx::D3DTA_TEXTURE, gfx::D3DTA_DIFFUSE);
     d->SetSamplerState(0, gfx::D3DSAMP_MINFILTER, gfx::D3DTEXF_NONE);
     d->SetSamplerState(0, gfx::D3DSAMP_MAGFILTER, gfx::D3DTEXF_NONE);
     d->SetRenderState(gfx::D3DRS_POINTSPRITEENABLE, 0);

@@ -142,6 +142,19 @@ CharacterEffectLink* CharacterEffectManager() {
     return g_manager;
 }
 
+EffectObject* MakeCharacterEffect(EffectKind kind, int32_t owner, int32_t target, int32_t id,
+                                  int32_t variant) {
+    if (!g_manager)
+        return nullptr;
+    EffectCreation c;
+    c.kind = kind;
+    c.owner = owner;
+    c.target = target;
+    c.id = id;
+    c.variant = variant;
+    return g_manager->Create(c);
+}
+
 void SetCharacterEffectManager(CharacterEffectLink* manager) {
     g_manager = manager;
 }

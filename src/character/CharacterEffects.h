@@ -272,6 +272,9 @@ public:
 // The effect manager of the current stay in the world (the effect layer installs it while one
 // exists); null outside the world.
 CharacterEffectLink* CharacterEffectManager();
+// An effect of the kind on the owner from the installed manager; null without one.
+EffectObject* MakeCharacterEffect(EffectKind kind, int32_t owner, int32_t target = -1,
+                                  int32_t id = 0, int32_t variant = 0);
 void SetCharacterEffectManager(CharacterEffectLink* manager);  // not owned
 
 // A clone of a template slot, or null without a manager or template.

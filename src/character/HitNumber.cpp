@@ -7,6 +7,7 @@
 
 #include "app/Startup.h"
 #include "core/EngineContext.h"
+#include "core/StageStates.h"
 #include "core/Texture.h"
 #include "framework/FrameClock.h"
 #include "framework/GameGlobals.h"
@@ -177,14 +178,7 @@ void HitNumber::Draw() {
         return;
     const uint32_t a = static_cast<uint32_t>(std::clamp(life, 0.0f, 1.0f) * 255.0f);
     colour = (colour & 0x00FFFFFFu) | (a << 24);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLORARG2, gfx::D3DTA_DIFFUSE);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_MODULATE);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_TEXTURE);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG2, gfx::D3DTA_DIFFUSE);
-    d->SetTextureStageState(1, gfx::D3DTSS_COLOROP, gfx::D3DTOP_DISABLE);
-    d->SetTextureStageState(1, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_DISABLE);
+    rozu::SetModulatingStageAlone(d, gfx::D3DTA_TEXTURE, gfx::D3DTA_DIFFUSE);
     d->SetRenderState(gfx::D3DRS_FOGENABLE, 0);
     d->SetRenderState(gfx::D3DRS_LIGHTING, 0);
     d->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_NONE);

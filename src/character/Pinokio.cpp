@@ -7,6 +7,7 @@
 #include "app/CTextureFont.h"
 #include "app/ClientHooks.h"
 #include "character/Camera.h"
+#include "character/PinoShowName.h"
 #include "character/ScreenPoint.h"
 #include "core/EngineContext.h"
 #include "core/Texture.h"
@@ -18,6 +19,7 @@
 #include "model/D3DModel.h"
 #include "net/CharParser.h"
 #include "net/CharParserLinks.h"
+#include "net/KarmaColours.h"
 #include "platform/base/Clock.h"
 #include "ui/InterfaceTexture.h"
 #include "world/map/MapNumbers.h"
@@ -98,34 +100,12 @@ uint32_t HairColourArgb(uint16_t value) {
 }
 
 uint32_t KarmaNameColour(int32_t karma) {
-    if (karma >= 0)
-        return 0xFFFFFFFF;
-    if (karma >= -500)
-        return 0xFFFFDCDE;
-    if (karma >= -5000)
-        return 0xFFFF9AA0;
-    if (karma >= -10000)
-        return 0xFFFF4753;
-    if (karma >= -30000)
-        return 0xFFFF0000;
-    return 0xFFFFFFFF;
+    const uint32_t colour = KarmaBandColour(karma);
+    return colour ? colour : 0xFFFFFFFF;
 }
 
 bool IsMarkedMapId(int32_t m) {
-    switch (m) {
-        case 1301:
-        case 2301:
-        case 2311:
-        case 2321:
-        case 2331:
-        case 2341:
-        case 2351:
-        case 2361:
-        case 5001:
-            return true;
-        default:
-            return false;
-    }
+    return m == 1301 || m == 5001 || IsMap2301Group(m);
 }
 
 bool IsNoWeaponMap(int32_t m) {

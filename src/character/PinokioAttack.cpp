@@ -11,6 +11,7 @@
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
 #include "framework/ObjectList.h"
+#include "framework/ObjectLookup.h"
 #include "framework/ObjectMessage.h"
 #include "model/AddOn.h"
 #include "model/D3DModel.h"
@@ -42,11 +43,6 @@ void Put32(uint8_t* p, int at, int32_t v) {
 }
 void PutF(uint8_t* p, int at, float v) {
     std::memcpy(p + at, &v, 4);
-}
-
-OBJECT* ObjectInSlot(uint32_t slot) {
-    return slot < static_cast<uint32_t>(kObjectListSize) ? ObjectAt(static_cast<int>(slot))
-                                                          : nullptr;
 }
 
 void Header(uint8_t* p, uint16_t id, uint16_t opcode, uint16_t payload) {

@@ -19,6 +19,7 @@
 #include "framework/Log.h"
 #include "framework/LogBudget.h"
 #include "framework/ObjectList.h"
+#include "framework/ObjectLookup.h"
 #include "framework/ObjectMessage.h"
 #include "framework/SizedRecord.h"
 #include "model/AniContainer.h"
@@ -45,11 +46,6 @@ T Get(const uint8_t* p, int at) {
     T v;
     std::memcpy(&v, p + at, sizeof v);
     return v;
-}
-
-OBJECT* ObjectInSlot(uint32_t slot) {
-    return slot < static_cast<uint32_t>(kObjectListSize) ? ObjectAt(static_cast<int>(slot))
-                                                          : nullptr;
 }
 
 bool IsDeadObject(OBJECT* o) {

@@ -49,18 +49,6 @@ void DestroyObject(EffectObject*& o) {
     o = nullptr;
 }
 
-EffectObject* Make(EffectKind kind, int32_t owner, int32_t id = 0, int32_t variant = 0) {
-    CharacterEffectLink* m = CharacterEffectManager();
-    if (!m)
-        return nullptr;
-    EffectCreation c;
-    c.kind = kind;
-    c.owner = owner;
-    c.id = id;
-    c.variant = variant;
-    return m->Create(c);
-}
-
 }  // namespace
 
 void Pinokio::SetTimedMarkD(int32_t milliseconds) {
@@ -93,7 +81,7 @@ EffectObject* Pinokio::ShowInitiationEffect(int32_t kind, int32_t slot, int32_t 
         return nullptr;
     }
     DestroyObject(m_initiationEffect);
-    m_initiationEffect = Make(EffectKind::kInitiation, slot, kind, value);
+    m_initiationEffect = MakeCharacterEffect(EffectKind::kInitiation, slot, -1, kind, value);
     return m_initiationEffect;
 }
 
@@ -140,7 +128,7 @@ void Pinokio::SetMeditationState(int kind, float x, float z) {
 void Pinokio::CreatePetEffect(int32_t petKind) {
     if (m_petEffect || !PetRecord(m_petId))
         return;
-    m_petEffect = Make(EffectKind::kPetEffect, slotIndex, petKind);
+    m_petEffect = MakeCharacterEffect(EffectKind::kPetEffect, slotIndex, -1, petKind);
 }
 
 void Pinokio::RemovePetEffect() {
@@ -151,7 +139,7 @@ void Pinokio::SetFigureEffect(int gender, bool on) {
     const int kind = gender == 1 ? 0 : 1;
     DestroyObject(m_figureEffects[kind]);
     if (on)
-        m_figureEffects[kind] = Make(EffectKind::kFigure, slotIndex, kind);
+        m_figureEffects[kind] = MakeCharacterEffect(EffectKind::kFigure, slotIndex, -1, kind);
 }
 
 void Pinokio::CreateArrivalEffect() {
@@ -191,12 +179,12 @@ void Pinokio::CreateZoneEffects() {
     CharacterEffectLink* m = CharacterEffectManager();
     if (IsLocal() && m) {
         if (!m_mapZoneEffect)
-            m_mapZoneEffect = Make(EffectKind::kMapZone, slotIndex);
+            m_mapZoneEffect = MakeCharacterEffect(EffectKind::kMapZone, slotIndex);
         // Each zone is made with its number: 0..29, then the centre (30).
         auto fill = [&](EffectObject*& slot, int zone) {
             if (slot)
                 return;
-            slot = Make(EffectKind::kSpecialZone, slotIndex, zone);
+            slot = MakeCharacterEffect(EffectKind::kSpecialZone, slotIndex, -1, zone);
             if (slot && slot->ConstructionFailed())
                 DestroyObject(slot);
         };

@@ -11,6 +11,7 @@
 #include "framework/FrameClock.h"
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
+#include "framework/ObjectLookup.h"
 #include "framework/ObjectMessage.h"
 #include "framework/WorldCoordinates.h"
 #include "model/D3DModel.h"
@@ -36,11 +37,6 @@ constexpr float kWalkClickNear = 3.0f, kWalkClickSameWay = 0.99992f, kWalkClickR
 
 bool FloorMap(int32_t map) {
     return map == 1301 || map == 9101;
-}
-
-OBJECT* ObjectInSlot(uint32_t slot) {
-    return slot < static_cast<uint32_t>(kObjectListSize) ? ObjectAt(static_cast<int>(slot))
-                                                          : nullptr;
 }
 
 bool InWorld(const float* p) {

@@ -13,20 +13,6 @@ namespace {
 constexpr uint32_t kNoTarget = 0xFFFF;
 constexpr int32_t kNpcClass = 46, kDoorClass = 48;
 
-EffectObject* Make(EffectKind kind, int32_t owner, int32_t target = -1, int32_t id = 0,
-                   int32_t variant = 0) {
-    CharacterEffectLink* m = CharacterEffectManager();
-    if (!m)
-        return nullptr;
-    EffectCreation c;
-    c.kind = kind;
-    c.owner = owner;
-    c.target = target;
-    c.id = id;
-    c.variant = variant;
-    return m->Create(c);
-}
-
 bool Listed(int32_t id) {
     CharacterEffectLink* m = CharacterEffectManager();
     return m && !m->IsMissingEffect(id);
@@ -50,22 +36,23 @@ void Pinokio::PlaySkillStartEffect(int32_t skill, int32_t motion) {
     if (on) {
         // The first blow of a combo chain shows the group's first variant.
         const int32_t shown = m_comboActive && m_comboIndex == 0 ? (skill & ~3) + 1 : skill;
-        Make(EffectKind::kDirToEnemy, slotIndex, target, shown);
+        MakeCharacterEffect(EffectKind::kDirToEnemy, slotIndex, target, shown);
     }
     PlayCharacterSound(SkillStartSound(skill), m_instance ? &m_instance->world : nullptr);
     if (on && ShowsHitAtStart(skill) && Listed(skill))
-        Make(EffectKind::kMugongHit, slotIndex, -1, skill);
+        MakeCharacterEffect(EffectKind::kMugongHit, slotIndex, -1, skill);
     if (on && (skill == 100301 || skill == 200301 || skill == 300301 || skill == 400301 ||
                skill == 500301 || skill == 800301))
-        Make(EffectKind::kGradeUp, slotIndex, -1, m_look.bodyKind == 1 ? skill : skill + 1);
+        MakeCharacterEffect(EffectKind::kGradeUp, slotIndex, -1,
+                            m_look.bodyKind == 1 ? skill : skill + 1);
 }
 
 void Pinokio::PlaySkillHitEffect(int32_t skill, int32_t otherSlot) {
     const bool on = EffectsSwitchedOn();
     if (on) {
-        Make(EffectKind::kSpAtkDamage, slotIndex, -1, skill);
+        MakeCharacterEffect(EffectKind::kSpAtkDamage, slotIndex, -1, skill);
         if (skill == 0)
-            Make(EffectKind::kYohwaHitMark, slotIndex, otherSlot);
+            MakeCharacterEffect(EffectKind::kYohwaHitMark, slotIndex, otherSlot);
     }
     OBJECT* other = otherSlot >= 0 ? ObjectAt(otherSlot) : nullptr;
     if (const Pinokio* p = dynamic_cast<const Pinokio*>(other); p && p->m_look.classIndex == 5) {
@@ -73,7 +60,7 @@ void Pinokio::PlaySkillHitEffect(int32_t skill, int32_t otherSlot) {
         PlayCharacterSound(sound.c_str(), m_instance ? &m_instance->world : nullptr);
     }
     if (on && !ShowsHitAtStart(skill) && Listed(skill))
-        Make(EffectKind::kMugongHit, slotIndex, -1, skill);
+        MakeCharacterEffect(EffectKind::kMugongHit, slotIndex, -1, skill);
 }
 
 void Pinokio::LaunchFarAttackEffect(int32_t& skill, const void* record, int targetCount,
@@ -89,7 +76,8 @@ void Pinokio::LaunchFarAttackEffect(int32_t& skill, const void* record, int targ
     if (IsFireBallSkill(skill)) {
         if (m_look.classIndex == 7)
             skill = 5;
-        if (EffectObject* ball = Make(EffectKind::kFireBall, slotIndex, target, skill)) {
+        if (EffectObject* ball =
+                MakeCharacterEffect(EffectKind::kFireBall, slotIndex, target, skill)) {
             m_fireBallSlot = ball->Slot();
             ball->Message(0, reinterpret_cast<intptr_t>(record));
         }
@@ -98,12 +86,12 @@ void Pinokio::LaunchFarAttackEffect(int32_t& skill, const void* record, int targ
     if (!IsTravellingSkill(skill) || !EffectsSwitchedOn())
         return;
     if (targetCount < 2 || !targets) {
-        Make(EffectKind::kDirMoveToEnemy, slotIndex, target, skill);
+        MakeCharacterEffect(EffectKind::kDirMoveToEnemy, slotIndex, target, skill);
         return;
     }
     for (int i = 0; i < targetCount; ++i)
         if (ObjectAt(targets[i]))
-            Make(EffectKind::kDirMoveToEnemy, slotIndex, targets[i], skill);
+            MakeCharacterEffect(EffectKind::kDirMoveToEnemy, slotIndex, targets[i], skill);
 }
 
 void Pinokio::PrepareFarAttackEffect(int32_t skill) {
@@ -114,13 +102,13 @@ void Pinokio::PrepareFarAttackEffect(int32_t skill) {
         if (c != kNpcClass && c != ObjectClassId::kPlayerCharacter)
             return;
     }
-    Make(skill != 0 ? EffectKind::kPrepSpFarAttack : EffectKind::kDocPrepFarAttack, slotIndex, -1,
-         skill);
+    MakeCharacterEffect(skill != 0 ? EffectKind::kPrepSpFarAttack : EffectKind::kDocPrepFarAttack,
+                        slotIndex, -1, skill);
 }
 
 void Pinokio::ShowSpecialAttackDamage(int32_t value) {
     if (EffectsSwitchedOn())
-        Make(EffectKind::kSpAtkDamage, slotIndex, -1, value);
+        MakeCharacterEffect(EffectKind::kSpAtkDamage, slotIndex, -1, value);
 }
 
 void Pinokio::ShowHitBanner(int kind, const ActionRecord* target) {
@@ -135,12 +123,12 @@ void Pinokio::ShowHitBanner(int kind, const ActionRecord* target) {
         const int32_t slot = static_cast<int32_t>(target->target);
         if (kind == 0 || kind == 1) {
             if (target->target != kNoTarget && ObjectAt(slot))
-                Make(EffectKind::kHitMark, slotIndex, slot, kind);
+                MakeCharacterEffect(EffectKind::kHitMark, slotIndex, slot, kind);
         } else if (kind == 15 || kind == 19 || kind == 83) {
-            Make(EffectKind::kBantanGiGong, slotIndex, -1, kind);
+            MakeCharacterEffect(EffectKind::kBantanGiGong, slotIndex, -1, kind);
         } else if (kind == 16 || kind == 26 || kind == 82 || kind == 25 ||
                    (kind >= 401 && kind <= 407)) {
-            Make(EffectKind::kHoSinGangGi, slotIndex, -1, kind);
+            MakeCharacterEffect(EffectKind::kHoSinGangGi, slotIndex, -1, kind);
         } else if (kind == 391) {
             CreateEffect(900001, nullptr, -1);
         }

@@ -10,6 +10,7 @@
 #include "character/PinokioFight.h"
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
+#include "framework/ObjectLookup.h"
 #include "framework/ObjectMessage.h"
 #include "model/D3DModel.h"
 #include "world/terrain/CTerrain.h"
@@ -24,11 +25,6 @@ constexpr uint32_t kSkillWaitState = 254;
 constexpr uint8_t kOwnCharge = 255;
 constexpr float kChargeReach = 40.6f;
 constexpr int kChargeMotion = 137, kChargeEndMotion = 8;
-
-OBJECT* ObjectInSlot(uint32_t slot) {
-    return slot < static_cast<uint32_t>(kObjectListSize) ? ObjectAt(static_cast<int>(slot))
-                                                          : nullptr;
-}
 
 bool IsStance(int32_t skill) {
     switch (skill) {

@@ -16,6 +16,7 @@
 #include "framework/GameGlobals.h"
 #include "framework/MessageDispatcher.h"
 #include "framework/ObjectList.h"
+#include "framework/ObjectLookup.h"
 #include "framework/ObjectMessage.h"
 #include "framework/WorldCoordinates.h"
 #include "model/D3DModel.h"
@@ -49,11 +50,6 @@ void Put16(uint8_t* p, int at, uint16_t v) {
 }
 void Put32(uint8_t* p, int at, uint32_t v) {
     std::memcpy(p + at, &v, 4);
-}
-
-OBJECT* ObjectInSlot(uint32_t slot) {
-    return slot < static_cast<uint32_t>(kObjectListSize) ? ObjectAt(static_cast<int>(slot))
-                                                          : nullptr;
 }
 
 Pinokio* LocalCharacter() {

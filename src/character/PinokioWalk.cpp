@@ -10,6 +10,7 @@
 #include "character/MotionNames.h"
 #include "character/Pinokio.h"
 #include "framework/ObjectList.h"
+#include "framework/ObjectLookup.h"
 #include "framework/ObjectMessage.h"
 #include "model/AddOn.h"
 #include "model/D3DModel.h"
@@ -33,11 +34,6 @@ constexpr uint16_t kInteractOpcode = 36;
 constexpr uint8_t kPickUp = 100, kUseObject = 101;
 constexpr int kObjectTypeTalking = 1, kObjectTypeUsable = 3;
 constexpr uint16_t kRestMovement = 14;
-
-OBJECT* ObjectInSlot(uint32_t slot) {
-    return slot < static_cast<uint32_t>(kObjectListSize) ? ObjectAt(static_cast<int>(slot))
-                                                          : nullptr;
-}
 
 bool PerformanceStep(uint32_t step, bool restStates) {
     return (step >= 107 && step <= 110) || step == 118 || step == 163 ||

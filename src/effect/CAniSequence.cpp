@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/Startup.h"
+#include "core/StageStates.h"
 #include "core/Texture.h"
 #include "core/VertexBuffer.h"
 #include "effect/CFXResource.h"
@@ -76,12 +77,7 @@ bool CAniSequence::Render(const D3DXMATRIX& world) {
     d->SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 1);
     d->SetRenderState(gfx::D3DRS_SRCBLEND, gfx::D3DBLEND_SRCCOLOR);
     d->SetRenderState(gfx::D3DRS_DESTBLEND, gfx::D3DBLEND_ONE);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLORARG2, gfx::D3DTA_DIFFUSE);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_MODULATE);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_TEXTURE);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG2, gfx::D3DTA_DIFFUSE);
+    rozu::SetModulatingStage(d, gfx::D3DTA_TEXTURE, gfx::D3DTA_DIFFUSE);
     if (frames_.empty())
         return false;
     uint32_t index = currentFrame;

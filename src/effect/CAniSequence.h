@@ -8,15 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/EngineForward.h"
 #include "platform/gfx/d3dx/D3DXMath.h"
-
-namespace platform::gfx {
-class IDirect3DDevice9;
-}
-namespace rozu {
-class cTexture;
-class cVertexBuffer;
-}  // namespace rozu
 
 class CAniSequence {
 public:

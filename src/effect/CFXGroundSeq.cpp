@@ -1,6 +1,7 @@
 #include "effect/CFXGroundSeq.h"
 
 #include "app/CDirectX.h"
+#include "core/StageStates.h"
 #include "effect/EffectDraw.h"
 #include "platform/gfx/Device.h"
 #include "world/terrain/CTerrain.h"
@@ -118,14 +119,7 @@ void CFXGroundSeq::Render(const D3DXVECTOR3& position, int) {
         d->SetRenderState(gfx::D3DRS_FOGENABLE, 0);
         d->SetRenderState(gfx::D3DRS_ZENABLE, 1);
         d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 0);
-        d->SetTextureStageState(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
-        d->SetTextureStageState(0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_DIFFUSE);
-        d->SetTextureStageState(0, gfx::D3DTSS_COLORARG2, gfx::D3DTA_TEXTURE);
-        d->SetTextureStageState(0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_MODULATE);
-        d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_DIFFUSE);
-        d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG2, gfx::D3DTA_TEXTURE);
-        d->SetTextureStageState(1, gfx::D3DTSS_COLOROP, gfx::D3DTOP_DISABLE);
-        d->SetTextureStageState(1, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_DISABLE);
+        rozu::SetModulatingStageAlone(d, gfx::D3DTA_DIFFUSE, gfx::D3DTA_TEXTURE);
         d->SetSamplerState(0, gfx::D3DSAMP_MINFILTER, gfx::D3DTEXF_LINEAR);
         d->SetSamplerState(0, gfx::D3DSAMP_MAGFILTER, gfx::D3DTEXF_LINEAR);
     }

@@ -10,16 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "core/EngineForward.h"
 #include "effect/CFXElement.h"
 #include "effect/FXEvent.h"
 #include "platform/gfx/d3dx/D3DXMath.h"
-
-namespace platform::gfx {
-class IDirect3DDevice9;
-}
-namespace rozu {
-class cTexture;
-}
 
 namespace FX {
 

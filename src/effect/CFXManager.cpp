@@ -25,16 +25,6 @@ void Report(const char* format, const char* path) {
     LogLine("%s", text);
 }
 
-// Up to three words after the keyword joined by single blanks; "NONE" for none.
-std::string BoneWords(const FxScriptLine& line, size_t limit) {
-    std::string name, w;
-    for (int i = 0; i < 3 && line.Token(i, w); ++i)
-        name += (i ? " " : "") + w;
-    if (name.empty())
-        name = "NONE";
-    return name.substr(0, limit);
-}
-
 // The blend words of the composite files match with their case.
 int BlendWord(const FxScriptLine& line) {
     std::string w;

@@ -8,18 +8,11 @@
 #include <string>
 
 #include "character/CharacterEffects.h"
+#include "core/EngineForward.h"
 #include "core/RecyclingArray.h"
 #include "effect/CEventList.h"
 #include "effect/FxScript.h"
 #include "platform/gfx/d3dx/D3DXMath.h"
-
-namespace platform::gfx {
-class IDirect3DDevice9;
-}
-namespace rozu {
-class cTexture;
-class cVertexBuffer;
-}  // namespace rozu
 
 // One particle; a new one starts as a copy of its pool's template, which is a default one.
 class CParticle {

@@ -9,17 +9,10 @@
 #include <vector>
 
 #include "character/CharacterEffects.h"
+#include "core/EngineForward.h"
 #include "effect/CEventList.h"
 #include "effect/FxScript.h"
 #include "platform/gfx/d3dx/D3DXMath.h"
-
-namespace platform::gfx {
-class IDirect3DDevice9;
-}
-namespace rozu {
-class cTexture;
-class cVertexBuffer;
-}  // namespace rozu
 
 class CSpriteEffect;
 

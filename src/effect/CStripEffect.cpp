@@ -1,5 +1,6 @@
 #include "effect/CStripEffect.h"
 
+#include "core/StageStates.h"
 #include "core/Texture.h"
 #include "core/VertexBuffer.h"
 #include "effect/CFXResource.h"
@@ -95,14 +96,7 @@ int CStripEffect::Render(StripInstance& instance) {
     d->SetRenderState(gfx::D3DRS_SRCBLEND, gfx::D3DBLEND_SRCCOLOR);
     d->SetRenderState(gfx::D3DRS_DESTBLEND, gfx::D3DBLEND_ONE);
     d->SetRenderState(gfx::D3DRS_ALPHATESTENABLE, 0);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_DIFFUSE);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLORARG2, gfx::D3DTA_DIFFUSE);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_MODULATE);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_DIFFUSE);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG2, gfx::D3DTA_DIFFUSE);
-    d->SetTextureStageState(1, gfx::D3DTSS_COLOROP, gfx::D3DTOP_DISABLE);
-    d->SetTextureStageState(1, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_DISABLE);
+    rozu::SetModulatingStageAlone(d, gfx::D3DTA_DIFFUSE, gfx::D3DTA_DIFFUSE);
     d->SetTexture(0, nullptr);
     d->SetFVF(FX::kEffectVertexFvf);
     d->SetVertexShader(nullptr);

@@ -16,11 +16,13 @@
 #include "platform/base/DebugOutput.h"
 #include "platform/base/MessageBox.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/text/AsciiCase.h"
 #include "ui/InterfaceTexture.h"
 
 namespace gfx = platform::gfx;
 using gfx::D3DXMATRIX;
 using gfx::D3DXVECTOR3;
+using platform::text::EqualsNoCase;
 
 namespace FX {
 
@@ -132,34 +134,12 @@ bool ScanInt(const FxScriptLine& line, int index, int32_t& out) {
     return true;
 }
 
-// "%s" words after the keyword joined by single blanks: at most three, "NONE" for none.
-std::string BoneWords(const FxScriptLine& line, size_t limit) {
-    std::string name, w;
-    for (int i = 0; i < 3 && line.Token(i, w); ++i)
-        name += (i ? " " : "") + w;
-    if (name.empty())
-        name = "NONE";
-    if (name.size() > limit)
-        name.resize(limit);
-    return name;
-}
-
 std::string Word(const FxScriptLine& line, size_t limit) {
     std::string w;
     line.Token(0, w);
     if (w.size() > limit)
         w.resize(limit);
     return w;
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 }  // namespace
@@ -208,17 +188,17 @@ BillboardReadResult ReadBillboardText(std::string_view text, BillboardDefinition
             l.Numbers(&def.emitRange.x, 3);
         } else if (l.KeywordIs("BILLBOARDTYPE:")) {
             const std::string w = Word(l, 255);
-            if (SameText(w, "BILLBOARD"))
+            if (EqualsNoCase(w, "BILLBOARD"))
                 def.billboardType = 0;
-            else if (SameText(w, "YBOARD"))
+            else if (EqualsNoCase(w, "YBOARD"))
                 def.billboardType = 1;
-            else if (SameText(w, "GROUND"))
+            else if (EqualsNoCase(w, "GROUND"))
                 def.billboardType = 2;
         } else if (l.KeywordIs("BLENDTYPE:")) {
             const std::string w = Word(l, 255);
-            if (SameText(w, "ALPHABLEND"))
+            if (EqualsNoCase(w, "ALPHABLEND"))
                 def.blendType = 1;
-            else if (SameText(w, "ADDBLEND"))
+            else if (EqualsNoCase(w, "ADDBLEND"))
                 def.blendType = 2;
         } else if (l.KeywordIs("LOCAL_SPACE:")) {
             ScanInt(l, 0, def.localSpace);

@@ -13,8 +13,11 @@
 #include "framework/UniCharProcess.h"
 #include "model/ASEModel.h"
 #include "platform/base/DebugOutput.h"
+#include "platform/text/AsciiCase.h"
 
 namespace FX {
+
+using platform::text::EqualsNoCase;
 
 namespace {
 
@@ -46,16 +49,6 @@ constexpr Tag kTags[] = {
     {"<item_parts_effect>", Section::kItemParts, 0},
     {"<npc_effect>", Section::kNpc, 0},
 };
-
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 std::vector<std::string_view> Tokens(std::string_view line) {
     std::vector<std::string_view> out;
@@ -134,7 +127,7 @@ void CFXResource::ReadIndex(const std::string& path) {
         if (!tok.empty() && tok[0][0] == '<') {
             section = Section::kNone;
             for (const Tag& tag : kTags)
-                if (SameText(line, tag.text)) {
+                if (EqualsNoCase(line, tag.text)) {
                     section = tag.section;
                     table = tag.table;
                 }

@@ -8,27 +8,17 @@
 #include "effect/CEventList.h"
 #include "framework/Log.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/text/AsciiCase.h"
 
 namespace gfx = platform::gfx;
+
+using platform::text::EqualsNoCase;
 
 namespace {
 
 // The C library's white space in the C locale, as "%s" scanning splits on it.
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameWord(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
 }
 
 // The next token of text from pos on; empty at the end.
@@ -65,7 +55,7 @@ struct NameValue {
 template <size_t N>
 bool ReadName(std::string_view token, uint32_t& setting, const NameValue (&table)[N]) {
     for (const NameValue& e : table) {
-        if (SameWord(token, e.name)) {
+        if (EqualsNoCase(token, e.name)) {
             setting = e.value;
             return true;
         }
@@ -104,6 +94,15 @@ std::string_view LineText(const char* buffer) {
 
 }  // namespace
 
+std::string BoneWords(const FxScriptLine& line, size_t limit) {
+    std::string name, w;
+    for (int i = 0; i < 3 && line.Token(i, w); ++i)
+        name += (i ? " " : "") + w;
+    if (name.empty())
+        name = "NONE";
+    return name.substr(0, limit);
+}
+
 FxScriptLine::FxScriptLine(std::string_view text, int lineNumber) : lineNumber_(lineNumber) {
     size_t pos = 0;
     keyword_ = NextToken(text, pos);
@@ -111,7 +110,7 @@ FxScriptLine::FxScriptLine(std::string_view text, int lineNumber) : lineNumber_(
 }
 
 bool FxScriptLine::KeywordIs(std::string_view word) const {
-    return SameWord(keyword_, word);
+    return EqualsNoCase(keyword_, word);
 }
 
 int FxScriptLine::Numbers(float* out, int count) const {
@@ -199,11 +198,11 @@ bool ReadStageOpName(std::string_view token, uint32_t& setting) {
 }
 
 bool ReadFlag(std::string_view token, bool& flag) {
-    if (SameWord(token, "TRUE")) {
+    if (EqualsNoCase(token, "TRUE")) {
         flag = true;
         return true;
     }
-    if (SameWord(token, "FALSE")) {
+    if (EqualsNoCase(token, "FALSE")) {
         flag = false;
         return true;
     }

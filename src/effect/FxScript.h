@@ -70,6 +70,10 @@ enum class FxScriptResult {
     kNoEnd,           // "Unexpeted end of file: %d" (the last line's number)
 };
 
+// Up to three words after the keyword joined by single blanks, cut to limit bytes; "NONE" for
+// none (the bone an effect follows).
+std::string BoneWords(const FxScriptLine& line, size_t limit);
+
 // Opened in text mode through the file layer (CRLF reads as LF). Every line is read once.
 FxScriptResult ReadFxScript(const char* path, FxScriptKind& kind);
 

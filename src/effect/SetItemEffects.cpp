@@ -10,6 +10,7 @@
 
 #include "effect/CFXManager.h"
 #include "framework/Log.h"
+#include "framework/XmlText.h"
 #include "platform/fs/FileSystem.h"
 
 namespace {
@@ -53,11 +54,7 @@ CFXManager* DefaultLoad(const std::string& path) {
 bool ParseSetItemXml(std::string_view text, std::vector<SetItemSet>& out) {
     out.clear();
     TiXmlDocument doc;
-    const std::string copy(text);  // the parser wants a terminated text
-    doc.Parse(copy.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-    if (doc.Error())
-        return false;
-    const TiXmlElement* root = doc.FirstChildElement();
+    const TiXmlElement* root = ParseXmlRoot(doc, text);
     if (!root)
         return false;
     for (const TiXmlElement* s = root->FirstChildElement(); s; s = s->NextSiblingElement()) {

@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "framework/Log.h"
+#include "platform/text/AsciiCase.h"
+
+using platform::text::EqualsNoCase;
 
 namespace {
 
@@ -12,22 +15,11 @@ uint32_t U32(const uint8_t* p) {
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
-}
-
 bool ContainsNoCase(std::string_view text, std::string_view what) {
     if (what.size() > text.size())
         return false;
     for (size_t i = 0; i + what.size() <= text.size(); ++i)
-        if (EqualNoCase(text.substr(i, what.size()), what))
+        if (EqualsNoCase(text.substr(i, what.size()), what))
             return true;
     return false;
 }
@@ -46,7 +38,7 @@ uint32_t SlotHash(std::string_view lowered) {
 }
 
 // Eight bytes lowered at once: each byte of 'A'..'Z' gains 0x20, every other byte (those of
-// 0x80 and above too) stays as it is, as Lower does one byte at a time.
+// 0x80 and above too) stays as it is, as AsciiLower does one byte at a time.
 inline uint64_t LowerWord(uint64_t w) {
     constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
     const uint64_t low7 = w & ~kHigh;
@@ -110,7 +102,7 @@ std::string PreparePackPath(std::string_view path) {
         path.remove_suffix(1);
     std::string out(path);
     for (char& c : out)
-        c = Lower(c);
+        c = platform::text::AsciiLower(c);
     return out;
 }
 
@@ -363,7 +355,7 @@ void xPackTable::IndexNames() {
             const NameCell& cell = byName_[i];
             const EntryRef& other = entries_[cell.entry - 1];
             if (cell.hash == r.hash && other.length == r.length &&
-                EqualNoCase(name(other), name(r))) {
+                EqualsNoCase(name(other), name(r))) {
                 again = true;
                 break;
             }
@@ -399,7 +391,7 @@ const xPackTable::EntryRef* xPackTable::FindLocked(std::string_view member, bool
             const uint32_t n = cell.entry - 1;
             const char* stored = reinterpret_cast<const char*>(body_.data() + cell.offset + head);
             if (std::memcmp(stored, prepared.data(), cell.length) != 0 &&
-                !EqualNoCase(std::string_view(stored, cell.length), prepared))
+                !EqualsNoCase(std::string_view(stored, cell.length), prepared))
                 continue;
             const EntryRef& r = entries_[n];
             found = &r;

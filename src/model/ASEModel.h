@@ -13,17 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/EngineForward.h"
 #include "core/ResourcePool.h"
 #include "platform/gfx/Types.h"
 #include "platform/gfx/d3dx/D3DXMath.h"
-
-namespace platform::gfx {
-class IDirect3DDevice9;
-}
-namespace rozu {
-class cTexture;
-class cVertexBuffer;
-}  // namespace rozu
 
 constexpr int kAseBatchVertices = 30;         // draw vertices per draw call
 constexpr int kAseSharedBufferVertices = 60;  // what the shared buffer's owner makes

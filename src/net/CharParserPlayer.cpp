@@ -8,6 +8,7 @@
 #include "framework/LogBudget.h"
 #include "net/CharParser.h"
 #include "net/CharParserDetail.h"
+#include "net/KarmaColours.h"
 #include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
 #include "platform/base/Clock.h"
@@ -42,19 +43,9 @@ void NameOf(const uint8_t* rec, char out[17]) {
 }
 
 uint32_t KarmaColor(int32_t karma, bool* change) {
-    *change = true;
-    if (karma >= 0)
-        return 0xFFFFFFFF;
-    if (karma >= -500)
-        return 0xFFFFDCDE;
-    if (karma >= -5000)
-        return 0xFFFF9AA0;
-    if (karma >= -10000)
-        return 0xFFFF4753;
-    if (karma >= -30000)
-        return 0xFFFF0000;
-    *change = false;
-    return 0;
+    const uint32_t colour = KarmaBandColour(karma);
+    *change = colour != 0;
+    return colour;
 }
 
 OBJECT* CharacterObject(int32_t id) {

@@ -6,6 +6,7 @@
 #include "net/CLSock.h"
 #include "net/CharParser.h"
 #include "net/CharParserDetail.h"
+#include "net/HeaderOnlyRequest.h"
 #include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
 #include "platform/base/Clock.h"
@@ -13,15 +14,6 @@
 using namespace charparser;
 
 namespace {
-
-void SendReadyNotice() {
-    CLSock* c = GameConnection();
-    if (!c)
-        return;
-    GamePacket p;
-    p.SetHeader(0, kReadyNoticeOpcode, 0);
-    c->SendPacket(p.bytes, kPacketHeaderSize);
-}
 
 // The object of a record: the one in its stored slot when that is still it, else (only for a
 // record marked spawned) the first object with the id of either class. Records that never had
@@ -225,6 +217,6 @@ void CharParser::VisibilityScan() {
         readyNoticeState = 1;
     if (readyNoticeState == 1) {
         readyNoticeState = 2;
-        SendReadyNotice();
+        SendHeaderOnly(kReadyNoticeOpcode);
     }
 }

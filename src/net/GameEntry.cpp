@@ -10,6 +10,7 @@
 #include "net/CharParser.h"
 #include "net/CharParserDetail.h"
 #include "net/GameEntryLinks.h"
+#include "net/HeaderOnlyRequest.h"
 #include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
 #include "net/PacketDispatcher.h"
@@ -43,15 +44,6 @@ constexpr int32_t kWorldManagers[] = {ObjectClassId::kTextureManager,
 
 GameEntryLinkSet& E() {
     return GameEntryLinks();
-}
-
-void SendHeaderOnly(uint16_t opcode) {
-    CLSock* c = GameConnection();
-    if (!c)
-        return;
-    GamePacket p;
-    p.SetHeader(0, opcode, 0);
-    c->SendPacket(p.bytes, kPacketHeaderSize);
 }
 
 bool IsTownMap(int map) {
@@ -416,17 +408,7 @@ void MapEntryReply(CharParser& parser, const uint8_t* p, int len) {
             oc.ResetAfterWarp(own);
             E().windows->ClearRequestPending();
         }
-        if (map == kWarMap) {
-            if (own)
-                oc.ShowMarks(own, false, false);
-            oc.SetMapMode(4);
-            E().windows->SetWarWindowState(1);
-            E().windows->CloseWindowsOnWarp();
-        } else {
-            E().windows->SetWarWindowState(0);
-            if (oc.MapMode() == 4)
-                oc.SetMapMode(0);
-        }
+        ApplyWarMapMode(map == kWarMap, own);
         if (IsTownMap(map)) {
             oc.SetMapFlag(0);
             E().windows->CloseTownWindows();
@@ -440,6 +422,21 @@ void MapEntryReply(CharParser& parser, const uint8_t* p, int len) {
     E().music->Click(4, 0);
     int error = 0;
     parser.SetShopSignFilter("", &error);
+}
+
+void ApplyWarMapMode(bool war, OBJECT* own) {
+    OwnCharacterLink& oc = *E().character;
+    if (war) {
+        if (own)
+            oc.ShowMarks(own, false, false);
+        oc.SetMapMode(4);
+        E().windows->SetWarWindowState(1);
+        E().windows->CloseWindowsOnWarp();
+    } else {
+        E().windows->SetWarWindowState(0);
+        if (oc.MapMode() == 4)
+            oc.SetMapMode(0);
+    }
 }
 
 void SendMapReadyRequests() {

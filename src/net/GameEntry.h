@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CharParser;
+class OBJECT;
 
 namespace EntryOpcode {
 constexpr uint16_t kEnterWorld = 5;
@@ -46,6 +47,9 @@ void UserGameinUser(CharParser& parser, const uint8_t* packet, int length);
 void MapEntryReply(CharParser& parser, const uint8_t* packet, int length);
 // 5638, 215 and 32, the application clock and the map's war values.
 void SendMapReadyRequests();
+// On the war map: the own character's marks hidden, map mode 4, the war windows on and the
+// windows a warp closes closed. Elsewhere the war windows off and mode 4 back to 0.
+void ApplyWarMapMode(bool war, OBJECT* own);
 // Deletes every world object but the own character (and its pet when it stays) and clears the
 // parser's tables; every table slot is 0xFFFF afterwards.
 void ResetWorld(CharParser* parser);

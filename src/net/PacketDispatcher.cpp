@@ -16,6 +16,7 @@
 #include "net/CombatMessages.h"
 #include "net/EncryptedMessage.h"
 #include "net/GameEntry.h"
+#include "net/HeaderOnlyRequest.h"
 #include "net/MapNumberLink.h"
 #include "net/NetHooks.h"
 #include "net/NetReader.h"
@@ -37,18 +38,9 @@ int gDispatchLength = 0;
 
 constexpr int kMapManagerTimeMessage = 1045;
 
-void SendEmpty(uint16_t opcode) {
-    CLSock* c = GameConnection();
-    if (!c)
-        return;
-    GamePacket p;
-    p.SetHeader(0, opcode, 0);
-    c->SendPacket(p.bytes, kPacketHeaderSize);
-}
-
 void HandleGameStart(NetReader& r, uint16_t id) {
     NetHooks& hooks = NetServices();
-    SendEmpty(DispatchOpcode::kGameStartAck);
+    SendHeaderOnly(DispatchOpcode::kGameStartAck);
     r.Seek(6);
     const int32_t result = r.S32();
     if (result == 1 && !charparser::OwnCharacter()) {

@@ -306,17 +306,9 @@ void AckUserWarp(CharParser& parser, const uint8_t* p, int len) {
     char name[17] = {};
     if (e)
         std::memcpy(name, e->record, 16);
-    if (loaded == kWarMap) {
+    if (loaded == kWarMap)
         LogInputLine(gWarWarp, "무림혈전 : %s ", name);
-        oc.ShowMarks(o, false, false);
-        oc.SetMapMode(4);
-        E().windows->SetWarWindowState(1);
-        E().windows->CloseWindowsOnWarp();
-    } else {
-        E().windows->SetWarWindowState(0);
-        if (oc.MapMode() == 4)
-            oc.SetMapMode(0);
-    }
+    ApplyWarMapMode(loaded == kWarMap, o);
     if (gradeUp == 1)
         oc.CreateArrivalEffect(o);
     if (map == kWarMap)

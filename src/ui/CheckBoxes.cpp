@@ -7,6 +7,7 @@
 #include "framework/ObjectMessage.h"
 #include "ui/BoundedCopy.h"
 #include "ui/ButtonClass.h"
+#include "ui/ControlPlacement.h"
 #include "ui/InterWindow.h"
 #include "ui/InterfaceLinks.h"
 #include "ui/ToolTipRender.h"
@@ -153,13 +154,7 @@ intptr_t CCheckBaks::OnMessage(int kind, intptr_t param, intptr_t) {
 CheckBoxClass::CheckBoxClass(int nx, int ny, int w, int h, OBJECT* newOwner, int32_t newId,
                              int32_t group, int32_t newPage)
     : page(newPage), id(newId), groupId(group) {
-    classId = ObjectClassId::kCheckBox;
-    layer = 13;
-    owner = newOwner;
-    x = nx;
-    y = ny;
-    width = w;
-    height = h;
+    PlaceControl(*this, ObjectClassId::kCheckBox, 13, newOwner, nx, ny, w, h);
     visible = 1;
 }
 
@@ -242,13 +237,7 @@ void ComboItem::Reset() {
 
 ComboBox::ComboBox(int nx, int ny, int w, int row, OBJECT* newOwner, InterWindow* input)
     : rowHeight(row), currentHeight(row), inputFrame(input) {
-    classId = ObjectClassId::kComboBox;
-    layer = kInterBaseLayer;
-    owner = newOwner;
-    x = nx;
-    y = ny;
-    width = w;
-    height = row;
+    PlaceControl(*this, ObjectClassId::kComboBox, kInterBaseLayer, newOwner, nx, ny, w, row);
     visible = 0;
     ComboListOpen() = false;
 }

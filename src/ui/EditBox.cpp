@@ -6,6 +6,7 @@
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "ui/BoundedCopy.h"
+#include "ui/ControlPlacement.h"
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
 
@@ -22,13 +23,7 @@ IME* ImeWithView() {
 }  // namespace
 
 EditBox::EditBox(int nx, int ny, int w, int h, OBJECT* newOwner, int32_t newMode) : mode(newMode) {
-    classId = ObjectClassId::kEditBox;
-    layer = 13;
-    owner = newOwner;
-    x = nx;
-    y = ny;
-    width = w;
-    height = h;
+    PlaceControl(*this, ObjectClassId::kEditBox, 13, newOwner, nx, ny, w, h);
     visible = 1;
 }
 
@@ -101,10 +96,7 @@ void EditBox::SetInputText(const char* textIn) {
 }
 
 void EditBox::SetRect(int nx, int ny, int w, int h) {
-    x = nx;
-    y = ny;
-    width = w;
-    height = h;
+    SetControlArea(*this, nx, ny, w, h);
 }
 
 void EditBox::EnforceMaxLength() {

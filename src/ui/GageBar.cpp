@@ -7,6 +7,7 @@
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "ui/ButtonClass.h"
+#include "ui/ControlPlacement.h"
 #include "ui/InterfaceLinks.h"
 #include "ui/TextBox.h"
 #include "ui/UiDraw.h"
@@ -15,13 +16,7 @@
 GageBar::GageBar(int nx, int ny, int w, int h, bool hasLabel, const char* imagePath,
                  OBJECT* newOwner, bool isVertical)
     : vertical(isVertical), withLabel(hasLabel) {
-    classId = ObjectClassId::kGageBar;
-    layer = kInterBaseLayer;
-    owner = newOwner;
-    x = nx;
-    y = ny;
-    width = w;
-    height = h;
+    PlaceControl(*this, ObjectClassId::kGageBar, kInterBaseLayer, newOwner, nx, ny, w, h);
     visible = 1;
     if (imagePath)
         image = UiShell().LoadInterfaceTexture(imagePath, true);
@@ -82,10 +77,7 @@ void GageBar::SetRect(int nx, int ny, int w, int h) {
 }
 
 void GageBar::Relayout(int nx, int ny, int w, int h, const char* imagePath) {
-    x = nx;
-    y = ny;
-    width = w;
-    height = h;
+    SetControlArea(*this, nx, ny, w, h);
     if (label)
         label->SetRect(0, 0, w, h);
     if (image) {

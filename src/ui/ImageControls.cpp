@@ -9,6 +9,7 @@
 #include "platform/base/Clock.h"
 #include "platform/gfx/Device.h"
 #include "ui/ButtonClass.h"
+#include "ui/ControlPlacement.h"
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
 
@@ -63,13 +64,7 @@ intptr_t CImageClass::OnMessage(int kind, intptr_t param, intptr_t) {
 InterImage::InterImage(int nx, int ny, int w, int h, INTERBASE* newFrame, int32_t* px,
                        int32_t* py, uint32_t rgb, uint32_t a)
     : frame(newFrame) {
-    classId = ObjectClassId::kInterface;
-    layer = kInterBaseLayer;
-    owner = newFrame;
-    x = nx;
-    y = ny;
-    width = w;
-    height = h;
+    PlaceControl(*this, ObjectClassId::kInterface, kInterBaseLayer, newFrame, nx, ny, w, h);
     LinkParent(px, py);
     color = (rgb & 0xFFFFFFu) | (a & 0xFFu) << 24;
     visible = 1;

@@ -9,7 +9,9 @@
 #include "framework/ObjectMessage.h"
 #include "platform/base/Clock.h"
 #include "ui/BoundedCopy.h"
+#include "ui/ControlPlacement.h"
 #include "ui/InterWindow.h"
+#include "ui/RemarkText.h"
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
 
@@ -38,13 +40,7 @@ SliderCtrl* MakeTextSlider(int sx, int sy, int height, InterWindow* frame, int p
 InterSTATIC::InterSTATIC(int nx, int ny, uint32_t format, int w, int h, OBJECT* newOwner,
                          bool wrap, uint8_t flag)
     : format_(format), wrap_(wrap), flag_(flag) {
-    classId = kStaticTextClassId;
-    layer = 15;
-    owner = newOwner;
-    x = nx;
-    y = ny;
-    width = w;
-    height = h;
+    PlaceControl(*this, kStaticTextClassId, 15, newOwner, nx, ny, w, h);
     visible = 1;
 }
 
@@ -67,18 +63,9 @@ void InterSTATIC::SetText(const char* textIn, bool split) {
         CopyBounded(staticText_, sizeof staticText_, textIn);
         return;
     }
-    if (!textIn || !textIn[0])
-        return;
-    std::string head, remark;
-    if (SplitTrailingRemark(textIn, &head, &remark)) {
-        tip_.Set(remark.c_str(), static_cast<int>(remark.size()) + 1, 1);
-        CopyBounded(staticText_, sizeof staticText_, head.c_str());
-        return;
-    }
-    const size_t len = std::strlen(textIn);
-    if (textIn[len - 1] == '>' && std::strrchr(textIn, '<') == textIn)
-        return;  // a remark standing alone leaves the text as it was
-    CopyBounded(staticText_, sizeof staticText_, textIn);
+    std::string head;
+    if (const char* shown = TextBeforeRemark(textIn, head, tip_))
+        CopyBounded(staticText_, sizeof staticText_, shown);
 }
 
 void InterSTATIC::SetTextColor(int a, int r, int g, int b) {
@@ -133,13 +120,7 @@ InterTextOutput::InterTextOutput(int nx, int ny, int w, int h, InterWindow* fram
     : lineHeight_(lineHeight > 0 ? lineHeight : kTextOutputLineHeight),
       frame_(frame),
       shadow_(shadow) {
-    classId = ObjectClassId::kTextOutput;
-    layer = kInterBaseLayer;
-    owner = newOwner;
-    x = nx;
-    y = ny;
-    width = w;
-    height = h;
+    PlaceControl(*this, ObjectClassId::kTextOutput, kInterBaseLayer, newOwner, nx, ny, w, h);
     visible = 1;
 }
 
@@ -275,13 +256,7 @@ intptr_t InterTextOutput::OnMessage(int kind, intptr_t param, intptr_t) {
 InterTextInput::InterTextInput(int nx, int ny, int w, int h, InterWindow* frame,
                                OBJECT* notifyTarget)
     : frame_(frame), notify_(notifyTarget) {
-    classId = ObjectClassId::kTextInput;
-    layer = kInterBaseLayer;
-    owner = frame;
-    x = nx;
-    y = ny;
-    width = w;
-    height = h;
+    PlaceControl(*this, ObjectClassId::kTextInput, kInterBaseLayer, frame, nx, ny, w, h);
     visible = 0;
     slider_ = MakeTextSlider(nx + w + 6, ny + 4, h, frame, 0);
     for (int code : {UiInputCode::kUp, UiInputCode::kDown, UiInputCode::kLeft,

@@ -9,6 +9,7 @@
 #include "framework/ObjectList.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
+#include "ui/ControlPlacement.h"
 #include "ui/FeatureRules.h"
 #include "ui/TextBox.h"
 #include "ui/UiDraw.h"
@@ -62,13 +63,7 @@ InterWindow* InterWindow::InterWindowBare(int x, int y, int width, int height, O
 }
 
 void InterWindow::Setup(int nx, int ny, int w, int h, OBJECT* newOwner, bool closeButton) {
-    classId = ObjectClassId::kFrameWindow;
-    layer = kInterBaseLayer;
-    owner = newOwner;
-    x = nx;
-    y = ny;
-    width = w;
-    height = h;
+    PlaceControl(*this, ObjectClassId::kFrameWindow, kInterBaseLayer, newOwner, nx, ny, w, h);
     dragX_ = x;
     dragY_ = y;
     dragW_ = w;
@@ -303,10 +298,7 @@ void InterWindow::ReleaseBackgroundReference(int page) {
 }
 
 void InterWindow::MoveTo(int nx, int ny, int w, int h) {
-    width = w;
-    height = h;
-    x = nx;
-    y = ny;
+    SetControlArea(*this, nx, ny, w, h);
     dragX_ = x;
     dragY_ = y;
     dragW_ = w;

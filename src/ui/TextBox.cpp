@@ -13,7 +13,9 @@
 #include "platform/gfx/image/Image.h"
 #include "ui/BoundedCopy.h"
 #include "ui/ButtonClass.h"
+#include "ui/ControlPlacement.h"
 #include "ui/InterWindow.h"
+#include "ui/RemarkText.h"
 #include "ui/ToolTipRender.h"
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
@@ -87,13 +89,9 @@ bool SplitTrailingRemark(const char* text, std::string* mainPart, std::string* r
 // ---- TextBox --------------------------------------------------------------------------------
 
 TextBox::TextBox(int nx, int ny, uint32_t format, int w, int h, OBJECT* newOwner) {
-    classId = ObjectClassId::kTextBox;
-    layer = kInterBaseLayer;
-    owner = newOwner;
-    x = nx;
-    y = ny;
-    width = savedWidth_ = w;
-    height = savedHeight_ = h;
+    PlaceControl(*this, ObjectClassId::kTextBox, kInterBaseLayer, newOwner, nx, ny, w, h);
+    savedWidth_ = w;
+    savedHeight_ = h;
     format_ = format;
     visible = 1;
 }
@@ -113,25 +111,28 @@ void TextBox::SetNumber(int32_t value) {
     std::snprintf(boxText_, sizeof boxText_, "%d", value);
 }
 
+const char* TextBeforeRemark(const char* text, std::string& head, TextToolTip& tip) {
+    if (!text || !text[0])
+        return nullptr;
+    std::string remark;
+    if (SplitTrailingRemark(text, &head, &remark)) {
+        tip.Set(remark.c_str(), static_cast<int>(remark.size()) + 1, 1);
+        return head.c_str();
+    }
+    const size_t len = std::strlen(text);
+    if (text[len - 1] == '>' && std::strrchr(text, '<') == text)
+        return nullptr;
+    return text;
+}
+
 void TextBox::SetTextWithTip(const char* textIn, bool split) {
     if (!split) {
         SetText(textIn);
         return;
     }
-    if (!textIn || !textIn[0])
-        return;
-    std::string head, remark;
-    if (SplitTrailingRemark(textIn, &head, &remark)) {
-        tip_.Set(remark.c_str(), static_cast<int>(remark.size()) + 1, 1);
-        SetText(head.c_str());
-        return;
-    }
-    const size_t len = std::strlen(textIn);
-    const char* open = std::strrchr(textIn, '<');
-    // A remark standing alone leaves the text as it was.
-    if (textIn[len - 1] == '>' && open == textIn)
-        return;
-    SetText(textIn);
+    std::string head;
+    if (const char* shown = TextBeforeRemark(textIn, head, tip_))
+        SetText(shown);
 }
 
 void TextBox::SetPos(int nx, int ny) {
@@ -142,10 +143,9 @@ void TextBox::SetPos(int nx, int ny) {
 }
 
 void TextBox::SetRect(int nx, int ny, int w, int h) {
-    x = nx;
-    y = ny;
-    width = savedWidth_ = w;
-    height = savedHeight_ = h;
+    SetControlArea(*this, nx, ny, w, h);
+    savedWidth_ = w;
+    savedHeight_ = h;
 }
 
 void TextBox::BeginInput() {
@@ -205,10 +205,7 @@ SliderCtrl::SliderCtrl(int nx, int ny, int w, int h, uint32_t orientation, OBJEC
         arrows_[id] = ButtonClass::ButtonClassPlain(0, 0, 0, 0, this, id);
         UiShell().AddKeyHandler(UiInputCode::kMouseLeft, arrows_[id]);
     }
-    x = nx;
-    y = ny;
-    width = w;
-    height = h;
+    SetControlArea(*this, nx, ny, w, h);
     if (orientation_ == SliderOrientation::kHorizontal) {
         track_ = w - 4;
         cross_ = thumbH_;
@@ -223,10 +220,7 @@ SliderCtrl::~SliderCtrl() {
 }
 
 void SliderCtrl::SetRect(int nx, int ny, int w, int h) {
-    x = nx;
-    y = ny;
-    width = w;
-    height = h;
+    SetControlArea(*this, nx, ny, w, h);
     if (orientation_ == SliderOrientation::kHorizontal) {
         track_ = w - 4;
         cross_ = 16;
@@ -370,13 +364,7 @@ uint32_t GdiToArgb(uint32_t c) {
 TextBoxScroll::TextBoxScroll(int nx, int ny, int viewW, int viewH, OBJECT* newOwner, int texW,
                              int texH, int interval, int pause)
     : viewW_(viewW), viewH_(viewH), interval_(interval), pause_(pause) {
-    classId = 79;
-    layer = kInterBaseLayer;
-    owner = newOwner;
-    x = nx;
-    y = ny;
-    width = viewW;
-    height = viewH;
+    PlaceControl(*this, 79, kInterBaseLayer, newOwner, nx, ny, viewW, viewH);
     visible = 1;
     std::snprintf(name_, sizeof name_, "TextBoxScroll_%d", g_scrollTextures++);
     auto texture = std::make_unique<rozu::cTexture>();

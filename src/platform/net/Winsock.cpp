@@ -23,6 +23,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/base/HexDigit.h"
+
 namespace platform::net {
 namespace {
 
@@ -1230,21 +1232,11 @@ std::vector<uint32_t> LocalHostAddresses() {
 
 namespace {
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // "aa:bb:cc:dd:ee:ff" (what the kernel writes) into six bytes.
 bool ParseMac(const char* text, uint8_t mac[6]) {
     for (int i = 0; i < 6; ++i) {
-        int hi = HexDigit(text[i * 3]);
-        int lo = hi < 0 ? -1 : HexDigit(text[i * 3 + 1]);
+        int hi = base::HexDigitValue(text[i * 3]);
+        int lo = hi < 0 ? -1 : base::HexDigitValue(text[i * 3 + 1]);
         if (lo < 0) {
             return false;
         }

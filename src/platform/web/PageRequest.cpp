@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/base/HexDigit.h"
 #include "platform/web/PageEngine.h"
 
 namespace platform::web {
@@ -27,24 +28,15 @@ size_t WebSchemeLength(std::string_view a) {
     return 0;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string FormDecode(std::string_view s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '+') {
             out += ' ';
-        } else if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 &&
-                   HexValue(s[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
+        } else if (s[i] == '%' && i + 2 < s.size() && base::HexDigitValue(s[i + 1]) >= 0 &&
+                   base::HexDigitValue(s[i + 2]) >= 0) {
+            out += static_cast<char>(base::HexDigitValue(s[i + 1]) * 16 +
+                                     base::HexDigitValue(s[i + 2]));
             i += 2;
         } else {
             out += s[i];  // a lone % stays as it is

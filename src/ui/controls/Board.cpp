@@ -7,6 +7,7 @@
 #include "core/Texture.h"
 #include "framework/ObjectList.h"
 #include "ui/CheckBoxes.h"
+#include "ui/ControlPlacement.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
 #include "ui/ToolTipRender.h"
@@ -204,10 +205,7 @@ Board::Board(int nx, int ny, int w, int h, INTERBASE* owner, bool fillOff)
     : selectionFillOff(fillOff), owner_(owner) {
     this->owner = owner;
     classId = ObjectClassId::kBoard;
-    x = nx;
-    y = ny;
-    width = w;
-    height = h;
+    SetControlArea(*this, nx, ny, w, h);
     visible = 1;
     slider_ = new SliderCtrl(x + width + 5, y + 5, 6, height - 10, 1, this, nullptr);
     UiShell().AddKeyHandler(UiInputCode::kMouseLeft, slider_);

@@ -7,6 +7,7 @@
 #include "framework/ObjectList.h"
 #include "ui/ButtonClass.h"
 #include "ui/CheckBoxes.h"
+#include "ui/ControlPlacement.h"
 #include "ui/InterWindow.h"
 #include "ui/InterfaceLinks.h"
 #include "ui/MessageUnit.h"
@@ -93,14 +94,8 @@ uint32_t ChatChannelColor(int channel) {
 
 BoxMessage::BoxMessage(int nx, int ny, int w, int lines, bool growsDown, INTERBASE* owner) {
     goneChecked_ = MessageUnit::DestroyedCount();
-    this->owner = owner;
-    classId = ObjectClassId::kBoxMessage;
-    layer = 16;
     const int h = lines * kBoxMessageLineHeight + 8;
-    x = nx;
-    y = ny;
-    width = w;
-    height = h;
+    PlaceControl(*this, ObjectClassId::kBoxMessage, 16, owner, nx, ny, w, h);
     left_ = nx;
     right_ = nx + w;
     growsDown_ = growsDown ? 1 : 0;

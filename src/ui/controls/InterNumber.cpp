@@ -7,6 +7,7 @@
 #include "core/Texture.h"
 #include "framework/ObjectList.h"
 #include "platform/gfx/Device.h"
+#include "ui/ControlPlacement.h"
 #include "ui/InterWindow.h"
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
@@ -31,10 +32,7 @@ InterNumber::InterNumber(int nx, int ny, int w, int h, InterWindow* frame, int s
       border_(border) {
     classId = ObjectClassId::kInterface;
     layer = kInterBaseLayer;
-    x = nx;
-    y = ny;
-    width = w;
-    height = h;
+    SetControlArea(*this, nx, ny, w, h);
     shown_ = digitCount_;
     SetAlpha(alpha);
     SetColor(rgb);

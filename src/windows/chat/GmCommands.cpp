@@ -15,6 +15,7 @@
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "framework/XmlText.h"
 #include "net/CSessionMng.h"
 #include "platform/fs/FileSystem.h"
 #include "ui/MessageUnit.h"
@@ -194,10 +195,7 @@ bool RunCodeWord(const std::string& first, const char* line) {
 bool ParseWarpList(const std::string& text, std::vector<WarpListEntry>& out) {
     out.clear();
     TiXmlDocument doc;
-    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-    if (doc.Error())
-        return false;
-    const TiXmlElement* root = doc.FirstChildElement();
+    const TiXmlElement* root = ParseXmlRoot(doc, text);
     if (!root)
         return false;
     for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {

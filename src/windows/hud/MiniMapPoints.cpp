@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/GameDataTables.h"
+#include "framework/XmlText.h"
 #include "platform/fs/FileSystem.h"
 
 namespace {
@@ -34,11 +35,7 @@ bool ParseMiniMapPoints(std::string_view text, const NpcNameLookup& names,
                         std::vector<MiniMapPoint>& out) {
     out.clear();
     TiXmlDocument doc;
-    const std::string copy(text);  // the parser wants a terminated text
-    doc.Parse(copy.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-    if (doc.Error())
-        return false;
-    const TiXmlElement* root = doc.FirstChildElement();
+    const TiXmlElement* root = ParseXmlRoot(doc, text);
     if (!root)
         return false;
     for (const TiXmlElement* p = root->FirstChildElement(); p; p = p->NextSiblingElement()) {

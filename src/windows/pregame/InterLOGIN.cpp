@@ -20,6 +20,7 @@
 #include "framework/ObjectMessage.h"
 #include "net/CLSock.h"
 #include "net/CSessionMng.h"
+#include "net/HeaderOnlyRequest.h"
 #include "ui/ButtonClass.h"
 #include "ui/CheckBoxes.h"
 #include "ui/ControlMessages.h"
@@ -163,15 +164,6 @@ uint32_t U32(const uint8_t* p) {
 
 bool Shown(const InterWindow* w) {
     return w && w->visible;
-}
-
-void SendHeaderOnly(uint16_t opcode) {
-    CLSock* c = GameConnection();
-    if (!c)
-        return;
-    GamePacket p;
-    p.SetHeader(0, opcode, 0);
-    c->SendPacket(p.bytes, p.Length());
 }
 
 }  // namespace

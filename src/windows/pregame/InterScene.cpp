@@ -7,6 +7,7 @@
 #include "app/Startup.h"
 #include "core/EngineContext.h"
 #include "core/MatrixProduct.h"
+#include "core/VertexShaderFile.h"
 #include "framework/Log.h"
 #include "framework/ObjectList.h"
 #include "platform/base/MessageBox.h"
@@ -33,23 +34,10 @@ bool DeleteFirstObjectOfClass(int32_t classId) {
 int AssembleSceneShader(const char* path, gfx::IDirect3DDevice9* device,
                         gfx::IDirect3DVertexShader9** out) {
     *out = nullptr;
-    gfx::ID3DXBuffer* code = nullptr;
-    gfx::ID3DXBuffer* errors = nullptr;
-    const gfx::HRESULT hr =
-        gfx::D3DXAssembleShaderFromFileA(path, nullptr, nullptr, 0, &code, &errors);
-    if (errors)
-        errors->Release();
-    if (gfx::Failed(hr) || !code) {
-        if (code)
-            code->Release();
+    gfx::ID3DXBuffer* code = rozu::AssembleShaderFile(path);
+    if (!code)
         return 0;
-    }
-    const bool made = device && !gfx::Failed(device->CreateVertexShader(
-                                    static_cast<const gfx::DWORD*>(code->GetBufferPointer()), out));
-    code->Release();
-    if (!made)
-        *out = nullptr;
-    return made ? 1 : -1;
+    return rozu::CreateVertexShaderFromCode(device, code, out) ? 1 : -1;
 }
 
 // ---- the texture set -------------------------------------------------------------------------

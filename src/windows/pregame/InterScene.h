@@ -7,6 +7,7 @@
 // Scene files are outside input: every count and length is checked against the file.
 #include <cstdint>
 
+#include "core/EngineForward.h"
 #include "framework/OBJECT.h"
 #include "platform/gfx/d3dx/D3DXMath.h"
 #include "world/NameRegistry.h"
@@ -14,11 +15,6 @@
 #include "world/texture/CTexture.h"
 
 class MapFileReader;
-
-namespace platform::gfx {
-class IDirect3DDevice9;
-class IDirect3DVertexShader9;
-}  // namespace platform::gfx
 
 constexpr const char* kSceneTextureFolder = "%s\\datas\\ZURData\\%s\\";
 constexpr const char* kSceneTextureFailed = "MAP LOADING FAILED.(TEXTURE ERROR) %s";

@@ -21,6 +21,7 @@
 #include "framework/OptionsRecord.h"
 #include "model/AddOn.h"
 #include "net/CLSock.h"
+#include "net/HeaderOnlyRequest.h"
 #include "net/NetHooks.h"
 #include "platform/base/Clock.h"
 #include "platform/gfx/Device.h"
@@ -96,12 +97,6 @@ void PutI32(uint8_t* p, int32_t v) {
 void SendPacketBytes(const uint8_t* bytes, int n) {
     if (CLSock* c = GameConnection())
         c->SendPacket(bytes, n);
-}
-
-void SendHeaderOnly(uint16_t opcode) {
-    GamePacket p;
-    p.SetHeader(0, opcode, 0);
-    SendPacketBytes(p.bytes, p.Length());
 }
 
 bool HeadOption() {

@@ -8,6 +8,7 @@
 #include "core/DeviceResourceSet.h"
 #include "core/EngineContext.h"
 #include "core/MatrixProduct.h"
+#include "core/PooledRelease.h"
 #include "core/ResourcePoolRegistry.h"
 #include "core/TextureFileLoader.h"
 #include "core/VertexBuffer.h"
@@ -15,9 +16,11 @@
 #include "platform/base/Clock.h"
 #include "platform/base/MessageBox.h"
 #include "platform/gfx/Device.h"
+#include "platform/gfx/DeviceValues.h"
 #include "ui/UiServices.h"
 #include "windows/pregame/InterScene.h"
 #include "world/map/MapNumbers.h"
+#include "world/sky/CloudStates.h"
 
 namespace gfx = platform::gfx;
 using gfx::D3DXMATRIX;
@@ -38,10 +41,6 @@ bool ShellUsesShaders() {
     return app && app->vertexShader11;
 }
 
-const gfx::D3DMATRIX* AsDevice(const D3DXMATRIX& m) {
-    return reinterpret_cast<const gfx::D3DMATRIX*>(&m);
-}
-
 rozu::cVertexBuffer* MakeBuffer(const char* name, int count, uint16_t flags) {
     rozu::ResourcePoolRegistry* r = rozu::GetResourcePoolRegistry();
     auto* pool = r ? static_cast<rozu::cResourcePool<rozu::cVertexBuffer>*>(
@@ -53,15 +52,6 @@ rozu::cVertexBuffer* MakeBuffer(const char* name, int count, uint16_t flags) {
         vb = nullptr;
     }
     return vb;
-}
-
-void ReleaseBuffer(rozu::cVertexBuffer*& vb) {
-    if (!vb)
-        return;
-    const int left = vb->Release();
-    if (left > 0)
-        rozu::ReportNonZeroRelease(uint32_t(left));
-    vb = nullptr;
 }
 
 bool Fill(rozu::cVertexBuffer* vb, const SkyVertex* v, int count) {
@@ -154,9 +144,9 @@ CInterSky::~CInterSky() {
 }
 
 void CInterSky::ReleaseAll() {
-    ReleaseBuffer(box_);
-    ReleaseBuffer(big_);
-    ReleaseBuffer(small_);
+    rozu::ReleasePooled(box_);
+    rozu::ReleasePooled(big_);
+    rozu::ReleasePooled(small_);
     for (auto*& t : textures_)
         rozu::ReleaseDeviceInterface(t);
     rozu::ReleaseDeviceInterface(shader_);
@@ -264,7 +254,7 @@ void CInterSky::Draw() {
     d->SetTextureStageState(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_SELECTARG1);
     d->SetTextureStageState(0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
     d->SetTextureStageState(0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_DISABLE);
-    d->SetTransform(gfx::D3DTS_WORLD, AsDevice(skyTransform));
+    d->SetTransform(gfx::D3DTS_WORLD, gfx::AsDeviceMatrix(skyTransform));
     d->SetVertexShader(nullptr);
     d->SetFVF(kSkyFvf);
     d->SetSamplerState(0, gfx::D3DSAMP_MAGFILTER, gfx::D3DTEXF_ANISOTROPIC);
@@ -303,24 +293,14 @@ void CInterSky::Draw() {
     }
     lastBig_ = big;
     lastSmall_ = small;
-    d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 0);
-    d->SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 1);
-    d->SetRenderState(gfx::D3DRS_SRCBLEND, gfx::D3DBLEND_SRCALPHA);
-    d->SetRenderState(gfx::D3DRS_DESTBLEND, gfx::D3DBLEND_INVSRCALPHA);
-    d->SetSamplerState(0, gfx::D3DSAMP_ADDRESSU, gfx::D3DTADDRESS_WRAP);
-    d->SetSamplerState(0, gfx::D3DSAMP_ADDRESSV, gfx::D3DTADDRESS_WRAP);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_SELECTARG1);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_MODULATE);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_DIFFUSE);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG2, gfx::D3DTA_TEXTURE);
+    SetCloudDrawStates(d);
     D3DXMATRIX identity;
     gfx::D3DXMatrixIdentity(&identity);
     if (!shaders) {
         d->SetVertexShader(nullptr);
-        d->SetTransform(gfx::D3DTS_WORLD, AsDevice(skyTransform));
+        d->SetTransform(gfx::D3DTS_WORLD, gfx::AsDeviceMatrix(skyTransform));
     } else {
-        d->SetTransform(gfx::D3DTS_WORLD, AsDevice(identity));
+        d->SetTransform(gfx::D3DTS_WORLD, gfx::AsDeviceMatrix(identity));
     }
     const float c4Big[4] = {0, big, 0, 0};
     d->SetVertexShaderConstantF(4, c4Big, 1);
@@ -339,15 +319,6 @@ void CInterSky::Draw() {
     d->DrawPrimitive(gfx::D3DPT_TRIANGLELIST, 0, 24);
 
     // What the passes after the sky expect; blending stays on.
-    d->SetRenderState(gfx::D3DRS_ZENABLE, ShellZBufferState());
-    d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 1);
-    d->SetSamplerState(0, gfx::D3DSAMP_ADDRESSU, gfx::D3DTADDRESS_WRAP);
-    d->SetSamplerState(0, gfx::D3DSAMP_ADDRESSV, gfx::D3DTADDRESS_WRAP);
-    d->SetRenderState(gfx::D3DRS_LIGHTING, 0);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLORARG2, gfx::D3DTA_DIFFUSE);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_SELECTARG1);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_TEXTURE);
+    RestoreStatesAfterSky(d, ShellZBufferState());
     d->SetVertexShader(nullptr);
 }

@@ -6,18 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/EngineForward.h"
 #include "core/TextureFileLoader.h"
 #include "framework/OBJECT.h"
 #include "platform/gfx/d3dx/D3DXMath.h"
-
-namespace platform::gfx {
-class IDirect3DDevice9;
-class IDirect3DTexture9;
-class IDirect3DVertexShader9;
-}  // namespace platform::gfx
-namespace rozu {
-class cVertexBuffer;
-}
 
 constexpr int32_t kSkyLayer = 0;
 constexpr int32_t kSkyNightTime = 16800;

@@ -17,6 +17,7 @@
 #include "world/object/CMapObject.h"
 #include "world/terrain/TerrainSectionFormat.h"
 #include "world/texture/CTextureMng.h"
+#include "world/water/CWaterClassMng.h"
 
 namespace gfx = platform::gfx;
 using gfx::D3DXMATRIX;
@@ -33,12 +34,7 @@ CInterWaterClassMng::CInterWaterClassMng() {
 }
 
 CInterWaterClassMng::~CInterWaterClassMng() {
-    for (int32_t i = 0; i < surfaces_.Count(); ++i) {
-        CWaterClass* s = surfaces_.GetAt(i);
-        s->Release();
-        delete s;
-    }
-    surfaces_.Clear();
+    DeleteWaterSurfaces(surfaces_);
     delete frames_;
     rozu::ReleaseDeviceInterface(shader_);
 }

@@ -5,16 +5,12 @@
 // with one texture that steps through the frames at 32 a second, in name order.
 #include <cstdint>
 
+#include "core/EngineForward.h"
 #include "world/NameRegistry.h"
 #include "world/water/CWaterClass.h"
 
 class CTextureMng;
 class MapFileReader;
-
-namespace platform::gfx {
-class IDirect3DDevice9;
-class IDirect3DVertexShader9;
-}  // namespace platform::gfx
 
 constexpr const char* kLoginWaterFolder = "%s\\datas\\ZURData\\login\\water\\";
 constexpr const char* kLoginWaterShader = "%s\\datas\\ZURData\\login\\water\\Water_VS.txt";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/Startup.h"
+#include "core/StageStates.h"
 #include "core/TextureFileLoader.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
@@ -89,13 +90,7 @@ CFogMng::~CFogMng() {
          o = FindNextObjectOfClass(it))
         if (auto* terrain = dynamic_cast<CTerrain*>(o))
             terrain->ForgetFogZones(this);
-    for (auto& [key, p] : particles_)
-        delete p;
-    for (auto& [key, p] : puffs_)
-        delete p;
-    particles_.clear();
-    puffs_.clear();
-    ReleaseTextures();
+    ReleaseAll();
 }
 
 void CFogMng::ReleaseTextures() {
@@ -285,12 +280,7 @@ void CFogMng::Render() {
         d->SetRenderState(gfx::D3DRS_ALPHAFUNC, gfx::D3DCMP_GREATEREQUAL);
         d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 0);
         d->SetRenderState(gfx::D3DRS_ZENABLE, 0);
-        d->SetTextureStageState(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
-        d->SetTextureStageState(0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
-        d->SetTextureStageState(0, gfx::D3DTSS_COLORARG2, gfx::D3DTA_DIFFUSE);
-        d->SetTextureStageState(0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_MODULATE);
-        d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_TEXTURE);
-        d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG2, gfx::D3DTA_DIFFUSE);
+        rozu::SetModulatingStage(d, gfx::D3DTA_TEXTURE, gfx::D3DTA_DIFFUSE);
         d->SetFVF(kFogFvf);
         d->SetVertexShader(nullptr);
     }

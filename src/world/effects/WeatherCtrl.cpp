@@ -9,6 +9,7 @@
 #include "core/DeviceResourceSet.h"
 #include "core/EngineContext.h"
 #include "core/ResourcePoolRegistry.h"
+#include "core/StageStates.h"
 #include "core/Texture.h"
 #include "framework/GameGlobals.h"
 #include "framework/ObjectMessage.h"
@@ -308,14 +309,7 @@ void WeatherCtrl::Render() {
     d->SetRenderState(gfx::D3DRS_DESTBLEND, gfx::D3DBLEND_ONE);
     d->SetRenderState(gfx::D3DRS_ZENABLE, gfx::D3DZB_TRUE);
     d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 0);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_DIFFUSE);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLORARG2, gfx::D3DTA_TEXTURE);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_MODULATE);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_DIFFUSE);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG2, gfx::D3DTA_TEXTURE);
-    d->SetTextureStageState(1, gfx::D3DTSS_COLOROP, gfx::D3DTOP_DISABLE);
-    d->SetTextureStageState(1, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_DISABLE);
+    rozu::SetModulatingStageAlone(d, gfx::D3DTA_DIFFUSE, gfx::D3DTA_TEXTURE);
     auto bits = [](float f) {
         gfx::DWORD u;
         std::memcpy(&u, &f, 4);

@@ -5,16 +5,11 @@
 // over ten seconds. One controller per process, made on the first weather value.
 #include <cstdint>
 
+#include "core/EngineForward.h"
 #include "framework/OBJECT.h"
 #include "platform/gfx/d3dx/D3DXMath.h"
 
 class PathTerrain;
-namespace platform::gfx {
-class IDirect3DDevice9;
-}
-namespace rozu {
-class cTexture;
-}
 
 struct SnowFlake {
     platform::gfx::D3DXVECTOR3 start, end;

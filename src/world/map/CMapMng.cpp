@@ -13,6 +13,7 @@
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "net/CLSock.h"
+#include "net/HeaderOnlyRequest.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/MessageBox.h"
 #include "platform/gfx/Device.h"
@@ -43,15 +44,6 @@ constexpr float kFieldOfView = 0.7853982f;
 constexpr float kNearPlane = 3.25f;
 constexpr float kCullNearPlane = 1.0f;
 constexpr int32_t kPlayerClass = ObjectClassId::kPlayerCharacter;
-
-void SendMapReady() {
-    CLSock* c = GameConnection();
-    if (!c)
-        return;
-    GamePacket p;
-    p.SetHeader(0, kOpcodeMapReady, 0);
-    c->SendPacket(p.bytes, kPacketHeaderSize);
-}
 
 void DeleteFirstOfClass(int32_t classId) {
     if (OBJECT* o = FindFirstObjectOfClass(classId))
@@ -346,7 +338,7 @@ void CMapMng::LoadMap(int32_t map) {
 
     // 34: with the device lost, the main loop tells the server after the reset.
     if (!backdrop && !(app && app->deviceLost)) {
-        SendMapReady();
+        SendHeaderOnly(kOpcodeMapReady);
         StopLoadingScreen();
     }
 

@@ -7,6 +7,21 @@
 #include "world/region/CMobRegionMng.h"
 #include "world/terrain/CTerrain.h"
 
+namespace {
+
+GateRecord GateKeyed(int32_t map, uint8_t kind, int32_t k1, int32_t k2, int32_t k3, int32_t k4) {
+    GateRecord g;
+    g.map = map;
+    g.kind = kind;
+    g.keys[0] = k1;
+    g.keys[1] = k2;
+    g.keys[2] = k3;
+    g.keys[3] = k4;
+    return g;
+}
+
+}  // namespace
+
 int CMapMng::FindGate(const GateRecord& gate, int ignoreName) const {
     for (size_t i = 0; i < gates_.size(); ++i) {
         const GateRecord& g = gates_[i];
@@ -26,13 +41,7 @@ int CMapMng::FindGate(const GateRecord& gate, int ignoreName) const {
 
 void CMapMng::AddGate(int32_t map, uint8_t kind, int32_t k1, int32_t k2, int32_t k3, int32_t k4,
                       const std::string& model, int32_t sideMatch) {
-    GateRecord g;
-    g.map = map;
-    g.kind = kind;
-    g.keys[0] = k1;
-    g.keys[1] = k2;
-    g.keys[2] = k3;
-    g.keys[3] = k4;
+    GateRecord g = GateKeyed(map, kind, k1, k2, k3, k4);
     g.sideMatch = sideMatch;
     g.model = model.substr(0, region::kGateModelBytes);
     if (FindGate(g, 0) < 0)
@@ -41,13 +50,7 @@ void CMapMng::AddGate(int32_t map, uint8_t kind, int32_t k1, int32_t k2, int32_t
 
 void CMapMng::RemoveGate(int32_t map, uint8_t kind, int32_t k1, int32_t k2, int32_t k3,
                          int32_t k4) {
-    GateRecord g;
-    g.map = map;
-    g.kind = kind;
-    g.keys[0] = k1;
-    g.keys[1] = k2;
-    g.keys[2] = k3;
-    g.keys[3] = k4;
+    const GateRecord g = GateKeyed(map, kind, k1, k2, k3, k4);
     const int i = FindGate(g, 1);
     if (i >= 0)
         gates_.erase(gates_.begin() + i);

@@ -7,6 +7,7 @@
 
 #include "core/DeviceResourceSet.h"
 #include "core/EngineContext.h"
+#include "core/PooledRelease.h"
 #include "core/ResourcePoolRegistry.h"
 #include "core/Texture.h"
 #include "core/VertexBuffer.h"
@@ -16,6 +17,7 @@
 #include "framework/ObjectMessage.h"
 #include "platform/base/Clock.h"
 #include "platform/gfx/Device.h"
+#include "platform/gfx/DeviceValues.h"
 #include "world/map/MapFile.h"
 #include "world/map/MapNumbers.h"
 #include "world/map/MapTextures.h"
@@ -30,17 +32,6 @@ using mapformat::AnimKey;
 namespace {
 
 ClothFlagFactory g_clothFactory = nullptr;
-
-gfx::DWORD FloatBits(float f) {
-    gfx::DWORD d;
-    std::memcpy(&d, &f, sizeof d);
-    return d;
-}
-
-// The device takes the layout-identical plain matrix.
-const gfx::D3DMATRIX* AsDevice(const D3DXMATRIX& m) {
-    return reinterpret_cast<const gfx::D3DMATRIX*>(&m);
-}
 
 D3DXMATRIX Identity() {
     D3DXMATRIX m;
@@ -377,12 +368,7 @@ bool CMesh::EnsureColourBuffer() {
 }
 
 void CMesh::ReleaseColourBuffer() {
-    if (!colourBuffer)
-        return;
-    const int left = colourBuffer->Release();
-    if (left > 0)
-        rozu::ReportNonZeroRelease(static_cast<uint32_t>(left));
-    colourBuffer = nullptr;
+    rozu::ReleasePooled(colourBuffer);
 }
 
 void CMesh::Recolour() {
@@ -501,11 +487,11 @@ void CMesh::SetFog(bool shaderPath, const D3DXMATRIX& worldMatrix) {
     device->SetRenderState(gfx::D3DRS_FOGCOLOR, fixedFog ? kFixedFogColour : CurrentFogColour());
     if (!shaderPath) {
         device->SetVertexShader(nullptr);
-        device->SetTransform(gfx::D3DTS_WORLD, AsDevice(worldMatrix));
+        device->SetTransform(gfx::D3DTS_WORLD, gfx::AsDeviceMatrix(worldMatrix));
         const float start = fog.fogFilePresent ? fog.fogStart : view * 0.85f;
         const float end = fog.fogFilePresent ? fog.fogEnd : view * 0.95f;
-        device->SetRenderState(gfx::D3DRS_FOGSTART, FloatBits(start));
-        device->SetRenderState(gfx::D3DRS_FOGEND, FloatBits(end));
+        device->SetRenderState(gfx::D3DRS_FOGSTART, gfx::FloatBits(start));
+        device->SetRenderState(gfx::D3DRS_FOGEND, gfx::FloatBits(end));
         device->SetRenderState(gfx::D3DRS_FOGVERTEXMODE, gfx::D3DFOG_LINEAR);
         return;
     }
@@ -566,7 +552,7 @@ void CMesh::Draw() {
                                  ? AdvanceKeyframes(*unit, keyframeClock)
                                  : LegacyRotation(*unit, morphClock);
         finalWorld = Mul(Mul(Mul(unit->matrixA, m), unit->matrixB), world);
-        device->SetTransform(gfx::D3DTS_WORLD, AsDevice(finalWorld));
+        device->SetTransform(gfx::D3DTS_WORLD, gfx::AsDeviceMatrix(finalWorld));
         colourBuffer->Activate(2, 0, false);
         unit->Draw(0, 0, 0, 0, 0.0f);
     } else {
@@ -581,7 +567,7 @@ void CMesh::DrawShadowReceiver(gfx::IDirect3DBaseTexture9* shadowTarget) {
         return;
     D3DXMATRIX w = world;
     w._42 += 0.05f;
-    device->SetTransform(gfx::D3DTS_WORLD, AsDevice(w));
+    device->SetTransform(gfx::D3DTS_WORLD, gfx::AsDeviceMatrix(w));
     if (colourBuffer)
         colourBuffer->Activate(unit->morph && morphShaderFlag ? 4 : 2, 0, false);
     unit->DrawWithShadowTexture(shadowTarget);
@@ -591,7 +577,7 @@ void CMesh::DrawProjectedDecal(rozu::cTexture*) {
     if (!unit || !device)
         return;
     device->SetVertexShader(nullptr);
-    device->SetTransform(gfx::D3DTS_WORLD, AsDevice(world));
+    device->SetTransform(gfx::D3DTS_WORLD, gfx::AsDeviceMatrix(world));
     unit->DrawPositionsOnly();
     lastDrawnTime = GetFrameTime();
 }
@@ -676,7 +662,7 @@ void CMesh::DrawLightBillboard(const D3DXMATRIX& r) {
     quad->Activate(0, 0, false);
     device->SetFVF(kLightGlowFvf);
     device->SetVertexShader(nullptr);
-    device->SetTransform(gfx::D3DTS_WORLD, AsDevice(w));
+    device->SetTransform(gfx::D3DTS_WORLD, gfx::AsDeviceMatrix(w));
     device->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_NONE);
     if (texture)
         device->SetTexture(0, texture->GetD3DTexture());
@@ -689,7 +675,7 @@ void CMesh::DrawFireOverlay(const D3DXMATRIX& r) {
     if (!device)
         return;
     const D3DXMATRIX w = Mul(r, world);
-    device->SetTransform(gfx::D3DTS_WORLD, AsDevice(w));
+    device->SetTransform(gfx::D3DTS_WORLD, gfx::AsDeviceMatrix(w));
     device->DrawPrimitive(gfx::D3DPT_TRIANGLESTRIP, 0, 2);
     lastDrawnTime = GetFrameTime();
 }

@@ -13,9 +13,12 @@
 #include "core/Texture.h"
 #include "core/TextureFileLoader.h"
 #include "core/VertexBuffer.h"
+#include "core/VertexShaderFile.h"
 #include "framework/FrameClock.h"
 #include "framework/ObjectList.h"
+#include "framework/ObjectLookup.h"
 #include "framework/ObjectMessage.h"
+#include "platform/gfx/DeviceValues.h"
 #include "world/map/MapNumbers.h"
 #include "platform/base/MessageBox.h"
 #include "platform/gfx/Device.h"
@@ -51,16 +54,6 @@ rozu::cResourcePool<rozu::cTexture>* TexturePool() {
              : nullptr;
 }
 
-gfx::DWORD FloatBits(float f) {
-    gfx::DWORD d;
-    std::memcpy(&d, &f, sizeof d);
-    return d;
-}
-
-const gfx::D3DMATRIX* AsDevice(const gfx::D3DXMATRIX& m) {
-    return reinterpret_cast<const gfx::D3DMATRIX*>(&m);
-}
-
 // The quad of the glows in triangle-strip order.
 void FillQuad(LightGlowVertex* v) {
     static constexpr float kCorners[4][4] = {
@@ -69,7 +62,6 @@ void FillQuad(LightGlowVertex* v) {
         v[i] = LightGlowVertex{kCorners[i][0], kCorners[i][1], 0, 0, 0, -1, 0x00FFFFFFu, 0,
                                kCorners[i][2], kCorners[i][3]};
 }
-
 
 }  // namespace
 
@@ -199,26 +191,13 @@ bool CMeshMng::Load(MapFileReader& file, gfx::IDirect3DDevice9* device, int vert
 bool CMeshMng::CreateMorphShader() {
     char path[512];
     std::snprintf(path, sizeof path, kMorphShaderFile, InstallRoot());
-    gfx::ID3DXBuffer* code = nullptr;
-    gfx::ID3DXBuffer* errors = nullptr;
-    const gfx::HRESULT hr =
-        gfx::D3DXAssembleShaderFromFileA(path, nullptr, nullptr, 0, &code, &errors);
-    if (errors)
-        errors->Release();
-    if (gfx::Failed(hr) || !code) {
-        if (code)
-            code->Release();
+    gfx::ID3DXBuffer* code = rozu::AssembleShaderFile(path);
+    if (!code) {
         Show(kMorphShaderAssemblyFailed);
         return false;
     }
     rozu::ReleaseDeviceInterface(morphShader_);
-    const gfx::HRESULT created =
-        device_ ? device_->CreateVertexShader(static_cast<const gfx::DWORD*>(code->GetBufferPointer()),
-                                              &morphShader_)
-                : gfx::D3DERR_INVALIDCALL;
-    code->Release();
-    if (gfx::Failed(created) || !morphShader_) {
-        morphShader_ = nullptr;
+    if (!rozu::CreateVertexShaderFromCode(device_, code, &morphShader_)) {
         Show(kMorphShaderCreationFailed);
         return false;
     }
@@ -293,12 +272,7 @@ void CMeshMng::RemoveAlwaysVisible(CMesh* mesh) {
 }
 
 CMeshMng* FindMeshManager() {
-    ObjectClassIterator it;
-    for (OBJECT* o = FindFirstObjectOfClass(WorldClassId::kMeshManager, it); o;
-         o = FindNextObjectOfClass(it))
-        if (auto* m = dynamic_cast<CMeshMng*>(o))
-            return m;
-    return nullptr;
+    return FindFirstObjectOfClassAs<CMeshMng>(WorldClassId::kMeshManager);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -532,8 +506,8 @@ void CMeshMng::Render(int pass) {
         r._44 = 1.0f;
         const float distance = CurrentViewDistance();
         d->SetRenderState(gfx::D3DRS_FOGCOLOR, CurrentFogColour());
-        d->SetRenderState(gfx::D3DRS_FOGSTART, FloatBits(distance * 0.85f));
-        d->SetRenderState(gfx::D3DRS_FOGEND, FloatBits(distance * 0.95f));
+        d->SetRenderState(gfx::D3DRS_FOGSTART, gfx::FloatBits(distance * 0.85f));
+        d->SetRenderState(gfx::D3DRS_FOGEND, gfx::FloatBits(distance * 0.95f));
         d->SetRenderState(gfx::D3DRS_FOGVERTEXMODE, gfx::D3DFOG_LINEAR);
         if (!heatHaze_) {
             DrawGlows(r);
@@ -568,12 +542,12 @@ void CMeshMng::DrawHeatHaze(const gfx::D3DXMATRIX& r, float seconds) {
     d->SetTextureStageState(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_BUMPENVMAP);
     d->SetTextureStageState(0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
     d->SetTextureStageState(0, gfx::D3DTSS_COLORARG2, gfx::D3DTA_CURRENT);
-    d->SetTextureStageState(0, gfx::D3DTSS_BUMPENVMAT00, FloatBits(0.2f));
-    d->SetTextureStageState(0, gfx::D3DTSS_BUMPENVMAT01, FloatBits(0.0f));
-    d->SetTextureStageState(0, gfx::D3DTSS_BUMPENVMAT10, FloatBits(0.0f));
-    d->SetTextureStageState(0, gfx::D3DTSS_BUMPENVMAT11, FloatBits(0.2f));
-    d->SetTextureStageState(0, gfx::D3DTSS_BUMPENVLSCALE, FloatBits(1.0f));
-    d->SetTextureStageState(0, gfx::D3DTSS_BUMPENVLOFFSET, FloatBits(0.0f));
+    d->SetTextureStageState(0, gfx::D3DTSS_BUMPENVMAT00, gfx::FloatBits(0.2f));
+    d->SetTextureStageState(0, gfx::D3DTSS_BUMPENVMAT01, gfx::FloatBits(0.0f));
+    d->SetTextureStageState(0, gfx::D3DTSS_BUMPENVMAT10, gfx::FloatBits(0.0f));
+    d->SetTextureStageState(0, gfx::D3DTSS_BUMPENVMAT11, gfx::FloatBits(0.2f));
+    d->SetTextureStageState(0, gfx::D3DTSS_BUMPENVLSCALE, gfx::FloatBits(1.0f));
+    d->SetTextureStageState(0, gfx::D3DTSS_BUMPENVLOFFSET, gfx::FloatBits(0.0f));
     d->SetTextureStageState(1, gfx::D3DTSS_COLOROP, gfx::D3DTOP_SELECTARG1);
     d->SetTextureStageState(1, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
     d->SetTextureStageState(1, gfx::D3DTSS_COLORARG2, gfx::D3DTA_CURRENT);
@@ -593,7 +567,7 @@ void CMeshMng::DrawHeatHaze(const gfx::D3DXMATRIX& r, float seconds) {
         d->SetTexture(1, fireTexture_);
     for (float* offset : {&HeatHazeOffset1(), &HeatHazeOffset2()}) {
         gfx::D3DXMATRIX t(0.02f, 0, 0, 0, 0, -0.02f, 0, 0, 0, 0, 1, 0, 0.5f, *offset, 0, 1);
-        d->SetTransform(gfx::D3DTS_TEXTURE0, AsDevice(t));
+        d->SetTransform(gfx::D3DTS_TEXTURE0, gfx::AsDeviceMatrix(t));
         *offset += seconds * (offset == &HeatHazeOffset1() ? 0.2f : 0.1f);
         for (int i = 0; i < drawCounts_[MeshDrawList::kGlow]; ++i) {
             CMesh* m = drawLists_[MeshDrawList::kGlow][i];
@@ -603,7 +577,7 @@ void CMeshMng::DrawHeatHaze(const gfx::D3DXMATRIX& r, float seconds) {
     }
     gfx::D3DXMATRIX identity;
     gfx::D3DXMatrixIdentity(&identity);
-    d->SetTransform(gfx::D3DTS_TEXTURE0, AsDevice(identity));
+    d->SetTransform(gfx::D3DTS_TEXTURE0, gfx::AsDeviceMatrix(identity));
     d->SetTexture(0, nullptr);
     d->SetTexture(1, nullptr);
     d->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_CCW);

@@ -8,6 +8,7 @@
 #include "core/DeviceResourceSet.h"
 #include "core/EngineContext.h"
 #include "core/IndexBuffer.h"
+#include "core/PooledRelease.h"
 #include "core/ResourcePoolRegistry.h"
 #include "core/Texture.h"
 #include "core/VertexBuffer.h"
@@ -94,15 +95,7 @@ rozu::cVertexBuffer* MakeVertexBuffer(const char* name, uint32_t count, uint32_t
     return vb;
 }
 
-template <class T>
-void ReleasePooled(T*& p) {
-    if (!p)
-        return;
-    const int left = p->Release();
-    if (left > 0)
-        rozu::ReportNonZeroRelease(static_cast<uint32_t>(left));
-    p = nullptr;
-}
+using rozu::ReleasePooled;
 
 template <class T>
 T* LockFor(rozu::cVertexBuffer* vb) {

@@ -8,11 +8,13 @@
 #include "core/DeviceResourceSet.h"
 #include "core/EngineContext.h"
 #include "core/IndexBuffer.h"
+#include "core/PooledRelease.h"
 #include "core/ResourcePoolRegistry.h"
 #include "core/Texture.h"
 #include "core/VertexBuffer.h"
 #include "framework/Log.h"
 #include "framework/ObjectList.h"
+#include "framework/ObjectLookup.h"
 #include "platform/gfx/Device.h"
 #include "world/map/MapFile.h"
 #include "world/mesh/CMesh.h"
@@ -23,15 +25,7 @@ using gfx::D3DXMATRIX;
 
 namespace {
 
-template <class T>
-void ReleasePooled(T*& p) {
-    if (!p)
-        return;
-    const int left = p->Release();
-    if (left > 0)
-        rozu::ReportNonZeroRelease(static_cast<uint32_t>(left));
-    p = nullptr;
-}
+using rozu::ReleasePooled;
 
 template <class T>
 rozu::cResourcePool<T>* Pool(uint32_t code) {
@@ -40,12 +34,7 @@ rozu::cResourcePool<T>* Pool(uint32_t code) {
 }
 
 MapObjectTextureSource* SceneTextures() {
-    ObjectClassIterator it;
-    for (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kInterTextureManager, it); o;
-         o = FindNextObjectOfClass(it))
-        if (auto* s = dynamic_cast<MapObjectTextureSource*>(o))
-            return s;
-    return nullptr;
+    return FindFirstObjectOfClassAs<MapObjectTextureSource>(ObjectClassId::kInterTextureManager);
 }
 
 bool ReadTriangles(MapFileReader& file, std::vector<InstanceTriangle>& out) {

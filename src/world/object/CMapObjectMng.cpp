@@ -9,9 +9,11 @@
 #include "app/CDirectX.h"
 #include "app/Startup.h"
 #include "core/EngineContext.h"
+#include "core/VertexShaderFile.h"
 #include "framework/ObjectMessage.h"
 #include "platform/base/MessageBox.h"
 #include "platform/gfx/Device.h"
+#include "platform/gfx/DeviceValues.h"
 #include "platform/gfx/d3dx/Shader.h"
 #include "world/map/MapFile.h"
 #include "world/map/WorldState.h"
@@ -19,12 +21,6 @@
 namespace gfx = platform::gfx;
 
 namespace {
-
-gfx::DWORD FloatBits(float f) {
-    gfx::DWORD d;
-    std::memcpy(&d, &f, sizeof d);
-    return d;
-}
 
 std::string Lower(const std::string& s) {
     std::string out(s);
@@ -118,25 +114,12 @@ int CMapObjectMng::Load(MapFileReader& file, gfx::IDirect3DDevice9* device, int 
 
 bool CMapObjectMng::CreateShader(const char* path) {
     rozu::ReleaseDeviceInterface(shader_, true);
-    gfx::ID3DXBuffer* code = nullptr;
-    gfx::ID3DXBuffer* errors = nullptr;
-    const gfx::HRESULT hr =
-        gfx::D3DXAssembleShaderFromFileA(path, nullptr, nullptr, 0, &code, &errors);
-    if (errors)
-        errors->Release();
-    if (gfx::Failed(hr) || !code) {
-        if (code)
-            code->Release();
+    gfx::ID3DXBuffer* code = rozu::AssembleShaderFile(path);
+    if (!code) {
         ShowBox(mapobject::kShaderAssemblyFailed);
         return false;
     }
-    const gfx::HRESULT created =
-        device_ ? device_->CreateVertexShader(
-                      static_cast<const gfx::DWORD*>(code->GetBufferPointer()), &shader_)
-                : gfx::D3DERR_INVALIDCALL;
-    code->Release();
-    if (gfx::Failed(created) || !shader_) {
-        shader_ = nullptr;
+    if (!rozu::CreateVertexShaderFromCode(device_, code, &shader_)) {
         ShowBox(mapobject::kShaderCreationFailed);
         return false;
     }
@@ -174,8 +157,8 @@ intptr_t CMapObjectMng::OnMessage(int kind, intptr_t, intptr_t) {
     const float fogStart = view * 0.85f, fogEnd = view * 0.95f;
     d->SetRenderState(gfx::D3DRS_FOGENABLE, 1);
     d->SetRenderState(gfx::D3DRS_FOGCOLOR, CurrentFogColour());
-    d->SetRenderState(gfx::D3DRS_FOGSTART, FloatBits(fogStart));
-    d->SetRenderState(gfx::D3DRS_FOGEND, FloatBits(fogEnd));
+    d->SetRenderState(gfx::D3DRS_FOGSTART, gfx::FloatBits(fogStart));
+    d->SetRenderState(gfx::D3DRS_FOGEND, gfx::FloatBits(fogEnd));
     if (vertexShaderFlag_) {
         d->SetFVF(mapobject::kVertexFvf);
         d->SetVertexShader(shader_);
@@ -197,8 +180,8 @@ intptr_t CMapObjectMng::OnMessage(int kind, intptr_t, intptr_t) {
     }
     SetSurfaceStates(minFilter, magFilter);
     const float bias = mipBiasSwitch ? 1.0f : 0.0f;
-    d->SetSamplerState(0, gfx::D3DSAMP_MIPMAPLODBIAS, FloatBits(bias));
-    d->SetSamplerState(1, gfx::D3DSAMP_MIPMAPLODBIAS, FloatBits(bias));
+    d->SetSamplerState(0, gfx::D3DSAMP_MIPMAPLODBIAS, gfx::FloatBits(bias));
+    d->SetSamplerState(1, gfx::D3DSAMP_MIPMAPLODBIAS, gfx::FloatBits(bias));
     d->SetSamplerState(0, gfx::D3DSAMP_MIPFILTER, gfx::D3DTEXF_LINEAR);
     return 1;
 }

@@ -7,6 +7,7 @@
 
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
+#include "framework/ObjectLookup.h"
 #include "framework/ObjectMessage.h"
 #include "world/map/MapFile.h"
 #include "world/map/MapNumbers.h"
@@ -22,6 +23,23 @@ using gfx::D3DXMATRIX;
 using gfx::D3DXVECTOR3;
 
 namespace {
+
+// The draw list of a mesh kind: opaque, glowing or cloth; other kinds are listed elsewhere.
+void ListByKind(CMeshMng& meshes, CMesh* m) {
+    switch (m->kind) {
+        case mapformat::kMeshOrdinary:
+            meshes.AddToDrawList(MeshDrawList::kOpaque, m);
+            break;
+        case mapformat::kMeshLightGlow:
+            meshes.AddToDrawList(MeshDrawList::kGlow, m);
+            break;
+        case mapformat::kMeshClothFlag:
+            meshes.AddToDrawList(MeshDrawList::kCloth, m);
+            break;
+        default:
+            break;
+    }
+}
 
 PathTerrain* FindTerrainCells() {
     return dynamic_cast<PathTerrain*>(FindFirstObjectOfClass(ObjectClassId::kTerrain));
@@ -126,12 +144,7 @@ int PlaneDistance(const FrustumPlane& plane, float x, float y, float z) {
 }
 
 COctree* FindOctree() {
-    ObjectClassIterator it;
-    for (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kOctree, it); o;
-         o = FindNextObjectOfClass(it))
-        if (auto* t = dynamic_cast<COctree*>(o))
-            return t;
-    return nullptr;
+    return FindFirstObjectOfClassAs<COctree>(ObjectClassId::kOctree);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -737,19 +750,7 @@ void COctree::Distribute() {
             meshManager_->AddToDrawList(MeshDrawList::kSeeThrough, m);
             continue;
         }
-        switch (m->kind) {
-            case mapformat::kMeshOrdinary:
-                meshManager_->AddToDrawList(MeshDrawList::kOpaque, m);
-                break;
-            case mapformat::kMeshLightGlow:
-                meshManager_->AddToDrawList(MeshDrawList::kGlow, m);
-                break;
-            case mapformat::kMeshClothFlag:
-                meshManager_->AddToDrawList(MeshDrawList::kCloth, m);
-                break;
-            default:
-                break;
-        }
+        ListByKind(*meshManager_, m);
     }
 }
 
@@ -791,19 +792,7 @@ void COctree::CollectAll() {
         m->EnsureColourBuffer();
         if (!m->recolourListed && meshManager_->AddToRecolourList(m))
             m->recolourListed = 1;
-        switch (m->kind) {
-            case mapformat::kMeshOrdinary:
-                meshManager_->AddToDrawList(MeshDrawList::kOpaque, m);
-                break;
-            case mapformat::kMeshLightGlow:
-                meshManager_->AddToDrawList(MeshDrawList::kGlow, m);
-                break;
-            case mapformat::kMeshClothFlag:
-                meshManager_->AddToDrawList(MeshDrawList::kCloth, m);
-                break;
-            default:
-                break;
-        }
+        ListByKind(*meshManager_, m);
     }
 }
 

@@ -7,9 +7,11 @@
 #include "app/Startup.h"
 #include "core/DeviceResourceSet.h"
 #include "core/EngineContext.h"
+#include "core/PooledRelease.h"
 #include "core/ResourcePoolRegistry.h"
 #include "core/TextureFileLoader.h"
 #include "core/VertexBuffer.h"
+#include "core/VertexShaderFile.h"
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
@@ -22,6 +24,7 @@
 #include "world/map/CMapMng.h"
 #include "world/map/MapNumbers.h"
 #include "world/map/WorldState.h"
+#include "world/sky/CloudStates.h"
 
 namespace gfx = platform::gfx;
 
@@ -115,15 +118,6 @@ rozu::cVertexBuffer* MakeBuffer(const char* name, uint16_t count, uint16_t flags
         return nullptr;
     }
     return vb;
-}
-
-void ReleaseBuffer(rozu::cVertexBuffer*& vb) {
-    if (!vb)
-        return;
-    const int left = vb->Release();
-    if (left > 0)
-        rozu::ReportNonZeroRelease(static_cast<uint32_t>(left));
-    vb = nullptr;
 }
 
 template <class T>
@@ -245,6 +239,33 @@ SkyDeviceCaps CurrentSkyCaps() {
     return caps;
 }
 
+void SetCloudDrawStates(gfx::IDirect3DDevice9* d) {
+    d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 0);
+    d->SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 1);
+    d->SetRenderState(gfx::D3DRS_SRCBLEND, gfx::D3DBLEND_SRCALPHA);
+    d->SetRenderState(gfx::D3DRS_DESTBLEND, gfx::D3DBLEND_INVSRCALPHA);
+    d->SetSamplerState(0, gfx::D3DSAMP_ADDRESSU, gfx::D3DTADDRESS_WRAP);
+    d->SetSamplerState(0, gfx::D3DSAMP_ADDRESSV, gfx::D3DTADDRESS_WRAP);
+    d->SetTextureStageState(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
+    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_MODULATE);
+    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_DIFFUSE);
+    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG2, gfx::D3DTA_TEXTURE);
+}
+
+void RestoreStatesAfterSky(gfx::IDirect3DDevice9* d, gfx::DWORD zEnable) {
+    d->SetRenderState(gfx::D3DRS_ZENABLE, zEnable);
+    d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 1);
+    d->SetSamplerState(0, gfx::D3DSAMP_ADDRESSU, gfx::D3DTADDRESS_WRAP);
+    d->SetSamplerState(0, gfx::D3DSAMP_ADDRESSV, gfx::D3DTADDRESS_WRAP);
+    d->SetRenderState(gfx::D3DRS_LIGHTING, 0);
+    d->SetTextureStageState(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
+    d->SetTextureStageState(0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
+    d->SetTextureStageState(0, gfx::D3DTSS_COLORARG2, gfx::D3DTA_DIFFUSE);
+    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_TEXTURE);
+}
+
 int SkyBlendByte(float blend) {
     // The blend is -1 while the time of day has not started; a byte outside 0..255 would wrap
     // into the cloud alphas and the texture factor.
@@ -277,10 +298,10 @@ CSky::~CSky() {
     sun_.reset();
     moon_.reset();
     rozu::ReleaseDeviceInterface(shader_, true);
-    ReleaseBuffer(skyBox_);
-    ReleaseBuffer(bigClouds_);
-    ReleaseBuffer(smallClouds_);
-    ReleaseBuffer(g_blendQuad);
+    rozu::ReleasePooled(skyBox_);
+    rozu::ReleasePooled(bigClouds_);
+    rozu::ReleasePooled(smallClouds_);
+    rozu::ReleasePooled(g_blendQuad);
     ReleaseTextures();
 }
 
@@ -390,25 +411,12 @@ bool CSky::CreateBlendTargets(unsigned size, bool restore) {
 bool CSky::CreateShader(const char* assembleFailure, const char* createFailure) {
     rozu::ReleaseDeviceInterface(shader_, true);
     const std::string path = Folder() + "SKY_VS.txt";
-    gfx::ID3DXBuffer* code = nullptr;
-    gfx::ID3DXBuffer* errors = nullptr;
-    const gfx::HRESULT hr =
-        gfx::D3DXAssembleShaderFromFileA(path.c_str(), nullptr, nullptr, 0, &code, &errors);
-    if (errors)
-        errors->Release();
-    if (gfx::Failed(hr) || !code) {
-        if (code)
-            code->Release();
+    gfx::ID3DXBuffer* code = rozu::AssembleShaderFile(path.c_str());
+    if (!code) {
         ShowBox(assembleFailure);
         return false;
     }
-    const gfx::HRESULT created =
-        device_ ? device_->CreateVertexShader(
-                      static_cast<const gfx::DWORD*>(code->GetBufferPointer()), &shader_)
-                : gfx::D3DERR_INVALIDCALL;
-    code->Release();
-    if (gfx::Failed(created) || !shader_) {
-        shader_ = nullptr;
+    if (!rozu::CreateVertexShaderFromCode(device_, code, &shader_)) {
         if (createFailure)
             ShowBox(createFailure);
         return false;
@@ -443,7 +451,7 @@ int CSky::Load(int setNumber) {
 
     // The box: four sides from +d down to -0.7d and a top, no bottom.
     const float d = CurrentViewDistance() * 0.1f, lo = -0.7f * d;
-    ReleaseBuffer(skyBox_);
+    rozu::ReleasePooled(skyBox_);
     skyBox_ = MakeBuffer("m_VertexBufferSky", kSkyBoxVertices, 0);
     if (!skyBox_)
         return 0;
@@ -470,8 +478,8 @@ int CSky::Load(int setNumber) {
     }
 
     const bool vs = CurrentSkyCaps().vertexShader;
-    ReleaseBuffer(bigClouds_);
-    ReleaseBuffer(smallClouds_);
+    rozu::ReleasePooled(bigClouds_);
+    rozu::ReleasePooled(smallClouds_);
     bigClouds_ = MakeBuffer("m_CloudVB_BigSky", kCloudVertices, vs ? 0 : rozu::kBufferCpuProcessing);
     smallClouds_ = MakeBuffer(vs ? "m_CloudVB_SmallSky" : "m_CloudVB_Smallsky", kCloudVertices,
                               vs ? 0 : rozu::kBufferCpuProcessing);
@@ -801,17 +809,7 @@ void CSky::Draw(int snowing, float snowLevel) {
         big = caps.elapsed / 50.0f;
         small = caps.elapsed / 100.0f;
     }
-    d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 0);
-    d->SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 1);
-    d->SetRenderState(gfx::D3DRS_SRCBLEND, gfx::D3DBLEND_SRCALPHA);
-    d->SetRenderState(gfx::D3DRS_DESTBLEND, gfx::D3DBLEND_INVSRCALPHA);
-    d->SetSamplerState(0, gfx::D3DSAMP_ADDRESSU, gfx::D3DTADDRESS_WRAP);
-    d->SetSamplerState(0, gfx::D3DSAMP_ADDRESSV, gfx::D3DTADDRESS_WRAP);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_SELECTARG1);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_MODULATE);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_DIFFUSE);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG2, gfx::D3DTA_TEXTURE);
+    SetCloudDrawStates(d);
 
     const int from = TimeOfDay().fromPhase;
     if ((from == TimePhase::kDay || from == TimePhase::kDawn) && bigClouds_) {
@@ -841,16 +839,7 @@ void CSky::Draw(int snowing, float snowLevel) {
             sun_->DrawSunFlare(camera, caps.projection, caps.backWidth, caps.backHeight, 0);
     }
 
-    d->SetRenderState(gfx::D3DRS_ZENABLE, caps.savedZTest);
-    d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 1);
-    d->SetSamplerState(0, gfx::D3DSAMP_ADDRESSU, gfx::D3DTADDRESS_WRAP);
-    d->SetSamplerState(0, gfx::D3DSAMP_ADDRESSV, gfx::D3DTADDRESS_WRAP);
-    d->SetRenderState(gfx::D3DRS_LIGHTING, 0);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLORARG1, gfx::D3DTA_TEXTURE);
-    d->SetTextureStageState(0, gfx::D3DTSS_COLORARG2, gfx::D3DTA_DIFFUSE);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_SELECTARG1);
-    d->SetTextureStageState(0, gfx::D3DTSS_ALPHAARG1, gfx::D3DTA_TEXTURE);
+    RestoreStatesAfterSky(d, caps.savedZTest);
 }
 
 void CSky::ReleaseDeviceObjects() {

@@ -7,18 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "core/EngineForward.h"
 #include "framework/OBJECT.h"
 #include "platform/gfx/Types.h"
 #include "platform/gfx/d3dx/D3DXMath.h"
-
-namespace platform::gfx {
-class IDirect3DDevice9;
-class IDirect3DTexture9;
-class IDirect3DVertexShader9;
-}  // namespace platform::gfx
-namespace rozu {
-class cVertexBuffer;
-}
 
 // The sky's vertex: position, normal, diffuse, one texture set (36 bytes, format 0x152).
 struct SkyVertex {

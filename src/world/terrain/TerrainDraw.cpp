@@ -12,6 +12,7 @@
 #include "framework/OptionsRecord.h"
 #include "platform/base/MessageBox.h"
 #include "platform/gfx/Device.h"
+#include "platform/gfx/DeviceValues.h"
 #include "world/WorldLight.h"
 #include "world/map/MapNumbers.h"
 #include "world/map/WorldState.h"
@@ -32,16 +33,6 @@ uint32_t g_tableA[4] = {0xFF929B7C, 0xFF1C3968, 0xFF6E96B9, 0xFFBF7F45};
 uint32_t g_tableB[4] = {0xFFBFBFC9, 0xFF3F3F59, 0xFF72728C, 0xFFA58C8C};
 int32_t g_lightingMode = 0;
 WeatherTint g_weather;
-
-gfx::DWORD FloatBits(float f) {
-    gfx::DWORD d;
-    std::memcpy(&d, &f, sizeof d);
-    return d;
-}
-
-const gfx::D3DMATRIX* AsDevice(const D3DXMATRIX& m) {
-    return reinterpret_cast<const gfx::D3DMATRIX*>(&m);
-}
 
 gfx::IDirect3DBaseTexture9* TextureOf(CTexture* t) {
     return t && t->texture ? reinterpret_cast<gfx::IDirect3DBaseTexture9*>(t->texture->GetD3DTexture())
@@ -276,8 +267,10 @@ void CTerrain::Draw() {
     }
     const MapFogSettings& fog = CurrentMapFog();
     const float view = CurrentViewDistance();
-    d->SetRenderState(gfx::D3DRS_FOGSTART, FloatBits(fog.fogFilePresent ? fog.fogStart : view * 0.85f));
-    d->SetRenderState(gfx::D3DRS_FOGEND, FloatBits(fog.fogFilePresent ? fog.fogEnd : view * 0.95f));
+    d->SetRenderState(gfx::D3DRS_FOGSTART,
+                      gfx::FloatBits(fog.fogFilePresent ? fog.fogStart : view * 0.85f));
+    d->SetRenderState(gfx::D3DRS_FOGEND,
+                      gfx::FloatBits(fog.fogFilePresent ? fog.fogEnd : view * 0.95f));
     d->SetRenderState(gfx::D3DRS_FOGVERTEXMODE, gfx::D3DFOG_LINEAR);
     d->SetRenderState(gfx::D3DRS_LIGHTING, 0);
     d->SetRenderState(gfx::D3DRS_SRCBLEND, gfx::D3DBLEND_SRCALPHA);
@@ -297,18 +290,18 @@ void CTerrain::Draw() {
     d->SetTextureStageState(1, gfx::D3DTSS_COLOROP, gfx::D3DTOP_DISABLE);
     d->SetTextureStageState(1, gfx::D3DTSS_ALPHAOP, gfx::D3DTOP_DISABLE);
     const WorldFrameValues frame = CurrentWorldFrame();
-    d->SetTransform(gfx::D3DTS_VIEW, AsDevice(frame.view));
+    d->SetTransform(gfx::D3DTS_VIEW, gfx::AsDeviceMatrix(frame.view));
     D3DXMATRIX identity;
     gfx::D3DXMatrixIdentity(&identity);
-    d->SetTransform(gfx::D3DTS_WORLD, AsDevice(identity));
+    d->SetTransform(gfx::D3DTS_WORLD, gfx::AsDeviceMatrix(identity));
     d->SetFVF(terrainformat::kTerrainFvf);
     d->SetVertexShader(nullptr);
     vertexBuffer->Activate(0, 0, false);
 
     const TerrainDrawSettings settings = CurrentTerrainDrawSettings();
     const float bias = settings.terrainDetail ? 0.0f : 1.0f;
-    d->SetSamplerState(0, gfx::D3DSAMP_MIPMAPLODBIAS, FloatBits(bias));
-    d->SetSamplerState(1, gfx::D3DSAMP_MIPMAPLODBIAS, FloatBits(bias));
+    d->SetSamplerState(0, gfx::D3DSAMP_MIPMAPLODBIAS, gfx::FloatBits(bias));
+    d->SetSamplerState(1, gfx::D3DSAMP_MIPMAPLODBIAS, gfx::FloatBits(bias));
 
     if (!settings.terrainDetail) {
         d->SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 0);
@@ -454,7 +447,7 @@ void CTerrain::DrawDebugOverlay() {
             lines.push_back({b.x, b.y, b.z, 0xFFFF0000});
         }
         d->SetFVF(0x42);
-        d->SetTransform(gfx::D3DTS_WORLD, AsDevice(identity));
+        d->SetTransform(gfx::D3DTS_WORLD, gfx::AsDeviceMatrix(identity));
         d->SetTexture(0, nullptr);
         d->SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 1);
         d->DrawPrimitiveUP(gfx::D3DPT_LINELIST, gfx::UINT(lines.size() / 2), lines.data(),
@@ -613,7 +606,7 @@ void CTerrain::DrawGroundDecal(const D3DXVECTOR3& p1, const D3DXVECTOR3& p2,
     d->SetRenderState(gfx::D3DRS_AMBIENT, 0);
     d->SetRenderState(gfx::D3DRS_LIGHTING, 1);
     d->SetTextureStageState(0, gfx::D3DTSS_TEXCOORDINDEX, gfx::D3DTSS_TCI_CAMERASPACEPOSITION);
-    d->SetTransform(gfx::D3DTS_TEXTURE0, AsDevice(m));
+    d->SetTransform(gfx::D3DTS_TEXTURE0, gfx::AsDeviceMatrix(m));
     d->SetTextureStageState(0, gfx::D3DTSS_TEXTURETRANSFORMFLAGS,
                             gfx::D3DTTFF_COUNT4 | gfx::D3DTTFF_PROJECTED);
     d->SetTexture(0, texture ? reinterpret_cast<gfx::IDirect3DBaseTexture9*>(texture->GetD3DTexture())
@@ -644,7 +637,7 @@ void CTerrain::DrawGroundDecal(const D3DXVECTOR3& p1, const D3DXVECTOR3& p2,
             const TerrainCell& cell = *CellAt(col, r);
             if (cell.noGround == 0 && vertexBuffer) {
                 d->SetVertexShader(nullptr);
-                d->SetTransform(gfx::D3DTS_WORLD, AsDevice(identity));
+                d->SetTransform(gfx::D3DTS_WORLD, gfx::AsDeviceMatrix(identity));
                 d->SetFVF(terrainformat::kTerrainFvf);
                 vertexBuffer->Activate(0, 0, false);
                 DrawCellStrip(cell);

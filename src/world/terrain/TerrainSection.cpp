@@ -11,8 +11,10 @@
 #include "core/EngineContext.h"
 #include "core/ResourcePoolRegistry.h"
 #include "core/VertexBuffer.h"
+#include "core/VertexShaderFile.h"
 #include "framework/Log.h"
 #include "framework/ObjectList.h"
+#include "framework/ObjectLookup.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/d3dx/Shader.h"
 #include "world/WorldLight.h"
@@ -164,29 +166,15 @@ int CTerrain::Load(MapFileReader& file, int shader, int graphOff) {
     if (shaderFlag) {
         char path[512];
         std::snprintf(path, sizeof path, kGroundShaderFile, InstallRoot());
-        gfx::ID3DXBuffer* code = nullptr;
-        gfx::ID3DXBuffer* errors = nullptr;
-        const gfx::HRESULT hr =
-            gfx::D3DXAssembleShaderFromFileA(path, nullptr, nullptr, 0, &code, &errors);
-        if (errors)
-            errors->Release();
-        if (gfx::Failed(hr) || !code) {
-            if (code)
-                code->Release();
+        gfx::ID3DXBuffer* code = rozu::AssembleShaderFile(path);
+        if (!code) {
             LogLine("terrain: ground shader %s does not assemble", path);
             return 0;
         }
         rozu::ReleaseDeviceInterface(vertexShader);
-        gfx::IDirect3DDevice9* dev = device ? device : rozu::EngineDevice();
-        const gfx::HRESULT created =
-            dev ? dev->CreateVertexShader(static_cast<const gfx::DWORD*>(code->GetBufferPointer()),
-                                          &vertexShader)
-                : gfx::D3DERR_INVALIDCALL;
-        code->Release();
-        if (gfx::Failed(created) || !vertexShader) {
-            vertexShader = nullptr;
+        if (!rozu::CreateVertexShaderFromCode(device ? device : rozu::EngineDevice(), code,
+                                              &vertexShader))
             return 0;
-        }
     }
     return result;
 }
@@ -405,10 +393,5 @@ int CTerrain::ReadTerrainSection(MapFileReader& file) {
 }
 
 CTerrain* CurrentTerrain() {
-    ObjectClassIterator it;
-    for (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kTerrain, it); o;
-         o = FindNextObjectOfClass(it))
-        if (auto* t = dynamic_cast<CTerrain*>(o))
-            return t;
-    return nullptr;
+    return FindFirstObjectOfClassAs<CTerrain>(ObjectClassId::kTerrain);
 }

@@ -6,6 +6,7 @@
 #include "app/Startup.h"
 #include "core/DeviceResourceSet.h"
 #include "core/EngineContext.h"
+#include "core/PooledRelease.h"
 #include "core/ResourcePoolRegistry.h"
 #include "core/Texture.h"
 
@@ -47,12 +48,7 @@ CTexture::CTexture(CTexture&& o) noexcept
 }
 
 void CTexture::Release() {
-    if (!texture)
-        return;
-    const int left = texture->Release();
-    if (left > 0)
-        rozu::ReportNonZeroRelease(static_cast<uint32_t>(left));
-    texture = nullptr;
+    rozu::ReleasePooled(texture);
 }
 
 int CTexture::Load(const char* path, gfx::IDirect3DDevice9*) {

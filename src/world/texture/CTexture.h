@@ -4,12 +4,7 @@
 // kept value of its section entry and its id.
 #include <cstdint>
 
-namespace platform::gfx {
-class IDirect3DDevice9;
-}
-namespace rozu {
-class cTexture;
-}
+#include "core/EngineForward.h"
 
 // How map textures are loaded: full size with the quality flag and enough video memory, else
 // halved (and, with the flag clear, as 16-bit 5-5-5 with alpha). The texture setting is the

@@ -7,6 +7,7 @@
 #include "core/EngineContext.h"
 #include "framework/Log.h"
 #include "framework/ObjectList.h"
+#include "framework/ObjectLookup.h"
 #include "platform/base/MessageBox.h"
 #include "world/map/MapFile.h"
 #include "world/terrain/TerrainSectionFormat.h"
@@ -106,12 +107,7 @@ void CTextureMng::RestoreAll(gfx::IDirect3DDevice9* device) {
 }
 
 CTextureMng* FindMapTextureManager() {
-    ObjectClassIterator it;
-    for (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kTextureManager, it); o;
-         o = FindNextObjectOfClass(it))
-        if (auto* m = dynamic_cast<CTextureMng*>(o))
-            return m;
-    return nullptr;
+    return FindFirstObjectOfClassAs<CTextureMng>(ObjectClassId::kTextureManager);
 }
 
 MapTextureSet* FindMapTextureSet() {

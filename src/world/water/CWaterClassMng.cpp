@@ -8,11 +8,14 @@
 #include "app/Startup.h"
 #include "core/EngineContext.h"
 #include "core/Texture.h"
+#include "core/VertexShaderFile.h"
 #include "framework/Log.h"
 #include "framework/ObjectList.h"
+#include "framework/ObjectLookup.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MessageBox.h"
 #include "platform/gfx/Device.h"
+#include "platform/gfx/DeviceValues.h"
 #include "platform/gfx/d3dx/Shader.h"
 #include "world/map/MapFile.h"
 #include "world/map/WorldState.h"
@@ -30,20 +33,19 @@ uint32_t Now() {
     return g_clock ? g_clock() : platform::base::SystemClock().TickMs();
 }
 
-gfx::DWORD FloatBits(float f) {
-    gfx::DWORD d;
-    std::memcpy(&d, &f, sizeof d);
-    return d;
-}
-
-const gfx::D3DMATRIX* AsDevice(const D3DXMATRIX& m) {
-    return reinterpret_cast<const gfx::D3DMATRIX*>(&m);
-}
-
 }  // namespace
 
 void SetWaterClock(WaterClock clock) {
     g_clock = clock;
+}
+
+void DeleteWaterSurfaces(NameRegistry<CWaterClass>& surfaces) {
+    for (int32_t i = 0; i < surfaces.Count(); ++i) {
+        CWaterClass* s = surfaces.GetAt(i);
+        s->Release();
+        delete s;
+    }
+    surfaces.Clear();
 }
 
 int WaterFrameAt(double t, int32_t textureCount) {
@@ -61,12 +63,7 @@ CWaterClassMng::CWaterClassMng() : OBJECT(false) {
 }
 
 CWaterClassMng::~CWaterClassMng() {
-    for (int32_t i = 0; i < surfaces_.Count(); ++i) {
-        CWaterClass* s = surfaces_.GetAt(i);
-        s->Release();
-        delete s;
-    }
-    surfaces_.Clear();
+    DeleteWaterSurfaces(surfaces_);
     rozu::ReleaseDeviceInterface(shader_);
     delete textures_;
 }
@@ -89,23 +86,13 @@ int CWaterClassMng::Load(MapFileReader& file, gfx::IDirect3DDevice9* device) {
     device_ = device ? device : rozu::EngineDevice();
     char path[512];
     std::snprintf(path, sizeof path, kWaterShaderFile, InstallRoot());
-    gfx::ID3DXBuffer* code = nullptr;
-    gfx::ID3DXBuffer* errors = nullptr;
-    const gfx::HRESULT hr =
-        gfx::D3DXAssembleShaderFromFileA(path, nullptr, nullptr, 0, &code, &errors);
-    if (errors)
-        errors->Release();
-    if (gfx::Failed(hr) || !code) {
-        if (code)
-            code->Release();
+    gfx::ID3DXBuffer* code = rozu::AssembleShaderFile(path);
+    if (!code) {
         LogLine("water: %s does not assemble", path);
         return 0;
     }
     rozu::ReleaseDeviceInterface(shader_);
-    if (!device_ || gfx::Failed(device_->CreateVertexShader(
-                        static_cast<const gfx::DWORD*>(code->GetBufferPointer()), &shader_)))
-        shader_ = nullptr;
-    code->Release();
+    rozu::CreateVertexShaderFromCode(device_, code, &shader_);
     start_ = 0;
     delete textures_;
     textures_ = new CTextureMng(false);
@@ -220,19 +207,19 @@ void CWaterClassMng::Draw() {
         d->SetVertexShader(nullptr);
         D3DXMATRIX identity;
         gfx::D3DXMatrixIdentity(&identity);
-        d->SetTransform(gfx::D3DTS_WORLD, AsDevice(identity));
-        d->SetTransform(gfx::D3DTS_VIEW, AsDevice(frame.view));
+        d->SetTransform(gfx::D3DTS_WORLD, gfx::AsDeviceMatrix(identity));
+        d->SetTransform(gfx::D3DTS_VIEW, gfx::AsDeviceMatrix(frame.view));
         if (CDirectX* app = DirectX())
-            d->SetTransform(gfx::D3DTS_PROJECTION, AsDevice(app->projectionMatrix));
+            d->SetTransform(gfx::D3DTS_PROJECTION, gfx::AsDeviceMatrix(app->projectionMatrix));
         d->SetRenderState(gfx::D3DRS_FOGCOLOR, CurrentFogColour());
-        d->SetRenderState(gfx::D3DRS_FOGSTART, FloatBits(0.85f * view));
-        d->SetRenderState(gfx::D3DRS_FOGEND, FloatBits(0.95f * view));
+        d->SetRenderState(gfx::D3DRS_FOGSTART, gfx::FloatBits(0.85f * view));
+        d->SetRenderState(gfx::D3DRS_FOGEND, gfx::FloatBits(0.95f * view));
         d->SetRenderState(gfx::D3DRS_FOGVERTEXMODE, gfx::D3DFOG_LINEAR);
         w = frame.frameSeconds;
     }
     D3DXMATRIX identity;
     gfx::D3DXMatrixIdentity(&identity);
-    d->SetTransform(gfx::D3DTS_WORLD, AsDevice(identity));
+    d->SetTransform(gfx::D3DTS_WORLD, gfx::AsDeviceMatrix(identity));
     d->SetFVF(terrainformat::kWaterFvf);
     const float waveU = -std::sin(w) / 10.0f, waveV = std::cos(w) / 10.0f;
     const float c18[4] = {0.05f, 0.05f, waveU, waveV};
@@ -271,10 +258,5 @@ void CWaterClassMng::OnDeviceRestored() {
 }
 
 CWaterClassMng* FindWaterManager() {
-    ObjectClassIterator it;
-    for (OBJECT* o = FindFirstObjectOfClass(ObjectClassId::kWaterManager, it); o;
-         o = FindNextObjectOfClass(it))
-        if (auto* m = dynamic_cast<CWaterClassMng*>(o))
-            return m;
-    return nullptr;
+    return FindFirstObjectOfClassAs<CWaterClassMng>(ObjectClassId::kWaterManager);
 }

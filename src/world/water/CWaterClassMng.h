@@ -5,17 +5,13 @@
 // fixed-function path.
 #include <cstdint>
 
+#include "core/EngineForward.h"
 #include "framework/OBJECT.h"
 #include "world/NameRegistry.h"
 #include "world/water/CWaterClass.h"
 
 class CTextureMng;
 class MapFileReader;
-
-namespace platform::gfx {
-class IDirect3DDevice9;
-class IDirect3DVertexShader9;
-}  // namespace platform::gfx
 
 constexpr const char* kWaterShaderFile = "%s\\datas\\ZURData\\water\\Water_VS.txt";
 constexpr const char* kWaterTextureFolder = "%s\\datas\\ZURData\\water\\";
@@ -32,6 +28,8 @@ void SetWaterClock(WaterClock clock);  // null: the shell's tick count
 // The frame of the water's 32 at time T (units of 1.2 s since the first draw), modulo the
 // number of textures the set holds; -1 for an empty set.
 int WaterFrameAt(double t, int32_t textureCount);
+// Releases and deletes every surface of an owning registry and empties it.
+void DeleteWaterSurfaces(NameRegistry<CWaterClass>& surfaces);
 
 class CWaterClassMng : public OBJECT {
 public:
