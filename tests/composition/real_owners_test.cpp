@@ -262,6 +262,8 @@ TEST_F(RealOwners, TheWindowsBelowTheHudReachItThroughItsInstall) {
     EXPECT_EQ(NoticePanel(), nullptr);
     EXPECT_FALSE(links.rebuildQuickSlots(nullptr));
     EXPECT_EQ(ProcessNoticeCommand(command, sizeof command), 0);
+}
+
 // A quest's kind value must match the class mark of the own character's record: the user
 // record of message 100 sets the mark the quest rules compare.
 TEST_F(RealOwners, AQuestsKindValueIsComparedWithTheOwnRecordsClassMark) {
