@@ -28,10 +28,6 @@ namespace {
 constexpr int kAccDisassembleTitle = 60;
 constexpr int kBagWithoutPouch = 36, kBagWithPouch = 66;
 
-bool Holds(const ListCtrl* grid) {
-    return grid && grid->At(0);
-}
-
 }  // namespace
 
 int FreeBagSlotsForParts() {
@@ -55,28 +51,13 @@ InterNPC_ACCDisassemble* TheAccDisassembleWindow() {
                : nullptr;
 }
 
-InterNPC_ACCDisassemble::InterNPC_ACCDisassemble(OBJECT* newOwner) {
-    classId = ObjectClassId::kInterface;
-    SetLayer(14);
-    owner = newOwner;
-    frame = MakeServiceFrame(this, kAccDisassembleImage);
-    frame->visible = 0;
+InterNPC_ACCDisassemble::InterNPC_ACCDisassemble(OBJECT* newOwner)
+    : NpcUpgradeWindow(newOwner, kAccDisassembleImage, "accessory disassembly",
+                       "NPC_ACCDisassemble SetItemMask slot error :%d", false) {
     frame->SetTitle(InterfaceTextTable().GetText(kAccDisassembleTitle), false);
     const int32_t xy[2] = {113, 152};
     accessoryGrid = MakeSlotGrid(this, frame, 129, 1, xy, 0);
-    CreateImageButton(this, frame, 227, 4, "..\\datas\\interface\\DATA\\web_btn_close.bmp", 97,
-                      0, 0);
-    CreateImageButton(this, frame, 65, 411, kCollateButtonImage, 98, 0, 0);
-    CreateImageButton(this, frame, 142, 411, kEnchantCancelImage, 99, 0, 0);
-}
-
-InterNPC_ACCDisassemble::~InterNPC_ACCDisassemble() {
-    ShowServiceFrame(frame, false);
-    DeleteOwnedObjects();
-}
-
-bool InterNPC_ACCDisassemble::Shown() const {
-    return frame && frame->visible;
+    AddButtons();
 }
 
 ListCtrl* InterNPC_ACCDisassemble::GridOf(int listId) const {
@@ -87,31 +68,8 @@ uint64_t InterNPC_ACCDisassemble::AccessoryInSlot() const {
     return Holds(accessoryGrid) ? accessoryGrid->At(0)->itemId : 0;
 }
 
-void InterNPC_ACCDisassemble::ShowAtNpc(int npc, int x, int y) {
-    if (Shown()) {
-        CloseServiceWindow(this, frame);
-        npcNumber = 0;
-        LogLine("npc accessory disassembly window closed");
-    } else {
-        npcNumber = npc;
-        frame->x = x;
-        frame->y = y;
-        OpenServiceWindow(this, frame);
-        LogLine("npc accessory disassembly window shown : npc %d", npc);
-    }
-    ClearSlots();
-}
-
-void InterNPC_ACCDisassemble::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
-    MarkBagItem("NPC_ACCDisassemble SetItemMask slot error :%d", itemId, bagSlot, value);
-}
-
 void InterNPC_ACCDisassemble::ClearSlots() {
     ReturnSlot(accessoryGrid, 0, &accessoryBagSlot_);
-}
-
-void InterNPC_ACCDisassemble::SendNpcClose() {
-    SendServiceClose(npcNumber);
 }
 
 void InterNPC_ACCDisassemble::SendWithAccessory(uint32_t sub) {
@@ -161,45 +119,24 @@ void InterNPC_ACCDisassemble::OnUpgradeAnswer(const uint8_t* p, int length) {
     }
 }
 
-intptr_t InterNPC_ACCDisassemble::OnMessage(int kind, intptr_t param, intptr_t extra) {
-    switch (kind) {
-        case UiMessageKind::kUpdate:
-            if (Shown())
-                InteractionLock = 1;
-            return 1;
-        case ObjectMessageKind::kServerPacket: {
-            int length = 0;
-            if (const uint8_t* p = UpgradeAnswerIn(param, extra, 1, &length))
-                OnUpgradeAnswer(p, length);
-            return 1;
+void InterNPC_ACCDisassemble::OnButton(int button) {
+    if (!Shown())
+        return;
+    if (button == 97 || button == 99) {
+        SendWithAccessory(208);
+        SendNpcClose();
+    } else if (button == 98) {
+        if (FreeBagSlotsForParts() == 0) {
+            SysText(1325, 9);
+            return;
         }
-        case UiMessageKind::kClick: {
-            if (!Shown())
-                return 1;
-            const int button = static_cast<int>(param);
-            if (button == 97 || button == 99) {
-                SendWithAccessory(208);
-                SendNpcClose();
-            } else if (button == 98) {
-                if (FreeBagSlotsForParts() == 0) {
-                    SysText(1325, 9);
-                    return 1;
-                }
-                const uint64_t id = AccessoryInSlot();
-                SendWithAccessory(207);
-                if (id) {
-                    ObjectDebugPrint("분해 아이템 인덱스 : %d\n", static_cast<int>(id & 0xFFFFFFFFu));
-                    LogLine("npc accessory disassembly go : %u",
-                            static_cast<unsigned>(id & 0xFFFFFFFFu));
-                }
-            }
-            return 1;
+        const uint64_t id = AccessoryInSlot();
+        SendWithAccessory(207);
+        if (id) {
+            ObjectDebugPrint("분해 아이템 인덱스 : %d\n", static_cast<int>(id & 0xFFFFFFFFu));
+            LogLine("npc accessory disassembly go : %u",
+                    static_cast<unsigned>(id & 0xFFFFFFFFu));
         }
-        case ObjectMessageKind::kScreenSizeChanged:
-            CentreServiceFrame(frame);
-            return 1;
-        default:
-            return 1;
     }
 }
 
