@@ -100,8 +100,7 @@ void AnnounceValue(int value) {
 }  // namespace
 
 InterNPCAging* TheAgingWindow() {
-    InterNpc* box = TheNpcBox();
-    return box ? dynamic_cast<InterNPCAging*>(box->Service(NpcServiceWindow::kAging)) : nullptr;
+    return NpcServiceAs<InterNPCAging>(NpcServiceWindow::kAging);
 }
 
 InterNPCAging::InterNPCAging(OBJECT* newOwner)

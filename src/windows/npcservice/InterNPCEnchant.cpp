@@ -50,9 +50,7 @@ const std::vector<uint64_t>& EnchantCashMaskedIds() {
 }
 
 InterNPCEnchant* TheEnchantWindow() {
-    InterNpc* box = TheNpcBox();
-    return box ? dynamic_cast<InterNPCEnchant*>(box->Service(NpcServiceWindow::kEnchant))
-               : nullptr;
+    return NpcServiceAs<InterNPCEnchant>(NpcServiceWindow::kEnchant);
 }
 
 InterNPCEnchant::InterNPCEnchant(OBJECT* newOwner)

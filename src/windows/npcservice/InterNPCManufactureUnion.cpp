@@ -60,10 +60,7 @@ int ServerKindNow() {
 }  // namespace
 
 InterNPCManufactureUnion* TheManufactureUnionWindow() {
-    InterNpc* box = TheNpcBox();
-    return box ? dynamic_cast<InterNPCManufactureUnion*>(
-                     box->Service(NpcServiceWindow::kManufactureUnion))
-               : nullptr;
+    return NpcServiceAs<InterNPCManufactureUnion>(NpcServiceWindow::kManufactureUnion);
 }
 
 InterNPCManufactureUnion::InterNPCManufactureUnion(OBJECT* newOwner) {

@@ -37,9 +37,7 @@ bool OfferBusy() {
 }  // namespace
 
 InterNPCPetEnchant* ThePetEnchantWindow() {
-    InterNpc* box = TheNpcBox();
-    return box ? dynamic_cast<InterNPCPetEnchant*>(box->Service(NpcServiceWindow::kPetEnchant))
-               : nullptr;
+    return NpcServiceAs<InterNPCPetEnchant>(NpcServiceWindow::kPetEnchant);
 }
 
 InterNPCPetEnchant::InterNPCPetEnchant(OBJECT* newOwner)

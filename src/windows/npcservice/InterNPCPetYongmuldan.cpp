@@ -41,9 +41,7 @@ int PetPortraitFrame(int kind, int stage) {
 }
 
 InterNPCPetYongmuldan* ThePetYongmuldanWindow() {
-    InterNpc* box = TheNpcBox();
-    return box ? dynamic_cast<InterNPCPetYongmuldan*>(box->Service(NpcServiceWindow::kPetItemUse))
-               : nullptr;
+    return NpcServiceAs<InterNPCPetYongmuldan>(NpcServiceWindow::kPetItemUse);
 }
 
 InterNPCPetYongmuldan::InterNPCPetYongmuldan(OBJECT* newOwner)

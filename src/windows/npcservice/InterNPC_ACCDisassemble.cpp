@@ -45,10 +45,7 @@ int FreeBagSlotsForParts() {
 }
 
 InterNPC_ACCDisassemble* TheAccDisassembleWindow() {
-    InterNpc* box = TheNpcBox();
-    return box ? dynamic_cast<InterNPC_ACCDisassemble*>(
-                     box->Service(NpcServiceWindow::kAccessoryDisassemble))
-               : nullptr;
+    return NpcServiceAs<InterNPC_ACCDisassemble>(NpcServiceWindow::kAccessoryDisassemble);
 }
 
 InterNPC_ACCDisassemble::InterNPC_ACCDisassemble(OBJECT* newOwner)

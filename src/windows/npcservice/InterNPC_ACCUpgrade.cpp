@@ -49,10 +49,7 @@ int FirstOpenFreeSlot(const ListCtrl* row) {
 }
 
 InterNPC_ACCUpgrade* TheAccUpgradeWindow() {
-    InterNpc* box = TheNpcBox();
-    return box ? dynamic_cast<InterNPC_ACCUpgrade*>(
-                     box->Service(NpcServiceWindow::kAccessoryUpgrade))
-               : nullptr;
+    return NpcServiceAs<InterNPC_ACCUpgrade>(NpcServiceWindow::kAccessoryUpgrade);
 }
 
 InterNPC_ACCUpgrade::InterNPC_ACCUpgrade(OBJECT* newOwner)

@@ -45,9 +45,7 @@ void MarkCollateDrop(int bagSlot) {
 }
 
 InterNPCcollate* TheCollateWindow() {
-    InterNpc* box = TheNpcBox();
-    return box ? dynamic_cast<InterNPCcollate*>(box->Service(NpcServiceWindow::kCombination))
-               : nullptr;
+    return NpcServiceAs<InterNPCcollate>(NpcServiceWindow::kCombination);
 }
 
 InterNPCcollate::InterNPCcollate(OBJECT* newOwner)

@@ -223,6 +223,11 @@ InterNpc* TheNpcBox() {
     return g_pIFManager ? dynamic_cast<InterNpc*>(g_pIFManager->Window(S::kInterNpc)) : nullptr;
 }
 
+OBJECT* NpcServiceOf(NpcServiceWindow w) {
+    InterNpc* box = TheNpcBox();
+    return box ? box->Service(w) : nullptr;
+}
+
 // ---- the box -----------------------------------------------------------------------------------
 
 InterNpc::InterNpc(OBJECT* newOwner) : INTERBASE() {

@@ -51,10 +51,7 @@ bool ReadCraftProfessionResult(const uint8_t* p, int length, int8_t* result) {
 }
 
 InterNpcManufacture* TheCraftProfessionWindow() {
-    InterNpc* box = TheNpcBox();
-    return box ? dynamic_cast<InterNpcManufacture*>(
-                     box->Service(NpcServiceWindow::kCraftProfession))
-               : nullptr;
+    return NpcServiceAs<InterNpcManufacture>(NpcServiceWindow::kCraftProfession);
 }
 
 InterNpcManufacture::InterNpcManufacture(OBJECT* newOwner) {
