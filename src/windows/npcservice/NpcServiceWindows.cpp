@@ -139,6 +139,17 @@ const uint8_t* UpgradeAnswerIn(intptr_t param, intptr_t extra, intptr_t wantedEx
     return p;
 }
 
+bool WarBoardPlace(int screenWidth, int* x, int* y) {
+    switch (screenWidth) {
+        case 800: *x = 60, *y = 130; return true;
+        case 1024: *x = 172, *y = 214; return true;
+        case 1280: *x = 300, *y = 342; return true;
+        case 1600: *x = 460, *y = 430; return true;
+        case 1680: *x = 500, *y = 355; return true;
+        default: return false;
+    }
+}
+
 void EmptySlot(ListCtrl* grid, int slot) {
     if (!grid || slot < 0 || slot >= grid->slotCount || !grid->objects[slot])
         return;

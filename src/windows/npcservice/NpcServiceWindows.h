@@ -40,5 +40,8 @@ bool SetServiceItemMask(const char* who, uint64_t itemId, int slot, uint8_t mask
 // 0: the dispatcher's own), read within the received length (*length); null for any other.
 const uint8_t* UpgradeAnswerIn(intptr_t param, intptr_t extra, intptr_t wantedExtra,
                                int* length);
+// Where the war windows' score board stands for the screen width (800, 1024, 1280, 1600 and
+// 1680 wide); false, with the place left as it is, for any other width.
+bool WarBoardPlace(int screenWidth, int* x, int* y);
 // Deletes the slot's object and leaves the slot empty (the grid's own removal closes the gap).
 void EmptySlot(ListCtrl* grid, int slot);
