@@ -166,14 +166,12 @@ void InterNPCLock::OnLockResult(const uint8_t* p, int length) {
 
 intptr_t InterNPCLock::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case ObjectMessageKind::kServerPacket:
-            if (extra == 1 && param) {
-                const auto* p = reinterpret_cast<const uint8_t*>(param);
-                const int length = ReceivedPacketLength();
-                if (length >= 6 && packet_fields::U16(p, 2) == item_lock::kResultOpcode)
-                    OnLockResult(p, length);
-            }
+        case ObjectMessageKind::kServerPacket: {
+            int length = 0;
+            if (const uint8_t* p = HandedPacket(param, extra, 1, &length, item_lock::kResultOpcode))
+                OnLockResult(p, length);
             return 1;
+        }
         case UiMessageKind::kClick:
             if (param == 0) {
                 Lock();

@@ -248,18 +248,15 @@ intptr_t InterSecretCode::OnMessage(int kind, intptr_t param, intptr_t extra) {
             else if (param == 99)
                 Leave();
             return 1;
-        case ObjectMessageKind::kServerPacket:
-            if (extra == 1 && param) {
-                const auto* p = reinterpret_cast<const uint8_t*>(param);
-                const int length = ReceivedPacketLength();
-                if (length < 6)
-                    return 1;
-                if (U16(p, 2) == kCardAnswerOpcode)
-                    OnCardAnswer(p, length);
-                else if (U16(p, 2) == kVerdictOpcode)
-                    OnVerdict(p, length);
-            }
+        case ObjectMessageKind::kServerPacket: {
+            int length = 0;
+            const uint8_t* p = HandedPacket(param, extra, 1, &length);
+            if (p && U16(p, 2) == kCardAnswerOpcode)
+                OnCardAnswer(p, length);
+            else if (p && U16(p, 2) == kVerdictOpcode)
+                OnVerdict(p, length);
             return 1;
+        }
         case ObjectMessageKind::kScreenSizeChanged: {
             int w = 0, h = 0;
             UiShell().ImageFileSize(kSecretCodeImage, &w, &h);

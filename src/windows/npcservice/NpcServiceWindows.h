@@ -36,10 +36,18 @@ void WarnPropensity();
 // Marks or unmarks the bag item in the slot when it still has the id; a slot above 114 is
 // refused with the window's log line ("<who> SetItemMask slot error :%d").
 bool SetServiceItemMask(const char* who, uint64_t itemId, int slot, uint8_t mask);
-// The upgrade answer (81) of a packet handed on with `extra` (1: the NPC box's forwarded copy,
-// 0: the dispatcher's own), read within the received length (*length); null for any other.
+// The packet of a server-packet message handed on with `extra` (1: the NPC box's forwarded
+// copy, 0: the dispatcher's own) and its received length (*length): null for another sender's
+// copy, a packet without its whole header or, when an opcode is given, one of another opcode.
+const uint8_t* HandedPacket(intptr_t param, intptr_t extra, intptr_t wantedExtra, int* length,
+                            uint16_t opcode = 0);
+// The upgrade answer (81) of such a packet, null for any other.
 const uint8_t* UpgradeAnswerIn(intptr_t param, intptr_t extra, intptr_t wantedExtra,
                                int* length);
+// The messages a service window answers like the others: the update pass holds the interaction
+// lock while `lockShown` (the window shown, where it locks), a screen-size change centres the
+// frame on the exchange box. False for every other message.
+bool AnswerFrameMessage(int kind, bool lockShown, InterWindow* frame);
 // Where the war windows' score board stands for the screen width (800, 1024, 1280, 1600 and
 // 1680 wide); false, with the place left as it is, for any other width.
 bool WarBoardPlace(int screenWidth, int* x, int* y);
