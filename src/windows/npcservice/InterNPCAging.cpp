@@ -104,7 +104,7 @@ InterNPCAging* TheAgingWindow() {
 }
 
 InterNPCAging::InterNPCAging(OBJECT* newOwner)
-    : NpcUpgradeWindow(newOwner, kNpcAgingImage, "aging", "NPCAging SetItemMask slot error:%d") {
+    : NpcUpgradeWindow(newOwner, NpcServiceWindow::kAging, kNpcAgingImage, "aging", "NPCAging SetItemMask slot error:%d") {
     const int32_t itemXy[2] = {113, 152}, extraXy[2] = {113, 282}, cashXy[2] = {158, 282};
     const int32_t materialXy[6] = {113, 65, 27, 154, 198, 154};
     itemGrid = MakeSlotGrid(this, frame, 24, 1, itemXy, 0);
@@ -182,13 +182,10 @@ void InterNPCAging::AnnounceAgingLevel(const UpgradeResult& r) {
 }
 
 void InterNPCAging::OnUpgradeAnswer(const uint8_t* p, int length) {
-    if (!UpgradeAnswerFor(NpcServiceWindow::kAging, p, length))
-        return;
     UpgradeResult r;
-    if (!UpgradeResult::Read(p, length, &r))
+    if (!ReadAnswer(p, length, &r))
         return;
     const int sub = r.subCommand;
-    LogLine("npc aging answer : sub %d result %d", sub, r.result);
     if (r.result == 1 && r.bagSlot > static_cast<uint32_t>(kMaskSlotLimit)) {
         LogLine("[Error]EnchantItem slot error: %u", r.bagSlot);
         return;

@@ -54,7 +54,7 @@ InterNPCEnchant* TheEnchantWindow() {
 }
 
 InterNPCEnchant::InterNPCEnchant(OBJECT* newOwner)
-    : NpcUpgradeWindow(newOwner, kEnchantImage, "enchant",
+    : NpcUpgradeWindow(newOwner, NpcServiceWindow::kEnchant, kEnchantImage, "enchant",
                        "NPCEnchant SetItemMask  slot error :%d") {
     const int32_t itemXy[2] = {113, 153}, stoneXy[2] = {113, 65}, extraXy[2] = {113, 283},
                   cashXy[2] = {158, 283};
@@ -149,14 +149,11 @@ void InterNPCEnchant::RequestOpen(int bagSlot, int listKind) {
 }
 
 void InterNPCEnchant::OnUpgradeAnswer(const uint8_t* p, int length) {
-    if (!UpgradeAnswerFor(NpcServiceWindow::kEnchant, p, length))
-        return;
     UpgradeResult r;
-    if (!UpgradeResult::Read(p, length, &r))
+    if (!ReadAnswer(p, length, &r))
         return;
     const int sub = r.subCommand;
     const bool go = sub == 20 || sub == 140;
-    LogLine("npc enchant answer : sub %d result %d", sub, r.result);
     int text = 0;
     bool clear = false;
     switch (r.result) {
@@ -203,12 +200,7 @@ void InterNPCEnchant::OnUpgradeAnswer(const uint8_t* p, int length) {
     } else if (r.result == 1 && (sub == 23 || sub == 143)) {
         PlaceMarked(extraGrid, &extraBagSlot_, r);
     }
-    if (clear)
-        ClearSlots();
-    if (go && (r.result == 0 || r.result == 1)) {
-        PlayVoice(r.result == 1 ? 16 : 19);
-        ShowCostOrCount(r.money, r.points);
-    }
+    FinishAnswer(r, clear, go);
     // Every answer to a cash-mode go ends cash mode with the window.
     if (sub == 140 && Shown())
         ShowAtNpc(0, frame->x, frame->y);

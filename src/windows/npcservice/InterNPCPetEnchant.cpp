@@ -41,7 +41,7 @@ InterNPCPetEnchant* ThePetEnchantWindow() {
 }
 
 InterNPCPetEnchant::InterNPCPetEnchant(OBJECT* newOwner)
-    : NpcUpgradeWindow(newOwner, kEnchantImage, "pet enchant",
+    : NpcUpgradeWindow(newOwner, NpcServiceWindow::kPetEnchant, kEnchantImage, "pet enchant",
                        "NPCPetEnchant SetItemMask slot error :%d") {
     const int32_t itemXy[2] = {113, 153}, stoneXy[2] = {113, 65}, extraXy[2] = {113, 283},
                   cashXy[2] = {158, 282};
@@ -80,14 +80,11 @@ void InterNPCPetEnchant::SendPetEnchantRequest(bool go) {
 }
 
 void InterNPCPetEnchant::OnUpgradeAnswer(const uint8_t* p, int length) {
-    if (!UpgradeAnswerFor(NpcServiceWindow::kPetEnchant, p, length))
-        return;
     UpgradeResult r;
-    if (!UpgradeResult::Read(p, length, &r))
+    if (!ReadAnswer(p, length, &r))
         return;
     const int sub = r.subCommand;
     const bool go = sub == 100;
-    LogLine("npc pet enchant answer : sub %d result %d", sub, r.result);
     int text = 0;
     bool clear = false;
     switch (r.result) {
@@ -128,12 +125,7 @@ void InterNPCPetEnchant::OnUpgradeAnswer(const uint8_t* p, int length) {
     } else if (r.result == 1 && sub == 103) {
         PlaceMarked(extraGrid, &extraBagSlot_, r);
     }
-    if (clear)
-        ClearSlots();
-    if (go && (r.result == 0 || r.result == 1)) {
-        PlayVoice(r.result == 1 ? 16 : 19);
-        ShowCostOrCount(r.money, r.points);
-    }
+    FinishAnswer(r, clear, go);
 }
 
 void InterNPCPetEnchant::OnButton(int button) {

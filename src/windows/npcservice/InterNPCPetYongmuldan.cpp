@@ -45,7 +45,7 @@ InterNPCPetYongmuldan* ThePetYongmuldanWindow() {
 }
 
 InterNPCPetYongmuldan::InterNPCPetYongmuldan(OBJECT* newOwner)
-    : NpcUpgradeWindow(newOwner, kPetYongmuldanImage, "pet yongmuldan",
+    : NpcUpgradeWindow(newOwner, NpcServiceWindow::kPetItemUse, kPetYongmuldanImage, "pet yongmuldan",
                        "NPCPetYongmuldan SetItemMask slot error :%d") {
     // Centred by its own picture, which is not the box's size.
     centredOn_ = kPetYongmuldanImage;
@@ -103,14 +103,11 @@ void InterNPCPetYongmuldan::SendYongmuldanRequest(bool go) {
 }
 
 void InterNPCPetYongmuldan::OnUpgradeAnswer(const uint8_t* p, int length) {
-    if (!UpgradeAnswerFor(NpcServiceWindow::kPetItemUse, p, length))
-        return;
     UpgradeResult r;
-    if (!UpgradeResult::Read(p, length, &r))
+    if (!ReadAnswer(p, length, &r))
         return;
     const int sub = r.subCommand;
     const bool go = sub == kGo;
-    LogLine("npc pet yongmuldan answer : sub %d result %d", sub, r.result);
     int text = 0;
     bool clear = false;
     switch (r.result) {
@@ -150,14 +147,8 @@ void InterNPCPetYongmuldan::OnUpgradeAnswer(const uint8_t* p, int length) {
     } else if (r.result == 1 && sub == kPlaceExtra) {
         PlaceMarked(extraGrid, &extraBagSlot_, r);
     }
-    if (clear)
-        ClearSlots();
-    if (go && (r.result == 0 || r.result == 1)) {
-        PlayVoice(r.result == 1 ? 16 : 19);
-        // The cost follows when there was one; this window shows no count.
-        if (r.money > 0)
-            ShowMoneyPaid(r.money);
-    }
+    // The cost follows when there was one; this window shows no count.
+    FinishAnswer(r, clear, go, false);
 }
 
 void InterNPCPetYongmuldan::WhileShown() {

@@ -49,7 +49,7 @@ InterNPC_ACCDisassemble* TheAccDisassembleWindow() {
 }
 
 InterNPC_ACCDisassemble::InterNPC_ACCDisassemble(OBJECT* newOwner)
-    : NpcUpgradeWindow(newOwner, kAccDisassembleImage, "accessory disassembly",
+    : NpcUpgradeWindow(newOwner, NpcServiceWindow::kAccessoryDisassemble, kAccDisassembleImage, "accessory disassembly",
                        "NPC_ACCDisassemble SetItemMask slot error :%d", false) {
     frame->SetTitle(InterfaceTextTable().GetText(kAccDisassembleTitle), false);
     const int32_t xy[2] = {113, 152};
@@ -81,13 +81,10 @@ void InterNPC_ACCDisassemble::SendWithAccessory(uint32_t sub) {
 }
 
 void InterNPC_ACCDisassemble::OnUpgradeAnswer(const uint8_t* p, int length) {
-    if (!Shown() || !UpgradeAnswerFor(NpcServiceWindow::kAccessoryDisassemble, p, length))
-        return;
     UpgradeResult r;
-    if (!UpgradeResult::Read(p, length, &r))
+    if (!Shown() || !ReadAnswer(p, length, &r))
         return;
     const int sub = r.subCommand;
-    LogLine("npc accessory disassembly answer : sub %d result %d", sub, r.result);
     switch (r.result) {
         case 0:
             if (sub == 206)

@@ -53,7 +53,7 @@ InterNPC_ACCUpgrade* TheAccUpgradeWindow() {
 }
 
 InterNPC_ACCUpgrade::InterNPC_ACCUpgrade(OBJECT* newOwner)
-    : NpcUpgradeWindow(newOwner, kAccUpgradeImage, "accessory upgrade",
+    : NpcUpgradeWindow(newOwner, NpcServiceWindow::kAccessoryUpgrade, kAccUpgradeImage, "accessory upgrade",
                        "NPC_ACCUpgrade SetItemMask slot error :%d", false) {
     frame->SetTitle(InterfaceTextTable().GetText(kAccUpgradeTitle), false);
     const int32_t accessoryXy[2] = {113, 144}, bookXy[2] = {113, 294};

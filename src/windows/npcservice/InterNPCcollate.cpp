@@ -49,7 +49,7 @@ InterNPCcollate* TheCollateWindow() {
 }
 
 InterNPCcollate::InterNPCcollate(OBJECT* newOwner)
-    : NpcUpgradeWindow(newOwner, kCollateImage, "combination",
+    : NpcUpgradeWindow(newOwner, NpcServiceWindow::kCombination, kCollateImage, "combination",
                        "collate SetItemMask  slot error :%d") {
     const int32_t xy[8] = {113, 66, 27, 153, 198, 153, 113, 237};
     materialGrid = MakeSlotGrid(this, frame, 47, kCollateSlots, xy, 12);

@@ -5,12 +5,35 @@
 #include "windows/manager/NpcTalkState.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceWindows.h"
+#include "windows/npcservice/UpgradeBands.h"
 
-NpcUpgradeWindow::NpcUpgradeWindow(OBJECT* newOwner, const char* image, const char* name,
-                                   const char* maskLine, bool titledByNpc)
+using namespace enhance;
+
+NpcUpgradeWindow::NpcUpgradeWindow(OBJECT* newOwner, NpcServiceWindow entry, const char* image,
+                                   const char* name, const char* maskLine, bool titledByNpc)
     : EnhanceWindow(newOwner, image, kNpcCentreImage, maskLine),
       name_(name),
+      entry_(entry),
       titledByNpc_(titledByNpc) {}
+
+bool NpcUpgradeWindow::ReadAnswer(const uint8_t* p, int length, UpgradeResult* r) {
+    if (!UpgradeAnswerFor(entry_, p, length) || !UpgradeResult::Read(p, length, r))
+        return false;
+    LogLine("npc %s answer : sub %d result %d", name_, r->subCommand, r->result);
+    return true;
+}
+
+void NpcUpgradeWindow::FinishAnswer(const UpgradeResult& r, bool clear, bool go, bool countToo) {
+    if (clear)
+        ClearSlots();
+    if (!go || (r.result != 0 && r.result != 1))
+        return;
+    PlayVoice(r.result == 1 ? 16 : 19);
+    if (countToo)
+        ShowCostOrCount(r.money, r.points);
+    else if (r.money > 0)
+        ShowMoneyPaid(r.money);
+}
 
 void NpcUpgradeWindow::ShowAtNpc(int npc, int x, int y) {
     if (Shown()) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "windows/items/EnhanceWindow.h"
+#include "windows/npcservice/NpcServiceRegistry.h"
 
 class NpcUpgradeWindow : public EnhanceWindow {
 public:
@@ -15,9 +16,16 @@ public:
     int32_t npcNumber = 0;
 
 protected:
-    // `name` is the window's name in its log lines ("npc <name> window shown : npc 5").
-    NpcUpgradeWindow(OBJECT* owner, const char* image, const char* name, const char* maskLine,
-                     bool titledByNpc = true);
+    // `entry` is the window's entry in the box (its band of the upgrade answer); `name` its name
+    // in its log lines ("npc <name> window shown : npc 5").
+    NpcUpgradeWindow(OBJECT* owner, NpcServiceWindow entry, const char* image, const char* name,
+                     const char* maskLine, bool titledByNpc = true);
+    // The upgrade answer when it is of the window's band and long enough for it, logged with its
+    // sub-command and result; false for any other.
+    bool ReadAnswer(const uint8_t* packet, int length, enhance::UpgradeResult* r);
+    // The end of an answer: the slots emptied when asked, and after a go's answer (results 0 and
+    // 1) the character's voice and the cost line (or the count, where the window shows one).
+    void FinishAnswer(const enhance::UpgradeResult& r, bool clear, bool go, bool countToo = true);
     // Shows the frame at (x, y) for the NPC.
     virtual void Open(int npc, int x, int y);
     // Hides the frame (the premium offer put away with its cash icon when it serves the window).
@@ -27,5 +35,6 @@ protected:
     const char* name_;
 
 private:
+    NpcServiceWindow entry_;
     bool titledByNpc_;
 };
