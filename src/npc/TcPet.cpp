@@ -554,15 +554,8 @@ void TcPet::SendPetCommand(uint8_t command) {
 
 // ---- frame ----
 void TcPet::UpdateFade() {
-    alpha += GetFrameClock().deltaSeconds * kFadeRate * fadeDir;
-    if (alpha > 1.0f) {
-        alpha = 1.0f;
-        fadeDir = 0;
-    } else if (alpha < 0.0f) {
-        alpha = 0;
-        fadeDir = 0;
+    if (StepFade(&alpha, &fadeDir, GetFrameClock().deltaSeconds * kFadeRate))
         visible = 0;
-    }
 }
 
 void TcPet::UpdateTurn() {
