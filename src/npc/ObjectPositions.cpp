@@ -8,7 +8,8 @@
 
 bool PositionOf(OBJECT* o, float out[3]) {
     out[0] = out[1] = out[2] = 0;
-    return o && o->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(out), 0) != 0;
+    return o &&
+           o->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(out), 0) != 0;
 }
 
 float PlanarDistance(const float* a, const float* b) {

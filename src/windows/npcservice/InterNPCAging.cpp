@@ -104,7 +104,8 @@ InterNPCAging* TheAgingWindow() {
 }
 
 InterNPCAging::InterNPCAging(OBJECT* newOwner)
-    : NpcUpgradeWindow(newOwner, NpcServiceWindow::kAging, kNpcAgingImage, "aging", "NPCAging SetItemMask slot error:%d") {
+    : NpcUpgradeWindow(newOwner, NpcServiceWindow::kAging, kNpcAgingImage, "aging",
+                       "NPCAging SetItemMask slot error:%d") {
     const int32_t itemXy[2] = {113, 152}, extraXy[2] = {113, 282}, cashXy[2] = {158, 282};
     const int32_t materialXy[6] = {113, 65, 27, 154, 198, 154};
     itemGrid = MakeSlotGrid(this, frame, 24, 1, itemXy, 0);

@@ -45,8 +45,8 @@ InterNPCPetYongmuldan* ThePetYongmuldanWindow() {
 }
 
 InterNPCPetYongmuldan::InterNPCPetYongmuldan(OBJECT* newOwner)
-    : NpcUpgradeWindow(newOwner, NpcServiceWindow::kPetItemUse, kPetYongmuldanImage, "pet yongmuldan",
-                       "NPCPetYongmuldan SetItemMask slot error :%d") {
+    : NpcUpgradeWindow(newOwner, NpcServiceWindow::kPetItemUse, kPetYongmuldanImage,
+                       "pet yongmuldan", "NPCPetYongmuldan SetItemMask slot error :%d") {
     // Centred by its own picture, which is not the box's size.
     centredOn_ = kPetYongmuldanImage;
     const int32_t petItemXy[2] = {113, 66}, extraXy[2] = {113, 282}, cashXy[2] = {158, 282};

@@ -27,6 +27,7 @@ namespace {
 
 constexpr int kAccDisassembleTitle = 60;
 constexpr int kBagWithoutPouch = 36, kBagWithPouch = 66;
+constexpr int32_t kAccessoryXy[2] = {113, 152};
 
 }  // namespace
 
@@ -49,11 +50,9 @@ InterNPC_ACCDisassemble* TheAccDisassembleWindow() {
 }
 
 InterNPC_ACCDisassemble::InterNPC_ACCDisassemble(OBJECT* newOwner)
-    : NpcUpgradeWindow(newOwner, NpcServiceWindow::kAccessoryDisassemble, kAccDisassembleImage, "accessory disassembly",
-                       "NPC_ACCDisassemble SetItemMask slot error :%d", false) {
-    frame->SetTitle(InterfaceTextTable().GetText(kAccDisassembleTitle), false);
-    const int32_t xy[2] = {113, 152};
-    accessoryGrid = MakeSlotGrid(this, frame, 129, 1, xy, 0);
+    : AccessoryWindow(newOwner, NpcServiceWindow::kAccessoryDisassemble, kAccDisassembleImage,
+                      "accessory disassembly", "NPC_ACCDisassemble SetItemMask slot error :%d",
+                      kAccDisassembleTitle, 129, kAccessoryXy) {
     AddButtons();
 }
 
@@ -61,23 +60,8 @@ ListCtrl* InterNPC_ACCDisassemble::GridOf(int listId) const {
     return listId == 129 ? accessoryGrid : nullptr;
 }
 
-uint64_t InterNPC_ACCDisassemble::AccessoryInSlot() const {
-    return Holds(accessoryGrid) ? accessoryGrid->At(0)->itemId : 0;
-}
-
 void InterNPC_ACCDisassemble::ClearSlots() {
     ReturnSlot(accessoryGrid, 0, &accessoryBagSlot_);
-}
-
-void InterNPC_ACCDisassemble::SendWithAccessory(uint32_t sub) {
-    // The request names the accessory the slot holds now, never one remembered from before.
-    const uint64_t id = AccessoryInSlot();
-    if (!id)
-        return;
-    UpgradePacket p;
-    p.subCommand = sub;
-    p.itemId = id;
-    SendUpgrade(p);
 }
 
 void InterNPC_ACCDisassemble::OnUpgradeAnswer(const uint8_t* p, int length) {
@@ -92,10 +76,7 @@ void InterNPC_ACCDisassemble::OnUpgradeAnswer(const uint8_t* p, int length) {
             break;
         case 1:
             if (sub == 206) {
-                if (PlaceAnswered(accessoryGrid, 0, r, &accessoryBagSlot_)) {
-                    ChatText(3308);
-                    acceptedAccessory = r.itemId;
-                }
+                PlaceAccessory(r);
             } else if (sub == 207) {
                 ClearSlots();
             } else if (sub == 208) {

@@ -11,7 +11,8 @@ class ListCtrl;
 constexpr const char* kAccDisassembleImage =
     "..\\datas\\interface\\DATA\\npc_box_acc_disassemble.bmp";
 
-class InterNPC_ACCDisassemble : public NpcUpgradeWindow {
+// Its accessory's grid is 129.
+class InterNPC_ACCDisassemble : public AccessoryWindow {
 public:
     explicit InterNPC_ACCDisassemble(OBJECT* owner);
 
@@ -19,15 +20,9 @@ public:
     void OnUpgradeAnswer(const uint8_t* packet, int length) override;
 
     ListCtrl* GridOf(int listId) const;
-    uint64_t AccessoryInSlot() const;
-
-    ListCtrl* accessoryGrid = nullptr;  // 129
-    uint64_t acceptedAccessory = 0;  // the last accessory the server accepted
 
 private:
     void OnButton(int button) override;
-    void SendWithAccessory(uint32_t sub);
-    int accessoryBagSlot_ = -1;
 };
 
 // The number of empty bag slots the parts could go to: 0 to 65 with the extended bag open,

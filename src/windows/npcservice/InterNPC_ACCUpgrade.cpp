@@ -31,6 +31,7 @@ namespace {
 
 constexpr int kAccUpgradeTitle = 59;
 constexpr uint64_t kBookPlain = 1008000072, kBookAged = 1000000619;
+constexpr int32_t kAccessoryXy[2] = {113, 144};
 
 void SetKinds(ListCtrl* grid, int open) {
     int32_t kinds[kAccMaterialSlots];
@@ -53,13 +54,12 @@ InterNPC_ACCUpgrade* TheAccUpgradeWindow() {
 }
 
 InterNPC_ACCUpgrade::InterNPC_ACCUpgrade(OBJECT* newOwner)
-    : NpcUpgradeWindow(newOwner, NpcServiceWindow::kAccessoryUpgrade, kAccUpgradeImage, "accessory upgrade",
-                       "NPC_ACCUpgrade SetItemMask slot error :%d", false) {
-    frame->SetTitle(InterfaceTextTable().GetText(kAccUpgradeTitle), false);
-    const int32_t accessoryXy[2] = {113, 144}, bookXy[2] = {113, 294};
+    : AccessoryWindow(newOwner, NpcServiceWindow::kAccessoryUpgrade, kAccUpgradeImage,
+                      "accessory upgrade", "NPC_ACCUpgrade SetItemMask slot error :%d",
+                      kAccUpgradeTitle, 125, kAccessoryXy) {
+    const int32_t bookXy[2] = {113, 294};
     const int32_t commonXy[8] = {113, 57, 27, 145, 198, 145, 113, 228};
     const int32_t nativeXy[8] = {51, 82, 173, 84, 52, 205, 172, 203};
-    accessoryGrid = MakeSlotGrid(this, frame, 125, 1, accessoryXy, 0);
     commonGrid = MakeSlotGrid(this, frame, 126, kAccMaterialSlots, commonXy, kAccSlotClosed);
     nativeGrid = MakeSlotGrid(this, frame, 127, kAccMaterialSlots, nativeXy, kAccSlotClosed);
     bookGrid = MakeSlotGrid(this, frame, 128, 1, bookXy, kAccSlotClosed);
@@ -76,10 +76,6 @@ ListCtrl* InterNPC_ACCUpgrade::GridOf(int listId) const {
     }
 }
 
-uint64_t InterNPC_ACCUpgrade::AccessoryInSlot() const {
-    return Holds(accessoryGrid) ? accessoryGrid->At(0)->itemId : 0;
-}
-
 void InterNPC_ACCUpgrade::ClearSlots() {
     ReturnSlot(accessoryGrid, 0, &accessoryBagSlot_);
     ReturnSlot(bookGrid, 0, &bookBagSlot_);
@@ -90,18 +86,6 @@ void InterNPC_ACCUpgrade::ClearSlots() {
     SetKinds(commonGrid, 0);
     SetKinds(nativeGrid, 0);
     SetKinds(bookGrid, 0);
-}
-
-void InterNPC_ACCUpgrade::SendWithAccessory(uint32_t sub) {
-    // The request names the accessory the slot holds now: an id remembered from an earlier
-    // placement may no longer be the server's.
-    const uint64_t id = AccessoryInSlot();
-    if (!id)
-        return;
-    UpgradePacket p;
-    p.subCommand = sub;
-    p.itemId = id;
-    SendUpgrade(p);
 }
 
 void InterNPC_ACCUpgrade::OpenSlots(int result) {
@@ -143,11 +127,8 @@ void InterNPC_ACCUpgrade::OnUpgradeAnswer(const uint8_t* p, int length) {
                 ClearSlots();
                 break;
             case 201:
-                if (PlaceAnswered(accessoryGrid, 0, r, &accessoryBagSlot_)) {
-                    ChatText(3308);
+                if (PlaceAccessory(r))
                     OpenSlots(result);
-                    acceptedAccessory = r.itemId;
-                }
                 break;
             case 202: PlaceMaterial(commonGrid, commonBagSlots_, r); break;
             case 203: PlaceMaterial(nativeGrid, nativeBagSlots_, r); break;

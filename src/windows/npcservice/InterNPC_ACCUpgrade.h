@@ -14,7 +14,8 @@ constexpr int kAccMaterialSlots = 4;
 // A material slot's accepted kind while closed, and while open.
 constexpr int32_t kAccSlotClosed = 29, kAccSlotOpen = 10;
 
-class InterNPC_ACCUpgrade : public NpcUpgradeWindow {
+// Its accessory's grid is 125.
+class InterNPC_ACCUpgrade : public AccessoryWindow {
 public:
     explicit InterNPC_ACCUpgrade(OBJECT* owner);
 
@@ -22,21 +23,16 @@ public:
     void OnUpgradeAnswer(const uint8_t* packet, int length) override;
 
     ListCtrl* GridOf(int listId) const;
-    // The accessory now in its slot, 0 with the slot empty.
-    uint64_t AccessoryInSlot() const;
 
-    ListCtrl* accessoryGrid = nullptr;  // 125
-    ListCtrl* commonGrid = nullptr;     // 126, four slots
-    ListCtrl* nativeGrid = nullptr;     // 127, four slots
-    ListCtrl* bookGrid = nullptr;       // 128
-    uint64_t acceptedAccessory = 0;  // the last accessory the server accepted
+    ListCtrl* commonGrid = nullptr;  // 126, four slots
+    ListCtrl* nativeGrid = nullptr;  // 127, four slots
+    ListCtrl* bookGrid = nullptr;    // 128
 
 private:
     void OnButton(int button) override;
-    void SendWithAccessory(uint32_t sub);
     void OpenSlots(int result);
     void PlaceMaterial(ListCtrl* row, int* kept, const enhance::UpgradeResult& r);
-    int accessoryBagSlot_ = -1, bookBagSlot_ = -1;
+    int bookBagSlot_ = -1;
     int commonBagSlots_[kAccMaterialSlots] = {-1, -1, -1, -1};
     int nativeBagSlots_[kAccMaterialSlots] = {-1, -1, -1, -1};
 };

@@ -1,11 +1,15 @@
 #include "windows/npcservice/NpcUpgradeWindow.h"
 
 #include "framework/Log.h"
+#include "framework/MsgTable.h"
 #include "ui/InterWindow.h"
 #include "windows/manager/NpcTalkState.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceWindows.h"
 #include "windows/npcservice/UpgradeBands.h"
+#include "windows/slots/ListCtrl.h"
+#include "windows/slots/ServicePackets.h"
+#include "windows/slots/SlotObject.h"
 
 using namespace enhance;
 
@@ -71,4 +75,34 @@ void NpcUpgradeWindow::WhileShown() {
 
 void NpcUpgradeWindow::SendNpcClose() {
     SendServiceClose(npcNumber);
+}
+
+AccessoryWindow::AccessoryWindow(OBJECT* newOwner, NpcServiceWindow entry, const char* image,
+                                 const char* name, const char* maskLine, int title, int listId,
+                                 const int32_t* xy)
+    : NpcUpgradeWindow(newOwner, entry, image, name, maskLine, false) {
+    frame->SetTitle(InterfaceTextTable().GetText(static_cast<uint32_t>(title)), false);
+    accessoryGrid = MakeSlotGrid(this, frame, listId, 1, xy, 0);
+}
+
+uint64_t AccessoryWindow::AccessoryInSlot() const {
+    return Holds(accessoryGrid) ? accessoryGrid->At(0)->itemId : 0;
+}
+
+void AccessoryWindow::SendWithAccessory(uint32_t sub) {
+    const uint64_t id = AccessoryInSlot();
+    if (!id)
+        return;
+    UpgradePacket p;
+    p.subCommand = sub;
+    p.itemId = id;
+    SendUpgrade(p);
+}
+
+bool AccessoryWindow::PlaceAccessory(const UpgradeResult& r) {
+    if (!PlaceAnswered(accessoryGrid, 0, r, &accessoryBagSlot_))
+        return false;
+    ChatText(3308);
+    acceptedAccessory = r.itemId;
+    return true;
 }

@@ -38,3 +38,25 @@ private:
     NpcServiceWindow entry_;
     bool titledByNpc_;
 };
+
+// The accessory windows (its upgrade and its disassembly): titled with their own text, with the
+// accessory's slot first, whose id every request carries; nothing is sent without one.
+class AccessoryWindow : public NpcUpgradeWindow {
+public:
+    // The accessory now in its slot, 0 with the slot empty.
+    uint64_t AccessoryInSlot() const;
+
+    ListCtrl* accessoryGrid = nullptr;
+    uint64_t acceptedAccessory = 0;  // the last accessory the server accepted
+
+protected:
+    AccessoryWindow(OBJECT* owner, NpcServiceWindow entry, const char* image, const char* name,
+                    const char* maskLine, int title, int listId, const int32_t* xy);
+    // The request names the accessory the slot holds now: an id remembered from an earlier
+    // placement may no longer be the server's.
+    void SendWithAccessory(uint32_t sub);
+    // The accessory accepted in its slot; false when the answer placed none.
+    bool PlaceAccessory(const enhance::UpgradeResult& r);
+
+    int accessoryBagSlot_ = -1;
+};
