@@ -269,16 +269,7 @@ void InterNPCAging::OnButton(int button) {
 
 // ---- the box's registry -----------------------------------------------------------------------
 
-namespace {
-
-using Q = InterfaceQuery;
-
-NpcServiceOps AgingOps() {
-    return GridWindowOps<InterNPCAging>(&InterNPCAging::SendAgingRequest);
-}
-
-}  // namespace
-
 void InstallAgingWindow() {
-    RegisterNpcServiceWindow(NpcServiceWindow::kAging, AgingOps());
+    RegisterNpcServiceWindow(NpcServiceWindow::kAging,
+                             GridWindowOps<InterNPCAging>(&InterNPCAging::SendAgingRequest));
 }

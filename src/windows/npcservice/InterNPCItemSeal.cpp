@@ -181,16 +181,6 @@ intptr_t InterNPCItemSeal::OnMessage(int kind, intptr_t param, intptr_t extra) {
 
 // ---- the box's registry -----------------------------------------------------------------------
 
-namespace {
-
-using Q = InterfaceQuery;
-
-NpcServiceOps ItemSealOps() {
-    return GridWindowOps<InterNPCItemSeal>();
-}
-
-}  // namespace
-
 void InstallItemSealWindow() {
-    RegisterNpcServiceWindow(NpcServiceWindow::kItemSeal, ItemSealOps());
+    RegisterNpcServiceWindow(NpcServiceWindow::kItemSeal, GridWindowOps<InterNPCItemSeal>());
 }

@@ -151,16 +151,8 @@ void InterNPCPetEnchant::OnButton(int button) {
 
 // ---- the box's registry -----------------------------------------------------------------------
 
-namespace {
-
-using Q = InterfaceQuery;
-
-NpcServiceOps PetEnchantOps() {
-    return GridWindowOps<InterNPCPetEnchant>(&InterNPCPetEnchant::SendPetEnchantRequest);
-}
-
-}  // namespace
-
 void InstallPetEnchantWindow() {
-    RegisterNpcServiceWindow(NpcServiceWindow::kPetEnchant, PetEnchantOps());
+    RegisterNpcServiceWindow(
+        NpcServiceWindow::kPetEnchant,
+        GridWindowOps<InterNPCPetEnchant>(&InterNPCPetEnchant::SendPetEnchantRequest));
 }

@@ -117,16 +117,7 @@ void InterNPC_ACCDisassemble::OnButton(int button) {
 
 // ---- the box's registry -----------------------------------------------------------------------
 
-namespace {
-
-using Q = InterfaceQuery;
-
-NpcServiceOps AccDisassembleOps() {
-    return GridWindowOps<InterNPC_ACCDisassemble>();
-}
-
-}  // namespace
-
 void InstallAccDisassembleWindow() {
-    RegisterNpcServiceWindow(NpcServiceWindow::kAccessoryDisassemble, AccDisassembleOps());
+    RegisterNpcServiceWindow(NpcServiceWindow::kAccessoryDisassemble,
+                             GridWindowOps<InterNPC_ACCDisassemble>());
 }

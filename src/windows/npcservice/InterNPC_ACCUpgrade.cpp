@@ -184,16 +184,7 @@ void InterNPC_ACCUpgrade::OnButton(int button) {
 
 // ---- the box's registry -----------------------------------------------------------------------
 
-namespace {
-
-using Q = InterfaceQuery;
-
-NpcServiceOps AccUpgradeOps() {
-    return GridWindowOps<InterNPC_ACCUpgrade>();
-}
-
-}  // namespace
-
 void InstallAccUpgradeWindow() {
-    RegisterNpcServiceWindow(NpcServiceWindow::kAccessoryUpgrade, AccUpgradeOps());
+    RegisterNpcServiceWindow(NpcServiceWindow::kAccessoryUpgrade,
+                             GridWindowOps<InterNPC_ACCUpgrade>());
 }

@@ -148,16 +148,6 @@ void InterNPCcollate::OnButton(int button) {
 
 // ---- the box's registry -----------------------------------------------------------------------
 
-namespace {
-
-using Q = InterfaceQuery;
-
-NpcServiceOps CollateOps() {
-    return GridWindowOps<InterNPCcollate>();
-}
-
-}  // namespace
-
 void InstallCollateWindow() {
-    RegisterNpcServiceWindow(NpcServiceWindow::kCombination, CollateOps());
+    RegisterNpcServiceWindow(NpcServiceWindow::kCombination, GridWindowOps<InterNPCcollate>());
 }
