@@ -38,6 +38,9 @@ public:
 protected:
     // The packet of Receive's delivery (the windows are on no forward list), or null.
     static const uint8_t* Delivered(intptr_t param, intptr_t extra, uint16_t opcode, int* length);
+    // A hidden message box of its own: OK, cancel and close (the button ids from the first one
+    // on) and the text under them in *text.
+    InterWindow* MakeMessageBox(int firstButton, InterSTATIC** text);
 };
 
 class InterNpc_GuildWar_Enter : public GuildWarNpcBase {

@@ -16,7 +16,6 @@
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/NpcTalkState.h"
 #include "windows/manager/PacketFields.h"
-#include "windows/items/InterInventory.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceWindows.h"
 #include "windows/slots/ItemClass.h"
@@ -86,11 +85,7 @@ void InterNPCLock::Show(int open, int32_t npc) {
         visible = 1;
         ShowServiceFrame(frame, true);
         // The inventory's frame is marked shown directly: no toggle.
-        if (auto* inv = g_pIFManager ? dynamic_cast<InterInventory*>(g_pIFManager->Window(
-                                           InterfaceWindowSlot::kInterInventory))
-                                     : nullptr;
-            inv && inv->frame)
-            inv->frame->visible = 1;
+        MarkInventoryShown();
         return;
     }
     InteractionLock = 0;

@@ -91,11 +91,25 @@ void CentreServiceFrame(InterWindow* frame) {
     frame->y = (UiShell().ScreenHeight() - h) / 2;
 }
 
-void OpenInventoryBeside(bool open) {
+namespace {
+
+InterInventory* Inventory() {
     auto* inv = g_pIFManager ? dynamic_cast<InterInventory*>(
                                    g_pIFManager->Window(InterfaceWindowSlot::kInterInventory))
                              : nullptr;
-    if (!inv || !inv->frame)
+    return inv && inv->frame ? inv : nullptr;
+}
+
+}  // namespace
+
+void MarkInventoryShown() {
+    if (InterInventory* inv = Inventory())
+        inv->frame->visible = 1;
+}
+
+void OpenInventoryBeside(bool open) {
+    InterInventory* inv = Inventory();
+    if (!inv)
         return;
     // The toggle turns the frame's state over: mark it first as the other state.
     inv->frame->visible = open ? 0 : 1;

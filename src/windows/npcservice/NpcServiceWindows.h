@@ -29,6 +29,8 @@ void CloseServiceWindow(INTERBASE* window, InterWindow* frame);
 void CloseServedWindow(INTERBASE* window, InterWindow* frame, ListCtrl* cashGrid);
 // Opens (true) or closes the inventory next to the window.
 void OpenInventoryBeside(bool open);
+// Marks the inventory's frame shown as it stands, without its toggle.
+void MarkInventoryShown();
 // The close request (144 sub-command 2) for the NPC, sent only while none is pending.
 void SendServiceClose(int32_t npc);
 // The warning of a negative propensity (texts 2158..2161).
