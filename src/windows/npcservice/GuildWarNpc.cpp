@@ -265,32 +265,41 @@ intptr_t InterNpc_GuildWar_Enter::OnMessage(int kind, intptr_t param, intptr_t e
 
 // The war record.
 
-InterNpc_GuildWar_ShowRank::InterNpc_GuildWar_ShowRank(OBJECT* newOwner)
-    : GuildWarNpcBase(newOwner) {
+GuildWarBoxWindow::GuildWarBoxWindow(OBJECT* newOwner) : GuildWarNpcBase(newOwner) {
     frame = MakeMessageBox(0, &text);
 }
 
-InterNpc_GuildWar_ShowRank::~InterNpc_GuildWar_ShowRank() {
+GuildWarBoxWindow::~GuildWarBoxWindow() {
     DeleteOwnedObjects();
 }
 
-void InterNpc_GuildWar_ShowRank::ShowAtNpc(int32_t npc, int x, int y) {
+bool GuildWarBoxWindow::MarkOpening(int32_t npc) {
     npcNumber = npc;
     if (shown) {
         shown = 0;
         SetShown(frame, false);
-        return;
+        return false;
     }
     shown = 1;
+    return true;
+}
+
+void GuildWarBoxWindow::ShowBoxAt(int x, int y) {
+    frame->x = x;
+    frame->y = y;
+    SetShown(frame, true);
+}
+
+void InterNpc_GuildWar_ShowRank::ShowAtNpc(int32_t npc, int x, int y) {
+    if (!MarkOpening(npc))
+        return;
     const GuildRecord r = Record();
     if (r.guildId == 0) {
         SysLine(1366);
         SendNpcClose();
         return;
     }
-    frame->x = x;
-    frame->y = y;
-    SetShown(frame, true);
+    ShowBoxAt(x, y);
     const int32_t* c = r.warResults;
     char name[kGuildNameField] = {};
     std::memcpy(name, r.name, kGuildNameField - 1);
@@ -305,25 +314,10 @@ intptr_t InterNpc_GuildWar_ShowRank::OnMessage(int kind, intptr_t param, intptr_
 
 // Withdrawal.
 
-InterNpc_GuildWar_Cancel::InterNpc_GuildWar_Cancel(OBJECT* newOwner) : GuildWarNpcBase(newOwner) {
-    frame = MakeMessageBox(0, &text);
-}
-
-InterNpc_GuildWar_Cancel::~InterNpc_GuildWar_Cancel() {
-    DeleteOwnedObjects();
-}
-
 void InterNpc_GuildWar_Cancel::ShowAtNpc(int32_t npc, int x, int y) {
-    npcNumber = npc;
-    if (shown) {
-        shown = 0;
-        SetShown(frame, false);
+    if (!MarkOpening(npc))
         return;
-    }
-    shown = 1;
-    frame->x = x;
-    frame->y = y;
-    SetShown(frame, true);
+    ShowBoxAt(x, y);
     text->SetText(Text(2664), false);
     const CharacterInfo& own = OwnCharacterInfo();
     const int refusal = own.guildId == 0 ? 1366 : own.guildRank != 6 ? 2665 : 0;
