@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "framework/ObjectMessage.h"
-#include "net/PacketDispatcher.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
+#include "windows/manager/HandedPackets.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/CharmWindows.h"
 #include "windows/slots/ItemClass.h"
@@ -159,10 +159,12 @@ intptr_t EnhanceWindow::OnMessage(int kind, intptr_t param, intptr_t extra) {
             if (Shown())
                 WhileShown();
             return 1;
-        case ObjectMessageKind::kServerPacket:
-            if (extra == 1 && param)
-                OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
+        case ObjectMessageKind::kServerPacket: {
+            int length = 0;
+            if (const uint8_t* p = HandedPacket(param, extra, 1, &length))
+                OnPacket(p, length);
             return 1;
+        }
         case UiMessageKind::kClick:
             OnButton(static_cast<int>(param));
             return 1;

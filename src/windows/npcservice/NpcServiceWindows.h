@@ -5,6 +5,8 @@
 // request with the NPC number it stored, the propensity warning and the bag item marks.
 #include <cstdint>
 
+#include "windows/manager/HandedPackets.h"
+
 class INTERBASE;
 class ListCtrl;
 class InterWindow;
@@ -38,12 +40,7 @@ void WarnPropensity();
 // Marks or unmarks the bag item in the slot when it still has the id; a slot above 114 is
 // refused with the window's log line ("<who> SetItemMask slot error :%d").
 bool SetServiceItemMask(const char* who, uint64_t itemId, int slot, uint8_t mask);
-// The packet of a server-packet message handed on with `extra` (1: the NPC box's forwarded
-// copy, 0: the dispatcher's own) and its received length (*length): null for another sender's
-// copy, a packet without its whole header or, when an opcode is given, one of another opcode.
-const uint8_t* HandedPacket(intptr_t param, intptr_t extra, intptr_t wantedExtra, int* length,
-                            uint16_t opcode = 0);
-// The upgrade answer (81) of such a packet, null for any other.
+// The upgrade answer (81) of a handed-on packet (see HandedPacket), null for any other.
 const uint8_t* UpgradeAnswerIn(intptr_t param, intptr_t extra, intptr_t wantedExtra,
                                int* length);
 // The messages a service window answers like the others: the update pass holds the interaction
