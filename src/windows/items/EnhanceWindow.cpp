@@ -9,6 +9,7 @@
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "windows/manager/HandedPackets.h"
+#include "windows/manager/IFManager.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/CharmWindows.h"
 #include "windows/slots/ItemClass.h"
@@ -104,6 +105,14 @@ void EnhanceWindow::SetCashItemIcon(bool show) {
 void EnhanceWindow::ShowBenefitIcon() {
     if (PremiumServiceFlag && !Holds(cashGrid))
         InsertPlainIcon(cashGrid, kPremiumBenefitIcon);
+}
+
+bool EnhanceWindow::CharmReplyFor(const uint8_t* p, int length, uint32_t talkSub) {
+    if (p && length >= 10 && g_pIFManager)
+        g_pIFManager->m_bNpcTalkPending = 0;
+    uint16_t id = 0;
+    uint32_t sub = 0;
+    return ReadTalkReply(p, length, &id, &sub) && id == OwnId() && sub == talkSub;
 }
 
 bool EnhanceWindow::OfferTakesGo(bool ready) {

@@ -56,6 +56,9 @@ protected:
     void ResetCashAndLines();
     // The benefit icon in the cash grid for a premium account, unless the grid holds one.
     void ShowBenefitIcon();
+    // The charm reply that opens a charm window: the talk's pending flag cleared by any reply
+    // long enough to carry it, true when it is the own character's reply of the sub-command.
+    static bool CharmReplyFor(const uint8_t* packet, int length, uint32_t talkSub);
     // Go with the premium offer on and the slots ready shows the offer instead; true when it did.
     static bool OfferTakesGo(bool ready);
     // The one-slot placement of a window that marks its bag copies itself: the answered item's

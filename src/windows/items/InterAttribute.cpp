@@ -233,11 +233,7 @@ void InterAttribute::OnUpgradeAnswer(const uint8_t* p, int length) {
 }
 
 void InterAttribute::OnTalkReply(const uint8_t* p, int length) {
-    if (p && length >= 10 && g_pIFManager)
-        g_pIFManager->m_bNpcTalkPending = 0;
-    uint16_t id = 0;
-    uint32_t sub = 0;
-    if (ReadTalkReply(p, length, &id, &sub) && id == OwnId() && sub == kCharmTalk)
+    if (CharmReplyFor(p, length, kCharmTalk))
         OpenWithCharm();
 }
 

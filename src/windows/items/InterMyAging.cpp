@@ -264,11 +264,7 @@ void InterMyAging::OnUpgradeAnswer(const uint8_t* p, int length) {
 }
 
 void InterMyAging::OnTalkReply(const uint8_t* p, int length) {
-    if (p && length >= 10 && g_pIFManager)
-        g_pIFManager->m_bNpcTalkPending = 0;
-    uint16_t id = 0;
-    uint32_t sub = 0;
-    if (ReadTalkReply(p, length, &id, &sub) && id == OwnId() && sub == kAgingTalk)
+    if (CharmReplyFor(p, length, kAgingTalk))
         OpenWithCharm();
 }
 
