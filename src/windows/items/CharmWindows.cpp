@@ -17,6 +17,7 @@
 #include "windows/manager/IFManager.h"
 #include "net/PacketDispatcher.h"
 #include "windows/manager/ManagerMessages.h"
+#include "windows/manager/SharedOperations.h"
 #include "windows/items/ItemResultLinks.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ItemOptions.h"
@@ -35,13 +36,6 @@ InterWindow* MakeFrame(INTERBASE* owner, const char* image) {
     AddFrameKeyHandler(120, frame);
     frame->visible = 0;
     return frame;
-}
-
-void Centre(InterWindow* frame, const char* image) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(image, &w, &h);
-    frame->x = (UiShell().ScreenWidth() - w) / 2;
-    frame->y = (UiShell().ScreenHeight() - h) / 2;
 }
 
 void Show(InterWindow* frame, bool on) {
@@ -359,7 +353,7 @@ void InterJedanbu::Close() {
 
 intptr_t InterJedanbu::OnMessage(int kind, intptr_t param, intptr_t) {
     if (kind == 1097) {
-        Centre(frame, kJedanbuImage);
+        CentreFrameOn(frame, kJedanbuImage);
         return 1;
     }
     if (kind != 1012 || !Shown())

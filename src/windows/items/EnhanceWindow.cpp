@@ -177,13 +177,9 @@ intptr_t EnhanceWindow::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case UiMessageKind::kClick:
             OnButton(static_cast<int>(param));
             return 1;
-        case ObjectMessageKind::kScreenSizeChanged: {
-            int w = 0, h = 0;
-            UiShell().ImageFileSize(centredOn_, &w, &h);
-            frame->x = (UiShell().ScreenWidth() - w) / 2;
-            frame->y = (UiShell().ScreenHeight() - h) / 2;
+        case ObjectMessageKind::kScreenSizeChanged:
+            CentreFrameOn(frame, centredOn_);
             return 1;
-        }
         default:
             return 1;
     }

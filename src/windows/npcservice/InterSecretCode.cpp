@@ -12,6 +12,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/NpcTalkState.h"
 #include "windows/manager/PacketFields.h"
+#include "windows/manager/SharedOperations.h"
 #include "windows/items/BagList.h"
 #include "windows/npcservice/InterNPCLock.h"
 #include "windows/npcservice/InterNpc.h"
@@ -257,13 +258,9 @@ intptr_t InterSecretCode::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 OnVerdict(p, length);
             return 1;
         }
-        case ObjectMessageKind::kScreenSizeChanged: {
-            int w = 0, h = 0;
-            UiShell().ImageFileSize(kSecretCodeImage, &w, &h);
-            frame->x = (UiShell().ScreenWidth() - w) / 2;
-            frame->y = (UiShell().ScreenHeight() - h) / 2;
+        case ObjectMessageKind::kScreenSizeChanged:
+            CentreFrameOn(frame, kSecretCodeImage);
             return 1;
-        }
         default:
             return 1;
     }

@@ -20,6 +20,7 @@
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/NpcTalkState.h"
+#include "windows/manager/SharedOperations.h"
 #include "windows/npcservice/InterGibo.h"
 #include "windows/npcservice/NpcServiceWindows.h"
 #include "windows/slots/DragDrop.h"
@@ -332,13 +333,9 @@ intptr_t InterSoulStone::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 Toggle();
             }
             return 1;
-        case ObjectMessageKind::kScreenSizeChanged: {
-            int w = 0, h = 0;
-            UiShell().ImageFileSize(kSoulStoneImage, &w, &h);
-            frame->x = (UiShell().ScreenWidth() - w) / 2;
-            frame->y = (UiShell().ScreenHeight() - h) / 2;
+        case ObjectMessageKind::kScreenSizeChanged:
+            CentreFrameOn(frame, kSoulStoneImage);
             return 1;
-        }
         default:
             return 1;
     }

@@ -85,10 +85,7 @@ void CloseServedWindow(INTERBASE* window, InterWindow* frame, ListCtrl* cashGrid
 }
 
 void CentreServiceFrame(InterWindow* frame) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(kNpcCentreImage, &w, &h);
-    frame->x = (UiShell().ScreenWidth() - w) / 2;
-    frame->y = (UiShell().ScreenHeight() - h) / 2;
+    CentreFrameOn(frame, kNpcCentreImage);
 }
 
 namespace {
