@@ -54,26 +54,8 @@ InterNPCEnchant* TheEnchantWindow() {
 }
 
 InterNPCEnchant::InterNPCEnchant(OBJECT* newOwner)
-    : NpcUpgradeWindow(newOwner, NpcServiceWindow::kEnchant, kEnchantImage, "enchant",
-                       "NPCEnchant SetItemMask  slot error :%d") {
-    const int32_t itemXy[2] = {113, 153}, stoneXy[2] = {113, 65}, extraXy[2] = {113, 283},
-                  cashXy[2] = {158, 283};
-    itemGrid = MakeSlotGrid(this, frame, 21, 1, itemXy, 0);
-    stoneGrid = MakeSlotGrid(this, frame, 23, 1, stoneXy, 10);
-    extraGrid = MakeSlotGrid(this, frame, 22, 1, extraXy, 11);
-    cashGrid = MakeSlotGrid(this, frame, 22, 1, cashXy, 0);
-    AddButtons();
-    AddResultLines();
-}
-
-ListCtrl* InterNPCEnchant::GridOf(int listId) const {
-    switch (listId) {
-        case 21: return itemGrid;
-        case 22: return extraGrid;
-        case 23: return stoneGrid;
-        default: return nullptr;
-    }
-}
+    : EnchantTwinWindow(newOwner, NpcServiceWindow::kEnchant, "enchant",
+                        "NPCEnchant SetItemMask  slot error :%d", 21, 283) {}
 
 uint64_t InterNPCEnchant::CashItemId() const {
     return cashMode ? CharmItemId(cashList, cashSlot) : 0;
@@ -110,13 +92,6 @@ void InterNPCEnchant::Open(int npc, int x, int y) {
 void InterNPCEnchant::ShowAtNpc(int npc, int x, int y) {
     NpcUpgradeWindow::ShowAtNpc(npc, x, y);
     ShowBenefitIcon();
-}
-
-void InterNPCEnchant::ClearSlots() {
-    ReturnMarked(itemGrid, &itemBagSlot_);
-    ReturnMarked(extraGrid, &extraBagSlot_);
-    ReturnMarked(stoneGrid, &stoneBagSlot_);
-    ResetCashAndLines();
 }
 
 void InterNPCEnchant::SendEnchantRequest(bool go) {
@@ -191,14 +166,14 @@ void InterNPCEnchant::OnUpgradeAnswer(const uint8_t* p, int length) {
     }
     ChatText(text);
     if (r.result == 1 && (sub == 21 || sub == 141)) {
-        PlaceMarked(itemGrid, &itemBagSlot_, r);
+        PlaceInto(itemGrid, r);
         ShowCostAndCount(r);
         if (const auto& f = PremiumLinks().tryShowOffer)
             f();
     } else if (r.result == 1 && (sub == 22 || sub == 142)) {
-        PlaceMarked(stoneGrid, &stoneBagSlot_, r);
+        PlaceInto(stoneGrid, r);
     } else if (r.result == 1 && (sub == 23 || sub == 143)) {
-        PlaceMarked(extraGrid, &extraBagSlot_, r);
+        PlaceInto(extraGrid, r);
     }
     FinishAnswer(r, clear, go);
     // Every answer to a cash-mode go ends cash mode with the window.

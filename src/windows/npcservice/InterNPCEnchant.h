@@ -22,25 +22,22 @@ constexpr uint32_t kEnchantCashTalk = 105;
 // (the list ids of the bag and the pet's bag, as the charm helpers read them).
 constexpr int kCashFromBag = 1, kCashFromPetBag = 60;
 
-class InterNPCEnchant : public NpcUpgradeWindow {
+class InterNPCEnchant : public EnchantTwinWindow {
 public:
     explicit InterNPCEnchant(OBJECT* owner);
 
     // Opens or closes the window as every NPC service does; the benefit icon follows.
     void ShowAtNpc(int npc, int x, int y) override;
-    void ClearSlots() override;
     void SendEnchantRequest(bool go);
     void RequestOpen(int bagSlot, int listKind);
     void OnUpgradeAnswer(const uint8_t* packet, int length) override;
     void OnTalkReply(const uint8_t* packet, int length) override;
 
-    ListCtrl* GridOf(int listId) const;
     // The cash item's id while in cash mode (the slot grids then send the cash sub-commands).
     uint64_t CashItemId() const;
 
-    ListCtrl* itemGrid = nullptr;   // 21
-    ListCtrl* stoneGrid = nullptr;  // 23
-    ListCtrl* extraGrid = nullptr;  // 22 at (113, 283); the cash grid, 22 too, at (158, 283)
+    // Its grids: the item 21, the extra 22 at (113, 283), the stone 23, the cash icon 22 too at
+    // (158, 283).
     int32_t cashMode = 0;
     int32_t cashSlot = 0;
     int32_t cashList = 0;
@@ -52,7 +49,6 @@ private:
     void Close() override;
     void OnButton(int button) override;
     void SendCash(uint32_t sub, uint16_t idWord);
-    int itemBagSlot_ = -1, extraBagSlot_ = -1, stoneBagSlot_ = -1;
 };
 
 // The enchant window of the NPC box, null while the box or the window is not built.

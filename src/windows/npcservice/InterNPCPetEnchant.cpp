@@ -41,33 +41,8 @@ InterNPCPetEnchant* ThePetEnchantWindow() {
 }
 
 InterNPCPetEnchant::InterNPCPetEnchant(OBJECT* newOwner)
-    : NpcUpgradeWindow(newOwner, NpcServiceWindow::kPetEnchant, kEnchantImage, "pet enchant",
-                       "NPCPetEnchant SetItemMask slot error :%d") {
-    const int32_t itemXy[2] = {113, 153}, stoneXy[2] = {113, 65}, extraXy[2] = {113, 283},
-                  cashXy[2] = {158, 282};
-    itemGrid = MakeSlotGrid(this, frame, 64, 1, itemXy, 0);
-    stoneGrid = MakeSlotGrid(this, frame, 66, 1, stoneXy, 10);
-    extraGrid = MakeSlotGrid(this, frame, 65, 1, extraXy, 11);
-    cashGrid = MakeSlotGrid(this, frame, 65, 1, cashXy, 0);
-    AddButtons();
-    AddResultLines();
-}
-
-ListCtrl* InterNPCPetEnchant::GridOf(int listId) const {
-    switch (listId) {
-        case 64: return itemGrid;
-        case 65: return extraGrid;
-        case 66: return stoneGrid;
-        default: return nullptr;
-    }
-}
-
-void InterNPCPetEnchant::ClearSlots() {
-    ReturnMarked(itemGrid, &itemBagSlot_);
-    ReturnMarked(extraGrid, &extraBagSlot_);
-    ReturnMarked(stoneGrid, &stoneBagSlot_);
-    ResetCashAndLines();
-}
+    : EnchantTwinWindow(newOwner, NpcServiceWindow::kPetEnchant, "pet enchant",
+                        "NPCPetEnchant SetItemMask slot error :%d", 64, 282) {}
 
 void InterNPCPetEnchant::SendPetEnchantRequest(bool go) {
     if (go) {
@@ -116,14 +91,14 @@ void InterNPCPetEnchant::OnUpgradeAnswer(const uint8_t* p, int length) {
     }
     ChatText(text);
     if (r.result == 1 && sub == 101) {
-        PlaceMarked(itemGrid, &itemBagSlot_, r);
+        PlaceInto(itemGrid, r);
         if (const auto& f = PremiumLinks().tryShowOffer)
             f();
     } else if (r.result == 1 && sub == 102) {
-        PlaceMarked(stoneGrid, &stoneBagSlot_, r);
+        PlaceInto(stoneGrid, r);
         ShowCostAndCount(r);
     } else if (r.result == 1 && sub == 103) {
-        PlaceMarked(extraGrid, &extraBagSlot_, r);
+        PlaceInto(extraGrid, r);
     }
     FinishAnswer(r, clear, go);
 }

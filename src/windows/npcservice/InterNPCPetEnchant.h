@@ -8,25 +8,17 @@
 
 #include "windows/npcservice/NpcUpgradeWindow.h"
 
-class ListCtrl;
-
-class InterNPCPetEnchant : public NpcUpgradeWindow {
+// Its grids: the pet item 64, the extra 65 at (113, 283), the stone 66, the cash icon 65 too at
+// (158, 282).
+class InterNPCPetEnchant : public EnchantTwinWindow {
 public:
     explicit InterNPCPetEnchant(OBJECT* owner);
 
-    void ClearSlots() override;
     void SendPetEnchantRequest(bool go);
     void OnUpgradeAnswer(const uint8_t* packet, int length) override;
 
-    ListCtrl* GridOf(int listId) const;
-
-    ListCtrl* itemGrid = nullptr;   // 64
-    ListCtrl* stoneGrid = nullptr;  // 66
-    ListCtrl* extraGrid = nullptr;  // 65 at (113, 283); the cash grid, 65 too, at (158, 282)
-
 private:
     void OnButton(int button) override;
-    int itemBagSlot_ = -1, extraBagSlot_ = -1, stoneBagSlot_ = -1;
 };
 
 // The pet enchant window of the NPC box, null while the box or the window is not built.

@@ -4,6 +4,7 @@
 #include "framework/MsgTable.h"
 #include "ui/InterWindow.h"
 #include "windows/manager/NpcTalkState.h"
+#include "windows/npcservice/InterNPCEnchant.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceWindows.h"
 #include "windows/npcservice/UpgradeBands.h"
@@ -105,4 +106,37 @@ bool AccessoryWindow::PlaceAccessory(const UpgradeResult& r) {
     ChatText(3308);
     acceptedAccessory = r.itemId;
     return true;
+}
+
+EnchantTwinWindow::EnchantTwinWindow(OBJECT* newOwner, NpcServiceWindow entry, const char* name,
+                                     const char* maskLine, int itemList, int cashY)
+    : NpcUpgradeWindow(newOwner, entry, kEnchantImage, name, maskLine) {
+    const int32_t itemXy[2] = {113, 153}, stoneXy[2] = {113, 65}, extraXy[2] = {113, 283},
+                  cashXy[2] = {158, cashY};
+    itemGrid = MakeSlotGrid(this, frame, itemList, 1, itemXy, 0);
+    stoneGrid = MakeSlotGrid(this, frame, itemList + 2, 1, stoneXy, 10);
+    extraGrid = MakeSlotGrid(this, frame, itemList + 1, 1, extraXy, 11);
+    cashGrid = MakeSlotGrid(this, frame, itemList + 1, 1, cashXy, 0);
+    AddButtons();
+    AddResultLines();
+}
+
+ListCtrl* EnchantTwinWindow::GridOf(int listId) const {
+    for (ListCtrl* grid : {itemGrid, extraGrid, stoneGrid})
+        if (grid->listId == listId)
+            return grid;
+    return nullptr;
+}
+
+void EnchantTwinWindow::ClearSlots() {
+    ReturnMarked(itemGrid, &itemBagSlot_);
+    ReturnMarked(extraGrid, &extraBagSlot_);
+    ReturnMarked(stoneGrid, &stoneBagSlot_);
+    ResetCashAndLines();
+}
+
+void EnchantTwinWindow::PlaceInto(ListCtrl* grid, const UpgradeResult& r) {
+    PlaceMarked(grid, grid == itemGrid ? &itemBagSlot_ : grid == stoneGrid ? &stoneBagSlot_
+                                                                           : &extraBagSlot_,
+                r);
 }

@@ -60,3 +60,27 @@ protected:
 
     int accessoryBagSlot_ = -1;
 };
+
+// The enchant window and its twin for a pet's item: the item, its stone and an optional extra
+// material, the premium cash item's icon beside the extra (its list is the extra's: the look-ups
+// by id give the extra), and the cost and count lines.
+class EnchantTwinWindow : public NpcUpgradeWindow {
+public:
+    void ClearSlots() override;
+    ListCtrl* GridOf(int listId) const;
+
+    ListCtrl* itemGrid = nullptr;
+    ListCtrl* stoneGrid = nullptr;
+    ListCtrl* extraGrid = nullptr;
+
+protected:
+    // The lists follow one another from the item's: the item, the extra, the stone; the cash
+    // icon stands at (158, cashY).
+    EnchantTwinWindow(OBJECT* owner, NpcServiceWindow entry, const char* name,
+                      const char* maskLine, int itemList, int cashY);
+    // The answered item into the grid (its bag copy marked, a first one given back).
+    void PlaceInto(ListCtrl* grid, const enhance::UpgradeResult& r);
+
+private:
+    int itemBagSlot_ = -1, extraBagSlot_ = -1, stoneBagSlot_ = -1;
+};
