@@ -28,12 +28,7 @@ using namespace enhance;
 namespace {
 
 InterWindow* MakeFrame(INTERBASE* owner, const char* image) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(image, &w, &h);
-    InterWindow* frame =
-        CreateFrameWindow(owner, static_cast<float>((UiShell().ScreenWidth() - w) / 2),
-                          static_cast<float>((UiShell().ScreenHeight() - h) / 2), image, 0, 0, 0, 0);
-    AddFrameKeyHandler(120, frame);
+    InterWindow* frame = MakeCentredFrame(owner, image);
     frame->visible = 0;
     return frame;
 }

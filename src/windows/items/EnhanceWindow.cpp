@@ -36,12 +36,7 @@ EnhanceWindow::EnhanceWindow(OBJECT* newOwner, const char* image, const char* ce
     classId = ObjectClassId::kInterface;
     SetLayer(14);
     owner = newOwner;
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(image, &w, &h);
-    frame = CreateFrameWindow(this, static_cast<float>((UiShell().ScreenWidth() - w) / 2),
-                              static_cast<float>((UiShell().ScreenHeight() - h) / 2), image, 0,
-                              0, 0, 0);
-    AddFrameKeyHandler(120, frame);
+    frame = MakeCentredFrame(this, image);
     frame->visible = 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+class INTERBASE;
 class InterWindow;
 
 // 1 while a window that must not be interrupted is open (the death window and others).
@@ -14,6 +15,8 @@ extern uint32_t WindowBusyFlag;
 // Places the frame in the middle of the screen by the size of the picture (its own, or the one
 // a family of windows centres on).
 void CentreFrameOn(InterWindow* frame, const char* image);
+// A window's frame of the picture, centred on the screen, with the windows' key handler (120).
+InterWindow* MakeCentredFrame(INTERBASE* owner, const char* image);
 
 // "," before each group of three digits from the right; a minus sign stays in front. The
 // result is cut to size bytes (always terminated when size > 0).

@@ -51,12 +51,7 @@ InterSecretCode::InterSecretCode(OBJECT* newOwner) : INTERBASE() {
     classId = ObjectClassId::kInterface;
     SetLayer(14);
     owner = newOwner;
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(kSecretCodeImage, &w, &h);
-    frame = CreateFrameWindow(this, static_cast<float>((UiShell().ScreenWidth() - w) / 2),
-                              static_cast<float>((UiShell().ScreenHeight() - h) / 2),
-                              kSecretCodeImage, 0, 0, 0, 0);
-    AddFrameKeyHandler(120, frame);
+    frame = MakeCentredFrame(this, kSecretCodeImage);
     CreateImageButton(this, frame, 39, 281, kCollateButtonImage, 97, 0, 0);
     CreateImageButton(this, frame, 104, 281, kCancelButtonImage, 98, 0, 0);
     CreateImageButton(this, frame, 167, 4, kNpcCloseImage, 99, 0, 0);

@@ -23,13 +23,7 @@
 
 
 InterWindow* MakeServiceFrame(INTERBASE* owner, const char* image) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(image, &w, &h);
-    InterWindow* frame =
-        CreateFrameWindow(owner, static_cast<float>((UiShell().ScreenWidth() - w) / 2),
-                          static_cast<float>((UiShell().ScreenHeight() - h) / 2), image, 0, 0, 0, 0);
-    AddFrameKeyHandler(120, frame);
-    return frame;
+    return MakeCentredFrame(owner, image);
 }
 
 InterWindow* MakeHiddenBareFrame(int x, int y, int w, int h, OBJECT* owner) {
