@@ -30,10 +30,6 @@ constexpr float kMarkLift = 5.0f, kMarkScale = 1.3f;
 constexpr int32_t kHiddenArrowSkill = 430101;  // flies and hits, never drawn
 constexpr float kHandLift = 10.0f;             // the start without a hand bone
 
-OBJECT* SlotObject(int32_t slot) {
-    return slot >= 0 && slot < kObjectListSize ? ObjectAt(slot) : nullptr;
-}
-
 bool ArrowTargetClass(const OBJECT& o) {
     const int32_t c = o.classId;
     return c == ObjectClassId::kNpc || c == ObjectClassId::kDoor ||
@@ -163,8 +159,8 @@ FlyingOBJ::~FlyingOBJ() = default;
 
 void FlyingOBJ::Begin() {
     layer = kFlyingObjLayer;
-    target = SlotObject(targetSlot);
-    source = SlotObject(sourceSlot);
+    target = ObjectAt(targetSlot);
+    source = ObjectAt(sourceSlot);
     trailOrder.reserve(kTrailPoolSize);
     RefreshTarget();
     Orient(world, start, targetPosition);
@@ -222,7 +218,7 @@ void FlyingOBJ::End() {
 }
 
 void FlyingOBJ::FollowTheDraw() {
-    const bool sourceThere = source && SlotObject(sourceSlot) == source;
+    const bool sourceThere = source && ObjectAt(sourceSlot) == source;
     ModelInstance* inst = sourceThere ? InstanceOf(source) : nullptr;
     gfx::D3DXMATRIX weapon;
     if (!inst || !BoneAt(inst, "dummy_weapon", weapon)) {
@@ -261,8 +257,8 @@ void FlyingOBJ::FollowTheDraw() {
 void FlyingOBJ::Advance(float dt) {
     if (ended)
         return;
-    const bool targetGone = targetSlot != 0xFFFF && SlotObject(targetSlot) != target;
-    const bool sourceGone = sourceSlot != 0xFFFF && SlotObject(sourceSlot) != source;
+    const bool targetGone = targetSlot != 0xFFFF && ObjectAt(targetSlot) != target;
+    const bool sourceGone = sourceSlot != 0xFFFF && ObjectAt(sourceSlot) != source;
     // A target that is no character, NPC or door has no place to fly to: the arrow ends.
     if (Distance(start, targetPosition) > kFlyingObjMaxReach || targetGone || sourceGone ||
         !target || !ArrowTargetClass(*target)) {

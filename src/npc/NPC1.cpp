@@ -34,6 +34,7 @@
 #include "npc/NpcLinks.h"
 #include "npc/NpcOverlays.h"
 #include "npc/NpcStates.h"
+#include "npc/ObjectPositions.h"
 #include "character/MotionNames.h"
 #include "world/map/MapNumbers.h"
 #include "framework/LinkTables.h"
@@ -504,15 +505,8 @@ void NPC1::UpdateVisibility() {
 }
 
 void NPC1::StepFade(float dt) {
-    alpha += dt * 2.0f * fadeDir;
-    if (alpha > 1.0f) {
-        alpha = 1.0f;
-        fadeDir = 0;
-    } else if (alpha < 0.0f) {
-        alpha = 0;
-        fadeDir = 0;
+    if (::StepFade(&alpha, &fadeDir, dt * 2.0f))
         shown = 0;
-    }
 }
 
 void NPC1::FrameUpdate() {

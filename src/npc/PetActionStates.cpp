@@ -6,6 +6,7 @@
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "model/D3DModel.h"
+#include "npc/ObjectPositions.h"
 #include "npc/PetStates.h"
 #include "npc/TcPet.h"
 
@@ -14,17 +15,6 @@ namespace {
 constexpr uint32_t kMotionEnded = 0xFFFF;
 constexpr uint32_t kOnceEnded = 0xFFFC;
 constexpr float kRunSpeed = 30.0f;  // units a second at the normal animation rate
-
-bool PositionOf(OBJECT* o, float out[3]) {
-    out[0] = out[1] = out[2] = 0;
-    return o && o->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(out), 0) != 0;
-}
-
-OBJECT* SlotObject(int32_t slot) {
-    if (slot < 0 || slot >= kObjectListSize)
-        return nullptr;
-    return ObjectAt(static_cast<int>(slot));
-}
 
 OBJECT* Owner(TcPet* pet) {
     return pet->GetTargetObject(pet->values.ownerSlot, 1);
@@ -55,7 +45,7 @@ bool ResumeSavedTarget(TcPet* pet) {
         pet->SendAttackRequest(false);
     } else {
         float at[3];
-        PositionOf(SlotObject(v.targetSlot), at);
+        PositionOf(ObjectAt(v.targetSlot), at);
         pet->SendMoveRequest(at);
     }
     return true;
@@ -104,7 +94,7 @@ void TcPetBuff::Exit(TcPet* pet) {
             float at[3];
             if (pet->IsInAttackRange())
                 pet->SendAttackRequest(false);
-            else if (PositionOf(SlotObject(v.targetSlot), at))
+            else if (PositionOf(ObjectAt(v.targetSlot), at))
                 pet->SendMoveRequest(at);
         }
         FollowOwner(pet);
@@ -149,7 +139,7 @@ void TcPetAction::Execute(TcPet* pet) {
         default: {
             float at[3];
             if (pet->IsAttackable(pet->savedTargetSlot) &&
-                PositionOf(SlotObject(pet->savedTargetSlot), at)) {
+                PositionOf(ObjectAt(pet->savedTargetSlot), at)) {
                 v.targetSlot = pet->savedTargetSlot;
                 v.action = PetAct::kAttack;
                 v.command = PetCmd::kApproach;
@@ -218,7 +208,7 @@ void TcPetRevisionMove::Exit(TcPet* pet) {
             v.command = PetCmd::kAttackAsked;
             return true;
         }
-        if (!local || !PositionOf(SlotObject(v.targetSlot), at))
+        if (!local || !PositionOf(ObjectAt(v.targetSlot), at))
             return false;
         pet->SendMoveRequest(at);
         v.action = PetAct::kAttack;

@@ -15,6 +15,7 @@
 #include "net/CombatMessages.h"
 #include "npc/NPC1.h"
 #include "npc/NpcLinks.h"
+#include "npc/ObjectPositions.h"
 #include "npc/PetGround.h"
 #include "npc/PetStates.h"
 #include "npc/TcPet.h"
@@ -27,20 +28,6 @@ constexpr float kAssistOwnerNear = 30.0f;
 constexpr float kAggressiveRadius = 150.0f;
 constexpr uint32_t kCriticalColour = 0xFFF9972B;
 constexpr uint32_t kHitColour = 0xFFFFFF00;
-
-bool PositionOf(OBJECT* o, float out[3]) {
-    out[0] = out[1] = out[2] = 0;
-    return o && o->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(out), 0) != 0;
-}
-float Planar(const float* a, const float* b) {
-    const float dx = a[0] - b[0], dz = a[2] - b[2];
-    return std::sqrt(dx * dx + dz * dz);
-}
-OBJECT* SlotObject(int32_t slot) {
-    if (slot < 0 || slot >= kObjectListSize)
-        return nullptr;
-    return ObjectAt(static_cast<int>(slot));
-}
 
 }  // namespace
 
@@ -102,7 +89,7 @@ intptr_t TcPet::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 return 1;
             }
             float at[3];
-            if (IsAttackable(t) && IsWithinReach(t) && PositionOf(SlotObject(t), at)) {
+            if (IsAttackable(t) && IsWithinReach(t) && PositionOf(ObjectAt(t), at)) {
                 values.action = PetAct::kAttack;
                 values.command = PetCmd::kApproach;
                 engage = 1;
@@ -147,7 +134,7 @@ intptr_t TcPet::OnMessage(int kind, intptr_t param, intptr_t extra) {
             }
             float at[3];
             if (!IsInAttackRange()) {
-                if (PositionOf(SlotObject(values.targetSlot), at))
+                if (PositionOf(ObjectAt(values.targetSlot), at))
                     SendMoveRequest(at);
                 values.command = PetCmd::kApproach;
             } else if (CanStrikeTarget()) {
@@ -207,7 +194,7 @@ void TcPet::OnHit(const void* attackerRecord, const void* hitSource) {
         model->hitShake = 1.0f;
         float from[3];
         float dir[3] = {0, 0, 1};
-        if (PositionOf(SlotObject(h->userSlot), from)) {
+        if (PositionOf(ObjectAt(h->userSlot), from)) {
             const float dx = values.position[0] - from[0], dy = values.position[1] - from[1],
                         dz = values.position[2] - from[2];
             const float len = std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -216,7 +203,7 @@ void TcPet::OnHit(const void* attackerRecord, const void* hitSource) {
         }
         std::memcpy(model->knockDirection, dir, sizeof dir);
     }
-    if ((flinch == 0 || flinch == 1) && SlotObject(h->userSlot)) {
+    if ((flinch == 0 || flinch == 1) && ObjectAt(h->userSlot)) {
         lastHitMarkKind = critical ? 3 : 2;
         if (NpcEffects().hitMark)
             NpcEffects().hitMark(slotIndex, h->userSlot, lastHitMarkKind);
@@ -418,7 +405,7 @@ void TcPet::ReturnToOwner() {
     float at[3];
     values.command = PetCmd::kFollow;
     values.targetSlot = values.ownerSlot;
-    if (engage == 1 && IsOwnedByLocalPlayer() && PositionOf(SlotObject(values.ownerSlot), at)) {
+    if (engage == 1 && IsOwnedByLocalPlayer() && PositionOf(ObjectAt(values.ownerSlot), at)) {
         // An engaged pet breaks off: it asks to go back and waits standing for the answer.
         values.action = PetAct::kFollow;
         motionState = PetMotionState::kStanding;
@@ -592,7 +579,7 @@ int32_t TcPet::FindNearestMonster() {
         if (type == 1 || type == 3)
             continue;
         float at[3];
-        if (PositionOf(o, at) && Planar(at, owner) < kAggressiveRadius)
+        if (PositionOf(o, at) && PlanarDistance(at, owner) < kAggressiveRadius)
             return slot;
     }
     return kPetNoSlot;
@@ -609,7 +596,7 @@ int32_t TcPet::PickAssistTarget() {
 bool TcPet::AcquireTarget(int kind) {
     const int32_t slot = kind == 2019 ? FindNearestMonster() : PickAssistTarget();
     float at[3];
-    if (slot == kPetNoSlot || !PositionOf(SlotObject(slot), at))
+    if (slot == kPetNoSlot || !PositionOf(ObjectAt(slot), at))
         return false;
     values.action = PetAct::kAttack;
     values.command = PetCmd::kApproach;

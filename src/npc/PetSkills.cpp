@@ -13,23 +13,13 @@
 #include "framework/ObjectMessage.h"
 #include "model/CharacterModel.h"
 #include "model/D3DModel.h"
+#include "npc/ObjectPositions.h"
 #include "npc/PetStates.h"
 #include "npc/TcPet.h"
 
 namespace {
 
 constexpr uint32_t kReplaceEveryMs = 3000;
-
-bool PositionOf(OBJECT* o, float out[3]) {
-    out[0] = out[1] = out[2] = 0;
-    return o && o->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(out), 0) != 0;
-}
-
-OBJECT* SlotObject(int32_t slot) {
-    if (slot < 0 || slot >= kObjectListSize)
-        return nullptr;
-    return ObjectAt(static_cast<int>(slot));
-}
 
 bool IsRideSkill(int32_t skill) {
     return skill >= 700401 && skill <= 700403;
@@ -83,7 +73,7 @@ void TcPet::ProcessQueuedSkill() {
             }
         } else {
             float at[3];
-            PositionOf(SlotObject(values.targetSlot), at);
+            PositionOf(ObjectAt(values.targetSlot), at);
             values.action = PetAct::kAttack;
             values.command = PetCmd::kSkill;
             engage = 1;
@@ -150,7 +140,7 @@ void TcPet::OnSkillReply(int32_t skill, uint8_t result, uint8_t flag) {
         code = PetCmd::kAttackAsked;
     } else {
         float at[3];
-        PositionOf(SlotObject(values.targetSlot), at);
+        PositionOf(ObjectAt(values.targetSlot), at);
         SendMoveRequest(at);
     }
     values.action = PetAct::kAttack;
@@ -163,7 +153,7 @@ void TcPet::DefendOwner(int32_t attacker) {
     if (aiMode != 3 || values.command != PetCmd::kFollow || engage == 2)
         return;
     float at[3];
-    if (!IsAttackable(attacker) || !IsWithinReach(attacker) || !PositionOf(SlotObject(attacker), at))
+    if (!IsAttackable(attacker) || !IsWithinReach(attacker) || !PositionOf(ObjectAt(attacker), at))
         return;
     if (motionState != PetMotionState::kAttacking)
         DropAttackSkills();

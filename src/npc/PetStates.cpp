@@ -12,6 +12,7 @@
 #include "framework/Telegram.h"
 #include "model/D3DModel.h"
 #include "net/CharParser.h"
+#include "npc/ObjectPositions.h"
 #include "npc/TcPet.h"
 
 namespace {
@@ -26,16 +27,6 @@ constexpr uint32_t kMotionEnded = 0xFFFF;
 constexpr uint32_t kOnceEnded = 0xFFFC;
 constexpr uint32_t kHeldAtEnd = 0xFFFE;
 
-bool PositionOf(OBJECT* o, float out[3]) {
-    out[0] = out[1] = out[2] = 0;
-    return o && o->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(out), 0) != 0;
-}
-
-float Planar(const float* a, const float* b) {
-    const float dx = a[0] - b[0], dz = a[2] - b[2];
-    return std::sqrt(dx * dx + dz * dz);
-}
-
 OBJECT* Owner(TcPet* pet) {
     return pet->GetTargetObject(pet->values.ownerSlot, 1);
 }
@@ -43,7 +34,7 @@ OBJECT* Owner(TcPet* pet) {
 // One frame's step toward moveTarget at the pet's run speed; true on arrival.
 bool StepToward(TcPet* pet, float arriveWithin) {
     PetStateValues& v = pet->values;
-    const float d = Planar(v.position, v.moveTarget);
+    const float d = PlanarDistance(v.position, v.moveTarget);
     if (d <= arriveWithin)
         return true;
     const float speed = kRunSpeed * v.animationSpeed / kNormalAnimationSpeed;

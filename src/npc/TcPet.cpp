@@ -26,6 +26,7 @@
 #include "net/CharParserLinks.h"
 #include "npc/NPC1.h"
 #include "npc/NpcLinks.h"
+#include "npc/ObjectPositions.h"
 #include "npc/PetGround.h"
 #include "npc/PetStates.h"
 #include "platform/base/Clock.h"
@@ -45,24 +46,6 @@ constexpr uint32_t kLabelColour = 0xC8FFFFFF;
 constexpr uint32_t kCaptionColour = 0xC8FFFF00;
 constexpr uint32_t kLabelOutlined = 0x8000;
 constexpr uint32_t kLabelArrow = 0x0800;
-
-float Planar(const float* a, const float* b) {
-    const float dx = a[0] - b[0], dz = a[2] - b[2];
-    return std::sqrt(dx * dx + dz * dz);
-}
-
-bool PositionOf(OBJECT* o, float out[3]) {
-    out[0] = out[1] = out[2] = 0;
-    if (!o)
-        return false;
-    return o->OnMessage(ObjectMessageKind::kPositionQuery, reinterpret_cast<intptr_t>(out), 0) != 0;
-}
-
-OBJECT* SlotObject(int32_t slot) {
-    if (slot < 0 || slot >= kObjectListSize || slot == kPetNoSlot)
-        return nullptr;
-    return ObjectAt(static_cast<int>(slot));
-}
 
 void Put16(uint8_t* p, int at, uint16_t v) {
     std::memcpy(p + at, &v, 2);
@@ -235,7 +218,7 @@ void TcPet::SetPosition(float x, float y, float z) {
 
 int TcPet::Create(int32_t ownerSlot, int bodyKind, const int32_t* appearKind, const char* petName,
                   const uint8_t*, int variant, bool faceCamera) {
-    OBJECT* owner = SlotObject(ownerSlot);
+    OBJECT* owner = ObjectAt(ownerSlot);
     if (!owner)
         return 0;
     // The letter and motion tables know body kinds 4 to 7 and variants 0 to 2 only: anything
@@ -328,7 +311,7 @@ void TcPet::SetLoyalty(float value) {
 }
 
 OBJECT* TcPet::GetTargetObject(int32_t slot, int mode) {
-    OBJECT* o = SlotObject(slot);
+    OBJECT* o = ObjectAt(slot);
     if (!o)
         return nullptr;
     if (mode == 0)
@@ -348,24 +331,24 @@ OBJECT* TcPet::GetTargetObject(int32_t slot, int mode) {
 }
 
 bool TcPet::IsOwnedByLocalPlayer() {
-    OBJECT* o = SlotObject(values.ownerSlot);
+    OBJECT* o = ObjectAt(values.ownerSlot);
     return o && o->objectId == OwnObjectId();
 }
 
 bool TcPet::IsAttackable(int32_t slot) {
-    OBJECT* o = SlotObject(slot);
+    OBJECT* o = ObjectAt(slot);
     return o && o->OnMessage(PetMsg::kDeathQuery, 0, 0) == 0 && o->classId == ObjectClassId::kNpc &&
            o->OnMessage(ObjectMessageKind::kTypeQuery, 0, 0) == 2;
 }
 
 bool TcPet::IsWithinReach(int32_t slot) {
     float p[3];
-    return PositionOf(SlotObject(slot), p) && Planar(p, values.position) < kPetReach;
+    return PositionOf(ObjectAt(slot), p) && PlanarDistance(p, values.position) < kPetReach;
 }
 
 bool TcPet::IsTargetWithin(float d) {
     float p[3];
-    return PositionOf(SlotObject(values.targetSlot), p) && Planar(p, values.position) <= d;
+    return PositionOf(ObjectAt(values.targetSlot), p) && PlanarDistance(p, values.position) <= d;
 }
 
 bool TcPet::IsInAttackRange() {
@@ -374,7 +357,7 @@ bool TcPet::IsInAttackRange() {
 
 float TcPet::DistanceToOwner() {
     float p[3];
-    return PositionOf(SlotObject(values.ownerSlot), p) ? Planar(p, values.position) : 0.0f;
+    return PositionOf(ObjectAt(values.ownerSlot), p) ? PlanarDistance(p, values.position) : 0.0f;
 }
 
 bool TcPet::CanStrikeTarget() {
@@ -436,7 +419,7 @@ bool TcPet::FindPathTo(const float* start, float* goal) {
     float first[3];
     if (!PopWaypoint(first))
         return false;
-    if (Planar(start, first) < 1.0f)
+    if (PlanarDistance(start, first) < 1.0f)
         return false;
     goal[0] = first[0], goal[1] = first[1], goal[2] = first[2];
     return true;
@@ -501,7 +484,7 @@ void TcPet::SendMoveRequest(const float* destination) {
     const float dx = values.position[0] - destination[0], dy = -destination[1],
                 dz = values.position[2] - destination[2];
     b.distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-    OBJECT* t = SlotObject(values.targetSlot);
+    OBJECT* t = ObjectAt(values.targetSlot);
     b.targetId = t ? static_cast<uint16_t>(t->objectId) : 0;
     uint8_t p[6 + PetMoveBody::kSize];
     Header(p, objectId, 7, PetMoveBody::kSize);
@@ -515,7 +498,7 @@ void TcPet::SendMoveRequest(const float* destination) {
 }
 
 void TcPet::SendAttackRequest(bool quickSlot) {
-    OBJECT* t = SlotObject(values.targetSlot);
+    OBJECT* t = ObjectAt(values.targetSlot);
     if (!IsOwnedByLocalPlayer() || !t || t->classId == 51 || values.targetSlot >= 10000)
         return;
     attackRequestTick = Now();
@@ -571,15 +554,8 @@ void TcPet::SendPetCommand(uint8_t command) {
 
 // ---- frame ----
 void TcPet::UpdateFade() {
-    alpha += GetFrameClock().deltaSeconds * kFadeRate * fadeDir;
-    if (alpha > 1.0f) {
-        alpha = 1.0f;
-        fadeDir = 0;
-    } else if (alpha < 0.0f) {
-        alpha = 0;
-        fadeDir = 0;
+    if (StepFade(&alpha, &fadeDir, GetFrameClock().deltaSeconds * kFadeRate))
         visible = 0;
-    }
 }
 
 void TcPet::UpdateTurn() {
@@ -603,7 +579,7 @@ void TcPet::UpdateVisibility() {
     float me[3];
     if (!own || !PositionOf(own, me))
         return;
-    const float d = Planar(me, values.position);
+    const float d = PlanarDistance(me, values.position);
     const uint32_t now = GetViewDistance() >= d ? 1 : 0;
     if (now != visible) {
         if (now) {
@@ -637,7 +613,7 @@ void TcPet::FrameUpdate() {
         if (!IsAttackable(values.targetSlot) || !IsWithinReach(values.targetSlot)) {
             ReturnToOwner();
             attackRequestTick = 0;
-        } else if (!IsInAttackRange() && PositionOf(SlotObject(values.targetSlot), at)) {
+        } else if (!IsInAttackRange() && PositionOf(ObjectAt(values.targetSlot), at)) {
             SendMoveRequest(at);
             values.action = PetAct::kAttack;
             values.command = PetCmd::kApproach;

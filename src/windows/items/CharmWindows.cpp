@@ -17,6 +17,7 @@
 #include "windows/manager/IFManager.h"
 #include "net/PacketDispatcher.h"
 #include "windows/manager/ManagerMessages.h"
+#include "windows/manager/SharedOperations.h"
 #include "windows/items/ItemResultLinks.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ItemOptions.h"
@@ -26,24 +27,10 @@ using namespace enhance;
 
 namespace {
 
-constexpr int kMaskSlotLimit = 114;
-
 InterWindow* MakeFrame(INTERBASE* owner, const char* image) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(image, &w, &h);
-    InterWindow* frame =
-        CreateFrameWindow(owner, static_cast<float>((UiShell().ScreenWidth() - w) / 2),
-                          static_cast<float>((UiShell().ScreenHeight() - h) / 2), image, 0, 0, 0, 0);
-    AddFrameKeyHandler(120, frame);
+    InterWindow* frame = MakeCentredFrame(owner, image);
     frame->visible = 0;
     return frame;
-}
-
-void Centre(InterWindow* frame, const char* image) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(image, &w, &h);
-    frame->x = (UiShell().ScreenWidth() - w) / 2;
-    frame->y = (UiShell().ScreenHeight() - h) / 2;
 }
 
 void Show(InterWindow* frame, bool on) {
@@ -54,11 +41,6 @@ void Show(InterWindow* frame, bool on) {
         else
             wm->HideWindow(frame);
     }
-}
-
-void ClearTalkPending(const uint8_t* p, int length) {
-    if (p && length >= 10 && g_pIFManager)
-        g_pIFManager->m_bNpcTalkPending = 0;
 }
 
 // The lists the charm windows mask (matched by the whole 64-bit id).
@@ -92,11 +74,12 @@ const CharmWindowTraits& JesukbuTraits() {
 // ---- the one-slot charm windows -----------------------------------------------------------------
 
 InterCharmWindow::InterCharmWindow(OBJECT* newOwner, const CharmWindowTraits& traits)
-    : traits_(traits) {
-    classId = ObjectClassId::kInterface;
-    SetLayer(14);
-    owner = newOwner;
-    frame = MakeFrame(this, kJesukbuImage);
+    : EnhanceWindow(newOwner, kJesukbuImage, nullptr, maskLine_), traits_(traits) {
+    // The option charm's line names the slot, the attribute charm's does not.
+    std::snprintf(maskLine_, sizeof maskLine_,
+                  traits.locksItemUse ? "%s SetItemMask slot error : %%d"
+                                      : "%s SetItemMask slot error",
+                  traits.who);
     const int32_t xy[2] = {111, 68};
     grid_ = MakeSlotGrid(this, frame, traits.listId, 1, xy, 0);
     CreateImageButton(this, frame, 66, 151, kCollateButtonImage, 98, 0, 0);
@@ -104,16 +87,6 @@ InterCharmWindow::InterCharmWindow(OBJECT* newOwner, const CharmWindowTraits& tr
     if (WindowManager* wm = TheWindowManager())
         wm->ShowWindow(frame, true);
     frame->visible = 0;
-}
-
-InterCharmWindow::~InterCharmWindow() {
-    if (WindowManager* wm = TheWindowManager())
-        wm->HideWindow(frame);
-    DeleteOwnedObjects();
-}
-
-bool InterCharmWindow::Shown() const {
-    return frame && frame->visible;
 }
 
 void InterCharmWindow::SendCharmRequest(uint32_t sub) {
@@ -168,20 +141,6 @@ void InterCharmWindow::Toggle() {
     LogLine("charm window %d closed", traits_.listId);
 }
 
-void InterCharmWindow::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
-    if (bagSlot < 0 || bagSlot > kMaskSlotLimit) {
-        if (traits_.locksItemUse)
-            LogLine("%s SetItemMask slot error : %d", traits_.who, bagSlot);
-        else
-            LogLine("%s SetItemMask slot error", traits_.who);
-        return;
-    }
-    ListCtrl* bag = CharacterBag();
-    auto* item = bag ? dynamic_cast<ItemClass*>(bag->At(bagSlot)) : nullptr;
-    if (item && item->itemId == itemId)
-        item->inUseMark = value;
-}
-
 void InterCharmWindow::ReturnItem() {
     ReturnSlot(grid_, 0, &gridBagSlot_);
 }
@@ -201,15 +160,11 @@ void InterCharmWindow::CloseAfterAnswer() {
 }
 
 void InterCharmWindow::OnTalkReply(const uint8_t* p, int length) {
-    ClearTalkPending(p, length);
-    uint16_t id = 0;
-    uint32_t sub = 0;
-    if (!ReadTalkReply(p, length, &id, &sub) || id != OwnId() || sub != traits_.talkSub)
-        return;
-    OpenWithCharm();
+    if (CharmReplyFor(p, length, traits_.talkSub))
+        OpenWithCharm();
 }
 
-void InterCharmWindow::OnUpgradeResult(const uint8_t* p, int length) {
+void InterCharmWindow::OnUpgradeAnswer(const uint8_t* p, int length) {
     UpgradeResult r;
     if (!UpgradeResult::Read(p, length, &r) || !Shown())
         return;
@@ -259,44 +214,17 @@ void InterCharmWindow::OnUpgradeResult(const uint8_t* p, int length) {
     }
 }
 
-void InterCharmWindow::OnPacket(const uint8_t* p, int length) {
-    if (!p || length < 6)
+void InterCharmWindow::OnButton(int button) {
+    if (!Shown())
         return;
-    const uint16_t opcode = static_cast<uint16_t>(p[2] | p[3] << 8);
-    if (opcode == kUpgradeResultOpcode)
-        OnUpgradeResult(p, length);
-    else if (opcode == kTalkReplyOpcode)
-        OnTalkReply(p, length);
-}
-
-intptr_t InterCharmWindow::OnMessage(int kind, intptr_t param, intptr_t extra) {
-    switch (kind) {
-        case UiMessageKind::kUpdate:
-            if (Shown())
-                SetModal(true);
-            return 1;
-        case ObjectMessageKind::kServerPacket:
-            if (extra == 1 && param)
-                OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
-            return 1;
-        case UiMessageKind::kClick:
-            if (!Shown())
-                return 1;
-            if (param == 97) {
-                Toggle();
-                UnmaskCharmItems();
-                charmSlot = kNoCharm;
-                charmList = 0;
-                SysText(1396);
-            } else if (param == 98) {
-                SendCharmRequest(traits_.okSub);
-            }
-            return 1;
-        case ObjectMessageKind::kScreenSizeChanged:
-            Centre(frame, kJesukbuImage);
-            return 1;
-        default:
-            return 1;
+    if (button == 97) {
+        Toggle();
+        UnmaskCharmItems();
+        charmSlot = kNoCharm;
+        charmList = 0;
+        SysText(1396);
+    } else if (button == 98) {
+        SendCharmRequest(traits_.okSub);
     }
 }
 
@@ -420,7 +348,7 @@ void InterJedanbu::Close() {
 
 intptr_t InterJedanbu::OnMessage(int kind, intptr_t param, intptr_t) {
     if (kind == 1097) {
-        Centre(frame, kJedanbuImage);
+        CentreFrameOn(frame, kJedanbuImage);
         return 1;
     }
     if (kind != 1012 || !Shown())

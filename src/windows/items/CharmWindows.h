@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ui/INTERBASE.h"
-#include "windows/items/EnhanceCommon.h"
+#include "windows/items/EnhanceWindow.h"
 
 class InterWindow;
 class InterSTATIC;
@@ -42,40 +42,38 @@ struct CharmWindowTraits {
 const CharmWindowTraits& AttributeJesukbuTraits();
 const CharmWindowTraits& JesukbuTraits();
 
-class InterCharmWindow : public INTERBASE {
+class InterCharmWindow : public EnhanceWindow {
 public:
     InterCharmWindow(OBJECT* owner, const CharmWindowTraits& traits);
-    ~InterCharmWindow() override;
-    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
 
     void RequestOpen(int charmSlot, int charmList);
     void Toggle();
-    void SetItemMask(uint64_t itemId, int bagSlot, uint8_t value);
     void ReturnItem();
     void UnmaskCharmItems();
     void OpenWithCharm();
-    void OnUpgradeResult(const uint8_t* packet, int length);
-    void OnTalkReply(const uint8_t* packet, int length);
-    void OnPacket(const uint8_t* packet, int length);
+    void OnUpgradeAnswer(const uint8_t* packet, int length) override;
+    void OnTalkReply(const uint8_t* packet, int length) override;
 
-    bool Shown() const;
     // The charm slot the open window keeps, -1 while it keeps none.
     int StoredCharmSlot() const { return storedCharmSlot_; }
     ListCtrl* Grid() const { return grid_; }
     int GridBagSlot() const { return gridBagSlot_; }
 
-    InterWindow* frame = nullptr;
     int32_t charmSlot = enhance::kNoCharm;
     int32_t charmList = 0;
     int32_t usePending = 0;
 
 protected:
+    void OnButton(int button) override;
     void SendCharmRequest(uint32_t sub);
     void CloseAfterAnswer();
     const CharmWindowTraits& traits_;
     ListCtrl* grid_ = nullptr;
     int gridBagSlot_ = -1;
     int storedCharmSlot_ = enhance::kNoCharm;
+
+private:
+    char maskLine_[64] = {};
 };
 
 class InterAttributeJesukbu : public InterCharmWindow {

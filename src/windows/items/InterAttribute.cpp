@@ -42,49 +42,21 @@ const std::vector<uint64_t>& UnmaskedOnClose() {
     return ids;
 }
 
-bool Holds(const ListCtrl* grid) {
-    return grid && grid->At(0);
-}
-
 }  // namespace
 
 InterAttribute* TheAttributeWindow() {
-    InterNpc* box = TheNpcBox();
-    return box ? dynamic_cast<InterAttribute*>(box->Service(NpcServiceWindow::kAttribute))
-               : nullptr;
+    return NpcServiceAs<InterAttribute>(NpcServiceWindow::kAttribute);
 }
 
-InterAttribute::InterAttribute(OBJECT* newOwner) {
-    classId = ObjectClassId::kInterface;
-    SetLayer(14);
-    owner = newOwner;
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(kAttributeImage, &w, &h);
-    frame = CreateFrameWindow(this, static_cast<float>((UiShell().ScreenWidth() - w) / 2),
-                              static_cast<float>((UiShell().ScreenHeight() - h) / 2),
-                              kAttributeImage, 0, 0, 0, 0);
-    AddFrameKeyHandler(120, frame);
-    frame->visible = 0;
+InterAttribute::InterAttribute(OBJECT* newOwner)
+    : EnhanceWindow(newOwner, kAttributeImage, nullptr, "Attribute SetItemMask slot error") {
     const int32_t stoneXy[2] = {112, 65}, itemXy[2] = {112, 153}, thirdXy[2] = {112, 283},
                   cashXy[2] = {158, 282};
     stoneGrid = MakeSlotGrid(this, frame, 57, 1, stoneXy, 19);
     itemGrid = MakeSlotGrid(this, frame, 55, 1, itemXy, 0);
     thirdGrid = MakeSlotGrid(this, frame, 56, 1, thirdXy, 11);
     cashGrid = MakeSlotGrid(this, frame, 56, 1, cashXy, 0);
-    CreateImageButton(this, frame, 227, 4, "..\\datas\\interface\\DATA\\web_btn_close.bmp", 97,
-                      0, 0);
-    CreateImageButton(this, frame, 65, 411, kCollateButtonImage, 98, 0, 0);
-    CreateImageButton(this, frame, 142, 411, kEnchantCancelImage, 99, 0, 0);
-}
-
-InterAttribute::~InterAttribute() {
-    if (WindowManager* wm = TheWindowManager())
-        wm->HideWindow(frame);
-    DeleteOwnedObjects();
-}
-
-bool InterAttribute::Shown() const {
-    return frame && frame->visible;
+    AddButtons();
 }
 
 ListCtrl* InterAttribute::GridOf(int listId) const {
@@ -151,26 +123,6 @@ void InterAttribute::ReturnItems() {
         SetCashItemIcon(false);
 }
 
-void InterAttribute::SetCashItemIcon(bool show) {
-    if (!show) {
-        if (Holds(cashGrid))
-            cashGrid->Clear();
-        return;
-    }
-    cashGrid->Clear();
-    if (Shown() && PremiumOfferActive()) {
-        ItemClass* icon = ItemClass::ItemClassFromId(kAttributeCashIcon, 0, 1, 0);
-        const int32_t zero[kItemOptionSlots] = {};
-        icon->SetOption(zero, nullptr);
-        icon->SetListId(56);
-        cashGrid->InsertSlot(icon, 0);
-    }
-}
-
-void InterAttribute::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
-    MarkBagItem("Attribute SetItemMask slot error", itemId, bagSlot, value);
-}
-
 void InterAttribute::UnmaskCharmItems() {
     MaskIds(UnmaskedOnClose(), 0, false);
     SetModal(false);
@@ -226,7 +178,7 @@ void InterAttribute::Place(ListCtrl* grid, int* kept, const UpgradeResult& r) {
             f();
 }
 
-void InterAttribute::OnUpgradeResult(const uint8_t* p, int length) {
+void InterAttribute::OnUpgradeAnswer(const uint8_t* p, int length) {
     UpgradeResult r;
     if (!UpgradeResult::Read(p, length, &r))
         return;
@@ -281,66 +233,25 @@ void InterAttribute::OnUpgradeResult(const uint8_t* p, int length) {
 }
 
 void InterAttribute::OnTalkReply(const uint8_t* p, int length) {
-    if (p && length >= 10 && g_pIFManager)
-        g_pIFManager->m_bNpcTalkPending = 0;
-    uint16_t id = 0;
-    uint32_t sub = 0;
-    if (ReadTalkReply(p, length, &id, &sub) && id == OwnId() && sub == kCharmTalk)
+    if (CharmReplyFor(p, length, kCharmTalk))
         OpenWithCharm();
 }
 
-void InterAttribute::OnPacket(const uint8_t* p, int length) {
-    if (!p || length < 6)
+void InterAttribute::OnButton(int button) {
+    if (!Shown() || PremiumBlocksButtons(button))
         return;
-    const uint16_t opcode = static_cast<uint16_t>(p[2] | p[3] << 8);
-    if (opcode == kUpgradeResultOpcode)
-        OnUpgradeResult(p, length);
-    else if (opcode == kTalkReplyOpcode)
-        OnTalkReply(p, length);
-}
-
-intptr_t InterAttribute::OnMessage(int kind, intptr_t param, intptr_t extra) {
-    switch (kind) {
-        case UiMessageKind::kUpdate:
-            if (Shown())
-                SetModal(true);
-            return 1;
-        case ObjectMessageKind::kServerPacket:
-            if (extra == 1 && param)
-                OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
-            return 1;
-        case UiMessageKind::kClick: {
-            const int button = static_cast<int>(param);
-            if (!Shown() || PremiumBlocksButtons(button))
-                return 1;
-            if (button == 97) {
-                if (charmMode)
-                    ShowAtNpc(0, frame->x, frame->y);
-                else
-                    CloseNpcTalk();
-            } else if (button == 98) {
-                if (PremiumOfferActive() && Holds(itemGrid) && Holds(stoneGrid)) {
-                    if (const auto& f = PremiumLinks().showRebirthOffer)
-                        f(1);
-                } else {
-                    SendAttributeRequest(true);
-                }
-            } else if (button == 99) {
-                if (charmMode)
-                    ShowAtNpc(0, frame->x, frame->y);
-                else
-                    SendAttributeRequest(false);
-            }
-            return 1;
-        }
-        case ObjectMessageKind::kScreenSizeChanged: {
-            int w = 0, h = 0;
-            UiShell().ImageFileSize(kAttributeImage, &w, &h);
-            frame->x = (UiShell().ScreenWidth() - w) / 2;
-            frame->y = (UiShell().ScreenHeight() - h) / 2;
-            return 1;
-        }
-        default:
-            return 1;
+    if (button == 97) {
+        if (charmMode)
+            ShowAtNpc(0, frame->x, frame->y);
+        else
+            CloseNpcTalk();
+    } else if (button == 98) {
+        if (!OfferTakesGo(Holds(itemGrid) && Holds(stoneGrid)))
+            SendAttributeRequest(true);
+    } else if (button == 99) {
+        if (charmMode)
+            ShowAtNpc(0, frame->x, frame->y);
+        else
+            SendAttributeRequest(false);
     }
 }

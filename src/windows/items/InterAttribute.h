@@ -8,51 +8,42 @@
 // and answers the grid look-ups with the third, never by the id alone.
 #include <cstdint>
 
-#include "ui/INTERBASE.h"
-#include "windows/items/EnhanceCommon.h"
+#include "windows/items/EnhanceWindow.h"
 
-class InterWindow;
 class ListCtrl;
 
 constexpr const char* kAttributeImage = "..\\datas\\interface\\DATA\\attribute_window.bmp";
-constexpr uint64_t kAttributeCashIcon = 1008000161;
+constexpr uint64_t kAttributeCashIcon = kPremiumCashIcon;
 
-class InterAttribute : public INTERBASE {
+class InterAttribute : public EnhanceWindow {
 public:
     explicit InterAttribute(OBJECT* owner);
-    ~InterAttribute() override;
-    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
 
     void ShowAtNpc(int npc, int x, int y);
     void RequestOpen(int charmSlot, int charmList);
     void SendAttributeRequest(bool enhance);
-    void SetCashItemIcon(bool show);
-    void SetItemMask(uint64_t itemId, int bagSlot, uint8_t value);
     void ReturnItems();
     void UnmaskCharmItems();
     void CloseNpcTalk();
     void OpenWithCharm();
-    void OnUpgradeResult(const uint8_t* packet, int length);
-    void OnTalkReply(const uint8_t* packet, int length);
-    void OnPacket(const uint8_t* packet, int length);
+    void OnUpgradeAnswer(const uint8_t* packet, int length) override;
+    void OnTalkReply(const uint8_t* packet, int length) override;
 
-    bool Shown() const;
     // The grid of a list id the slot grids ask for (56: the third ingredient's).
     ListCtrl* GridOf(int listId) const;
     // The charm the window was opened with (its id), 0 outside charm mode.
     uint64_t CharmId() const;
 
-    InterWindow* frame = nullptr;
     int32_t charmMode = 0;
     int32_t charmSlot = enhance::kNoCharm;
     int32_t charmList = 0;
     int32_t npcId = 0;
     ListCtrl* itemGrid = nullptr;   // 55
-    ListCtrl* thirdGrid = nullptr;  // 56 at (112, 283)
+    ListCtrl* thirdGrid = nullptr;  // 56 at (112, 283); the cash grid, 56 too, at (158, 282)
     ListCtrl* stoneGrid = nullptr;  // 57
-    ListCtrl* cashGrid = nullptr;   // 56 at (158, 282)
 
 private:
+    void OnButton(int button) override;
     void Place(ListCtrl* grid, int* kept, const enhance::UpgradeResult& r);
     int itemBagSlot_ = -1, thirdBagSlot_ = -1, stoneBagSlot_ = -1;
 };

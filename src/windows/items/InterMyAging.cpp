@@ -41,10 +41,6 @@ const std::vector<uint64_t>& CharmKinds() {
     return ids;
 }
 
-bool Holds(const ListCtrl* grid, int slot = 0) {
-    return grid && grid->At(slot);
-}
-
 }  // namespace
 
 int AgingCharmNameIndex(uint64_t id) {
@@ -69,47 +65,25 @@ const char* AgingCharmName(int index) {
     return index >= 0 && index < kAgingCharmNames ? CharmNames[index] : "";
 }
 
-InterMyAging::InterMyAging(OBJECT* newOwner) {
+InterMyAging::InterMyAging(OBJECT* newOwner)
+    : EnhanceWindow(newOwner, kAgingImage, nullptr, "MyAging SetItemMask slot error") {
     MsgTable& texts = MainTextTable();
     for (int i = 0; i < kAgingCharmNames; ++i) {
         const char* t = texts.GetText(static_cast<uint32_t>(kNameTexts[i]));
         std::snprintf(CharmNames[i], kNameSize, "%s", t ? t : "");
     }
-    classId = ObjectClassId::kInterface;
-    SetLayer(14);
-    owner = newOwner;
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(kAgingImage, &w, &h);
-    frame = CreateFrameWindow(this, static_cast<float>((UiShell().ScreenWidth() - w) / 2),
-                              static_cast<float>((UiShell().ScreenHeight() - h) / 2), kAgingImage,
-                              0, 0, 0, 0);
-    AddFrameKeyHandler(120, frame);
-    frame->visible = 0;
     const int32_t cashXy[2] = {158, 282}, itemXy[2] = {113, 152}, thirdXy[2] = {113, 282};
     const int32_t materialXy[6] = {113, 65, 27, 154, 198, 154};
     cashGrid = MakeSlotGrid(this, frame, 50, 1, cashXy, 0);
     materialGrid = MakeSlotGrid(this, frame, 51, kAgingMaterialSlots, materialXy, 12);
     itemGrid = MakeSlotGrid(this, frame, 49, 1, itemXy, 0);
     thirdGrid = MakeSlotGrid(this, frame, 50, 1, thirdXy, 11);
-    CreateImageButton(this, frame, 641, 49, "..\\datas\\interface\\DATA\\web_btn_close.bmp", 97,
-                      0, 0);
-    CreateImageButton(this, frame, 65, 411, kCollateButtonImage, 98, 0, 0);
-    CreateImageButton(this, frame, 142, 411, kEnchantCancelImage, 99, 0, 0);
+    AddButtons(641, 49, 65, 411, 142, 411);
     if (WindowManager* wm = TheWindowManager())
         wm->ShowWindow(frame, true);
     frame->visible = 0;
     costField = CreateStatic(this, frame, 134, 340, 90, 15, "", 5, 0xFFFFFFFFu, 0xFF000000u, 0);
     pointsField = CreateStatic(this, frame, 134, 358, 90, 15, "", 5, 0xFFFFFFFFu, 0xFF000000u, 0);
-}
-
-InterMyAging::~InterMyAging() {
-    if (WindowManager* wm = TheWindowManager())
-        wm->HideWindow(frame);
-    DeleteOwnedObjects();
-}
-
-bool InterMyAging::Shown() const {
-    return frame && frame->visible;
 }
 
 ListCtrl* InterMyAging::GridOf(int listId) const {
@@ -191,26 +165,6 @@ void InterMyAging::ReturnItems() {
     SetStaticText(pointsField, false, "");
 }
 
-void InterMyAging::SetCashItemIcon(bool show) {
-    if (!show) {
-        if (Holds(cashGrid))
-            cashGrid->Clear();
-        return;
-    }
-    cashGrid->Clear();
-    if (Shown() && PremiumOfferActive()) {
-        ItemClass* icon = ItemClass::ItemClassFromId(kAgingCashIcon, 0, 1, 0);
-        const int32_t zero[kItemOptionSlots] = {};
-        icon->SetOption(zero, nullptr);
-        icon->SetListId(50);
-        cashGrid->InsertSlot(icon, 0);
-    }
-}
-
-void InterMyAging::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
-    MarkBagItem("MyAging SetItemMask slot error", itemId, bagSlot, value);
-}
-
 void InterMyAging::UnmaskCharmItems() {
     MaskIds(CharmKinds(), 0, true);
     SetModal(false);
@@ -223,7 +177,7 @@ void InterMyAging::CloseAfterOutcome() {
     storedCharmSlot_ = kNoCharm;
 }
 
-void InterMyAging::OnUpgradeResult(const uint8_t* p, int length) {
+void InterMyAging::OnUpgradeAnswer(const uint8_t* p, int length) {
     UpgradeResult r;
     if (!UpgradeResult::Read(p, length, &r))
         return;
@@ -310,61 +264,20 @@ void InterMyAging::OnUpgradeResult(const uint8_t* p, int length) {
 }
 
 void InterMyAging::OnTalkReply(const uint8_t* p, int length) {
-    if (p && length >= 10 && g_pIFManager)
-        g_pIFManager->m_bNpcTalkPending = 0;
-    uint16_t id = 0;
-    uint32_t sub = 0;
-    if (ReadTalkReply(p, length, &id, &sub) && id == OwnId() && sub == kAgingTalk)
+    if (CharmReplyFor(p, length, kAgingTalk))
         OpenWithCharm();
 }
 
-void InterMyAging::OnPacket(const uint8_t* p, int length) {
-    if (!p || length < 6)
+void InterMyAging::OnButton(int button) {
+    if (!Shown() || PremiumBlocksButtons(button))
         return;
-    const uint16_t opcode = static_cast<uint16_t>(p[2] | p[3] << 8);
-    if (opcode == kUpgradeResultOpcode)
-        OnUpgradeResult(p, length);
-    else if (opcode == kTalkReplyOpcode)
-        OnTalkReply(p, length);
-}
-
-intptr_t InterMyAging::OnMessage(int kind, intptr_t param, intptr_t extra) {
-    switch (kind) {
-        case UiMessageKind::kUpdate:
-            if (Shown())
-                SetModal(true);
-            return 1;
-        case ObjectMessageKind::kServerPacket:
-            if (extra == 1 && param)
-                OnPacket(reinterpret_cast<const uint8_t*>(param), ReceivedPacketLength());
-            return 1;
-        case UiMessageKind::kClick: {
-            const int button = static_cast<int>(param);
-            if (!Shown() || PremiumBlocksButtons(button))
-                return 1;
-            if (button == 97) {
-                ReturnItems();
-                Toggle();
-            } else if (button == 98) {
-                if (PremiumOfferActive() && Holds(itemGrid) && Holds(materialGrid, 0)) {
-                    if (const auto& f = PremiumLinks().showRebirthOffer)
-                        f(1);
-                } else {
-                    SendAgingRequest();
-                }
-            } else if (button == 99) {
-                Toggle();
-            }
-            return 1;
-        }
-        case ObjectMessageKind::kScreenSizeChanged: {
-            int w = 0, h = 0;
-            UiShell().ImageFileSize(kAgingImage, &w, &h);
-            frame->x = (UiShell().ScreenWidth() - w) / 2;
-            frame->y = (UiShell().ScreenHeight() - h) / 2;
-            return 1;
-        }
-        default:
-            return 1;
+    if (button == 97) {
+        ReturnItems();
+        Toggle();
+    } else if (button == 98) {
+        if (!OfferTakesGo(Holds(itemGrid) && Holds(materialGrid, 0)))
+            SendAgingRequest();
+    } else if (button == 99) {
+        Toggle();
     }
 }

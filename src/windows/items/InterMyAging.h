@@ -9,16 +9,14 @@
 // and answers the grid look-ups with the third.
 #include <cstdint>
 
-#include "ui/INTERBASE.h"
-#include "windows/items/EnhanceCommon.h"
+#include "windows/items/EnhanceWindow.h"
 
-class InterWindow;
 class InterSTATIC;
 class ListCtrl;
 
 constexpr const char* kAgingImage = "..\\datas\\interface\\DATA\\npc_box_aging.bmp";
-constexpr uint64_t kAgingPcRoomIcon = 800000045;
-constexpr uint64_t kAgingCashIcon = 1008000161;
+constexpr uint64_t kAgingPcRoomIcon = kPremiumBenefitIcon;
+constexpr uint64_t kAgingCashIcon = kPremiumCashIcon;
 constexpr int kAgingCharmNames = 13;
 constexpr int kAgingMaterialSlots = 3;
 
@@ -27,40 +25,33 @@ int AgingCharmNameIndex(uint64_t charmId);
 // The name of that index as copied from the text table at construction ("" for a missing one).
 const char* AgingCharmName(int index);
 
-class InterMyAging : public INTERBASE {
+class InterMyAging : public EnhanceWindow {
 public:
     explicit InterMyAging(OBJECT* owner);
-    ~InterMyAging() override;
-    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
 
     void RequestOpen(int charmSlot, int charmList);
     void Toggle();
     void SendAgingRequest();
-    void SetCashItemIcon(bool show);
-    void SetItemMask(uint64_t itemId, int bagSlot, uint8_t value);
     void ReturnItems();
     void UnmaskCharmItems();
     void OpenWithCharm();
-    void OnUpgradeResult(const uint8_t* packet, int length);
-    void OnTalkReply(const uint8_t* packet, int length);
-    void OnPacket(const uint8_t* packet, int length);
+    void OnUpgradeAnswer(const uint8_t* packet, int length) override;
+    void OnTalkReply(const uint8_t* packet, int length) override;
 
-    bool Shown() const;
     int StoredCharmSlot() const { return storedCharmSlot_; }
     ListCtrl* GridOf(int listId) const;
     uint64_t CharmId() const { return enhance::CharmItemId(charmList, charmSlot); }
 
-    InterWindow* frame = nullptr;
     int32_t charmSlot = enhance::kNoCharm;
     int32_t charmList = 0;
     InterSTATIC* costField = nullptr;
     InterSTATIC* pointsField = nullptr;
     ListCtrl* itemGrid = nullptr;      // 49
-    ListCtrl* thirdGrid = nullptr;     // 50 at (113, 282)
+    ListCtrl* thirdGrid = nullptr;     // 50 at (113, 282); the cash grid, 50 too, at (158, 282)
     ListCtrl* materialGrid = nullptr;  // 51, three slots
-    ListCtrl* cashGrid = nullptr;      // 50 at (158, 282)
 
 private:
+    void OnButton(int button) override;
     void SendCharm(uint32_t sub);
     void CloseAfterOutcome();
     int storedCharmSlot_ = enhance::kNoCharm;

@@ -15,6 +15,9 @@
 #include "framework/ObjectMessage.h"
 #include "framework/OptionsRecord.h"
 #include "framework/UniCharProcess.h"
+#include "ui/InterWindow.h"
+#include "ui/UiHelpers.h"
+#include "ui/UiServices.h"
 #include "windows/manager/CharacterInfo.h"
 
 namespace {
@@ -94,6 +97,23 @@ std::string Bounded(const char* format, auto... args) {
 }
 
 }  // namespace
+
+void CentreFrameOn(InterWindow* frame, const char* image) {
+    int w = 0, h = 0;
+    UiShell().ImageFileSize(image, &w, &h);
+    frame->x = (UiShell().ScreenWidth() - w) / 2;
+    frame->y = (UiShell().ScreenHeight() - h) / 2;
+}
+
+InterWindow* MakeCentredFrame(INTERBASE* owner, const char* image) {
+    int w = 0, h = 0;
+    UiShell().ImageFileSize(image, &w, &h);
+    InterWindow* frame =
+        CreateFrameWindow(owner, static_cast<float>((UiShell().ScreenWidth() - w) / 2),
+                          static_cast<float>((UiShell().ScreenHeight() - h) / 2), image, 0, 0, 0, 0);
+    AddFrameKeyHandler(120, frame);
+    return frame;
+}
 
 void FormatThousands(int64_t value, char* out, size_t size) {
     CopyCut(Grouped(value), out, size);

@@ -1,13 +1,22 @@
 #pragma once
-// The operations every in-game window shares that are not the manager's own members: numbers
-// with thousands separators, digit checks, the interface texts copied once at login, interface
+// The operations every in-game window shares that are not the manager's own members: a frame
+// centred on a picture's size, numbers with thousands separators, digit checks, the interface texts copied once at login, interface
 // sound paths, and the modal flag.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+class INTERBASE;
+class InterWindow;
+
 // 1 while a window that must not be interrupted is open (the death window and others).
 extern uint32_t WindowBusyFlag;
+
+// Places the frame in the middle of the screen by the size of the picture (its own, or the one
+// a family of windows centres on).
+void CentreFrameOn(InterWindow* frame, const char* image);
+// A window's frame of the picture, centred on the screen, with the windows' key handler (120).
+InterWindow* MakeCentredFrame(INTERBASE* owner, const char* image);
 
 // "," before each group of three digits from the right; a minus sign stays in front. The
 // result is cut to size bytes (always terminated when size > 0).

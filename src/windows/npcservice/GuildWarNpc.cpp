@@ -74,13 +74,18 @@ void GuildWarNpcBase::SendNpcClose() {
 
 const uint8_t* GuildWarNpcBase::Delivered(intptr_t param, intptr_t extra, uint16_t opcode,
                                           int* length) {
-    if (extra != 0 || !param)
-        return nullptr;
-    const auto* p = reinterpret_cast<const uint8_t*>(param);
-    *length = ReceivedPacketLength();
-    if (*length < 10 || packet_fields::U16(p, 2) != opcode)
-        return nullptr;
-    return p;
+    const uint8_t* p = HandedPacket(param, extra, 0, length, opcode);
+    return p && *length >= 10 ? p : nullptr;
+}
+
+InterWindow* GuildWarNpcBase::MakeMessageBox(int firstButton, InterSTATIC** text) {
+    InterWindow* box = MakeServiceFrame(this, kWarBoxImage);
+    box->visible = 0;
+    CreateImageButton(this, box, 94, 167, kCollateButtonImage, firstButton, 0, 0);
+    CreateImageButton(this, box, 160, 167, kCancelButtonImage, firstButton + 1, 0, 0);
+    CreateImageButton(this, box, 279, 3, kCloseImage, firstButton + 2, 0, 0);
+    *text = CreateStatic(this, box, 5, 55, 287, 114, "", 5, 0xFFFFFFFFu, 0xFF000000u, 0);
+    return box;
 }
 
 // Entry.
@@ -95,13 +100,7 @@ InterNpc_GuildWar_Enter::InterNpc_GuildWar_Enter(OBJECT* newOwner) : GuildWarNpc
     CreateImageButton(this, mapFrame, 26, 169, kArrowLeftImage, 3, 0, 0);
     CreateImageButton(this, mapFrame, 153, 169, kArrowRightImage, 4, 0, 0);
     mapName = CreateTextBox(this, mapFrame, 39, 169, 112, 11, "", 5, 0);
-    confirmFrame = MakeServiceFrame(this, kWarBoxImage);
-    confirmFrame->visible = 0;
-    CreateImageButton(this, confirmFrame, 94, 167, kCollateButtonImage, 10, 0, 0);
-    CreateImageButton(this, confirmFrame, 160, 167, kCancelButtonImage, 11, 0, 0);
-    CreateImageButton(this, confirmFrame, 279, 3, kCloseImage, 12, 0, 0);
-    confirmText = CreateStatic(this, confirmFrame, 5, 55, 287, 114, "", 5, 0xFFFFFFFFu,
-                               0xFF000000u, 0);
+    confirmFrame = MakeMessageBox(10, &confirmText);
 }
 
 InterNpc_GuildWar_Enter::~InterNpc_GuildWar_Enter() {
@@ -266,37 +265,41 @@ intptr_t InterNpc_GuildWar_Enter::OnMessage(int kind, intptr_t param, intptr_t e
 
 // The war record.
 
-InterNpc_GuildWar_ShowRank::InterNpc_GuildWar_ShowRank(OBJECT* newOwner)
-    : GuildWarNpcBase(newOwner) {
-    frame = MakeServiceFrame(this, kWarBoxImage);
-    frame->visible = 0;
-    CreateImageButton(this, frame, 94, 167, kCollateButtonImage, 0, 0, 0);
-    CreateImageButton(this, frame, 160, 167, kCancelButtonImage, 1, 0, 0);
-    CreateImageButton(this, frame, 279, 3, kCloseImage, 2, 0, 0);
-    text = CreateStatic(this, frame, 5, 55, 287, 114, "", 5, 0xFFFFFFFFu, 0xFF000000u, 0);
+GuildWarBoxWindow::GuildWarBoxWindow(OBJECT* newOwner) : GuildWarNpcBase(newOwner) {
+    frame = MakeMessageBox(0, &text);
 }
 
-InterNpc_GuildWar_ShowRank::~InterNpc_GuildWar_ShowRank() {
+GuildWarBoxWindow::~GuildWarBoxWindow() {
     DeleteOwnedObjects();
 }
 
-void InterNpc_GuildWar_ShowRank::ShowAtNpc(int32_t npc, int x, int y) {
+bool GuildWarBoxWindow::MarkOpening(int32_t npc) {
     npcNumber = npc;
     if (shown) {
         shown = 0;
         SetShown(frame, false);
-        return;
+        return false;
     }
     shown = 1;
+    return true;
+}
+
+void GuildWarBoxWindow::ShowBoxAt(int x, int y) {
+    frame->x = x;
+    frame->y = y;
+    SetShown(frame, true);
+}
+
+void InterNpc_GuildWar_ShowRank::ShowAtNpc(int32_t npc, int x, int y) {
+    if (!MarkOpening(npc))
+        return;
     const GuildRecord r = Record();
     if (r.guildId == 0) {
         SysLine(1366);
         SendNpcClose();
         return;
     }
-    frame->x = x;
-    frame->y = y;
-    SetShown(frame, true);
+    ShowBoxAt(x, y);
     const int32_t* c = r.warResults;
     char name[kGuildNameField] = {};
     std::memcpy(name, r.name, kGuildNameField - 1);
@@ -311,30 +314,10 @@ intptr_t InterNpc_GuildWar_ShowRank::OnMessage(int kind, intptr_t param, intptr_
 
 // Withdrawal.
 
-InterNpc_GuildWar_Cancel::InterNpc_GuildWar_Cancel(OBJECT* newOwner) : GuildWarNpcBase(newOwner) {
-    frame = MakeServiceFrame(this, kWarBoxImage);
-    frame->visible = 0;
-    CreateImageButton(this, frame, 94, 167, kCollateButtonImage, 0, 0, 0);
-    CreateImageButton(this, frame, 160, 167, kCancelButtonImage, 1, 0, 0);
-    CreateImageButton(this, frame, 279, 3, kCloseImage, 2, 0, 0);
-    text = CreateStatic(this, frame, 5, 55, 287, 114, "", 5, 0xFFFFFFFFu, 0xFF000000u, 0);
-}
-
-InterNpc_GuildWar_Cancel::~InterNpc_GuildWar_Cancel() {
-    DeleteOwnedObjects();
-}
-
 void InterNpc_GuildWar_Cancel::ShowAtNpc(int32_t npc, int x, int y) {
-    npcNumber = npc;
-    if (shown) {
-        shown = 0;
-        SetShown(frame, false);
+    if (!MarkOpening(npc))
         return;
-    }
-    shown = 1;
-    frame->x = x;
-    frame->y = y;
-    SetShown(frame, true);
+    ShowBoxAt(x, y);
     text->SetText(Text(2664), false);
     const CharacterInfo& own = OwnCharacterInfo();
     const int refusal = own.guildId == 0 ? 1366 : own.guildRank != 6 ? 2665 : 0;

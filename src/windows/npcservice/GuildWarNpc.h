@@ -38,6 +38,9 @@ public:
 protected:
     // The packet of Receive's delivery (the windows are on no forward list), or null.
     static const uint8_t* Delivered(intptr_t param, intptr_t extra, uint16_t opcode, int* length);
+    // A hidden message box of its own: OK, cancel and close (the button ids from the first one
+    // on) and the text under them in *text.
+    InterWindow* MakeMessageBox(int firstButton, InterSTATIC** text);
 };
 
 class InterNpc_GuildWar_Enter : public GuildWarNpcBase {
@@ -64,25 +67,33 @@ private:
     void End();
 };
 
-class InterNpc_GuildWar_ShowRank : public GuildWarNpcBase {
+// The record and the withdrawal: one message box each, shown at the NPC or closed again.
+class GuildWarBoxWindow : public GuildWarNpcBase {
 public:
-    explicit InterNpc_GuildWar_ShowRank(OBJECT* owner);
-    ~InterNpc_GuildWar_ShowRank() override;
-    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
-    void ShowAtNpc(int32_t npc, int x, int y);
+    explicit GuildWarBoxWindow(OBJECT* owner);
+    ~GuildWarBoxWindow() override;
 
     InterWindow* frame = nullptr;
     InterSTATIC* text = nullptr;
+
+protected:
+    // Keeps the NPC; a shown box is closed (false), a closed one marked shown (true).
+    bool MarkOpening(int32_t npc);
+    // The box at (x, y) on the screen.
+    void ShowBoxAt(int x, int y);
 };
 
-class InterNpc_GuildWar_Cancel : public GuildWarNpcBase {
+class InterNpc_GuildWar_ShowRank : public GuildWarBoxWindow {
 public:
-    explicit InterNpc_GuildWar_Cancel(OBJECT* owner);
-    ~InterNpc_GuildWar_Cancel() override;
+    explicit InterNpc_GuildWar_ShowRank(OBJECT* owner) : GuildWarBoxWindow(owner) {}
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
+    void ShowAtNpc(int32_t npc, int x, int y);
+};
+
+class InterNpc_GuildWar_Cancel : public GuildWarBoxWindow {
+public:
+    explicit InterNpc_GuildWar_Cancel(OBJECT* owner) : GuildWarBoxWindow(owner) {}
     intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
     void ShowAtNpc(int32_t npc, int x, int y);
     void OnCancelResult(int32_t result);
-
-    InterWindow* frame = nullptr;
-    InterSTATIC* text = nullptr;
 };

@@ -33,18 +33,6 @@ namespace {
 
 constexpr int kMaskSlotLimit = 114;
 
-bool Holds(const ListCtrl* grid, int slot = 0) {
-    return grid && grid->At(slot);
-}
-
-ItemClass* IconOf(uint64_t id, int listId) {
-    ItemClass* icon = ItemClass::ItemClassFromId(id, 0, 1, 0);
-    const int32_t zero[kItemOptionSlots] = {};
-    icon->SetOption(zero, nullptr);
-    icon->SetListId(static_cast<uint16_t>(listId));
-    return icon;
-}
-
 bool HasKind(const ItemClass& item, int entry) {
     return item.options[entry].kind != 0;
 }
@@ -112,37 +100,20 @@ void AnnounceValue(int value) {
 }  // namespace
 
 InterNPCAging* TheAgingWindow() {
-    InterNpc* box = TheNpcBox();
-    return box ? dynamic_cast<InterNPCAging*>(box->Service(NpcServiceWindow::kAging)) : nullptr;
+    return NpcServiceAs<InterNPCAging>(NpcServiceWindow::kAging);
 }
 
-InterNPCAging::InterNPCAging(OBJECT* newOwner) {
-    classId = ObjectClassId::kInterface;
-    SetLayer(14);
-    owner = newOwner;
-    frame = MakeServiceFrame(this, kNpcAgingImage);
-    frame->visible = 0;
+InterNPCAging::InterNPCAging(OBJECT* newOwner)
+    : NpcUpgradeWindow(newOwner, NpcServiceWindow::kAging, kNpcAgingImage, "aging",
+                       "NPCAging SetItemMask slot error:%d") {
     const int32_t itemXy[2] = {113, 152}, extraXy[2] = {113, 282}, cashXy[2] = {158, 282};
     const int32_t materialXy[6] = {113, 65, 27, 154, 198, 154};
     itemGrid = MakeSlotGrid(this, frame, 24, 1, itemXy, 0);
     materialGrid = MakeSlotGrid(this, frame, 26, kNpcAgingMaterialSlots, materialXy, 12);
     extraGrid = MakeSlotGrid(this, frame, 25, 1, extraXy, 11);
     cashGrid = MakeSlotGrid(this, frame, 25, 1, cashXy, 0);
-    CreateImageButton(this, frame, 227, 4, "..\\datas\\interface\\DATA\\web_btn_close.bmp", 97,
-                      0, 0);
-    CreateImageButton(this, frame, 65, 411, kCollateButtonImage, 98, 0, 0);
-    CreateImageButton(this, frame, 142, 411, kEnchantCancelImage, 99, 0, 0);
-    costText = CreateStatic(this, frame, 134, 340, 90, 15, "", 0, 0xFFFFFFFFu, 0xFF000000u, 0);
-    countText = CreateStatic(this, frame, 134, 358, 90, 15, "", 0, 0xFFFFFFFFu, 0xFF000000u, 0);
-}
-
-InterNPCAging::~InterNPCAging() {
-    ShowServiceFrame(frame, false);
-    DeleteOwnedObjects();
-}
-
-bool InterNPCAging::Shown() const {
-    return frame && frame->visible;
+    AddButtons();
+    AddResultLines();
 }
 
 ListCtrl* InterNPCAging::GridOf(int listId) const {
@@ -155,22 +126,8 @@ ListCtrl* InterNPCAging::GridOf(int listId) const {
 }
 
 void InterNPCAging::ShowAtNpc(int npc, int x, int y) {
-    if (Shown()) {
-        CloseServedWindow(this, frame, cashGrid);
-        npcNumber = 0;
-        LogLine("npc aging window closed");
-    } else {
-        npcNumber = npc;
-        OpenServiceWindowAtNpc(this, frame, npc, x, y);
-        LogLine("npc aging window shown : npc %d", npc);
-    }
-    ClearSlots();
-    if (PremiumServiceFlag && !Holds(cashGrid))
-        cashGrid->InsertSlot(IconOf(kBenefitIcon, 25), 0);
-}
-
-void InterNPCAging::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
-    MarkBagItem("NPCAging SetItemMask slot error:%d", itemId, bagSlot, value);
+    NpcUpgradeWindow::ShowAtNpc(npc, x, y);
+    ShowBenefitIcon();
 }
 
 void InterNPCAging::ClearSlots() {
@@ -178,16 +135,7 @@ void InterNPCAging::ClearSlots() {
     ReturnSlot(extraGrid, 0, &extraBagSlot_);
     for (int s = 0; s < kNpcAgingMaterialSlots; ++s)
         ReturnSlot(materialGrid, s, &materialBagSlots_[s]);
-    if (!PremiumServiceFlag)
-        SetCashItemIcon(false);
-    costText->SetText("", false);
-    countText->SetText("", false);
-}
-
-void InterNPCAging::SetCashItemIcon(bool show) {
-    cashGrid->Clear();
-    if (show && Shown() && PremiumOfferActive())
-        cashGrid->InsertSlot(IconOf(kEnchantCashIcon, 25), 0);
+    ResetCashAndLines();
 }
 
 void InterNPCAging::SendAgingRequest(bool go) {
@@ -198,10 +146,6 @@ void InterNPCAging::SendAgingRequest(bool go) {
     }
     if (Holds(itemGrid) || Holds(extraGrid) || Holds(materialGrid, 0))
         SendCharmUpgrade(0, 19, 0, 0);
-}
-
-void InterNPCAging::SendNpcClose() {
-    SendServiceClose(npcNumber);
 }
 
 void InterNPCAging::AnnounceAgingLevel(const UpgradeResult& r) {
@@ -238,18 +182,11 @@ void InterNPCAging::AnnounceAgingLevel(const UpgradeResult& r) {
     }
 }
 
-void InterNPCAging::ShowResultLines(const UpgradeResult& r) {
-    ShowCostOrCount(r.money, r.points);
-}
-
 void InterNPCAging::OnUpgradeAnswer(const uint8_t* p, int length) {
-    if (!UpgradeAnswerFor(NpcServiceWindow::kAging, p, length))
-        return;
     UpgradeResult r;
-    if (!UpgradeResult::Read(p, length, &r))
+    if (!ReadAnswer(p, length, &r))
         return;
     const int sub = r.subCommand;
-    LogLine("npc aging answer : sub %d result %d", sub, r.result);
     if (r.result == 1 && r.bagSlot > static_cast<uint32_t>(kMaskSlotLimit)) {
         LogLine("[Error]EnchantItem slot error: %u", r.bagSlot);
         return;
@@ -303,12 +240,7 @@ void InterNPCAging::OnUpgradeAnswer(const uint8_t* p, int length) {
                 for (int i = 0; i < 5; ++i)
                     icon->expiryDate[i] = copy->expiryDate[i];
         }
-        char cost[32];
-        FormatThousands(r.money, cost, sizeof cost);
-        costText->SetText(cost, false);
-        char count[16];
-        std::snprintf(count, sizeof count, "%u", r.points);
-        countText->SetText(count, false);
+        ShowCostAndCount(r);
         if (const auto& f = PremiumLinks().tryShowOffer)
             f();
     } else if (r.result == 1 && sub == 12) {
@@ -321,59 +253,23 @@ void InterNPCAging::OnUpgradeAnswer(const uint8_t* p, int length) {
     if (clear)
         ClearSlots();
     if (sub == 10 && (r.result == 0 || r.result == 1))
-        ShowResultLines(r);
+        ShowCostOrCount(r.money, r.points);
 }
 
-intptr_t InterNPCAging::OnMessage(int kind, intptr_t param, intptr_t extra) {
-    switch (kind) {
-        case UiMessageKind::kUpdate:
-            if (Shown())
-                InteractionLock = 1;
-            return 1;
-        case ObjectMessageKind::kServerPacket: {
-            int length = 0;
-            if (const uint8_t* p = UpgradeAnswerIn(param, extra, 1, &length))
-                OnUpgradeAnswer(p, length);
-            return 1;
-        }
-        case UiMessageKind::kClick: {
-            const int button = static_cast<int>(param);
-            if (!Shown() || PremiumBlocksButtons(button))
-                return 1;
-            if (button == 97) {
-                SendNpcClose();
-            } else if (button == 98) {
-                if (PremiumOfferActive() && Holds(itemGrid) && Holds(materialGrid, 0)) {
-                    if (const auto& f = PremiumLinks().showRebirthOffer)
-                        f(1);
-                } else {
-                    SendAgingRequest(true);
-                }
-            } else if (button == 99) {
-                SendAgingRequest(false);
-            }
-            return 1;
-        }
-        case ObjectMessageKind::kScreenSizeChanged:
-            CentreServiceFrame(frame);
-            return 1;
-        default:
-            return 1;
-    }
+void InterNPCAging::OnButton(int button) {
+    if (!Shown() || PremiumBlocksButtons(button))
+        return;
+    if (button == 97)
+        SendNpcClose();
+    else if (button == 98 && !OfferTakesGo(Holds(itemGrid) && Holds(materialGrid, 0)))
+        SendAgingRequest(true);
+    else if (button == 99)
+        SendAgingRequest(false);
 }
 
 // ---- the box's registry -----------------------------------------------------------------------
 
-namespace {
-
-using Q = InterfaceQuery;
-
-NpcServiceOps AgingOps() {
-    return GridWindowOps<InterNPCAging>(&InterNPCAging::SendAgingRequest);
-}
-
-}  // namespace
-
 void InstallAgingWindow() {
-    RegisterNpcServiceWindow(NpcServiceWindow::kAging, AgingOps());
+    RegisterNpcServiceWindow(NpcServiceWindow::kAging,
+                             GridWindowOps<InterNPCAging>(&InterNPCAging::SendAgingRequest));
 }

@@ -6,46 +6,33 @@
 // Its grids 25 (extra) and 25 (cash icon) share a list id: the look-ups by id give the extra.
 #include <cstdint>
 
-#include "ui/INTERBASE.h"
-#include "windows/items/EnhanceCommon.h"
+#include "windows/npcservice/NpcUpgradeWindow.h"
 
-class InterWindow;
-class InterSTATIC;
 class ListCtrl;
 
 constexpr const char* kNpcAgingImage = "..\\datas\\interface\\DATA\\npc_box_aging.bmp";
 constexpr int kNpcAgingMaterialSlots = 3;
 
-class InterNPCAging : public INTERBASE {
+class InterNPCAging : public NpcUpgradeWindow {
 public:
     explicit InterNPCAging(OBJECT* owner);
-    ~InterNPCAging() override;
-    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
 
-    void ShowAtNpc(int npc, int x, int y);
-    void SetItemMask(uint64_t itemId, int bagSlot, uint8_t value);
-    void ClearSlots();
-    void SetCashItemIcon(bool show);
+    // Opens or closes the window as every NPC service does; the benefit icon follows.
+    void ShowAtNpc(int npc, int x, int y) override;
+    void ClearSlots() override;
     void SendAgingRequest(bool go);
-    void SendNpcClose();
     // The lines after a successful aging, by the aged bag item's kind and level.
     void AnnounceAgingLevel(const enhance::UpgradeResult& answer);
-    void OnUpgradeAnswer(const uint8_t* packet, int length);
+    void OnUpgradeAnswer(const uint8_t* packet, int length) override;
 
-    bool Shown() const;
     ListCtrl* GridOf(int listId) const;
 
-    InterWindow* frame = nullptr;
     ListCtrl* itemGrid = nullptr;      // 24
     ListCtrl* materialGrid = nullptr;  // 26, three slots
-    ListCtrl* extraGrid = nullptr;     // 25 at (113, 282)
-    ListCtrl* cashGrid = nullptr;      // 25 at (158, 282)
-    InterSTATIC* costText = nullptr;
-    InterSTATIC* countText = nullptr;
-    int32_t npcNumber = 0;
+    ListCtrl* extraGrid = nullptr;     // 25 at (113, 282); the cash grid, 25 too, at (158, 282)
 
 private:
-    void ShowResultLines(const enhance::UpgradeResult& r);
+    void OnButton(int button) override;
     int itemBagSlot_ = -1, extraBagSlot_ = -1;
     int materialBagSlots_[kNpcAgingMaterialSlots] = {-1, -1, -1};
 };

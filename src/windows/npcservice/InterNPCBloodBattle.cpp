@@ -555,11 +555,9 @@ intptr_t InterNPCBloodBattle::OnMessage(int kind, intptr_t param, intptr_t extra
         }
         case ObjectMessageKind::kServerPacket: {
             // The box forwards every packet: its copy is the one this window acts on.
-            if (extra != 1 || !param)
-                return 1;
-            const auto* p = reinterpret_cast<const uint8_t*>(param);
-            const int length = ReceivedPacketLength();
-            if (length < 6)
+            int length = 0;
+            const uint8_t* p = HandedPacket(param, extra, 1, &length);
+            if (!p)
                 return 1;
             const uint8_t* body = p + 6;
             const int size = length - 6;

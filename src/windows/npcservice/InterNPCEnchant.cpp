@@ -34,16 +34,8 @@ namespace {
 
 constexpr int kInterfaceCashTitle = 37;
 
-bool Holds(const ListCtrl* grid) {
-    return grid && grid->At(0);
-}
-
 bool IsEnchantCashItem(uint64_t id) {
     return id == 1008000041 || id == 1008000137 || id == 1008001020;
-}
-
-void Voice(int first) {
-    PlayVoice(first);
 }
 
 }  // namespace
@@ -58,48 +50,12 @@ const std::vector<uint64_t>& EnchantCashMaskedIds() {
 }
 
 InterNPCEnchant* TheEnchantWindow() {
-    InterNpc* box = TheNpcBox();
-    return box ? dynamic_cast<InterNPCEnchant*>(box->Service(NpcServiceWindow::kEnchant))
-               : nullptr;
+    return NpcServiceAs<InterNPCEnchant>(NpcServiceWindow::kEnchant);
 }
 
-InterNPCEnchant::InterNPCEnchant(OBJECT* newOwner) {
-    classId = ObjectClassId::kInterface;
-    SetLayer(14);
-    owner = newOwner;
-    frame = MakeServiceFrame(this, kEnchantImage);
-    frame->visible = 0;
-    const int32_t itemXy[2] = {113, 153}, stoneXy[2] = {113, 65}, extraXy[2] = {113, 283},
-                  cashXy[2] = {158, 283};
-    itemGrid = MakeSlotGrid(this, frame, 21, 1, itemXy, 0);
-    stoneGrid = MakeSlotGrid(this, frame, 23, 1, stoneXy, 10);
-    extraGrid = MakeSlotGrid(this, frame, 22, 1, extraXy, 11);
-    cashGrid = MakeSlotGrid(this, frame, 22, 1, cashXy, 0);
-    CreateImageButton(this, frame, 227, 4, "..\\datas\\interface\\DATA\\web_btn_close.bmp", 97,
-                      0, 0);
-    CreateImageButton(this, frame, 65, 411, kCollateButtonImage, 98, 0, 0);
-    CreateImageButton(this, frame, 142, 411, kEnchantCancelImage, 99, 0, 0);
-    costText = CreateStatic(this, frame, 134, 340, 90, 15, "", 0, 0xFFFFFFFFu, 0xFF000000u, 0);
-    countText = CreateStatic(this, frame, 134, 358, 90, 15, "", 0, 0xFFFFFFFFu, 0xFF000000u, 0);
-}
-
-InterNPCEnchant::~InterNPCEnchant() {
-    ShowServiceFrame(frame, false);
-    DeleteOwnedObjects();
-}
-
-bool InterNPCEnchant::Shown() const {
-    return frame && frame->visible;
-}
-
-ListCtrl* InterNPCEnchant::GridOf(int listId) const {
-    switch (listId) {
-        case 21: return itemGrid;
-        case 22: return extraGrid;
-        case 23: return stoneGrid;
-        default: return nullptr;
-    }
-}
+InterNPCEnchant::InterNPCEnchant(OBJECT* newOwner)
+    : EnchantTwinWindow(newOwner, NpcServiceWindow::kEnchant, "enchant",
+                        "NPCEnchant SetItemMask  slot error :%d", 21, 283) {}
 
 uint64_t InterNPCEnchant::CashItemId() const {
     return cashMode ? CharmItemId(cashList, cashSlot) : 0;
@@ -110,73 +66,32 @@ void InterNPCEnchant::SendCash(uint32_t sub, uint16_t idWord) {
                      CharmItemId(cashList, cashSlot));
 }
 
-void InterNPCEnchant::ShowAtNpc(int npc, int x, int y) {
-    if (Shown()) {
-        CloseServedWindow(this, frame, cashGrid);
-        npcNumber = 0;
-        if (cashMode) {
-            SendCash(149, CharmOwnerId(cashList));
-            cashMode = 0;
-            cashSlot = 0;
-            cashList = 0;
-        }
-        LogLine("npc enchant window closed");
-    } else {
+void InterNPCEnchant::Close() {
+    NpcUpgradeWindow::Close();
+    if (cashMode) {
+        SendCash(149, CharmOwnerId(cashList));
+        cashMode = 0;
+        cashSlot = 0;
+        cashList = 0;
+    }
+}
+
+void InterNPCEnchant::Open(int npc, int x, int y) {
+    if (cashMode) {
         frame->x = x;
         frame->y = y;
-        if (cashMode) {
-            frame->SetTitle(InterfaceTextTable().GetText(kInterfaceCashTitle), false);
-        } else {
-            npcNumber = npc;
-            NpcTalkRecord rec;
-            // An NPC without a record gives an empty title.
-            frame->SetTitle(FindNpcTalkRecord(npc, &rec) ? rec.title : "", false);
-        }
+        frame->SetTitle(InterfaceTextTable().GetText(kInterfaceCashTitle), false);
         OpenServiceWindow(this, frame);
-        LogLine("npc enchant window shown : npc %d, cash %d", npc, cashMode);
+    } else {
+        npcNumber = npc;
+        OpenServiceWindowAtNpc(this, frame, npc, x, y);
     }
-    ClearSlots();
-    if (PremiumServiceFlag && !Holds(cashGrid)) {
-        ItemClass* icon = ItemClass::ItemClassFromId(kBenefitIcon, 0, 1, 0);
-        const int32_t zero[kItemOptionSlots] = {};
-        icon->SetOption(zero, nullptr);
-        icon->SetListId(22);
-        cashGrid->InsertSlot(icon, 0);
-    }
+    LogLine("npc enchant window shown : npc %d, cash %d", npc, cashMode);
 }
 
-void InterNPCEnchant::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
-    MarkBagItem("NPCEnchant SetItemMask  slot error :%d", itemId, bagSlot, value);
-}
-
-void InterNPCEnchant::ReturnSlot(ListCtrl* grid, int* kept) {
-    if (!Holds(grid))
-        return;
-    if (*kept >= 0)
-        SetItemMask(grid->At(0)->itemId, *kept, 0);
-    EmptySlot(grid, 0);
-    *kept = -1;
-}
-
-void InterNPCEnchant::ClearSlots() {
-    ReturnSlot(itemGrid, &itemBagSlot_);
-    ReturnSlot(extraGrid, &extraBagSlot_);
-    ReturnSlot(stoneGrid, &stoneBagSlot_);
-    if (!PremiumServiceFlag)
-        SetCashItemIcon(false);
-    costText->SetText("", false);
-    countText->SetText("", false);
-}
-
-void InterNPCEnchant::SetCashItemIcon(bool show) {
-    cashGrid->Clear();
-    if (show && Shown() && PremiumOfferActive()) {
-        ItemClass* icon = ItemClass::ItemClassFromId(kEnchantCashIcon, 0, 1, 0);
-        const int32_t zero[kItemOptionSlots] = {};
-        icon->SetOption(zero, nullptr);
-        icon->SetListId(22);
-        cashGrid->InsertSlot(icon, 0);
-    }
+void InterNPCEnchant::ShowAtNpc(int npc, int x, int y) {
+    NpcUpgradeWindow::ShowAtNpc(npc, x, y);
+    ShowBenefitIcon();
 }
 
 void InterNPCEnchant::SendEnchantRequest(bool go) {
@@ -208,36 +123,12 @@ void InterNPCEnchant::RequestOpen(int bagSlot, int listKind) {
     LogLine("npc enchant cash item asked : slot %d list %d", bagSlot, listKind);
 }
 
-void InterNPCEnchant::SendNpcClose() {
-    SendServiceClose(npcNumber);
-}
-
-void InterNPCEnchant::Place(ListCtrl* grid, int* kept, const UpgradeResult& r) {
-    ItemClass* icon = PlacedIcon(r, grid->listId);
-    if (!icon)
-        return;
-    // A second answer for a taken slot gives the first item back rather than lose it.
-    ReturnSlot(grid, kept);
-    icon->SetSlotIndex(0);
-    grid->InsertSlot(icon, 0);
-    const int slot = static_cast<int>(r.bagSlot > 0x7FFFFFFFu ? 0x7FFFFFFFu : r.bagSlot);
-    SetItemMask(r.itemId, slot, 1);
-    *kept = slot;
-}
-
-void InterNPCEnchant::ShowResultLines(const UpgradeResult& r) {
-    ShowCostOrCount(r.money, r.points);
-}
-
 void InterNPCEnchant::OnUpgradeAnswer(const uint8_t* p, int length) {
-    if (!UpgradeAnswerFor(NpcServiceWindow::kEnchant, p, length))
-        return;
     UpgradeResult r;
-    if (!UpgradeResult::Read(p, length, &r))
+    if (!ReadAnswer(p, length, &r))
         return;
     const int sub = r.subCommand;
     const bool go = sub == 20 || sub == 140;
-    LogLine("npc enchant answer : sub %d result %d", sub, r.result);
     int text = 0;
     bool clear = false;
     switch (r.result) {
@@ -261,42 +152,30 @@ void InterNPCEnchant::OnUpgradeAnswer(const uint8_t* p, int length) {
                 clear = true;  // 29, 148, 149
             }
             break;
-        case 3: text = 270; clear = true; break;
-        case 4: text = 271; clear = true; break;
-        case 5: text = 272; break;
-        case 8: text = 273; break;
         case 9: text = cashMode ? 2443 : 274; break;
-        case 12:
-        case 13: text = 1353; break;
         case 14: text = 2444; clear = true; break;
         case 15: text = 3543; break;
         case 20: text = 4200; break;
         case 21: text = 4491; break;
         case 30: text = 387; clear = true; break;
-        default: break;  // an unknown result shows nothing and changes nothing
+        default:
+            // An unknown result shows nothing and changes nothing.
+            text = EnchantRefusalText(r.result);
+            clear = r.result == 3 || r.result == 4;
+            break;
     }
     ChatText(text);
     if (r.result == 1 && (sub == 21 || sub == 141)) {
-        Place(itemGrid, &itemBagSlot_, r);
-        char cost[32];
-        FormatThousands(r.money, cost, sizeof cost);
-        costText->SetText(cost, false);
-        char count[16];
-        std::snprintf(count, sizeof count, "%u", r.points);
-        countText->SetText(count, false);
+        PlaceInto(itemGrid, r);
+        ShowCostAndCount(r);
         if (const auto& f = PremiumLinks().tryShowOffer)
             f();
     } else if (r.result == 1 && (sub == 22 || sub == 142)) {
-        Place(stoneGrid, &stoneBagSlot_, r);
+        PlaceInto(stoneGrid, r);
     } else if (r.result == 1 && (sub == 23 || sub == 143)) {
-        Place(extraGrid, &extraBagSlot_, r);
+        PlaceInto(extraGrid, r);
     }
-    if (clear)
-        ClearSlots();
-    if (go && (r.result == 0 || r.result == 1)) {
-        Voice(r.result == 1 ? 16 : 19);
-        ShowResultLines(r);
-    }
+    FinishAnswer(r, clear, go);
     // Every answer to a cash-mode go ends cash mode with the window.
     if (sub == 140 && Shown())
         ShowAtNpc(0, frame->x, frame->y);
@@ -316,52 +195,19 @@ void InterNPCEnchant::OnTalkReply(const uint8_t* p, int length) {
         MaskIds(EnchantCashMaskedIds(), 1, true);
 }
 
-intptr_t InterNPCEnchant::OnMessage(int kind, intptr_t param, intptr_t extra) {
-    switch (kind) {
-        case UiMessageKind::kUpdate:
-            if (Shown())
-                InteractionLock = 1;
-            return 1;
-        case ObjectMessageKind::kServerPacket: {
-            if (extra != 1 || !param)
-                return 1;
-            const auto* p = reinterpret_cast<const uint8_t*>(param);
-            const int length = ReceivedPacketLength();
-            if (length < 6)
-                return 1;
-            const uint16_t opcode = static_cast<uint16_t>(p[2] | p[3] << 8);
-            if (opcode == kUpgradeResultOpcode)
-                OnUpgradeAnswer(p, length);
-            else if (opcode == kTalkReplyOpcode)
-                OnTalkReply(p, length);
-            return 1;
-        }
-        case UiMessageKind::kClick: {
-            const int button = static_cast<int>(param);
-            if (!Shown() || PremiumBlocksButtons(button))
-                return 1;
-            if (button == 97) {
-                if (cashMode)
-                    ShowAtNpc(0, frame->x, frame->y);
-                else
-                    SendNpcClose();
-            } else if (button == 98) {
-                if (PremiumOfferActive() && Holds(itemGrid) && Holds(stoneGrid)) {
-                    if (const auto& f = PremiumLinks().showRebirthOffer)
-                        f(1);
-                } else {
-                    SendEnchantRequest(true);
-                }
-            } else if (button == 99) {
-                SendEnchantRequest(false);
-            }
-            return 1;
-        }
-        case ObjectMessageKind::kScreenSizeChanged:
-            CentreServiceFrame(frame);
-            return 1;
-        default:
-            return 1;
+void InterNPCEnchant::OnButton(int button) {
+    if (!Shown() || PremiumBlocksButtons(button))
+        return;
+    if (button == 97) {
+        if (cashMode)
+            ShowAtNpc(0, frame->x, frame->y);
+        else
+            SendNpcClose();
+    } else if (button == 98) {
+        if (!OfferTakesGo(Holds(itemGrid) && Holds(stoneGrid)))
+            SendEnchantRequest(true);
+    } else if (button == 99) {
+        SendEnchantRequest(false);
     }
 }
 

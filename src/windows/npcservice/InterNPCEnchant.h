@@ -10,60 +10,45 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/INTERBASE.h"
-#include "windows/items/EnhanceCommon.h"
+#include "windows/npcservice/NpcUpgradeWindow.h"
 
-class InterWindow;
-class InterSTATIC;
 class ListCtrl;
 
 constexpr const char* kEnchantImage = "..\\datas\\interface\\DATA\\npc_box_enchant.bmp";
-constexpr uint64_t kEnchantCashIcon = 1008000161;
-constexpr uint64_t kBenefitIcon = 800000045;
+constexpr uint64_t kEnchantCashIcon = kPremiumCashIcon;
+constexpr uint64_t kBenefitIcon = kPremiumBenefitIcon;
 // The NPC talk's form that asks for cash mode, and the list kinds its cash item comes from.
 constexpr uint32_t kEnchantCashTalk = 105;
 // (the list ids of the bag and the pet's bag, as the charm helpers read them).
 constexpr int kCashFromBag = 1, kCashFromPetBag = 60;
 
-class InterNPCEnchant : public INTERBASE {
+class InterNPCEnchant : public EnchantTwinWindow {
 public:
     explicit InterNPCEnchant(OBJECT* owner);
-    ~InterNPCEnchant() override;
-    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
 
-    void ShowAtNpc(int npc, int x, int y);
-    void SetItemMask(uint64_t itemId, int bagSlot, uint8_t value);
-    void ClearSlots();
-    void SetCashItemIcon(bool show);
+    // Opens or closes the window as every NPC service does; the benefit icon follows.
+    void ShowAtNpc(int npc, int x, int y) override;
     void SendEnchantRequest(bool go);
     void RequestOpen(int bagSlot, int listKind);
-    void SendNpcClose();
-    void OnUpgradeAnswer(const uint8_t* packet, int length);
-    void OnTalkReply(const uint8_t* packet, int length);
+    void OnUpgradeAnswer(const uint8_t* packet, int length) override;
+    void OnTalkReply(const uint8_t* packet, int length) override;
 
-    bool Shown() const;
-    ListCtrl* GridOf(int listId) const;
     // The cash item's id while in cash mode (the slot grids then send the cash sub-commands).
     uint64_t CashItemId() const;
 
-    InterWindow* frame = nullptr;
-    ListCtrl* itemGrid = nullptr;   // 21
-    ListCtrl* stoneGrid = nullptr;  // 23
-    ListCtrl* extraGrid = nullptr;  // 22 at (113, 283)
-    ListCtrl* cashGrid = nullptr;   // 22 at (158, 283)
-    InterSTATIC* costText = nullptr;
-    InterSTATIC* countText = nullptr;
-    int32_t npcNumber = 0;
+    // Its grids: the item 21, the extra 22 at (113, 283), the stone 23, the cash icon 22 too at
+    // (158, 283).
     int32_t cashMode = 0;
     int32_t cashSlot = 0;
     int32_t cashList = 0;
 
 private:
-    void Place(ListCtrl* grid, int* kept, const enhance::UpgradeResult& r);
-    void ReturnSlot(ListCtrl* grid, int* kept);
-    void ShowResultLines(const enhance::UpgradeResult& r);
+    // Opened away from any NPC in cash mode, titled for it.
+    void Open(int npc, int x, int y) override;
+    // Closing ends cash mode, and the cash item's use with it.
+    void Close() override;
+    void OnButton(int button) override;
     void SendCash(uint32_t sub, uint16_t idWord);
-    int itemBagSlot_ = -1, extraBagSlot_ = -1, stoneBagSlot_ = -1;
 };
 
 // The enchant window of the NPC box, null while the box or the window is not built.

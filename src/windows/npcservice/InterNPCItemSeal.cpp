@@ -157,11 +157,8 @@ intptr_t InterNPCItemSeal::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
         case ObjectMessageKind::kServerPacket: {
             // The box does not forward to this window: Receive's own delivery is the one.
-            if (extra != 0 || !param)
-                return 1;
-            const auto* p = reinterpret_cast<const uint8_t*>(param);
-            const int length = ReceivedPacketLength();
-            if (length >= 6 && packet_fields::U16(p, 2) == kItemSealResultOpcode)
+            int length = 0;
+            if (const uint8_t* p = HandedPacket(param, extra, 0, &length, kItemSealResultOpcode))
                 OnSealResult(p, length);
             return 1;
         }
@@ -184,16 +181,6 @@ intptr_t InterNPCItemSeal::OnMessage(int kind, intptr_t param, intptr_t extra) {
 
 // ---- the box's registry -----------------------------------------------------------------------
 
-namespace {
-
-using Q = InterfaceQuery;
-
-NpcServiceOps ItemSealOps() {
-    return GridWindowOps<InterNPCItemSeal>();
-}
-
-}  // namespace
-
 void InstallItemSealWindow() {
-    RegisterNpcServiceWindow(NpcServiceWindow::kItemSeal, ItemSealOps());
+    RegisterNpcServiceWindow(NpcServiceWindow::kItemSeal, GridWindowOps<InterNPCItemSeal>());
 }

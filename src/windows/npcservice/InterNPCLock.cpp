@@ -16,7 +16,6 @@
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/NpcTalkState.h"
 #include "windows/manager/PacketFields.h"
-#include "windows/items/InterInventory.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceWindows.h"
 #include "windows/slots/ItemClass.h"
@@ -86,11 +85,7 @@ void InterNPCLock::Show(int open, int32_t npc) {
         visible = 1;
         ShowServiceFrame(frame, true);
         // The inventory's frame is marked shown directly: no toggle.
-        if (auto* inv = g_pIFManager ? dynamic_cast<InterInventory*>(g_pIFManager->Window(
-                                           InterfaceWindowSlot::kInterInventory))
-                                     : nullptr;
-            inv && inv->frame)
-            inv->frame->visible = 1;
+        MarkInventoryShown();
         return;
     }
     InteractionLock = 0;
@@ -166,14 +161,12 @@ void InterNPCLock::OnLockResult(const uint8_t* p, int length) {
 
 intptr_t InterNPCLock::OnMessage(int kind, intptr_t param, intptr_t extra) {
     switch (kind) {
-        case ObjectMessageKind::kServerPacket:
-            if (extra == 1 && param) {
-                const auto* p = reinterpret_cast<const uint8_t*>(param);
-                const int length = ReceivedPacketLength();
-                if (length >= 6 && packet_fields::U16(p, 2) == item_lock::kResultOpcode)
-                    OnLockResult(p, length);
-            }
+        case ObjectMessageKind::kServerPacket: {
+            int length = 0;
+            if (const uint8_t* p = HandedPacket(param, extra, 1, &length, item_lock::kResultOpcode))
+                OnLockResult(p, length);
             return 1;
+        }
         case UiMessageKind::kClick:
             if (param == 0) {
                 Lock();

@@ -60,10 +60,7 @@ int ServerKindNow() {
 }  // namespace
 
 InterNPCManufactureUnion* TheManufactureUnionWindow() {
-    InterNpc* box = TheNpcBox();
-    return box ? dynamic_cast<InterNPCManufactureUnion*>(
-                     box->Service(NpcServiceWindow::kManufactureUnion))
-               : nullptr;
+    return NpcServiceAs<InterNPCManufactureUnion>(NpcServiceWindow::kManufactureUnion);
 }
 
 InterNPCManufactureUnion::InterNPCManufactureUnion(OBJECT* newOwner) {
@@ -255,6 +252,9 @@ void InterNPCManufactureUnion::OnUpgradeAnswer(const uint8_t* p, int length) {
 }
 
 intptr_t InterNPCManufactureUnion::OnMessage(int kind, intptr_t param, intptr_t extra) {
+    // It takes no interaction lock.
+    if (AnswerFrameMessage(kind, false, frame))
+        return 1;
     switch (kind) {
         case ObjectMessageKind::kServerPacket: {
             // Outside the box's forward list, the window acts on Receive's own delivery.
@@ -274,9 +274,6 @@ intptr_t InterNPCManufactureUnion::OnMessage(int kind, intptr_t param, intptr_t 
                 case 2: SendNpcClose(); break;
                 default: break;
             }
-            return 1;
-        case ObjectMessageKind::kScreenSizeChanged:
-            CentreServiceFrame(frame);
             return 1;
         default:
             return 1;

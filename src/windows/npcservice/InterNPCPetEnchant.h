@@ -6,43 +6,19 @@
 // Its grids 65 (extra) and 65 (cash icon) share a list id: the look-ups by id give the extra.
 #include <cstdint>
 
-#include "ui/INTERBASE.h"
-#include "windows/items/EnhanceCommon.h"
+#include "windows/npcservice/NpcUpgradeWindow.h"
 
-class InterWindow;
-class InterSTATIC;
-class ListCtrl;
-
-class InterNPCPetEnchant : public INTERBASE {
+// Its grids: the pet item 64, the extra 65 at (113, 283), the stone 66, the cash icon 65 too at
+// (158, 282).
+class InterNPCPetEnchant : public EnchantTwinWindow {
 public:
     explicit InterNPCPetEnchant(OBJECT* owner);
-    ~InterNPCPetEnchant() override;
-    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
 
-    void ShowAtNpc(int npc, int x, int y);
-    void SetItemMask(uint64_t itemId, int bagSlot, uint8_t value);
-    void ClearSlots();
-    void SetCashItemIcon(bool show);
     void SendPetEnchantRequest(bool go);
-    void SendNpcClose();
-    void OnUpgradeAnswer(const uint8_t* packet, int length);
-
-    bool Shown() const;
-    ListCtrl* GridOf(int listId) const;
-
-    InterWindow* frame = nullptr;
-    ListCtrl* itemGrid = nullptr;   // 64
-    ListCtrl* stoneGrid = nullptr;  // 66
-    ListCtrl* extraGrid = nullptr;  // 65 at (113, 283)
-    ListCtrl* cashGrid = nullptr;   // 65 at (158, 282)
-    InterSTATIC* costText = nullptr;
-    InterSTATIC* countText = nullptr;
-    int32_t npcNumber = 0;
+    void OnUpgradeAnswer(const uint8_t* packet, int length) override;
 
 private:
-    void Place(ListCtrl* grid, int* kept, const enhance::UpgradeResult& r);
-    void ReturnSlot(ListCtrl* grid, int* kept);
-    int itemBagSlot_ = -1, extraBagSlot_ = -1, stoneBagSlot_ = -1;
+    void OnButton(int button) override;
 };
 
 // The pet enchant window of the NPC box, null while the box or the window is not built.

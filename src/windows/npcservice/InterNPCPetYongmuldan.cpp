@@ -32,10 +32,6 @@ namespace {
 
 constexpr uint16_t kGo = 110, kPlacePetItem = 112, kPlaceExtra = 113, kCancel = 119;
 
-bool Holds(const ListCtrl* grid) {
-    return grid && grid->At(0);
-}
-
 }  // namespace
 
 int PetPortraitFrame(int kind, int stage) {
@@ -45,17 +41,14 @@ int PetPortraitFrame(int kind, int stage) {
 }
 
 InterNPCPetYongmuldan* ThePetYongmuldanWindow() {
-    InterNpc* box = TheNpcBox();
-    return box ? dynamic_cast<InterNPCPetYongmuldan*>(box->Service(NpcServiceWindow::kPetItemUse))
-               : nullptr;
+    return NpcServiceAs<InterNPCPetYongmuldan>(NpcServiceWindow::kPetItemUse);
 }
 
-InterNPCPetYongmuldan::InterNPCPetYongmuldan(OBJECT* newOwner) {
-    classId = ObjectClassId::kInterface;
-    SetLayer(14);
-    owner = newOwner;
-    frame = MakeServiceFrame(this, kPetYongmuldanImage);
-    frame->visible = 0;
+InterNPCPetYongmuldan::InterNPCPetYongmuldan(OBJECT* newOwner)
+    : NpcUpgradeWindow(newOwner, NpcServiceWindow::kPetItemUse, kPetYongmuldanImage,
+                       "pet yongmuldan", "NPCPetYongmuldan SetItemMask slot error :%d") {
+    // Centred by its own picture, which is not the box's size.
+    centredOn_ = kPetYongmuldanImage;
     const int32_t petItemXy[2] = {113, 66}, extraXy[2] = {113, 282}, cashXy[2] = {158, 282};
     petItemGrid = MakeSlotGrid(this, frame, 67, 1, petItemXy, 10);
     extraGrid = MakeSlotGrid(this, frame, 68, 1, extraXy, 11);
@@ -71,19 +64,7 @@ InterNPCPetYongmuldan::InterNPCPetYongmuldan(OBJECT* newOwner) {
     portrait->LinkParent(&frame->x, &frame->y);
     portrait->frame = frame;
     frame->AddControlToPage(0, portrait);
-    CreateImageButton(this, frame, 226, 3, "..\\datas\\interface\\DATA\\web_btn_close.bmp", 97,
-                      0, 0);
-    CreateImageButton(this, frame, 64, 410, kCollateButtonImage, 98, 0, 0);
-    CreateImageButton(this, frame, 146, 410, kEnchantCancelImage, 99, 0, 0);
-}
-
-InterNPCPetYongmuldan::~InterNPCPetYongmuldan() {
-    ShowServiceFrame(frame, false);
-    DeleteOwnedObjects();
-}
-
-bool InterNPCPetYongmuldan::Shown() const {
-    return frame && frame->visible;
+    AddButtons(226, 3, 64, 410, 146, 410);
 }
 
 ListCtrl* InterNPCPetYongmuldan::GridOf(int listId) const {
@@ -94,53 +75,21 @@ ListCtrl* InterNPCPetYongmuldan::GridOf(int listId) const {
     }
 }
 
-void InterNPCPetYongmuldan::ShowAtNpc(int npc, int x, int y) {
-    if (Shown()) {
-        CloseServedWindow(this, frame, cashGrid);
-        npcNumber = 0;
-        LogLine("npc pet yongmuldan window closed");
-    } else {
-        npcNumber = npc;
-        OpenServiceWindowAtNpc(this, frame, npc, x, y);
-        const PetInfo& pet = OwnPetInfo();
-        const int picture = PetPortraitFrame(PetKind(pet), PetGrade(pet));
-        if (picture >= 0)
-            portrait->SetFrame(picture);
-        LogLine("npc pet yongmuldan window shown : npc %d portrait %d", npc,
-                portrait->currentFrame);
-    }
-    ClearSlots();
-}
-
-void InterNPCPetYongmuldan::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
-    MarkBagItem("NPCPetYongmuldan SetItemMask slot error :%d", itemId, bagSlot, value);
-}
-
-void InterNPCPetYongmuldan::ReturnSlot(ListCtrl* grid, int* kept) {
-    if (!Holds(grid))
-        return;
-    if (*kept >= 0)
-        SetItemMask(grid->At(0)->itemId, *kept, 0);
-    EmptySlot(grid, 0);
-    *kept = -1;
+void InterNPCPetYongmuldan::Open(int npc, int x, int y) {
+    npcNumber = npc;
+    OpenServiceWindowAtNpc(this, frame, npc, x, y);
+    const PetInfo& pet = OwnPetInfo();
+    const int picture = PetPortraitFrame(PetKind(pet), PetGrade(pet));
+    if (picture >= 0)
+        portrait->SetFrame(picture);
+    LogLine("npc pet yongmuldan window shown : npc %d portrait %d", npc, portrait->currentFrame);
 }
 
 void InterNPCPetYongmuldan::ClearSlots() {
-    ReturnSlot(extraGrid, &extraBagSlot_);
-    ReturnSlot(petItemGrid, &petItemBagSlot_);
+    ReturnMarked(extraGrid, &extraBagSlot_);
+    ReturnMarked(petItemGrid, &petItemBagSlot_);
     if (!PremiumServiceFlag)
         SetCashItemIcon(false);
-}
-
-void InterNPCPetYongmuldan::SetCashItemIcon(bool show) {
-    cashGrid->Clear();
-    if (show && Shown() && PremiumOfferActive()) {
-        ItemClass* icon = ItemClass::ItemClassFromId(kEnchantCashIcon, 0, 1, 0);
-        const int32_t zero[kItemOptionSlots] = {};
-        icon->SetOption(zero, nullptr);
-        icon->SetListId(68);
-        cashGrid->InsertSlot(icon, 0);
-    }
 }
 
 void InterNPCPetYongmuldan::SendYongmuldanRequest(bool go) {
@@ -153,32 +102,12 @@ void InterNPCPetYongmuldan::SendYongmuldanRequest(bool go) {
         SendCharmUpgrade(0, kCancel, 0, 0);
 }
 
-void InterNPCPetYongmuldan::SendNpcClose() {
-    SendServiceClose(npcNumber);
-}
-
-void InterNPCPetYongmuldan::Place(ListCtrl* grid, int* kept, const UpgradeResult& r) {
-    ItemClass* icon = PlacedIcon(r, grid->listId);
-    if (!icon)
-        return;
-    // A second answer for a taken slot gives the first item back rather than lose it.
-    ReturnSlot(grid, kept);
-    icon->SetSlotIndex(0);
-    grid->InsertSlot(icon, 0);
-    const int slot = static_cast<int>(r.bagSlot > 0x7FFFFFFFu ? 0x7FFFFFFFu : r.bagSlot);
-    SetItemMask(r.itemId, slot, 1);
-    *kept = slot;
-}
-
 void InterNPCPetYongmuldan::OnUpgradeAnswer(const uint8_t* p, int length) {
-    if (!UpgradeAnswerFor(NpcServiceWindow::kPetItemUse, p, length))
-        return;
     UpgradeResult r;
-    if (!UpgradeResult::Read(p, length, &r))
+    if (!ReadAnswer(p, length, &r))
         return;
     const int sub = r.subCommand;
     const bool go = sub == kGo;
-    LogLine("npc pet yongmuldan answer : sub %d result %d", sub, r.result);
     int text = 0;
     bool clear = false;
     switch (r.result) {
@@ -197,13 +126,6 @@ void InterNPCPetYongmuldan::OnUpgradeAnswer(const uint8_t* p, int length) {
                 default: break;
             }
             break;
-        case 3: text = 270; clear = true; break;
-        case 4: text = 271; clear = true; break;
-        case 5: text = 272; break;
-        case 8: text = 273; break;
-        case 9: text = 274; break;
-        case 12:
-        case 13: text = 1353; break;
         case 14: text = 1761; break;
         case 15: text = 1768; break;
         case 16: text = 1769; break;
@@ -211,71 +133,40 @@ void InterNPCPetYongmuldan::OnUpgradeAnswer(const uint8_t* p, int length) {
         case 18: text = 1762; break;
         case 19: text = 1763; break;
         case 20: text = 1764; break;
-        default: break;  // an unknown result shows nothing and changes nothing
+        default:
+            // An unknown result shows nothing and changes nothing.
+            text = EnchantRefusalText(r.result);
+            clear = r.result == 3 || r.result == 4;
+            break;
     }
     ChatText(text);
     if (r.result == 1 && sub == kPlacePetItem) {
-        Place(petItemGrid, &petItemBagSlot_, r);
+        PlaceMarked(petItemGrid, &petItemBagSlot_, r);
         if (const auto& f = PremiumLinks().tryShowOffer)
             f();
     } else if (r.result == 1 && sub == kPlaceExtra) {
-        Place(extraGrid, &extraBagSlot_, r);
+        PlaceMarked(extraGrid, &extraBagSlot_, r);
     }
-    if (clear)
-        ClearSlots();
-    if (go && (r.result == 0 || r.result == 1)) {
-        PlayVoice(r.result == 1 ? 16 : 19);
-        // The cost follows when there was one; this window shows no count.
-        if (r.money > 0)
-            ShowMoneyPaid(r.money);
-    }
+    // The cost follows when there was one; this window shows no count.
+    FinishAnswer(r, clear, go, false);
 }
 
-intptr_t InterNPCPetYongmuldan::OnMessage(int kind, intptr_t param, intptr_t extra) {
-    switch (kind) {
-        case UiMessageKind::kUpdate:
-            if (Shown()) {
-                InteractionLock = 1;
-                // The pet went back: the talk ends (the pending flag keeps this to one request).
-                if (!OwnPetOutFlag)
-                    SendNpcClose();
-            }
-            return 1;
-        case ObjectMessageKind::kServerPacket: {
-            int length = 0;
-            if (const uint8_t* p = UpgradeAnswerIn(param, extra, 1, &length))
-                OnUpgradeAnswer(p, length);
-            return 1;
-        }
-        case UiMessageKind::kClick: {
-            const int button = static_cast<int>(param);
-            if (!Shown() || PremiumBlocksButtons(button))
-                return 1;
-            if (button == 97) {
-                SendNpcClose();
-            } else if (button == 98) {
-                if (PremiumOfferActive() && Holds(petItemGrid)) {
-                    if (const auto& f = PremiumLinks().showRebirthOffer)
-                        f(1);
-                } else {
-                    SendYongmuldanRequest(true);
-                }
-            } else if (button == 99) {
-                SendYongmuldanRequest(false);
-            }
-            return 1;
-        }
-        case ObjectMessageKind::kScreenSizeChanged: {
-            // Centred by its own picture, which is not the box's size.
-            int w = 0, h = 0;
-            UiShell().ImageFileSize(kPetYongmuldanImage, &w, &h);
-            frame->x = (UiShell().ScreenWidth() - w) / 2;
-            frame->y = (UiShell().ScreenHeight() - h) / 2;
-            return 1;
-        }
-        default:
-            return 1;
-    }
+void InterNPCPetYongmuldan::WhileShown() {
+    NpcUpgradeWindow::WhileShown();
+    // The pet went back: the talk ends (the pending flag keeps this to one request).
+    if (!OwnPetOutFlag)
+        SendNpcClose();
+}
+
+void InterNPCPetYongmuldan::OnButton(int button) {
+    if (!Shown() || PremiumBlocksButtons(button))
+        return;
+    if (button == 97)
+        SendNpcClose();
+    else if (button == 98 && !OfferTakesGo(Holds(petItemGrid)))
+        SendYongmuldanRequest(true);
+    else if (button == 99)
+        SendYongmuldanRequest(false);
 }
 
 // ---- the box's registry -----------------------------------------------------------------------

@@ -7,44 +7,33 @@
 // Its grids 68 (extra) and 68 (cash icon) share a list id: the look-ups by id give the extra.
 #include <cstdint>
 
-#include "ui/INTERBASE.h"
-#include "windows/items/EnhanceCommon.h"
+#include "windows/npcservice/NpcUpgradeWindow.h"
 
 class IconClass;
-class InterWindow;
 class ListCtrl;
 
 constexpr const char* kPetYongmuldanImage = "..\\datas\\interface\\DATA\\pet_yongmuldan_win.bmp";
 // The portrait's sixteen frames: four stages of each of the four pet kinds.
 constexpr int kPetPortraitFrames = 16;
 
-class InterNPCPetYongmuldan : public INTERBASE {
+class InterNPCPetYongmuldan : public NpcUpgradeWindow {
 public:
     explicit InterNPCPetYongmuldan(OBJECT* owner);
-    ~InterNPCPetYongmuldan() override;
-    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
 
-    void ShowAtNpc(int npc, int x, int y);
-    void SetItemMask(uint64_t itemId, int bagSlot, uint8_t value);
-    void ClearSlots();
-    void SetCashItemIcon(bool show);
+    void ClearSlots() override;
     void SendYongmuldanRequest(bool go);
-    void SendNpcClose();
-    void OnUpgradeAnswer(const uint8_t* packet, int length);
+    void OnUpgradeAnswer(const uint8_t* packet, int length) override;
 
-    bool Shown() const;
     ListCtrl* GridOf(int listId) const;
 
-    InterWindow* frame = nullptr;
     ListCtrl* petItemGrid = nullptr;  // 67
-    ListCtrl* extraGrid = nullptr;    // 68 at (113, 282)
-    ListCtrl* cashGrid = nullptr;     // 68 at (158, 282)
+    ListCtrl* extraGrid = nullptr;    // 68 at (113, 282); the cash grid, 68 too, at (158, 282)
     IconClass* portrait = nullptr;
-    int32_t npcNumber = 0;
 
 private:
-    void Place(ListCtrl* grid, int* kept, const enhance::UpgradeResult& r);
-    void ReturnSlot(ListCtrl* grid, int* kept);
+    void Open(int npc, int x, int y) override;
+    void WhileShown() override;
+    void OnButton(int button) override;
     int petItemBagSlot_ = -1, extraBagSlot_ = -1;
 };
 

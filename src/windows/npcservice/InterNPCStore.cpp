@@ -384,17 +384,13 @@ void InterNPCStore::OnMarkList(const uint8_t* p, int length) {
 }
 
 intptr_t InterNPCStore::OnMessage(int kind, intptr_t param, intptr_t extra) {
+    if (AnswerFrameMessage(kind, Shown(), frame))
+        return 1;
     switch (kind) {
-        case UiMessageKind::kUpdate:
-            if (Shown())
-                InteractionLock = 1;
-            return 1;
         case ObjectMessageKind::kServerPacket: {
-            if (extra != 1 || !param)
-                return 1;
-            const auto* p = reinterpret_cast<const uint8_t*>(param);
-            const int length = ReceivedPacketLength();
-            if (length < 6)
+            int length = 0;
+            const uint8_t* p = HandedPacket(param, extra, 1, &length);
+            if (!p)
                 return 1;
             switch (U16(p, 2)) {
                 case 27: OnItemLay(p, length); break;
@@ -402,10 +398,8 @@ intptr_t InterNPCStore::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 case 149: OnItemResult(p, length); break;
                 case 150: OnContents(p, length); break;
                 case 16464:
-                    if (InterNpc* box = TheNpcBox())
-                        if (auto* shop = dynamic_cast<InterNPCTrans*>(
-                                box->Service(NpcServiceWindow::kShop)))
-                            shop->OnStockUpdate(p, length);
+                    if (auto* shop = NpcServiceAs<InterNPCTrans>(NpcServiceWindow::kShop))
+                        shop->OnStockUpdate(p, length);
                     break;
                 default: break;
             }
@@ -414,9 +408,6 @@ intptr_t InterNPCStore::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case UiMessageKind::kClick:
             if ((param == 98 && Page() == 0) || (param == 99 && Page() == 1))
                 SendNpcClose();
-            return 1;
-        case ObjectMessageKind::kScreenSizeChanged:
-            CentreServiceFrame(frame);
             return 1;
         default:
             return 1;

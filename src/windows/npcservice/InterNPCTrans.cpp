@@ -172,19 +172,8 @@ void InterNPCTrans::OnStockUpdate(const uint8_t* p, int length) {
 }
 
 intptr_t InterNPCTrans::OnMessage(int kind, intptr_t param, intptr_t) {
-    switch (kind) {
-        case UiMessageKind::kUpdate:
-            if (Shown())
-                InteractionLock = 1;
-            return 1;
-        case UiMessageKind::kClick:
-            if (param == 91 && frame->GetPage() == 0)
-                SendNpcClose();
-            return 1;
-        case ObjectMessageKind::kScreenSizeChanged:
-            CentreServiceFrame(frame);
-            return 1;
-        default:
-            return 1;
-    }
+    if (!AnswerFrameMessage(kind, Shown(), frame) && kind == UiMessageKind::kClick &&
+        param == 91 && frame->GetPage() == 0)
+        SendNpcClose();
+    return 1;
 }

@@ -23,7 +23,6 @@
 #include "windows/manager/NpcTalkState.h"
 #include "windows/manager/PacketFields.h"
 #include "windows/items/BagList.h"
-#include "windows/items/InterInventory.h"
 #include "windows/npcservice/InterNPCLock.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/ItemCare.h"
@@ -351,11 +350,7 @@ void InterNPCUnLock::Show(bool open) {
         visible = 1;
         ShowServiceFrame(frame, true);
         LogLine("unlock window shown");
-        if (auto* inv = g_pIFManager ? dynamic_cast<InterInventory*>(g_pIFManager->Window(
-                                           InterfaceWindowSlot::kInterInventory))
-                                     : nullptr;
-            inv && inv->frame)
-            inv->frame->visible = 1;
+        MarkInventoryShown();
         return;
     }
     InteractionLock = 0;

@@ -353,15 +353,8 @@ void InterNPCWarEx::ShowPart(int kind, bool show) {
                 if (Map() != kForceWarMap)
                     break;
                 FillBoards();
-                int bx = 0, by = 0;
-                switch (UiShell().ScreenWidth()) {
-                    case 800: bx = 60, by = 130; break;
-                    case 1024: bx = 172, by = 214; break;
-                    case 1280: bx = 300, by = 342; break;
-                    case 1600: bx = 460, by = 430; break;
-                    case 1680: bx = 500, by = 355; break;
-                    default: break;
-                }
+                int bx = 0, by = 0;  // other widths put the board at the corner
+                WarBoardPlace(UiShell().ScreenWidth(), &bx, &by);
                 boardFrame->x = bx;
                 boardFrame->y = by;
                 LogLine("point board : %d and %d rows", boards[0] ? boards[0]->Count() : 0,

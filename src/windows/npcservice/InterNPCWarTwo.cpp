@@ -29,6 +29,7 @@
 #include "windows/npcservice/CBloodBattle.h"
 #include "windows/npcservice/InterWar.h"
 #include "windows/npcservice/InterWarStateMap.h"
+#include "windows/npcservice/NpcServiceWindows.h"
 #include "framework/LinkTables.h"
 
 namespace {
@@ -485,15 +486,9 @@ int32_t InterNPCWarTwo::FindMemberId(const char* name) const {
 void InterNPCWarTwo::PlaceBoard() {
     if (!boardFrame)
         return;
+    // Other widths keep the frame where it stands.
     int x = boardFrame->x, y = boardFrame->y;
-    switch (UiShell().ScreenWidth()) {
-        case 800: x = 60; y = 130; break;
-        case 1024: x = 172; y = 214; break;
-        case 1280: x = 300; y = 342; break;
-        case 1600: x = 460; y = 430; break;
-        case 1680: x = 500; y = 355; break;
-        default: break;  // other widths keep the frame where it stands
-    }
+    WarBoardPlace(UiShell().ScreenWidth(), &x, &y);
     boardFrame->SetBounds(x, y, boardFrame->width, boardFrame->height, 1);
 }
 

@@ -27,10 +27,7 @@ namespace {
 
 constexpr int kAccDisassembleTitle = 60;
 constexpr int kBagWithoutPouch = 36, kBagWithPouch = 66;
-
-bool Holds(const ListCtrl* grid) {
-    return grid && grid->At(0);
-}
+constexpr int32_t kAccessoryXy[2] = {113, 152};
 
 }  // namespace
 
@@ -49,90 +46,29 @@ int FreeBagSlotsForParts() {
 }
 
 InterNPC_ACCDisassemble* TheAccDisassembleWindow() {
-    InterNpc* box = TheNpcBox();
-    return box ? dynamic_cast<InterNPC_ACCDisassemble*>(
-                     box->Service(NpcServiceWindow::kAccessoryDisassemble))
-               : nullptr;
+    return NpcServiceAs<InterNPC_ACCDisassemble>(NpcServiceWindow::kAccessoryDisassemble);
 }
 
-InterNPC_ACCDisassemble::InterNPC_ACCDisassemble(OBJECT* newOwner) {
-    classId = ObjectClassId::kInterface;
-    SetLayer(14);
-    owner = newOwner;
-    frame = MakeServiceFrame(this, kAccDisassembleImage);
-    frame->visible = 0;
-    frame->SetTitle(InterfaceTextTable().GetText(kAccDisassembleTitle), false);
-    const int32_t xy[2] = {113, 152};
-    accessoryGrid = MakeSlotGrid(this, frame, 129, 1, xy, 0);
-    CreateImageButton(this, frame, 227, 4, "..\\datas\\interface\\DATA\\web_btn_close.bmp", 97,
-                      0, 0);
-    CreateImageButton(this, frame, 65, 411, kCollateButtonImage, 98, 0, 0);
-    CreateImageButton(this, frame, 142, 411, kEnchantCancelImage, 99, 0, 0);
-}
-
-InterNPC_ACCDisassemble::~InterNPC_ACCDisassemble() {
-    ShowServiceFrame(frame, false);
-    DeleteOwnedObjects();
-}
-
-bool InterNPC_ACCDisassemble::Shown() const {
-    return frame && frame->visible;
+InterNPC_ACCDisassemble::InterNPC_ACCDisassemble(OBJECT* newOwner)
+    : AccessoryWindow(newOwner, NpcServiceWindow::kAccessoryDisassemble, kAccDisassembleImage,
+                      "accessory disassembly", "NPC_ACCDisassemble SetItemMask slot error :%d",
+                      kAccDisassembleTitle, 129, kAccessoryXy) {
+    AddButtons();
 }
 
 ListCtrl* InterNPC_ACCDisassemble::GridOf(int listId) const {
     return listId == 129 ? accessoryGrid : nullptr;
 }
 
-uint64_t InterNPC_ACCDisassemble::AccessoryInSlot() const {
-    return Holds(accessoryGrid) ? accessoryGrid->At(0)->itemId : 0;
-}
-
-void InterNPC_ACCDisassemble::ShowAtNpc(int npc, int x, int y) {
-    if (Shown()) {
-        CloseServiceWindow(this, frame);
-        npcNumber = 0;
-        LogLine("npc accessory disassembly window closed");
-    } else {
-        npcNumber = npc;
-        frame->x = x;
-        frame->y = y;
-        OpenServiceWindow(this, frame);
-        LogLine("npc accessory disassembly window shown : npc %d", npc);
-    }
-    ClearSlots();
-}
-
-void InterNPC_ACCDisassemble::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
-    MarkBagItem("NPC_ACCDisassemble SetItemMask slot error :%d", itemId, bagSlot, value);
-}
-
 void InterNPC_ACCDisassemble::ClearSlots() {
     ReturnSlot(accessoryGrid, 0, &accessoryBagSlot_);
 }
 
-void InterNPC_ACCDisassemble::SendNpcClose() {
-    SendServiceClose(npcNumber);
-}
-
-void InterNPC_ACCDisassemble::SendWithAccessory(uint32_t sub) {
-    // The request names the accessory the slot holds now, never one remembered from before.
-    const uint64_t id = AccessoryInSlot();
-    if (!id)
-        return;
-    UpgradePacket p;
-    p.subCommand = sub;
-    p.itemId = id;
-    SendUpgrade(p);
-}
-
 void InterNPC_ACCDisassemble::OnUpgradeAnswer(const uint8_t* p, int length) {
-    if (!Shown() || !UpgradeAnswerFor(NpcServiceWindow::kAccessoryDisassemble, p, length))
-        return;
     UpgradeResult r;
-    if (!UpgradeResult::Read(p, length, &r))
+    if (!Shown() || !ReadAnswer(p, length, &r))
         return;
     const int sub = r.subCommand;
-    LogLine("npc accessory disassembly answer : sub %d result %d", sub, r.result);
     switch (r.result) {
         case 0:
             if (sub == 206)
@@ -140,10 +76,7 @@ void InterNPC_ACCDisassemble::OnUpgradeAnswer(const uint8_t* p, int length) {
             break;
         case 1:
             if (sub == 206) {
-                if (PlaceAnswered(accessoryGrid, 0, r, &accessoryBagSlot_)) {
-                    ChatText(3308);
-                    acceptedAccessory = r.itemId;
-                }
+                PlaceAccessory(r);
             } else if (sub == 207) {
                 ClearSlots();
             } else if (sub == 208) {
@@ -161,60 +94,30 @@ void InterNPC_ACCDisassemble::OnUpgradeAnswer(const uint8_t* p, int length) {
     }
 }
 
-intptr_t InterNPC_ACCDisassemble::OnMessage(int kind, intptr_t param, intptr_t extra) {
-    switch (kind) {
-        case UiMessageKind::kUpdate:
-            if (Shown())
-                InteractionLock = 1;
-            return 1;
-        case ObjectMessageKind::kServerPacket: {
-            int length = 0;
-            if (const uint8_t* p = UpgradeAnswerIn(param, extra, 1, &length))
-                OnUpgradeAnswer(p, length);
-            return 1;
+void InterNPC_ACCDisassemble::OnButton(int button) {
+    if (!Shown())
+        return;
+    if (button == 97 || button == 99) {
+        SendWithAccessory(208);
+        SendNpcClose();
+    } else if (button == 98) {
+        if (FreeBagSlotsForParts() == 0) {
+            SysText(1325, 9);
+            return;
         }
-        case UiMessageKind::kClick: {
-            if (!Shown())
-                return 1;
-            const int button = static_cast<int>(param);
-            if (button == 97 || button == 99) {
-                SendWithAccessory(208);
-                SendNpcClose();
-            } else if (button == 98) {
-                if (FreeBagSlotsForParts() == 0) {
-                    SysText(1325, 9);
-                    return 1;
-                }
-                const uint64_t id = AccessoryInSlot();
-                SendWithAccessory(207);
-                if (id) {
-                    ObjectDebugPrint("분해 아이템 인덱스 : %d\n", static_cast<int>(id & 0xFFFFFFFFu));
-                    LogLine("npc accessory disassembly go : %u",
-                            static_cast<unsigned>(id & 0xFFFFFFFFu));
-                }
-            }
-            return 1;
+        const uint64_t id = AccessoryInSlot();
+        SendWithAccessory(207);
+        if (id) {
+            ObjectDebugPrint("분해 아이템 인덱스 : %d\n", static_cast<int>(id & 0xFFFFFFFFu));
+            LogLine("npc accessory disassembly go : %u",
+                    static_cast<unsigned>(id & 0xFFFFFFFFu));
         }
-        case ObjectMessageKind::kScreenSizeChanged:
-            CentreServiceFrame(frame);
-            return 1;
-        default:
-            return 1;
     }
 }
 
 // ---- the box's registry -----------------------------------------------------------------------
 
-namespace {
-
-using Q = InterfaceQuery;
-
-NpcServiceOps AccDisassembleOps() {
-    return GridWindowOps<InterNPC_ACCDisassemble>();
-}
-
-}  // namespace
-
 void InstallAccDisassembleWindow() {
-    RegisterNpcServiceWindow(NpcServiceWindow::kAccessoryDisassemble, AccDisassembleOps());
+    RegisterNpcServiceWindow(NpcServiceWindow::kAccessoryDisassemble,
+                             GridWindowOps<InterNPC_ACCDisassemble>());
 }

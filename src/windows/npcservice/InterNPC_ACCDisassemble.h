@@ -4,39 +4,25 @@
 // the accessory in the slot, and nothing is sent without one.
 #include <cstdint>
 
-#include "ui/INTERBASE.h"
-#include "windows/items/EnhanceCommon.h"
+#include "windows/npcservice/NpcUpgradeWindow.h"
 
-class InterWindow;
 class ListCtrl;
 
 constexpr const char* kAccDisassembleImage =
     "..\\datas\\interface\\DATA\\npc_box_acc_disassemble.bmp";
 
-class InterNPC_ACCDisassemble : public INTERBASE {
+// Its accessory's grid is 129.
+class InterNPC_ACCDisassemble : public AccessoryWindow {
 public:
     explicit InterNPC_ACCDisassemble(OBJECT* owner);
-    ~InterNPC_ACCDisassemble() override;
-    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
 
-    void ShowAtNpc(int npc, int x, int y);
-    void SetItemMask(uint64_t itemId, int bagSlot, uint8_t value);
-    void ClearSlots();
-    void SendNpcClose();
-    void OnUpgradeAnswer(const uint8_t* packet, int length);
+    void ClearSlots() override;
+    void OnUpgradeAnswer(const uint8_t* packet, int length) override;
 
-    bool Shown() const;
     ListCtrl* GridOf(int listId) const;
-    uint64_t AccessoryInSlot() const;
-
-    InterWindow* frame = nullptr;
-    ListCtrl* accessoryGrid = nullptr;  // 129
-    int32_t npcNumber = 0;
-    uint64_t acceptedAccessory = 0;  // the last accessory the server accepted
 
 private:
-    void SendWithAccessory(uint32_t sub);
-    int accessoryBagSlot_ = -1;
+    void OnButton(int button) override;
 };
 
 // The number of empty bag slots the parts could go to: 0 to 65 with the extended bag open,

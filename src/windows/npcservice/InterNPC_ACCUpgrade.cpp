@@ -31,10 +31,7 @@ namespace {
 
 constexpr int kAccUpgradeTitle = 59;
 constexpr uint64_t kBookPlain = 1008000072, kBookAged = 1000000619;
-
-bool Holds(const ListCtrl* grid, int slot = 0) {
-    return grid && grid->At(slot);
-}
+constexpr int32_t kAccessoryXy[2] = {113, 144};
 
 void SetKinds(ListCtrl* grid, int open) {
     int32_t kinds[kAccMaterialSlots];
@@ -53,39 +50,20 @@ int FirstOpenFreeSlot(const ListCtrl* row) {
 }
 
 InterNPC_ACCUpgrade* TheAccUpgradeWindow() {
-    InterNpc* box = TheNpcBox();
-    return box ? dynamic_cast<InterNPC_ACCUpgrade*>(
-                     box->Service(NpcServiceWindow::kAccessoryUpgrade))
-               : nullptr;
+    return NpcServiceAs<InterNPC_ACCUpgrade>(NpcServiceWindow::kAccessoryUpgrade);
 }
 
-InterNPC_ACCUpgrade::InterNPC_ACCUpgrade(OBJECT* newOwner) {
-    classId = ObjectClassId::kInterface;
-    SetLayer(14);
-    owner = newOwner;
-    frame = MakeServiceFrame(this, kAccUpgradeImage);
-    frame->visible = 0;
-    frame->SetTitle(InterfaceTextTable().GetText(kAccUpgradeTitle), false);
-    const int32_t accessoryXy[2] = {113, 144}, bookXy[2] = {113, 294};
+InterNPC_ACCUpgrade::InterNPC_ACCUpgrade(OBJECT* newOwner)
+    : AccessoryWindow(newOwner, NpcServiceWindow::kAccessoryUpgrade, kAccUpgradeImage,
+                      "accessory upgrade", "NPC_ACCUpgrade SetItemMask slot error :%d",
+                      kAccUpgradeTitle, 125, kAccessoryXy) {
+    const int32_t bookXy[2] = {113, 294};
     const int32_t commonXy[8] = {113, 57, 27, 145, 198, 145, 113, 228};
     const int32_t nativeXy[8] = {51, 82, 173, 84, 52, 205, 172, 203};
-    accessoryGrid = MakeSlotGrid(this, frame, 125, 1, accessoryXy, 0);
     commonGrid = MakeSlotGrid(this, frame, 126, kAccMaterialSlots, commonXy, kAccSlotClosed);
     nativeGrid = MakeSlotGrid(this, frame, 127, kAccMaterialSlots, nativeXy, kAccSlotClosed);
     bookGrid = MakeSlotGrid(this, frame, 128, 1, bookXy, kAccSlotClosed);
-    CreateImageButton(this, frame, 227, 4, "..\\datas\\interface\\DATA\\web_btn_close.bmp", 97,
-                      0, 0);
-    CreateImageButton(this, frame, 65, 411, kCollateButtonImage, 98, 0, 0);
-    CreateImageButton(this, frame, 142, 411, kEnchantCancelImage, 99, 0, 0);
-}
-
-InterNPC_ACCUpgrade::~InterNPC_ACCUpgrade() {
-    ShowServiceFrame(frame, false);
-    DeleteOwnedObjects();
-}
-
-bool InterNPC_ACCUpgrade::Shown() const {
-    return frame && frame->visible;
+    AddButtons();
 }
 
 ListCtrl* InterNPC_ACCUpgrade::GridOf(int listId) const {
@@ -98,29 +76,6 @@ ListCtrl* InterNPC_ACCUpgrade::GridOf(int listId) const {
     }
 }
 
-uint64_t InterNPC_ACCUpgrade::AccessoryInSlot() const {
-    return Holds(accessoryGrid) ? accessoryGrid->At(0)->itemId : 0;
-}
-
-void InterNPC_ACCUpgrade::ShowAtNpc(int npc, int x, int y) {
-    if (Shown()) {
-        CloseServiceWindow(this, frame);
-        npcNumber = 0;
-        LogLine("npc accessory upgrade window closed");
-    } else {
-        npcNumber = npc;
-        frame->x = x;
-        frame->y = y;
-        OpenServiceWindow(this, frame);
-        LogLine("npc accessory upgrade window shown : npc %d", npc);
-    }
-    ClearSlots();
-}
-
-void InterNPC_ACCUpgrade::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
-    MarkBagItem("NPC_ACCUpgrade SetItemMask slot error :%d", itemId, bagSlot, value);
-}
-
 void InterNPC_ACCUpgrade::ClearSlots() {
     ReturnSlot(accessoryGrid, 0, &accessoryBagSlot_);
     ReturnSlot(bookGrid, 0, &bookBagSlot_);
@@ -131,22 +86,6 @@ void InterNPC_ACCUpgrade::ClearSlots() {
     SetKinds(commonGrid, 0);
     SetKinds(nativeGrid, 0);
     SetKinds(bookGrid, 0);
-}
-
-void InterNPC_ACCUpgrade::SendNpcClose() {
-    SendServiceClose(npcNumber);
-}
-
-void InterNPC_ACCUpgrade::SendWithAccessory(uint32_t sub) {
-    // The request names the accessory the slot holds now: an id remembered from an earlier
-    // placement may no longer be the server's.
-    const uint64_t id = AccessoryInSlot();
-    if (!id)
-        return;
-    UpgradePacket p;
-    p.subCommand = sub;
-    p.itemId = id;
-    SendUpgrade(p);
 }
 
 void InterNPC_ACCUpgrade::OpenSlots(int result) {
@@ -188,11 +127,8 @@ void InterNPC_ACCUpgrade::OnUpgradeAnswer(const uint8_t* p, int length) {
                 ClearSlots();
                 break;
             case 201:
-                if (PlaceAnswered(accessoryGrid, 0, r, &accessoryBagSlot_)) {
-                    ChatText(3308);
+                if (PlaceAccessory(r))
                     OpenSlots(result);
-                    acceptedAccessory = r.itemId;
-                }
                 break;
             case 202: PlaceMaterial(commonGrid, commonBagSlots_, r); break;
             case 203: PlaceMaterial(nativeGrid, nativeBagSlots_, r); break;
@@ -235,50 +171,20 @@ void InterNPC_ACCUpgrade::OnUpgradeAnswer(const uint8_t* p, int length) {
     }
 }
 
-intptr_t InterNPC_ACCUpgrade::OnMessage(int kind, intptr_t param, intptr_t extra) {
-    switch (kind) {
-        case UiMessageKind::kUpdate:
-            if (Shown())
-                InteractionLock = 1;
-            return 1;
-        case ObjectMessageKind::kServerPacket: {
-            int length = 0;
-            if (const uint8_t* p = UpgradeAnswerIn(param, extra, 1, &length))
-                OnUpgradeAnswer(p, length);
-            return 1;
-        }
-        case UiMessageKind::kClick: {
-            if (!Shown())
-                return 1;
-            const int button = static_cast<int>(param);
-            if (button == 97 || button == 99) {
-                SendWithAccessory(205);
-                SendNpcClose();
-            } else if (button == 98) {
-                SendWithAccessory(200);
-            }
-            return 1;
-        }
-        case ObjectMessageKind::kScreenSizeChanged:
-            CentreServiceFrame(frame);
-            return 1;
-        default:
-            return 1;
+void InterNPC_ACCUpgrade::OnButton(int button) {
+    if (!Shown())
+        return;
+    if (button == 97 || button == 99) {
+        SendWithAccessory(205);
+        SendNpcClose();
+    } else if (button == 98) {
+        SendWithAccessory(200);
     }
 }
 
 // ---- the box's registry -----------------------------------------------------------------------
 
-namespace {
-
-using Q = InterfaceQuery;
-
-NpcServiceOps AccUpgradeOps() {
-    return GridWindowOps<InterNPC_ACCUpgrade>();
-}
-
-}  // namespace
-
 void InstallAccUpgradeWindow() {
-    RegisterNpcServiceWindow(NpcServiceWindow::kAccessoryUpgrade, AccUpgradeOps());
+    RegisterNpcServiceWindow(NpcServiceWindow::kAccessoryUpgrade,
+                             GridWindowOps<InterNPC_ACCUpgrade>());
 }

@@ -5,10 +5,8 @@
 // Go and cancel carry the id of the accessory in its slot, and nothing is sent without one.
 #include <cstdint>
 
-#include "ui/INTERBASE.h"
-#include "windows/items/EnhanceCommon.h"
+#include "windows/npcservice/NpcUpgradeWindow.h"
 
-class InterWindow;
 class ListCtrl;
 
 constexpr const char* kAccUpgradeImage = "..\\datas\\interface\\DATA\\npc_box_acc_upgrade.bmp";
@@ -16,36 +14,25 @@ constexpr int kAccMaterialSlots = 4;
 // A material slot's accepted kind while closed, and while open.
 constexpr int32_t kAccSlotClosed = 29, kAccSlotOpen = 10;
 
-class InterNPC_ACCUpgrade : public INTERBASE {
+// Its accessory's grid is 125.
+class InterNPC_ACCUpgrade : public AccessoryWindow {
 public:
     explicit InterNPC_ACCUpgrade(OBJECT* owner);
-    ~InterNPC_ACCUpgrade() override;
-    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
 
-    void ShowAtNpc(int npc, int x, int y);
-    void SetItemMask(uint64_t itemId, int bagSlot, uint8_t value);
-    void ClearSlots();
-    void SendNpcClose();
-    void OnUpgradeAnswer(const uint8_t* packet, int length);
+    void ClearSlots() override;
+    void OnUpgradeAnswer(const uint8_t* packet, int length) override;
 
-    bool Shown() const;
     ListCtrl* GridOf(int listId) const;
-    // The accessory now in its slot, 0 with the slot empty.
-    uint64_t AccessoryInSlot() const;
 
-    InterWindow* frame = nullptr;
-    ListCtrl* accessoryGrid = nullptr;  // 125
-    ListCtrl* commonGrid = nullptr;     // 126, four slots
-    ListCtrl* nativeGrid = nullptr;     // 127, four slots
-    ListCtrl* bookGrid = nullptr;       // 128
-    int32_t npcNumber = 0;
-    uint64_t acceptedAccessory = 0;  // the last accessory the server accepted
+    ListCtrl* commonGrid = nullptr;  // 126, four slots
+    ListCtrl* nativeGrid = nullptr;  // 127, four slots
+    ListCtrl* bookGrid = nullptr;    // 128
 
 private:
-    void SendWithAccessory(uint32_t sub);
+    void OnButton(int button) override;
     void OpenSlots(int result);
     void PlaceMaterial(ListCtrl* row, int* kept, const enhance::UpgradeResult& r);
-    int accessoryBagSlot_ = -1, bookBagSlot_ = -1;
+    int bookBagSlot_ = -1;
     int commonBagSlots_[kAccMaterialSlots] = {-1, -1, -1, -1};
     int nativeBagSlots_[kAccMaterialSlots] = {-1, -1, -1, -1};
 };

@@ -230,18 +230,13 @@ void CostumeWindow::OnUpgradeResult(const uint8_t* p, int length) {
 }
 
 intptr_t CostumeWindow::OnMessage(int kind, intptr_t param, intptr_t extra) {
+    if (AnswerFrameMessage(kind, lockWhileShown_ && Shown(), frame))
+        return 1;
     switch (kind) {
-        case UiMessageKind::kUpdate:
-            if (lockWhileShown_ && Shown())
-                InteractionLock = 1;
-            return 1;
         case ObjectMessageKind::kServerPacket: {
             // The box forwards every packet (extra 1); Receive's own delivery is not ours.
-            if (extra != 1 || !param)
-                return 1;
-            const auto* p = reinterpret_cast<const uint8_t*>(param);
-            const int length = ReceivedPacketLength();
-            if (length >= 6 && packet_fields::U16(p, 2) == enhance::kUpgradeResultOpcode)
+            int length = 0;
+            if (const uint8_t* p = UpgradeAnswerIn(param, extra, 1, &length))
                 OnUpgradeResult(p, length);
             return 1;
         }
@@ -257,9 +252,6 @@ intptr_t CostumeWindow::OnMessage(int kind, intptr_t param, intptr_t extra) {
             }
             return 1;
         }
-        case ObjectMessageKind::kScreenSizeChanged:
-            CentreServiceFrame(frame);
-            return 1;
         default:
             return 1;
     }

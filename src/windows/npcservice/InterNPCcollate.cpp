@@ -26,10 +26,6 @@ namespace {
 
 constexpr int kMaskSlotLimit = 114;
 
-bool Holds(const ListCtrl* grid, int slot) {
-    return grid && grid->At(slot);
-}
-
 ItemClass* BagItem(uint32_t slot) {
     ListCtrl* bag = CharacterBag();
     return bag && slot <= static_cast<uint32_t>(kMaskSlotLimit)
@@ -49,69 +45,29 @@ void MarkCollateDrop(int bagSlot) {
 }
 
 InterNPCcollate* TheCollateWindow() {
-    InterNpc* box = TheNpcBox();
-    return box ? dynamic_cast<InterNPCcollate*>(box->Service(NpcServiceWindow::kCombination))
-               : nullptr;
+    return NpcServiceAs<InterNPCcollate>(NpcServiceWindow::kCombination);
 }
 
-InterNPCcollate::InterNPCcollate(OBJECT* newOwner) {
-    classId = ObjectClassId::kInterface;
-    SetLayer(14);
-    owner = newOwner;
-    frame = MakeServiceFrame(this, kCollateImage);
-    frame->visible = 0;
+InterNPCcollate::InterNPCcollate(OBJECT* newOwner)
+    : NpcUpgradeWindow(newOwner, NpcServiceWindow::kCombination, kCollateImage, "combination",
+                       "collate SetItemMask  slot error :%d") {
     const int32_t xy[8] = {113, 66, 27, 153, 198, 153, 113, 237};
     materialGrid = MakeSlotGrid(this, frame, 47, kCollateSlots, xy, 12);
-    CreateImageButton(this, frame, 227, 4, "..\\datas\\interface\\DATA\\web_btn_close.bmp", 97,
-                      0, 0);
-    CreateImageButton(this, frame, 65, 411, kCollateButtonImage, 98, 0, 0);
-    CreateImageButton(this, frame, 142, 411, kEnchantCancelImage, 99, 0, 0);
-}
-
-InterNPCcollate::~InterNPCcollate() {
-    ShowServiceFrame(frame, false);
-    DeleteOwnedObjects();
-}
-
-bool InterNPCcollate::Shown() const {
-    return frame && frame->visible;
+    AddButtons();
 }
 
 ListCtrl* InterNPCcollate::GridOf(int listId) const {
     return listId == 47 ? materialGrid : nullptr;
 }
 
-void InterNPCcollate::ShowAtNpc(int npc, int x, int y) {
-    if (Shown()) {
-        CloseServiceWindow(this, frame);
-        npcNumber = 0;
-        UnmaskBag();
-        LogLine("npc combination window closed");
-    } else {
-        npcNumber = npc;
-        OpenServiceWindowAtNpc(this, frame, npc, x, y);
-        LogLine("npc combination window shown : npc %d", npc);
-    }
-    ClearSlots();
-}
-
-void InterNPCcollate::SetItemMask(uint64_t itemId, int bagSlot, uint8_t value) {
-    if (bagSlot < 0 || bagSlot > kMaskSlotLimit) {
-        LogLine("collate SetItemMask  slot error :%d", bagSlot);
-        return;
-    }
-    ItemClass* item = BagItem(static_cast<uint32_t>(bagSlot));
-    if (item && item->itemId == itemId)
-        item->inUseMark = value;
+void InterNPCcollate::Close() {
+    NpcUpgradeWindow::Close();
+    UnmaskBag();
 }
 
 void InterNPCcollate::ClearSlots() {
     for (int s = 0; s < kCollateSlots; ++s)
         ReturnSlot(materialGrid, s, &materialBagSlots_[s]);
-}
-
-void InterNPCcollate::SendNpcClose() {
-    SendServiceClose(npcNumber);
 }
 
 void InterNPCcollate::OnUpgradeAnswer(const uint8_t* p, int length) {
@@ -181,48 +137,17 @@ void InterNPCcollate::OnUpgradeAnswer(const uint8_t* p, int length) {
         ShowMoneyPaid(r.money);
 }
 
-intptr_t InterNPCcollate::OnMessage(int kind, intptr_t param, intptr_t extra) {
-    switch (kind) {
-        case UiMessageKind::kUpdate:
-            if (Shown())
-                InteractionLock = 1;
-            return 1;
-        case ObjectMessageKind::kServerPacket: {
-            int length = 0;
-            if (const uint8_t* p = UpgradeAnswerIn(param, extra, 1, &length))
-                OnUpgradeAnswer(p, length);
-            return 1;
-        }
-        case UiMessageKind::kClick: {
-            const int button = static_cast<int>(param);
-            if (button == 97)
-                SendNpcClose();
-            else if (button == 98)
-                SendCharmUpgrade(0, 30, 0, 0);
-            else if (button == 99 && Holds(materialGrid, 0))
-                SendCharmUpgrade(0, 39, 0, 0);
-            return 1;
-        }
-        case ObjectMessageKind::kScreenSizeChanged:
-            CentreServiceFrame(frame);
-            return 1;
-        default:
-            return 1;
-    }
+void InterNPCcollate::OnButton(int button) {
+    if (button == 97)
+        SendNpcClose();
+    else if (button == 98)
+        SendCharmUpgrade(0, 30, 0, 0);
+    else if (button == 99 && Holds(materialGrid, 0))
+        SendCharmUpgrade(0, 39, 0, 0);
 }
 
 // ---- the box's registry -----------------------------------------------------------------------
 
-namespace {
-
-using Q = InterfaceQuery;
-
-NpcServiceOps CollateOps() {
-    return GridWindowOps<InterNPCcollate>();
-}
-
-}  // namespace
-
 void InstallCollateWindow() {
-    RegisterNpcServiceWindow(NpcServiceWindow::kCombination, CollateOps());
+    RegisterNpcServiceWindow(NpcServiceWindow::kCombination, GridWindowOps<InterNPCcollate>());
 }

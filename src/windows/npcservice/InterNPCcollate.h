@@ -4,35 +4,27 @@
 // Go is always asked; cancel only with a first material in place.
 #include <cstdint>
 
-#include "ui/INTERBASE.h"
-#include "windows/items/EnhanceCommon.h"
+#include "windows/npcservice/NpcUpgradeWindow.h"
 
-class InterWindow;
 class ListCtrl;
 
 constexpr const char* kCollateImage = "..\\datas\\interface\\DATA\\npc_collate_win.bmp";
 constexpr int kCollateSlots = 4;
 
-class InterNPCcollate : public INTERBASE {
+class InterNPCcollate : public NpcUpgradeWindow {
 public:
     explicit InterNPCcollate(OBJECT* owner);
-    ~InterNPCcollate() override;
-    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
 
-    void ShowAtNpc(int npc, int x, int y);
-    void SetItemMask(uint64_t itemId, int bagSlot, uint8_t value);
-    void ClearSlots();
-    void SendNpcClose();
-    void OnUpgradeAnswer(const uint8_t* packet, int length);
+    void ClearSlots() override;
+    void OnUpgradeAnswer(const uint8_t* packet, int length) override;
 
-    bool Shown() const;
     ListCtrl* GridOf(int listId) const;
 
-    InterWindow* frame = nullptr;
     ListCtrl* materialGrid = nullptr;  // 47, four slots
-    int32_t npcNumber = 0;
 
 private:
+    void Close() override;
+    void OnButton(int button) override;
     int materialBagSlots_[kCollateSlots] = {-1, -1, -1, -1};
 };
 

@@ -7,6 +7,7 @@
 #include "windows/npcservice/InterNpcManufacture.h"
 #include "windows/npcservice/InterNPCTrans.h"
 #include "windows/npcservice/InterSecretCode.h"
+#include "windows/npcservice/NpcServiceWindows.h"
 
 #include <cstdio>
 #include <cstring>
@@ -223,6 +224,11 @@ InterNpc* TheNpcBox() {
     return g_pIFManager ? dynamic_cast<InterNpc*>(g_pIFManager->Window(S::kInterNpc)) : nullptr;
 }
 
+OBJECT* NpcServiceOf(NpcServiceWindow w) {
+    InterNpc* box = TheNpcBox();
+    return box ? box->Service(w) : nullptr;
+}
+
 // ---- the box -----------------------------------------------------------------------------------
 
 InterNpc::InterNpc(OBJECT* newOwner) : INTERBASE() {
@@ -328,9 +334,8 @@ intptr_t InterNpc::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case ObjectMessageKind::kServerPacket: {
             if (extra != 1 || !param)
                 return 1;
-            const auto* p = reinterpret_cast<const uint8_t*>(param);
-            const int length = ReceivedPacketLength();
-            if (length >= 6) {
+            int length = 0;
+            if (const uint8_t* p = HandedPacket(param, extra, 1, &length)) {
                 const uint16_t opcode = U16(p, 2);
                 if (opcode == NpcTalkReply::kOpcode)
                     OnTalkReply(p, length);

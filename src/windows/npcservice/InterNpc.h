@@ -161,6 +161,13 @@ private:
 
 // The box in the manager's slot, or null.
 InterNpc* TheNpcBox();
+// The box's window of the entry, null while the box or the window is not built.
+OBJECT* NpcServiceOf(NpcServiceWindow w);
+// The same as the window's own class.
+template <class Window>
+Window* NpcServiceAs(NpcServiceWindow w) {
+    return dynamic_cast<Window*>(NpcServiceOf(w));
+}
 
 // The requests of the talk (opcode 144, 24-byte payload, 30 bytes sent), the entry request
 // (4147), the short warp request (209, size word 12 with 4 bytes sent), the confirmation (5954).

@@ -51,10 +51,7 @@ bool ReadCraftProfessionResult(const uint8_t* p, int length, int8_t* result) {
 }
 
 InterNpcManufacture* TheCraftProfessionWindow() {
-    InterNpc* box = TheNpcBox();
-    return box ? dynamic_cast<InterNpcManufacture*>(
-                     box->Service(NpcServiceWindow::kCraftProfession))
-               : nullptr;
+    return NpcServiceAs<InterNpcManufacture>(NpcServiceWindow::kCraftProfession);
 }
 
 InterNpcManufacture::InterNpcManufacture(OBJECT* newOwner) {
@@ -134,17 +131,17 @@ void InterNpcManufacture::OnProfessionResult(const uint8_t* p, int length) {
 }
 
 intptr_t InterNpcManufacture::OnMessage(int kind, intptr_t param, intptr_t extra) {
+    // It takes no interaction lock.
+    if (AnswerFrameMessage(kind, false, frame))
+        return 1;
     switch (kind) {
         case ObjectMessageKind::kServerPacket: {
             // Outside the box's forward list, the window acts on Receive's own delivery.
             const intptr_t wanted =
                 NpcWindowTakesForward(NpcServiceWindow::kCraftProfession) ? 1 : 0;
-            if (extra != wanted || !param)
-                return 1;
-            const auto* p = reinterpret_cast<const uint8_t*>(param);
-            const int length = ReceivedPacketLength();
-            if (length >= 6 &&
-                static_cast<uint16_t>(p[2] | p[3] << 8) == kCraftProfessionResultOpcode)
+            int length = 0;
+            if (const uint8_t* p =
+                    HandedPacket(param, extra, wanted, &length, kCraftProfessionResultOpcode))
                 OnProfessionResult(p, length);
             return 1;
         }
@@ -156,9 +153,6 @@ intptr_t InterNpcManufacture::OnMessage(int kind, intptr_t param, intptr_t extra
                 case 1: case 2: case 13: SendNpcClose(); break;
                 default: break;
             }
-            return 1;
-        case ObjectMessageKind::kScreenSizeChanged:
-            CentreServiceFrame(frame);
             return 1;
         default:
             return 1;

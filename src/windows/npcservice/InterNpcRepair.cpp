@@ -311,11 +311,8 @@ intptr_t InterNpcRepair::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case ObjectMessageKind::kServerPacket: {
             // Outside the box's forward list, the window acts on Receive's own delivery.
             const intptr_t wanted = NpcWindowTakesForward(NpcServiceWindow::kRepair) ? 1 : 0;
-            if (extra != wanted || !param)
-                return 1;
-            const auto* p = reinterpret_cast<const uint8_t*>(param);
-            const int length = ReceivedPacketLength();
-            if (length >= 6 && U16(p, 2) == kRepairResultOpcode)
+            int length = 0;
+            if (const uint8_t* p = HandedPacket(param, extra, wanted, &length, kRepairResultOpcode))
                 OnRepairResult(p, length);
             return 1;
         }

@@ -244,11 +244,9 @@ intptr_t InterNpc_OrgWear_Requital::OnMessage(int kind, intptr_t param, intptr_t
         // One delivery of each packet: the box's forwarded copy when the box forwards to the
         // window, else Receive's own. Acting on both would end the talk twice.
         const intptr_t wanted = NpcWindowTakesForward(NpcServiceWindow::kOutfitExchange) ? 1 : 0;
-        if (extra != wanted || !param)
-            return 1;
-        const auto* p = reinterpret_cast<const uint8_t*>(param);
-        const int length = ReceivedPacketLength();
-        if (length < 6 || packet_fields::U16(p, 2) != kOutfitAnswerOpcode)
+        int length = 0;
+        const uint8_t* p = HandedPacket(param, extra, wanted, &length, kOutfitAnswerOpcode);
+        if (!p)
             return 1;
         if (length >= 10 && packet_fields::U16(p, 8) == 3)
             SysLine(1325);

@@ -12,6 +12,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/NpcTalkState.h"
 #include "windows/manager/PacketFields.h"
+#include "windows/manager/SharedOperations.h"
 #include "windows/items/BagList.h"
 #include "windows/npcservice/InterNPCLock.h"
 #include "windows/npcservice/InterNpc.h"
@@ -50,12 +51,7 @@ InterSecretCode::InterSecretCode(OBJECT* newOwner) : INTERBASE() {
     classId = ObjectClassId::kInterface;
     SetLayer(14);
     owner = newOwner;
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(kSecretCodeImage, &w, &h);
-    frame = CreateFrameWindow(this, static_cast<float>((UiShell().ScreenWidth() - w) / 2),
-                              static_cast<float>((UiShell().ScreenHeight() - h) / 2),
-                              kSecretCodeImage, 0, 0, 0, 0);
-    AddFrameKeyHandler(120, frame);
+    frame = MakeCentredFrame(this, kSecretCodeImage);
     CreateImageButton(this, frame, 39, 281, kCollateButtonImage, 97, 0, 0);
     CreateImageButton(this, frame, 104, 281, kCancelButtonImage, 98, 0, 0);
     CreateImageButton(this, frame, 167, 4, kNpcCloseImage, 99, 0, 0);
@@ -248,25 +244,18 @@ intptr_t InterSecretCode::OnMessage(int kind, intptr_t param, intptr_t extra) {
             else if (param == 99)
                 Leave();
             return 1;
-        case ObjectMessageKind::kServerPacket:
-            if (extra == 1 && param) {
-                const auto* p = reinterpret_cast<const uint8_t*>(param);
-                const int length = ReceivedPacketLength();
-                if (length < 6)
-                    return 1;
-                if (U16(p, 2) == kCardAnswerOpcode)
-                    OnCardAnswer(p, length);
-                else if (U16(p, 2) == kVerdictOpcode)
-                    OnVerdict(p, length);
-            }
-            return 1;
-        case ObjectMessageKind::kScreenSizeChanged: {
-            int w = 0, h = 0;
-            UiShell().ImageFileSize(kSecretCodeImage, &w, &h);
-            frame->x = (UiShell().ScreenWidth() - w) / 2;
-            frame->y = (UiShell().ScreenHeight() - h) / 2;
+        case ObjectMessageKind::kServerPacket: {
+            int length = 0;
+            const uint8_t* p = HandedPacket(param, extra, 1, &length);
+            if (p && U16(p, 2) == kCardAnswerOpcode)
+                OnCardAnswer(p, length);
+            else if (p && U16(p, 2) == kVerdictOpcode)
+                OnVerdict(p, length);
             return 1;
         }
+        case ObjectMessageKind::kScreenSizeChanged:
+            CentreFrameOn(frame, kSecretCodeImage);
+            return 1;
         default:
             return 1;
     }

@@ -20,7 +20,9 @@
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/NpcTalkState.h"
+#include "windows/manager/SharedOperations.h"
 #include "windows/npcservice/InterGibo.h"
+#include "windows/npcservice/NpcServiceWindows.h"
 #include "windows/slots/DragDrop.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
@@ -308,11 +310,9 @@ intptr_t InterSoulStone::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 InteractionLock = 1;
             return 1;
         case ObjectMessageKind::kServerPacket: {
-            if (extra != 1 || !param)
-                return 1;
-            const auto* p = reinterpret_cast<const uint8_t*>(param);
-            const int length = ReceivedPacketLength();
-            if (length < 6)
+            int length = 0;
+            const uint8_t* p = HandedPacket(param, extra, 1, &length);
+            if (!p)
                 return 1;
             const uint16_t opcode = static_cast<uint16_t>(p[2] | p[3] << 8);
             if (opcode == kUpgradeResultOpcode)
@@ -333,13 +333,9 @@ intptr_t InterSoulStone::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 Toggle();
             }
             return 1;
-        case ObjectMessageKind::kScreenSizeChanged: {
-            int w = 0, h = 0;
-            UiShell().ImageFileSize(kSoulStoneImage, &w, &h);
-            frame->x = (UiShell().ScreenWidth() - w) / 2;
-            frame->y = (UiShell().ScreenHeight() - h) / 2;
+        case ObjectMessageKind::kScreenSizeChanged:
+            CentreFrameOn(frame, kSoulStoneImage);
             return 1;
-        }
         default:
             return 1;
     }

@@ -31,8 +31,7 @@ const SlotHandOver* HandOverOf(intptr_t arg) {
 }
 
 InterNpcRepair* RepairWindow() {
-    InterNpc* box = TheNpcBox();
-    return box ? dynamic_cast<InterNpcRepair*>(box->Service(W::kRepair)) : nullptr;
+    return NpcServiceAs<InterNpcRepair>(W::kRepair);
 }
 
 InterNPCUnLock* UnlockWindow() {

@@ -42,13 +42,8 @@ constexpr W kEscapeCancelOrder[] = {W::kAccessoryUpgrade, W::kAccessoryDisassemb
                                     W::kCostumeUpgrade, W::kCostumeDisassemble,
                                     W::kCostumeTransference};
 
-OBJECT* ServiceOf(W w) {
-    InterNpc* box = TheNpcBox();
-    return box ? box->Service(w) : nullptr;
-}
-
 bool ServiceShown(W w) {
-    OBJECT* window = ServiceOf(w);
+    OBJECT* window = NpcServiceOf(w);
     const NpcServiceOps& ops = NpcServiceRegistration(w);
     return window && ops.shown && ops.shown(window);
 }
@@ -169,11 +164,11 @@ void FillEscapeLinks() {
     l.shopShown = [] { return ServiceShown(W::kShop); };
     l.clickService = [](int index, int button) {
         if (index >= 0 && index < 5)
-            if (OBJECT* w = ServiceOf(kEscapeCancelOrder[index]))
+            if (OBJECT* w = NpcServiceOf(kEscapeCancelOrder[index]))
                 w->OnMessage(1012, button, 0);
     };
     l.clickShop = [](int button) {
-        if (OBJECT* w = ServiceOf(W::kShop))
+        if (OBJECT* w = NpcServiceOf(W::kShop))
             w->OnMessage(1012, button, 0);
     };
     l.sendNpcClose = [] {

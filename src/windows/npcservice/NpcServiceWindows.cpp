@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "framework/Log.h"
+#include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
@@ -22,13 +23,7 @@
 
 
 InterWindow* MakeServiceFrame(INTERBASE* owner, const char* image) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(image, &w, &h);
-    InterWindow* frame =
-        CreateFrameWindow(owner, static_cast<float>((UiShell().ScreenWidth() - w) / 2),
-                          static_cast<float>((UiShell().ScreenHeight() - h) / 2), image, 0, 0, 0, 0);
-    AddFrameKeyHandler(120, frame);
-    return frame;
+    return MakeCentredFrame(owner, image);
 }
 
 InterWindow* MakeHiddenBareFrame(int x, int y, int w, int h, OBJECT* owner) {
@@ -84,17 +79,28 @@ void CloseServedWindow(INTERBASE* window, InterWindow* frame, ListCtrl* cashGrid
 }
 
 void CentreServiceFrame(InterWindow* frame) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(kNpcCentreImage, &w, &h);
-    frame->x = (UiShell().ScreenWidth() - w) / 2;
-    frame->y = (UiShell().ScreenHeight() - h) / 2;
+    CentreFrameOn(frame, kNpcCentreImage);
 }
 
-void OpenInventoryBeside(bool open) {
+namespace {
+
+InterInventory* Inventory() {
     auto* inv = g_pIFManager ? dynamic_cast<InterInventory*>(
                                    g_pIFManager->Window(InterfaceWindowSlot::kInterInventory))
                              : nullptr;
-    if (!inv || !inv->frame)
+    return inv && inv->frame ? inv : nullptr;
+}
+
+}  // namespace
+
+void MarkInventoryShown() {
+    if (InterInventory* inv = Inventory())
+        inv->frame->visible = 1;
+}
+
+void OpenInventoryBeside(bool open) {
+    InterInventory* inv = Inventory();
+    if (!inv)
         return;
     // The toggle turns the frame's state over: mark it first as the other state.
     inv->frame->visible = open ? 0 : 1;
@@ -130,13 +136,31 @@ bool SetServiceItemMask(const char* who, uint64_t itemId, int slot, uint8_t mask
 
 const uint8_t* UpgradeAnswerIn(intptr_t param, intptr_t extra, intptr_t wantedExtra,
                                int* length) {
-    if (extra != wantedExtra || !param)
-        return nullptr;
-    const auto* p = reinterpret_cast<const uint8_t*>(param);
-    *length = ReceivedPacketLength();
-    if (*length < 6 || static_cast<uint16_t>(p[2] | p[3] << 8) != enhance::kUpgradeResultOpcode)
-        return nullptr;
-    return p;
+    return HandedPacket(param, extra, wantedExtra, length, enhance::kUpgradeResultOpcode);
+}
+
+bool AnswerFrameMessage(int kind, bool lockShown, InterWindow* frame) {
+    if (kind == UiMessageKind::kUpdate) {
+        if (lockShown)
+            InteractionLock = 1;
+        return true;
+    }
+    if (kind == ObjectMessageKind::kScreenSizeChanged) {
+        CentreServiceFrame(frame);
+        return true;
+    }
+    return false;
+}
+
+bool WarBoardPlace(int screenWidth, int* x, int* y) {
+    switch (screenWidth) {
+        case 800: *x = 60, *y = 130; return true;
+        case 1024: *x = 172, *y = 214; return true;
+        case 1280: *x = 300, *y = 342; return true;
+        case 1600: *x = 460, *y = 430; return true;
+        case 1680: *x = 500, *y = 355; return true;
+        default: return false;
+    }
 }
 
 void EmptySlot(ListCtrl* grid, int slot) {

@@ -5,6 +5,8 @@
 // request with the NPC number it stored, the propensity warning and the bag item marks.
 #include <cstdint>
 
+#include "windows/manager/HandedPackets.h"
+
 class INTERBASE;
 class ListCtrl;
 class InterWindow;
@@ -29,6 +31,8 @@ void CloseServiceWindow(INTERBASE* window, InterWindow* frame);
 void CloseServedWindow(INTERBASE* window, InterWindow* frame, ListCtrl* cashGrid);
 // Opens (true) or closes the inventory next to the window.
 void OpenInventoryBeside(bool open);
+// Marks the inventory's frame shown as it stands, without its toggle.
+void MarkInventoryShown();
 // The close request (144 sub-command 2) for the NPC, sent only while none is pending.
 void SendServiceClose(int32_t npc);
 // The warning of a negative propensity (texts 2158..2161).
@@ -36,9 +40,15 @@ void WarnPropensity();
 // Marks or unmarks the bag item in the slot when it still has the id; a slot above 114 is
 // refused with the window's log line ("<who> SetItemMask slot error :%d").
 bool SetServiceItemMask(const char* who, uint64_t itemId, int slot, uint8_t mask);
-// The upgrade answer (81) of a packet handed on with `extra` (1: the NPC box's forwarded copy,
-// 0: the dispatcher's own), read within the received length (*length); null for any other.
+// The upgrade answer (81) of a handed-on packet (see HandedPacket), null for any other.
 const uint8_t* UpgradeAnswerIn(intptr_t param, intptr_t extra, intptr_t wantedExtra,
                                int* length);
+// The messages a service window answers like the others: the update pass holds the interaction
+// lock while `lockShown` (the window shown, where it locks), a screen-size change centres the
+// frame on the exchange box. False for every other message.
+bool AnswerFrameMessage(int kind, bool lockShown, InterWindow* frame);
+// Where the war windows' score board stands for the screen width (800, 1024, 1280, 1600 and
+// 1680 wide); false, with the place left as it is, for any other width.
+bool WarBoardPlace(int screenWidth, int* x, int* y);
 // Deletes the slot's object and leaves the slot empty (the grid's own removal closes the gap).
 void EmptySlot(ListCtrl* grid, int slot);

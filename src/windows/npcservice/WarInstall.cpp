@@ -573,9 +573,7 @@ void FillDungeonNotices() {
 // the battle map with its warp request, and the two countdown-hiding items used on the map
 // put its countdown away.
 InterNPCBloodBattle* BloodBattleEntry() {
-    InterNpc* box = TheNpcBox();
-    return box ? dynamic_cast<InterNPCBloodBattle*>(box->Service(NpcServiceWindow::kBloodBattle))
-               : nullptr;
+    return NpcServiceAs<InterNPCBloodBattle>(NpcServiceWindow::kBloodBattle);
 }
 
 void FillBloodBattleEntry() {

@@ -9,6 +9,23 @@ namespace {
 
 using namespace npctest;
 
+TEST(WarBoardPlace, EachKnownWidthHasItsPlaceAndAnyOtherKeepsThePlaceGiven) {
+    struct Case {
+        int width;
+        bool known;
+        int x, y;
+    };
+    const Case cases[] = {{800, true, 60, 130},    {1024, true, 172, 214}, {1280, true, 300, 342},
+                          {1600, true, 460, 430},  {1680, true, 500, 355}, {1366, false, 7, 9},
+                          {1920, false, 7, 9}};
+    for (const Case& c : cases) {
+        int x = 7, y = 9;
+        EXPECT_EQ(WarBoardPlace(c.width, &x, &y), c.known) << c.width;
+        EXPECT_EQ(x, c.x) << c.width;
+        EXPECT_EQ(y, c.y) << c.width;
+    }
+}
+
 TEST_F(NpcTest, TheShowAtNpcEntryTogglesAndKeepsTheFirstNpc) {
     Shop().ShowAtNpc(kShopkeeper, 40, 50);
     EXPECT_TRUE(Shop().Shown());
