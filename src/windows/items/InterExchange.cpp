@@ -119,10 +119,6 @@ ListCtrl* AddList(InterWindow* frame, OBJECT* owner, int slots, int listId, cons
     return grid;
 }
 
-ItemClass* ItemAt(ListCtrl* list, int slot) {
-    return list ? dynamic_cast<ItemClass*>(list->At(slot)) : nullptr;
-}
-
 void ShowFrame(InterWindow* frame, bool show) {
     frame->visible = show ? 1 : 0;
     if (WindowManager* wm = TheWindowManager()) {

@@ -174,10 +174,6 @@ void PageSlots(int32_t* xy, int count, const int* rows) {
     }
 }
 
-ItemClass* ItemIn(ListCtrl* list, int slot) {
-    return list ? dynamic_cast<ItemClass*>(list->At(slot)) : nullptr;
-}
-
 ListCtrl* PetBag() {
     const auto& f = MugongLinks().petBag;
     return f ? f() : nullptr;
@@ -187,7 +183,7 @@ ListCtrl* PetBag() {
 // keeps the marks of the two kept items.
 void ClearRestoreMarks(bool everyBagItem) {
     for (int i = 0; BagList && i < kBagSlotTotal; ++i)
-        if (ItemClass* item = ItemIn(BagList, i)) {
+        if (ItemClass* item = ItemAt(BagList, i)) {
             bool kept = false;
             for (uint64_t id : kKeptMarks)
                 kept = kept || item->itemId == id;
@@ -195,7 +191,7 @@ void ClearRestoreMarks(bool everyBagItem) {
                 item->inUseMark = 0;
         }
     for (int i = 0; i < kPetBagSlots; ++i)
-        if (ItemClass* item = ItemIn(PetBag(), i); item && item->itemId == kRestoreItemId)
+        if (ItemClass* item = ItemAt(PetBag(), i); item && item->itemId == kRestoreItemId)
             item->inUseMark = 0;
 }
 
@@ -791,7 +787,7 @@ void InterMugong::Restore(int b) {
 
 void InterMugong::Raise(int k) {
     if (restoreSlot >= 0 && restoreSlot < kBagSlotTotal && restoreSource == kRestoreFromBag)
-        if (ItemClass* item = ItemIn(BagList, restoreSlot); item && item->itemId == kRestoreItemId) {
+        if (ItemClass* item = ItemAt(BagList, restoreSlot); item && item->itemId == kRestoreItemId) {
             Line(3304);
             return;
         }
@@ -819,12 +815,12 @@ int InterMugong::CheckUseItem(uint64_t itemId, int16_t itemSlot, int sourceList)
     if (sourceList == kRestoreFromBag || sourceList == kRestoreFromPetBag)
         restoreSource = sourceList;
     ListCtrl* source = restoreSource == kRestoreFromPetBag ? PetBag() : BagList;
-    if (ItemIn(source, itemSlot)) {
+    if (ItemAt(source, itemSlot)) {
         for (int i = 0; BagList && i < kBagSlotTotal; ++i)
-            if (ItemClass* item = ItemIn(BagList, i); item && item->itemId == itemId)
+            if (ItemClass* item = ItemAt(BagList, i); item && item->itemId == itemId)
                 item->inUseMark = 1;
         for (int i = 0; i < kPetBagSlots; ++i)
-            if (ItemClass* item = ItemIn(PetBag(), i); item && item->itemId == itemId)
+            if (ItemClass* item = ItemAt(PetBag(), i); item && item->itemId == itemId)
                 item->inUseMark = 1;
     }
     return 0;
@@ -906,7 +902,7 @@ void InterMugong::OnRestoreResult(const uint8_t* p, int length) {
     ClearRestoreMarks(false);
     ListCtrl* source = restoreSource == kRestoreFromPetBag ? PetBag() : BagList;
     if (r->result >= 2 && r->result <= 4) {
-        if (ItemClass* item = ItemIn(source, restoreSlot))
+        if (ItemClass* item = ItemAt(source, restoreSlot))
             item->inUseMark = 0;
         Line(937 + r->result);
         return;
@@ -925,7 +921,7 @@ void InterMugong::OnRestoreResult(const uint8_t* p, int length) {
         LogLine("%s", line);
         return;
     }
-    if (ItemClass* item = ItemIn(source, r->itemSlot);
+    if (ItemClass* item = ItemAt(source, r->itemSlot);
         item && item->itemId == r->itemId && item->serial == r->serial) {
         item->count = r->count;
         item->inUseMark = 0;

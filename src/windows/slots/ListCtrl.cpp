@@ -165,6 +165,10 @@ ListCtrl* FindGrid(int listId) {
     return list && list->listId == listId ? list : nullptr;
 }
 
+ItemClass* ItemAt(const ListCtrl* grid, int slot) {
+    return grid ? AsItem(grid->At(slot)) : nullptr;
+}
+
 // ---- construction -----------------------------------------------------------------------------
 
 ListCtrl::ListCtrl(int32_t held, int32_t count, OBJECT* ownerWindow) {
@@ -371,11 +375,17 @@ bool ListCtrl::PushFront(SlotObject* o, SlotObject** pushedOut) {
     return true;
 }
 
-void ListCtrl::RemoveSlot(int index) {
+void ListCtrl::EmptySlotInPlace(int index) {
     if (index < 0 || index >= slotCount || !objects[index])
         return;
     delete objects[index];
     objects[index] = nullptr;
+}
+
+void ListCtrl::RemoveSlot(int index) {
+    if (index < 0 || index >= slotCount || !objects[index])
+        return;
+    EmptySlotInPlace(index);
     for (int i = index + 1; i < slotCount && objects[i]; ++i) {
         objects[i - 1] = objects[i];
         objects[i] = nullptr;
@@ -446,6 +456,13 @@ int ListCtrl::CountItems() const {
     for (int i = 0; i < slotCount; ++i)
         n += objects[i] != nullptr;
     return n;
+}
+
+int ListCtrl::FreeOrHoldingSlot(uint64_t itemId) const {
+    for (int i = 0; i < slotCount; ++i)
+        if (!objects[i] || objects[i]->itemId == itemId)
+            return i;
+    return -1;
 }
 
 int ListCtrl::EquipSlotForKind(int kind) {

@@ -164,6 +164,8 @@ public:
     bool InsertFront(SlotObject* object);
     bool PushFront(SlotObject* object, SlotObject** pushedOut);
     void RemoveSlot(int index);
+    // Deletes the slot's object and leaves the slot empty where it was: the others keep theirs.
+    void EmptySlotInPlace(int index);
     void RemoveSlotById(int32_t id);
     void RemoveAllById(int32_t id);
     int RemoveByKind(int32_t kind, bool all);
@@ -173,6 +175,8 @@ public:
     SlotObject* FindById(int32_t id) const;
     SlotObject* FindByKind(int32_t kind) const;
     int CountItems() const;
+    // The first slot that is empty or holds the id; -1 when every slot holds another object.
+    int FreeOrHoldingSlot(uint64_t itemId) const;
     SlotObject* At(int index) const {
         return index >= 0 && index < slotCount ? objects[index] : nullptr;
     }
@@ -339,6 +343,8 @@ int GridScreenY(const INTERBASE& object);
 // The grid of a list id, found through the window that owns it (the HUD's own lists directly);
 // null when that window is not built or not registered.
 ListCtrl* FindGrid(int listId);
+// The item in a slot of a grid; null without the grid, outside its slots or for a non-item.
+ItemClass* ItemAt(const ListCtrl* grid, int slot);
 // The interface-manager slot of the window that owns the grids of a list id.
 enum class InterfaceWindowSlot : int;
 InterfaceWindowSlot GridOwnerSlot(int listId);

@@ -43,10 +43,6 @@ constexpr int kRequestOpcode = 4097;
 constexpr int kRequestPayload = 92;
 constexpr int kResultSize = 22;
 
-ItemClass* ItemAt(ListCtrl* list, int slot) {
-    return list ? dynamic_cast<ItemClass*>(list->At(slot)) : nullptr;
-}
-
 ListCtrl* PetBag() {
     return FindGrid(kResetPetBag);
 }

@@ -113,6 +113,49 @@ TEST_F(GridTest, RemovingASlotClosesTheGapUpToTheFirstEmptySlot) {
     EXPECT_EQ(g.CountItems(), 0);
 }
 
+// Emptying in place deletes the one object and moves none of the others; the item look-up
+// answers null for a missing grid, a slot outside, an empty slot and an object that is no item.
+TEST_F(GridTest, EmptyingASlotInPlaceMovesNoOtherObject) {
+    ListCtrl& g = RowGrid(GridList::kStorage1, 5);
+    for (int s : {0, 1, 2, 3})
+        g.InsertSlot(Item(static_cast<uint64_t>(s + 1)), s);
+    g.InsertSlot(new DrawnSlot(SlotKind::kQuick, 9), 4);
+    g.EmptySlotInPlace(1);
+    g.EmptySlotInPlace(1);   // empty: nothing
+    g.EmptySlotInPlace(5);   // outside: nothing
+    g.EmptySlotInPlace(-1);  // outside: nothing
+    EXPECT_EQ(Ids(g), (std::vector<uint64_t>{1, 0, 3, 4, 9}));
+    EXPECT_EQ(g.At(2)->SlotIndex(), 2);
+
+    EXPECT_EQ(ItemAt(&g, 2), g.At(2));
+    for (int slot : {1, 4, 5, -1})
+        EXPECT_EQ(ItemAt(&g, slot), nullptr) << slot;
+    EXPECT_EQ(ItemAt(nullptr, 0), nullptr);
+}
+
+// The slot a new icon takes: the first that is empty or already holds the id, whichever comes
+// first; none in a grid full of other objects.
+TEST_F(GridTest, TheFreeOrHoldingSlotIsTheFirstEmptyOrMatchingOne) {
+    struct Case {
+        std::vector<uint64_t> held;  // 0: empty
+        uint64_t id;
+        int slot;
+    } cases[] = {
+        {{5, 6, 0, 7}, 6, 1},
+        {{5, 6, 0, 7}, 7, 2},
+        {{5, 6, 0, 7}, 9, 2},
+        {{5, 6, 7, 8}, 8, 3},
+        {{5, 6, 7, 8}, 9, -1},
+    };
+    for (const Case& c : cases) {
+        ListCtrl& g = Grid(GridList::kStorage1, static_cast<int>(c.held.size()));
+        for (size_t i = 0; i < c.held.size(); ++i)
+            if (c.held[i])
+                g.InsertSlot(Item(c.held[i]), static_cast<int>(i));
+        EXPECT_EQ(g.FreeOrHoldingSlot(c.id), c.slot) << c.id;
+    }
+}
+
 TEST_F(GridTest, PushFrontHandsBackTheLastObjectAndMovesGaps) {
     ListCtrl& full = RowGrid(GridList::kStorage1, 10);
     for (int i = 0; i < 10; ++i)

@@ -79,20 +79,10 @@ void SetNumber(TextBox* box, int64_t v) {
     std::snprintf(t, sizeof t, "%" PRId64, v);
     box->SetText(t);
 }
-ItemClass* ItemIn(ListCtrl* list, int slot) {
-    return list && slot >= 0 && slot < list->slotCount ? dynamic_cast<ItemClass*>(list->At(slot))
-                                                       : nullptr;
-}
-// Deletes the slot's entry and leaves the slot empty where it was (no shifting of the others).
-void EmptySlotInPlace(ListCtrl* list, int slot) {
-    if (!list || slot < 0 || slot >= list->slotCount || !list->objects[slot])
-        return;
-    delete list->objects[slot];
-    list->objects[slot] = nullptr;
-}
+// Deletes every slot's entry in place.
 void EmptyList(ListCtrl* list) {
     for (int i = 0; list && i < list->slotCount; ++i)
-        EmptySlotInPlace(list, i);
+        list->EmptySlotInPlace(i);
 }
 // The kind name: text 1652 + (kind - 1) x 5 + grade; the fifth of the kind from level 100 on.
 const char* KindName(int kind, int grade) {
@@ -435,7 +425,7 @@ void InterPetStatus::Refresh(const uint8_t* packet) {
 }
 
 void InterPetStatus::UpdatePetSummary() {
-    ItemClass* worn = ItemIn(EquipList, 14);
+    ItemClass* worn = ItemAt(EquipList, 14);
     if (!worn)
         return;
     const PetInfo& pet = OwnPetInfo();
