@@ -148,6 +148,19 @@ ButtonClass* CreateImageButtonOnPages(INTERBASE* owner, InterWindow* frame, int 
     return b;
 }
 
+ButtonClass* CreateSizedButton(INTERBASE* owner, InterWindow* frame, int x, int y,
+                               const char* image, int id, std::initializer_list<int> pages) {
+    int w = 0, h = 0;
+    UiShell().ImageFileSize(image, &w, &h);
+    auto* b = new ButtonClass(x, y, x + w, y + h, owner, id, image);
+    b->frame = frame;
+    b->LinkParent(&frame->x, &frame->y);
+    for (int p : pages)
+        frame->AddControlToPage(p, b);
+    Register(b);
+    return b;
+}
+
 NameSpace_PopupMenu::InterPopupMenu* CreatePopupMenu(INTERBASE* owner, InterWindow* frame, float x,
                                                      float y, float width, float height,
                                                      float itemWidth, float itemHeight,

@@ -6,6 +6,7 @@
 // applies the settings every caller would otherwise repeat. The owner comes first and receives
 // the control's notifications; it deletes what it owns.
 #include <cstdint>
+#include <initializer_list>
 
 #include "framework/LogMgr.h"
 
@@ -53,6 +54,10 @@ ButtonClass* CreateImageButton(INTERBASE* owner, InterWindow* frame, float x, fl
                                const char* image, int id, uint8_t lit, int page);
 ButtonClass* CreateImageButtonOnPages(INTERBASE* owner, InterWindow* frame, int pageCount, float x,
                                       float y, const char* image, int id, uint8_t lit);
+// A button the size of its image on the listed pages of the frame. Unlike CreateImageButton it
+// loads no texture to check the image: a missing image gives a zero-size button and no log line.
+ButtonClass* CreateSizedButton(INTERBASE* owner, InterWindow* frame, int x, int y,
+                               const char* image, int id, std::initializer_list<int> pages = {0});
 
 // The context menu of a frame: 1 anchor column and the given rows, border 1, choices reported to
 // the owner. Null when it cannot be allocated.

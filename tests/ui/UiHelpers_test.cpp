@@ -136,6 +136,27 @@ TEST_F(HelpersTest, MissingImageGivesAZeroSizeButtonAndOneLogLine) {
     EXPECT_EQ(sized->height, 20);
 }
 
+// The sized button checks no texture: a missing image gives a zero-size button and no log line;
+// the button follows its frame and stands on each listed page.
+TEST_F(HelpersTest, TheSizedButtonTakesItsImageSizeOnTheListedPages) {
+    fakes::LogCapture log;
+    InterWindow* f = Frame(100, 50, 300, 300);
+    ButtonClass* missing = CreateSizedButton(owner.get(), f, 30, 40, "missing.bmp", 4);
+    EXPECT_EQ(missing->width, 0);
+    EXPECT_EQ(missing->height, 0);
+    EXPECT_EQ(f->ChildAt(0, 0), missing);
+    for (const std::string& l : log.Lines())
+        EXPECT_EQ(l.find("CAN'T OPEN"), std::string::npos) << l;
+    ButtonClass* sized = CreateSizedButton(owner.get(), f, 1, 2, "over.bmp", 5, {1, 2});
+    EXPECT_EQ(sized->width, 40);
+    EXPECT_EQ(sized->height, 20);
+    EXPECT_EQ(sized->ScreenX(), 101);
+    EXPECT_EQ(sized->frame, f);
+    EXPECT_EQ(f->ChildAt(1, 0), sized);
+    EXPECT_EQ(f->ChildAt(2, 0), sized);
+    EXPECT_EQ(f->ChildCount(0), 1);
+}
+
 TEST_F(HelpersTest, StaticTextFormatsOnlyWhatFitsItsArguments) {
     InterWindow* f = Frame(0, 0, 300, 300);
     InterSTATIC* label =
