@@ -107,8 +107,7 @@ InterCharmWindow::InterCharmWindow(OBJECT* newOwner, const CharmWindowTraits& tr
 }
 
 InterCharmWindow::~InterCharmWindow() {
-    if (WindowManager* wm = TheWindowManager())
-        wm->HideWindow(frame);
+    HideFrames({frame});
     DeleteOwnedObjects();
 }
 
@@ -373,8 +372,7 @@ InterJedanbu::InterJedanbu(OBJECT* newOwner) {
 }
 
 InterJedanbu::~InterJedanbu() {
-    if (WindowManager* wm = TheWindowManager())
-        wm->HideWindow(frame);
+    HideFrames({frame});
     DeleteOwnedObjects();
 }
 

@@ -237,10 +237,7 @@ InterExchange::~InterExchange() {
     }
     if (tradeFrame)
         tradeFrame->RemoveControlFromPage(0, this);
-    if (WindowManager* wm = TheWindowManager()) {
-        wm->HideWindow(requestBox);
-        wm->HideWindow(tradeFrame);
-    }
+    HideFrames({requestBox, tradeFrame});
     TradeWindowOpen = 0;
     DeleteOwnedObjects();
 }

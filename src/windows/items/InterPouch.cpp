@@ -78,9 +78,7 @@ InterPouch::InterPouch(int x, int y, InterInventory* newInventory) {
 }
 
 InterPouch::~InterPouch() {
-    if (WindowManager* wm = TheWindowManager())
-        if (frame)
-            wm->HideWindow(frame);
+    HideFrames({frame});
     DeleteOwnedObjects();
 }
 

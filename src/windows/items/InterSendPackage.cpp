@@ -296,10 +296,8 @@ InterSendPackage::InterSendPackage(OBJECT* manager) : INTERBASE() {
 InterSendPackage::~InterSendPackage() {
     if (ParcelSendList && ParcelSendList->owner == this)
         ParcelSendList = ParcelReceiveList = ParcelReturnList = nullptr;
-    if (WindowManager* wm = TheWindowManager())
-        for (InterWindow* f : {mainFrame, priceBox, totalBox, receiveBox, returnBox, sendBox,
-                               noticeBox, waitBox, questionBox})
-            wm->HideWindow(f);
+    HideFrames({mainFrame, priceBox, totalBox, receiveBox, returnBox, sendBox, noticeBox, waitBox,
+                questionBox});
     DeleteOwnedObjects();
 }
 

@@ -261,10 +261,7 @@ InterInitiateAbility::InterInitiateAbility(IFManager* owner) : manager(owner) {
 InterInitiateAbility::~InterInitiateAbility() {
     if (mainFrame)
         mainFrame->RemoveControl(this);
-    if (WindowManager* wm = TheWindowManager())
-        for (InterWindow* f : {messageFrame, mainFrame})
-            if (f)
-                wm->HideWindow(f);
+    HideFrames({messageFrame, mainFrame});
     DeleteOwnedObjects();
 }
 

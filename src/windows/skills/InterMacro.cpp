@@ -138,8 +138,7 @@ InterMacro::InterMacro(int x, int y, int open, IFManager* manager) {
 }
 
 InterMacro::~InterMacro() {
-    if (WindowManager* wm = TheWindowManager(); wm && frame)
-        wm->HideWindow(frame);
+    HideFrames({frame});
     DeleteOwnedObjects();
 }
 

@@ -157,10 +157,7 @@ InterMedicineMaking::InterMedicineMaking(IFManager* owner) : manager(owner) {
 }
 
 InterMedicineMaking::~InterMedicineMaking() {
-    if (WindowManager* wm = TheWindowManager())
-        for (InterWindow* f : {frame, resultFrame})
-            if (f)
-                wm->HideWindow(f);
+    HideFrames({frame, resultFrame});
     DeleteOwnedObjects();
 }
 

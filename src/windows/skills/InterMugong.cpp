@@ -292,10 +292,7 @@ InterMugong::InterMugong(int x, int y, int open, IFManager* owner) : manager(own
 InterMugong::~InterMugong() {
     if (g_window == this)
         g_window = nullptr;
-    if (WindowManager* wm = TheWindowManager())
-        for (InterWindow* f : {frame, comboFrame, songFrame})
-            if (f)
-                wm->HideWindow(f);
+    HideFrames({frame, comboFrame, songFrame});
     DeleteOwnedObjects();
 }
 

@@ -35,8 +35,7 @@ InterMugongLearn::InterMugongLearn(IFManager* manager) {
 }
 
 InterMugongLearn::~InterMugongLearn() {
-    if (WindowManager* wm = TheWindowManager(); wm && frame)
-        wm->HideWindow(frame);
+    HideFrames({frame});
     DeleteOwnedObjects();
 }
 

@@ -129,12 +129,7 @@ InterStatus::InterStatus(int x, int y, int openFlag, OBJECT* manager, WindowPosE
 }
 
 InterStatus::~InterStatus() {
-    if (WindowManager* wm = TheWindowManager()) {
-        if (frame)
-            wm->HideWindow(frame);
-        if (learnFrame)
-            wm->HideWindow(learnFrame);
-    }
+    HideFrames({frame, learnFrame});
     DeleteOwnedObjects();
 }
 

@@ -115,9 +115,7 @@ InterStatusReply::InterStatusReply(int x, int y, int openFlag, OBJECT* manager,
 }
 
 InterStatusReply::~InterStatusReply() {
-    if (WindowManager* wm = TheWindowManager())
-        if (frame)
-            wm->HideWindow(frame);
+    HideFrames({frame});
     DeleteOwnedObjects();
 }
 

@@ -76,8 +76,7 @@ InterPetNaming::InterPetNaming(int openFlag, OBJECT* manager) {
 }
 
 InterPetNaming::~InterPetNaming() {
-    if (WindowManager* wm = TheWindowManager(); wm && frame)
-        wm->HideWindow(frame);
+    HideFrames({frame});
     DeleteOwnedObjects();
 }
 

@@ -172,10 +172,7 @@ InterPetQuickslot::InterPetQuickslot(int x, int y, OBJECT* manager, WindowPosEnt
 }
 
 InterPetQuickslot::~InterPetQuickslot() {
-    if (WindowManager* wm = TheWindowManager())
-        for (InterWindow* f : frames)
-            if (f)
-                wm->HideWindow(f);
+    HideFrames(frames);
     DeleteOwnedObjects();
 }
 

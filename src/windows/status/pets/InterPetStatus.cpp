@@ -282,10 +282,7 @@ InterPetStatus::InterPetStatus(int x, int y, int openFlag, OBJECT* manager, Wind
 }
 
 InterPetStatus::~InterPetStatus() {
-    if (WindowManager* wm = TheWindowManager())
-        for (InterWindow* w : {frame, mingmingBadge, forceBadge})
-            if (w)
-                wm->HideWindow(w);
+    HideFrames({frame, mingmingBadge, forceBadge});
     DeleteOwnedObjects();
 }
 

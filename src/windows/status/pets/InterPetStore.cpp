@@ -73,8 +73,7 @@ InterPetStore::InterPetStore(OBJECT* box) {
 }
 
 InterPetStore::~InterPetStore() {
-    if (WindowManager* wm = TheWindowManager(); wm && frame)
-        wm->HideWindow(frame);
+    HideFrames({frame});
     DeleteOwnedObjects();
 }
 

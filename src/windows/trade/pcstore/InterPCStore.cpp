@@ -318,9 +318,7 @@ InterPCStore::InterPCStore(int x, int y, OBJECT* manager) : INTERBASE() {
 }
 
 InterPCStore::~InterPCStore() {
-    if (WindowManager* wm = TheWindowManager())
-        for (InterWindow* f : {titleEntry, buyQuantity, ownShop, visitShop, confirmBox})
-            wm->HideWindow(f);
+    HideFrames({titleEntry, buyQuantity, ownShop, visitShop, confirmBox});
     DeleteOwnedObjects();
 }
 
