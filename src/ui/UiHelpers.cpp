@@ -148,6 +148,22 @@ ButtonClass* CreateImageButtonOnPages(INTERBASE* owner, InterWindow* frame, int 
     return b;
 }
 
+void KeepSavedPlaceOnScreen(int& x, int& y, int width, int height) {
+    const int sw = UiShell().ScreenWidth(), sh = UiShell().ScreenHeight();
+    if (x + width >= sw)
+        x = sw - width - 10;
+    if (y + height >= sh)
+        y = sh - height - 50;
+}
+
+void PullFrameOnScreen(InterWindow* frame, int width, int height) {
+    const int sw = UiShell().ScreenWidth(), sh = UiShell().ScreenHeight();
+    if (frame->x + width > sw)
+        frame->x = sw - width;
+    if (frame->y + height > sh)
+        frame->y = sh - height;
+}
+
 ButtonClass* CreateSizedButton(INTERBASE* owner, InterWindow* frame, int x, int y,
                                const char* image, int id, std::initializer_list<int> pages) {
     int w = 0, h = 0;

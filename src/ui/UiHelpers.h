@@ -27,6 +27,13 @@ namespace NameSpace_PopupMenu {
 class InterPopupMenu;
 }
 
+// A saved frame place brought back on screen before the frame is built: a frame that would reach
+// the right edge stands 10 pixels left of it, one that would reach the bottom 50 pixels above it.
+void KeepSavedPlaceOnScreen(int& x, int& y, int width, int height);
+// After a screen-size change: a frame that now passes the right or the bottom edge is moved
+// back to end at it.
+void PullFrameOnScreen(InterWindow* frame, int width, int height);
+
 // Registers a frame for an input code and marks it key-registered, so that the controls on it
 // react only while it is the active window.
 void AddFrameKeyHandler(int inputCode, InterWindow* frame);

@@ -157,6 +157,34 @@ TEST_F(HelpersTest, TheSizedButtonTakesItsImageSizeOnTheListedPages) {
     EXPECT_EQ(f->ChildCount(0), 1);
 }
 
+// On an 800 x 600 screen, a 100 x 50 frame: a saved place that reaches an edge moves 10 pixels
+// in from the right and 50 up from the bottom; after a screen-size change a frame past an edge
+// ends at it, one that only touches it stays.
+TEST_F(HelpersTest, FramePlacesAreBroughtBackOnScreen) {
+    shell.screenW = 800;
+    shell.screenH = 600;
+    struct Case {
+        int x, y;
+        int savedX, savedY;   // KeepSavedPlaceOnScreen
+        int pulledX, pulledY; // PullFrameOnScreen
+    } cases[] = {
+        {700, 550, 690, 500, 700, 550},
+        {699, 549, 699, 549, 699, 549},
+        {750, 580, 690, 500, 700, 550},
+        {10, 20, 10, 20, 10, 20},
+    };
+    for (const Case& c : cases) {
+        int x = c.x, y = c.y;
+        KeepSavedPlaceOnScreen(x, y, 100, 50);
+        EXPECT_EQ(x, c.savedX) << c.x;
+        EXPECT_EQ(y, c.savedY) << c.y;
+        InterWindow* f = Frame(c.x, c.y, 100, 50);
+        PullFrameOnScreen(f, 100, 50);
+        EXPECT_EQ(f->x, c.pulledX) << c.x;
+        EXPECT_EQ(f->y, c.pulledY) << c.y;
+    }
+}
+
 TEST_F(HelpersTest, StaticTextFormatsOnlyWhatFitsItsArguments) {
     InterWindow* f = Frame(0, 0, 300, 300);
     InterSTATIC* label =

@@ -153,11 +153,7 @@ InterPetStatus::InterPetStatus(int x, int y, int openFlag, OBJECT* manager, Wind
     SetLayer(14);
     owner = manager;
     const int fw = ImageWidth(kPageImages[0]), fh = ImageHeight(kPageImages[0]);
-    const int sw = UiShell().ScreenWidth(), sh = UiShell().ScreenHeight();
-    if (x + fw >= sw)
-        x = sw - fw - 10;
-    if (y + fh >= sh)
-        y = sh - fh - 50;
+    KeepSavedPlaceOnScreen(x, y, fw, fh);
     frame = new InterWindow(x, y, kPageImages, 4, this);
     frame->SetTitle(InterfaceTextTable().GetText(23), false);
     AddFrameKeyHandler(kMouseLeft, frame);
@@ -677,12 +673,8 @@ intptr_t InterPetStatus::OnMessage(int kind, intptr_t param, intptr_t extra) {
             OnButton(static_cast<int>(param));
             break;
         case ObjectMessageKind::kScreenSizeChanged: {
-            const int sw = UiShell().ScreenWidth(), sh = UiShell().ScreenHeight();
             const int fw = ImageWidth(kPageImages[0]), fh = ImageHeight(kPageImages[0]);
-            if (frame->x + fw > sw)
-                frame->x = sw - fw;
-            if (frame->y + fh > sh)
-                frame->y = sh - fh;
+            PullFrameOnScreen(frame, fw, fh);
             PlaceBadges();
             break;
         }
