@@ -165,8 +165,8 @@ TEST_F(HelpersTest, FramePlacesAreBroughtBackOnScreen) {
     shell.screenH = 600;
     struct Case {
         int x, y;
-        int savedX, savedY;   // KeepSavedPlaceOnScreen
-        int pulledX, pulledY; // PullFrameOnScreen
+        int savedX, savedY;    // KeepSavedPlaceOnScreen
+        int pulledX, pulledY;  // PullFrameOnScreen
     } cases[] = {
         {700, 550, 690, 500, 700, 550},
         {699, 549, 699, 549, 699, 549},

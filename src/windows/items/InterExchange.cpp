@@ -96,17 +96,6 @@ TextBox* AddTextBox(InterWindow* frame, OBJECT* owner, int x, int y, int w, int 
     return t;
 }
 
-ListCtrl* AddList(InterWindow* frame, OBJECT* owner, int slots, int listId, const int32_t* xy) {
-    auto* grid = new ListCtrl(0, slots, owner);
-    grid->LinkParent(&frame->x, &frame->y);
-    grid->SetSlotRects(xy, slots);
-    grid->listId = listId;
-    grid->ownerFrame = frame;
-    frame->AddControlToPage(0, grid);
-    UiShell().AddKeyHandler(kKeyClass, grid);
-    return grid;
-}
-
 void ShowFrame(InterWindow* frame, bool show) {
     frame->visible = show ? 1 : 0;
     if (WindowManager* wm = TheWindowManager()) {
@@ -200,9 +189,9 @@ InterExchange::InterExchange(OBJECT* manager) : INTERBASE() {
             xy[2 * i] = 29 + 33 * (i % 6);
             xy[2 * i + 1] = (side == 0 ? 85 : 323) + 33 * (i / 6);
         }
-        items_[side] = AddList(tradeFrame, this, kTradeSlots, kListIds[side][0], xy);
+        items_[side] = CreateGrid(this, tradeFrame, kListIds[side][0], 0, kTradeSlots, xy);
         const int32_t moneyXy[2] = {31, side == 0 ? 187 : 415};
-        moneyList_[side] = AddList(tradeFrame, this, 1, kListIds[side][1], moneyXy);
+        moneyList_[side] = CreateGrid(this, tradeFrame, kListIds[side][1], 0, 1, moneyXy);
         if (ItemClass* money = ItemClass::ItemClassFromId(kMoneyItemId, 0, 0, 0))
             moneyList_[side]->InsertSlot(money, 0);
     }

@@ -196,15 +196,8 @@ InterSendPackage::InterSendPackage(OBJECT* manager) : INTERBASE() {
                              static_cast<float>(w), static_cast<float>(h), "", format, 0);
     };
     auto slot = [&](InterWindow* f, int listId, int x, int y) {
-        auto* grid = new ListCtrl(0, 1, this);
-        grid->LinkParent(&f->x, &f->y);
         const int32_t xy[2] = {x, y};
-        grid->SetSlotRects(xy, 1);
-        grid->listId = listId;
-        grid->ownerFrame = f;
-        f->AddControlToPage(0, grid);
-        UiShell().AddKeyHandler(kKeyClass, grid);
-        return grid;
+        return CreateGrid(this, f, listId, 0, 1, xy);
     };
 
     mainFrame = frame(kParcelMainImage, 1, 1, 62);

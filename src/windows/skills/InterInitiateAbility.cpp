@@ -77,17 +77,6 @@ void Run(const F& f, A... a) {
         f(a...);
 }
 
-ListCtrl* AddList(InterWindow* frame, OBJECT* owner, int slots, int listId, const int32_t* xy) {
-    auto* grid = new ListCtrl(0, slots, owner);
-    grid->LinkParent(&frame->x, &frame->y);
-    grid->SetSlotRects(xy, slots);
-    grid->listId = listId;
-    grid->ownerFrame = frame;
-    frame->AddControl(grid);
-    UiShell().AddKeyHandler(kKeyClass, grid);
-    return grid;
-}
-
 constexpr InitiationResult kResults[kInitiationResults] = {
     {-1, -1},   {2308, -1}, {2307, -1}, {2340, -1}, {189, -1},  {2306, -1}, {2342, 11},
     {188, 11},  {2314, 11}, {2305, 11}, {2306, 11}, {1605, 11}, {2339, 11}, {2309, 11},
@@ -234,11 +223,13 @@ InterInitiateAbility::InterInitiateAbility(IFManager* owner) : manager(owner) {
             xy[2 * i] = kColumns[i % 6];
             xy[2 * i + 1] = (side == 0 ? 97 : 335) + 33 * (i / 6);
         }
-        ListCtrl* items = AddList(mainFrame, this, kInitiationItemSlots,
-                                  side == 0 ? kInitiationUpperItemsId : kInitiationLowerItemsId, xy);
+        ListCtrl* items = CreateGrid(this, mainFrame,
+                                     side == 0 ? kInitiationUpperItemsId : kInitiationLowerItemsId,
+                                     0, kInitiationItemSlots, xy);
         const int32_t moneyXy[2] = {60, side == 0 ? 199 : 438};
-        ListCtrl* money = AddList(mainFrame, this, 1,
-                                  side == 0 ? kInitiationUpperMoneyId : kInitiationLowerMoneyId, moneyXy);
+        ListCtrl* money = CreateGrid(this, mainFrame,
+                                     side == 0 ? kInitiationUpperMoneyId : kInitiationLowerMoneyId,
+                                     0, 1, moneyXy);
         if (ItemClass* icon = ItemClass::ItemClassFromId(kMoneyItemId, 0, 0, 0))
             money->InsertSlot(icon, 0);
         (side == 0 ? upperItems : lowerItems) = items;

@@ -136,21 +136,6 @@ TextBox* MakeText(InterMugong* owner, InterWindow* frame, int x, int y, int w, i
     return t;
 }
 
-ListCtrl* MakeList(InterMugong* owner, InterWindow* frame, int listId, int slots,
-                   const int32_t* xy, int page) {
-    auto* grid = new ListCtrl(SlotKind::kChosic, slots, owner);
-    grid->LinkParent(&frame->x, &frame->y);
-    grid->SetSlotRects(xy, slots);
-    grid->listId = listId;
-    grid->ownerFrame = frame;
-    if (page >= 0)
-        frame->AddControlToPage(page, grid);
-    else
-        frame->AddControl(grid);
-    UiShell().AddKeyHandler(kMouseLeft, grid);
-    return grid;
-}
-
 void ShowFrame(InterWindow* f, bool show) {
     if (!f)
         return;
@@ -317,8 +302,9 @@ void InterMugong::Build(int x, int y) {
     int32_t attackXy[2 * kAttackSlots], otherXy[2 * kOtherSlots];
     PageSlots(attackXy, kAttackSlots, kAttackRows);
     PageSlots(otherXy, kOtherSlots, kOtherRows);
-    attackList = MakeList(this, frame, kAttackListId, kAttackSlots, attackXy, 1);
-    otherList = MakeList(this, frame, kOtherListId, kOtherSlots, otherXy, 2);
+    attackList =
+        CreateGrid(this, frame, kAttackListId, SlotKind::kChosic, kAttackSlots, attackXy, {1});
+    otherList = CreateGrid(this, frame, kOtherListId, SlotKind::kChosic, kOtherSlots, otherXy, {2});
     int bh = 0;
     const int bw = Width(kMugongLearnImage, &bh);
     for (int b = 0; b < kAttackSlots + kOtherSlots; ++b) {
@@ -345,7 +331,8 @@ void InterMugong::Build(int x, int y) {
         ascXy[2 * n] = kColumns[n % 3];
         ascXy[2 * n + 1] = kRows[n / 3];
     }
-    ascensionList = MakeList(this, frame, kAscensionListId, kAscensionSlots, ascXy, 0);
+    ascensionList =
+        CreateGrid(this, frame, kAscensionListId, SlotKind::kChosic, kAscensionSlots, ascXy);
     int rh = 0;
     const int rw = Width(kRaiseImage, &rh);
     for (int n = 0, k = 0; n < kAscensionSlots; ++n) {
@@ -374,7 +361,7 @@ void InterMugong::Build(int x, int y) {
         comboXy[2 * s] = kComboX[s % 4];
         comboXy[2 * s + 1] = 53 + 53 * (s / 4);
     }
-    comboGrid = MakeList(this, comboFrame, kComboListId, kComboSlots, comboXy, -1);
+    comboGrid = CreateGrid(this, comboFrame, kComboListId, SlotKind::kChosic, kComboSlots, comboXy);
     for (int s = 12; s < kComboSlots; ++s)
         comboGrid->slots[s].width = comboGrid->slots[s].height = 0;
     ImageButton(this, comboFrame, kComboRegisterButton, 39, 281, kRegComboImage, {0});
@@ -388,7 +375,7 @@ void InterMugong::Build(int x, int y) {
     AddFrameKeyHandler(kMouseLeft, songFrame);
     static const int32_t kSongXy[2 * kSongSlots] = {15,  111, 76,  111, 76,  53, 129,
                                                     53,  129, 111, 129, 169, 76, 169};
-    songGrid = MakeList(this, songFrame, kSongListId, kSongSlots, kSongXy, -1);
+    songGrid = CreateGrid(this, songFrame, kSongListId, SlotKind::kChosic, kSongSlots, kSongXy);
     ImageButton(this, songFrame, kSongRegisterButton, 39, 281, kRegComboImage, {0});
     ImageButton(this, songFrame, kSongCancelButton, 104, 281, kCancelImage, {0});
 }
@@ -784,7 +771,8 @@ void InterMugong::Restore(int b) {
 
 void InterMugong::Raise(int k) {
     if (restoreSlot >= 0 && restoreSlot < kBagSlotTotal && restoreSource == kRestoreFromBag)
-        if (ItemClass* item = ItemAt(BagList, restoreSlot); item && item->itemId == kRestoreItemId) {
+        if (ItemClass* item = ItemAt(BagList, restoreSlot);
+            item && item->itemId == kRestoreItemId) {
             Line(3304);
             return;
         }

@@ -8,6 +8,7 @@
 #include "app/KeyHandler.h"
 #include "framework/Log.h"
 #include "ui/InterWindow.h"
+#include "ui/UiServices.h"
 #include "windows/manager/HudLinks.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
@@ -163,6 +164,19 @@ ListCtrl* FindGrid(int listId) {
         listId);
     auto* list = dynamic_cast<ListCtrl*>(reinterpret_cast<OBJECT*>(grid));
     return list && list->listId == listId ? list : nullptr;
+}
+
+ListCtrl* CreateGrid(OBJECT* owner, InterWindow* frame, int listId, int heldKind, int slots,
+                     const int32_t* xy, std::initializer_list<int> pages) {
+    auto* grid = new ListCtrl(heldKind, slots, owner);
+    grid->LinkParent(&frame->x, &frame->y);
+    grid->SetSlotRects(xy, slots);
+    grid->listId = listId;
+    grid->ownerFrame = frame;
+    for (int page : pages)
+        frame->AddControlToPage(page, grid);
+    UiShell().AddKeyHandler(UiInputCode::kMouseLeft, grid);
+    return grid;
 }
 
 ItemClass* ItemAt(const ListCtrl* grid, int slot) {

@@ -1,6 +1,7 @@
 // The slot grid: membership and lookup, the slot flashes, the draw passes and the hover
 // highlight, and the per-frame check of the typed numbers.
 #include <cstring>
+#include <memory>
 
 #include "framework/MsgTable.h"
 #include "ui/EditBox.h"
@@ -154,6 +155,24 @@ TEST_F(GridTest, TheFreeOrHoldingSlotIsTheFirstEmptyOrMatchingOne) {
                 g.InsertSlot(Item(c.held[i]), static_cast<int>(i));
         EXPECT_EQ(g.FreeOrHoldingSlot(c.id), c.slot) << c.id;
     }
+}
+
+// A grid made on a frame keeps the held kind and the list id, puts its slots at the points
+// given, stands on each listed page only and names the frame as its own.
+TEST_F(GridTest, ACreatedGridStandsOnTheListedPagesOfItsFrame) {
+    std::unique_ptr<InterWindow> frame(InterWindow::InterWindowBare(100, 50, 300, 200, nullptr));
+    const int32_t xy[4] = {10, 20, 50, 24};
+    std::unique_ptr<ListCtrl> g(
+        CreateGrid(nullptr, frame.get(), GridList::kStorage1, 6, 2, xy, {1, 2}));
+    EXPECT_EQ(g->listId, GridList::kStorage1);
+    EXPECT_EQ(g->heldKind, 6);
+    EXPECT_EQ(g->slotCount, 2);
+    EXPECT_EQ(g->slots[1].x, 50);
+    EXPECT_EQ(g->slots[1].y, 24);
+    EXPECT_EQ(g->ownerFrame, frame.get());
+    EXPECT_EQ(frame->ChildAt(0, 0), nullptr);
+    EXPECT_EQ(frame->ChildAt(1, 0), g.get());
+    EXPECT_EQ(frame->ChildAt(2, 0), g.get());
 }
 
 TEST_F(GridTest, PushFrontHandsBackTheLastObjectAndMovesGaps) {

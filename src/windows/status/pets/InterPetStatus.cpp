@@ -222,14 +222,7 @@ InterPetStatus::InterPetStatus(int x, int y, int openFlag, OBJECT* manager, Wind
         optionRight[i]->SetColor(kOptionColour);
     }
     auto makeList = [&](int id, int slots, const int* xy, int kind, int page) {
-        auto* grid = new ListCtrl(kind, slots, this);
-        grid->LinkParent(&frame->x, &frame->y);
-        grid->SetSlotRects(xy, slots);
-        grid->listId = id;
-        grid->ownerFrame = frame;
-        frame->AddControlToPage(page, grid);
-        UiShell().AddKeyHandler(kMouseLeft, grid);
-        return grid;
+        return CreateGrid(this, frame, id, kind, slots, xy, {page});
     };
     equipment = makeList(59, kPetEquipmentSlots, kEquipXy, 0, 1);
     equipment->SetSlotItemKinds(kEquipKinds, kPetEquipmentSlots);

@@ -285,8 +285,8 @@ InterPCStore::InterPCStore(int x, int y, OBJECT* manager) : INTERBASE() {
     ownList->CreateCountInputBox(600, 300);
     ownList->CreateTotalInputBox();
     for (int row = 0; row < kShopRows; ++row) {
-        buyButtons_[row] = CreateSizedButton(this, visitShop, 224, 65 + 40 * row,
-                                             kShopBuyButtonImage, 80 + row);
+        buyButtons_[row] =
+            CreateSizedButton(this, visitShop, 224, 65 + 40 * row, kShopBuyButtonImage, 80 + row);
         buyButtons_[row]->SetShow(false);
     }
     CreateSizedButton(this, visitShop, 84, 416, kOkImage, 99);
