@@ -180,16 +180,6 @@ void ClearRestoreMarks(bool everyBagItem) {
             item->inUseMark = 0;
 }
 
-bool IsSpecialTechnique(int job, uint32_t id) {
-    int j = job;
-    if (j == 11 || j == 12 || j == 13)
-        j -= 3;
-    for (uint32_t k = 201; k <= 203; ++k)
-        if (id == static_cast<uint32_t>(j) * 100000u + k)
-            return true;
-    return false;
-}
-
 void Send(const P::Bytes& b) {
     if (ManagerMessages().send)
         ManagerMessages().send(b.data(), static_cast<int>(b.size()));
@@ -501,7 +491,7 @@ void InterMugong::UpdateFrame() {
                     t->itemId != 0;
             if (learn && b < kAttackSlots)
                 learn = t->requiredLevel < 100 ||
-                        IsSpecialTechnique(own.job, static_cast<uint32_t>(t->itemId));
+                        T::IsSpecialTechnique(own.job, static_cast<uint32_t>(t->itemId));
             else if (learn)
                 learn = t->requiredLevel < 80 || t->itemId == kOtherPageExempt;
         } else {
