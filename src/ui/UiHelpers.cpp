@@ -148,6 +148,35 @@ ButtonClass* CreateImageButtonOnPages(INTERBASE* owner, InterWindow* frame, int 
     return b;
 }
 
+void KeepSavedPlaceOnScreen(int& x, int& y, int width, int height) {
+    const int sw = UiShell().ScreenWidth(), sh = UiShell().ScreenHeight();
+    if (x + width >= sw)
+        x = sw - width - 10;
+    if (y + height >= sh)
+        y = sh - height - 50;
+}
+
+void PullFrameOnScreen(InterWindow* frame, int width, int height) {
+    const int sw = UiShell().ScreenWidth(), sh = UiShell().ScreenHeight();
+    if (frame->x + width > sw)
+        frame->x = sw - width;
+    if (frame->y + height > sh)
+        frame->y = sh - height;
+}
+
+ButtonClass* CreateSizedButton(INTERBASE* owner, InterWindow* frame, int x, int y,
+                               const char* image, int id, std::initializer_list<int> pages) {
+    int w = 0, h = 0;
+    UiShell().ImageFileSize(image, &w, &h);
+    auto* b = new ButtonClass(x, y, x + w, y + h, owner, id, image);
+    b->frame = frame;
+    b->LinkParent(&frame->x, &frame->y);
+    for (int p : pages)
+        frame->AddControlToPage(p, b);
+    Register(b);
+    return b;
+}
+
 NameSpace_PopupMenu::InterPopupMenu* CreatePopupMenu(INTERBASE* owner, InterWindow* frame, float x,
                                                      float y, float width, float height,
                                                      float itemWidth, float itemHeight,

@@ -6,6 +6,7 @@
 // applies the settings every caller would otherwise repeat. The owner comes first and receives
 // the control's notifications; it deletes what it owns.
 #include <cstdint>
+#include <initializer_list>
 
 #include "framework/LogMgr.h"
 
@@ -25,6 +26,13 @@ class TextBox;
 namespace NameSpace_PopupMenu {
 class InterPopupMenu;
 }
+
+// A saved frame place brought back on screen before the frame is built: a frame that would reach
+// the right edge stands 10 pixels left of it, one that would reach the bottom 50 pixels above it.
+void KeepSavedPlaceOnScreen(int& x, int& y, int width, int height);
+// After a screen-size change: a frame that now passes the right or the bottom edge is moved
+// back to end at it.
+void PullFrameOnScreen(InterWindow* frame, int width, int height);
 
 // Registers a frame for an input code and marks it key-registered, so that the controls on it
 // react only while it is the active window.
@@ -53,6 +61,10 @@ ButtonClass* CreateImageButton(INTERBASE* owner, InterWindow* frame, float x, fl
                                const char* image, int id, uint8_t lit, int page);
 ButtonClass* CreateImageButtonOnPages(INTERBASE* owner, InterWindow* frame, int pageCount, float x,
                                       float y, const char* image, int id, uint8_t lit);
+// A button the size of its image on the listed pages of the frame. Unlike CreateImageButton it
+// loads no texture to check the image: a missing image gives a zero-size button and no log line.
+ButtonClass* CreateSizedButton(INTERBASE* owner, InterWindow* frame, int x, int y,
+                               const char* image, int id, std::initializer_list<int> pages = {0});
 
 // The context menu of a frame: 1 anchor column and the given rows, border 1, choices reported to
 // the owner. Null when it cannot be allocated.

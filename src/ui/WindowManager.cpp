@@ -21,6 +21,16 @@ WindowManager* TheWindowManager() {
     return g_manager;
 }
 
+void HideFrames(std::span<InterWindow* const> frames) {
+    if (WindowManager* wm = TheWindowManager())
+        for (InterWindow* f : frames)
+            wm->HideWindow(f);
+}
+
+void HideFrames(std::initializer_list<InterWindow*> frames) {
+    HideFrames(std::span<InterWindow* const>(frames.begin(), frames.size()));
+}
+
 WindowManager::WindowManager() {
     classId = ObjectClassId::kWindowManager;
     layer = kInterBaseLayer;

@@ -4,7 +4,9 @@
 // window to its neighbours and the screen edges, offers Escape front to back and remembers
 // which frame holds which control.
 #include <cstdint>
+#include <initializer_list>
 #include <map>
+#include <span>
 
 #include "ui/INTERBASE.h"
 
@@ -70,3 +72,7 @@ private:
 
 // The one window manager of the process (null while there is none).
 WindowManager* TheWindowManager();
+// Hides each of a window's frames in turn (what a window's destructor does before it deletes
+// them): null frames and a missing manager are passed over.
+void HideFrames(std::initializer_list<InterWindow*> frames);
+void HideFrames(std::span<InterWindow* const> frames);

@@ -136,6 +136,55 @@ TEST_F(HelpersTest, MissingImageGivesAZeroSizeButtonAndOneLogLine) {
     EXPECT_EQ(sized->height, 20);
 }
 
+// The sized button checks no texture: a missing image gives a zero-size button and no log line;
+// the button follows its frame and stands on each listed page.
+TEST_F(HelpersTest, TheSizedButtonTakesItsImageSizeOnTheListedPages) {
+    fakes::LogCapture log;
+    InterWindow* f = Frame(100, 50, 300, 300);
+    ButtonClass* missing = CreateSizedButton(owner.get(), f, 30, 40, "missing.bmp", 4);
+    EXPECT_EQ(missing->width, 0);
+    EXPECT_EQ(missing->height, 0);
+    EXPECT_EQ(f->ChildAt(0, 0), missing);
+    for (const std::string& l : log.Lines())
+        EXPECT_EQ(l.find("CAN'T OPEN"), std::string::npos) << l;
+    ButtonClass* sized = CreateSizedButton(owner.get(), f, 1, 2, "over.bmp", 5, {1, 2});
+    EXPECT_EQ(sized->width, 40);
+    EXPECT_EQ(sized->height, 20);
+    EXPECT_EQ(sized->ScreenX(), 101);
+    EXPECT_EQ(sized->frame, f);
+    EXPECT_EQ(f->ChildAt(1, 0), sized);
+    EXPECT_EQ(f->ChildAt(2, 0), sized);
+    EXPECT_EQ(f->ChildCount(0), 1);
+}
+
+// On an 800 x 600 screen, a 100 x 50 frame: a saved place that reaches an edge moves 10 pixels
+// in from the right and 50 up from the bottom; after a screen-size change a frame past an edge
+// ends at it, one that only touches it stays.
+TEST_F(HelpersTest, FramePlacesAreBroughtBackOnScreen) {
+    shell.screenW = 800;
+    shell.screenH = 600;
+    struct Case {
+        int x, y;
+        int savedX, savedY;    // KeepSavedPlaceOnScreen
+        int pulledX, pulledY;  // PullFrameOnScreen
+    } cases[] = {
+        {700, 550, 690, 500, 700, 550},
+        {699, 549, 699, 549, 699, 549},
+        {750, 580, 690, 500, 700, 550},
+        {10, 20, 10, 20, 10, 20},
+    };
+    for (const Case& c : cases) {
+        int x = c.x, y = c.y;
+        KeepSavedPlaceOnScreen(x, y, 100, 50);
+        EXPECT_EQ(x, c.savedX) << c.x;
+        EXPECT_EQ(y, c.savedY) << c.y;
+        InterWindow* f = Frame(c.x, c.y, 100, 50);
+        PullFrameOnScreen(f, 100, 50);
+        EXPECT_EQ(f->x, c.pulledX) << c.x;
+        EXPECT_EQ(f->y, c.pulledY) << c.y;
+    }
+}
+
 TEST_F(HelpersTest, StaticTextFormatsOnlyWhatFitsItsArguments) {
     InterWindow* f = Frame(0, 0, 300, 300);
     InterSTATIC* label =

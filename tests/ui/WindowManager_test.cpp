@@ -39,6 +39,23 @@ TEST_F(WindowManagerTest, RaiseAndHideKeepTheLayerOrder) {
     EXPECT_EQ(c->active, 0);
 }
 
+// The frames are hidden in the order given, each as HideWindow hides it; null ones are skipped.
+TEST_F(WindowManagerTest, HidingFramesHidesEachInTurnAndSkipsNull) {
+    InterWindow* a = Frame(0, 0);
+    InterWindow* b = Frame(0, 0);
+    InterWindow* c = Frame(0, 0);
+    wm->ShowWindow(c, true);
+    HideFrames({c, nullptr, a});
+    EXPECT_EQ(Table(3), (std::vector<InterWindow*>{b, c, a}));
+    EXPECT_EQ(b->active, 1);
+    EXPECT_EQ(a->visible + c->visible, 0u);
+
+    InterWindow* const held[] = {nullptr, b};
+    HideFrames(held);
+    EXPECT_EQ(Table(3), (std::vector<InterWindow*>{c, a, b}));
+    EXPECT_EQ(b->visible, 0u);
+}
+
 TEST_F(WindowManagerTest, BringToFrontStopsBehindVisibleTopmost) {
     InterWindow* top = Frame(0, 0);
     InterWindow* a = Frame(0, 0);

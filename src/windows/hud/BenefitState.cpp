@@ -79,13 +79,6 @@ uint32_t IconItemOf(int kind) {
     return 0;
 }
 
-int FindInsertionSlot(ListCtrl& g, uint32_t iconItem) {
-    for (int i = 0; i < g.slotCount; ++i)
-        if (!g.objects[i] || g.objects[i]->itemId == iconItem)
-            return i;
-    return -1;
-}
-
 bool IsPremiumIcon(uint64_t id, bool with75) {
     for (uint32_t p : kPremiumIcons)
         if (id == p && (with75 || p != 1008000075))
@@ -202,7 +195,7 @@ void IFManager::NfyItemBuff(const uint8_t* packet, int length) {
     if (!g)
         return;
     // 6, 7. The insertion slot, found again after each removal of an old icon.
-    int slot = FindInsertionSlot(*g, iconItem);
+    int slot = g->FreeOrHoldingSlot(iconItem);
     if (slot < 0)
         return;
     const bool familyOf27 =
@@ -213,7 +206,7 @@ void IFManager::NfyItemBuff(const uint8_t* packet, int length) {
                                           : iconItem != 0 && o->itemId == iconItem);
         if (old) {
             g->RemoveSlot(i);
-            slot = FindInsertionSlot(*g, iconItem);
+            slot = g->FreeOrHoldingSlot(iconItem);
         } else {
             ++i;
         }

@@ -34,15 +34,9 @@ using S = InterfaceWindowSlot;
 using namespace looks;
 
 constexpr int kKeyClass = 120;
-const char* const kData = "..\\datas\\interface\\data\\";
-const char* const kDataUpper = "..\\datas\\interface\\DATA\\";
 const char* const kSelectionImage = "..\\datas\\interface\\DATA\\box.bmp";
 // The preview lighting's material values.
 constexpr float kPreviewMaterial[4] = {0.572727f, 0.609091f, 0.486364f, 1.0f};
-
-std::string Path(const char* folder, const char* file) {
-    return std::string(folder) + file;
-}
 
 void ShowFrame(InterWindow* f, bool show) {
     if (!f)
@@ -54,11 +48,6 @@ void ShowFrame(InterWindow* f, bool show) {
         else
             wm->HideWindow(f);
     }
-}
-
-int PetId() {
-    const int own = OwnId();
-    return own < 0 ? -1 : 40000 + 2 * own;
 }
 
 // Draws the swatches over the frame's picture.
@@ -156,12 +145,7 @@ CInterDye::CInterDye(IFManager* owner) : manager(owner) {
 }
 
 CInterDye::~CInterDye() {
-    if (WindowManager* wm = TheWindowManager()) {
-        if (frame)
-            wm->HideWindow(frame);
-        if (turnBox)
-            wm->HideWindow(turnBox);
-    }
+    HideFrames({frame, turnBox});
     DeleteOwnedObjects();
 }
 
@@ -317,7 +301,7 @@ void CInterDye::Apply() {
         return;
     }
     uint8_t p[10] = {};
-    const int header = sourceListId == GridList::kBag ? OwnId() : PetId();
+    const int header = sourceListId == GridList::kBag ? OwnId() : OwnPetId();
     p[0] = static_cast<uint8_t>(header & 0xFF);
     p[1] = static_cast<uint8_t>((header >> 8) & 0xFF);
     p[2] = static_cast<uint8_t>(DyeOpcode::kRequest & 0xFF);

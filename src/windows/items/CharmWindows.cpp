@@ -301,8 +301,7 @@ InterJedanbu::InterJedanbu(OBJECT* newOwner) {
 }
 
 InterJedanbu::~InterJedanbu() {
-    if (WindowManager* wm = TheWindowManager())
-        wm->HideWindow(frame);
+    HideFrames({frame});
     DeleteOwnedObjects();
 }
 

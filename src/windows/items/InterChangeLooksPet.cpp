@@ -26,12 +26,6 @@ using namespace looks;
 
 constexpr int kKeyClass = 120;
 constexpr int kLooks = 4;
-const char* const kData = "..\\datas\\interface\\data\\";
-const char* const kDataUpper = "..\\datas\\interface\\DATA\\";
-
-std::string Path(const char* folder, const char* file) {
-    return std::string(folder) + file;
-}
 
 void ShowFrame(InterWindow* f, bool show) {
     if (!f)
@@ -43,11 +37,6 @@ void ShowFrame(InterWindow* f, bool show) {
         else
             wm->HideWindow(f);
     }
-}
-
-int OwnPetId() {
-    const int own = OwnId();
-    return own < 0 ? -1 : 40000 + 2 * own;
 }
 
 }  // namespace
@@ -93,12 +82,7 @@ InterChangeLooksPet::InterChangeLooksPet(IFManager* owner) : manager(owner) {
 }
 
 InterChangeLooksPet::~InterChangeLooksPet() {
-    if (WindowManager* wm = TheWindowManager()) {
-        if (frame)
-            wm->HideWindow(frame);
-        if (confirmBox)
-            wm->HideWindow(confirmBox);
-    }
+    HideFrames({frame, confirmBox});
     DeleteOwnedObjects();
 }
 

@@ -93,9 +93,7 @@ InterCoatChange::InterCoatChange(IFManager* owner) : manager(owner) {
 }
 
 InterCoatChange::~InterCoatChange() {
-    if (WindowManager* wm = TheWindowManager())
-        if (frame)
-            wm->HideWindow(frame);
+    HideFrames({frame});
     DeleteOwnedObjects();
 }
 

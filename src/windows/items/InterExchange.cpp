@@ -15,6 +15,7 @@
 #include "ui/InterfaceTexture.h"
 #include "ui/TextBox.h"
 #include "ui/UiDraw.h"
+#include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "ui/controls/BoxMessage.h"
@@ -88,39 +89,11 @@ int Centred(int screen, int size) {
     return (screen - size) / 2;
 }
 
-ButtonClass* AddButton(InterWindow* frame, OBJECT* owner, int page, int id, int x, int y,
-                       const char* image) {
-    int w = 0, h = 0;
-    SizeOf(image, &w, &h);
-    auto* b = new ButtonClass(x, y, x + w, y + h, owner, id, image);
-    b->frame = frame;
-    b->LinkParent(&frame->x, &frame->y);
-    frame->AddControlToPage(page, b);
-    UiShell().AddKeyHandler(kKeyClass, b);
-    b->SetShow(true);
-    return b;
-}
-
 TextBox* AddTextBox(InterWindow* frame, OBJECT* owner, int x, int y, int w, int h, uint32_t align) {
     auto* t = new TextBox(x, y, align, w, h, owner);
     t->LinkParent(&frame->x, &frame->y);
     frame->AddControlToPage(0, t);
     return t;
-}
-
-ListCtrl* AddList(InterWindow* frame, OBJECT* owner, int slots, int listId, const int32_t* xy) {
-    auto* grid = new ListCtrl(0, slots, owner);
-    grid->LinkParent(&frame->x, &frame->y);
-    grid->SetSlotRects(xy, slots);
-    grid->listId = listId;
-    grid->ownerFrame = frame;
-    frame->AddControlToPage(0, grid);
-    UiShell().AddKeyHandler(kKeyClass, grid);
-    return grid;
-}
-
-ItemClass* ItemAt(ListCtrl* list, int slot) {
-    return list ? dynamic_cast<ItemClass*>(list->At(slot)) : nullptr;
 }
 
 void ShowFrame(InterWindow* frame, bool show) {
@@ -180,11 +153,11 @@ InterExchange::InterExchange(OBJECT* manager) : INTERBASE() {
         pageText_[page]->LinkParent(&requestBox->x, &requestBox->y);
         requestBox->AddControlToPage(page, pageText_[page]);
     }
-    AddButton(requestBox, this, 0, 95, 126, 167, kCancelImage);
-    AddButton(requestBox, this, 0, 95, 278, 2, kWebCloseImage);
-    AddButton(requestBox, this, 1, 96, 94, 167, kCollateImage);
-    AddButton(requestBox, this, 1, 97, 157, 167, kCancelImage);
-    AddButton(requestBox, this, 1, 97, 278, 3, kWebCloseImage);
+    CreateSizedButton(this, requestBox, 126, 167, kCancelImage, 95);
+    CreateSizedButton(this, requestBox, 278, 2, kWebCloseImage, 95);
+    CreateSizedButton(this, requestBox, 94, 167, kCollateImage, 96, {1});
+    CreateSizedButton(this, requestBox, 157, 167, kCancelImage, 97, {1});
+    CreateSizedButton(this, requestBox, 278, 3, kWebCloseImage, 97, {1});
 
     char question[256];
     std::snprintf(question, sizeof question, "%s\n%s\n%s\n", Text(4210), Text(4211), Text(4212));
@@ -199,8 +172,8 @@ InterExchange::InterExchange(OBJECT* manager) : INTERBASE() {
     tradeFrame->SetTitle(InterfaceTextTable().GetText(8), false);
     UiShell().AddKeyHandler(kKeyClass, tradeFrame);
     stamp_ = UiShell().LoadInterfaceTexture(kTradeStampImage, true);
-    AddButton(tradeFrame, this, 0, 98, 194, 424, kTradeStampImage);
-    AddButton(tradeFrame, this, 0, kCloseImageButton, 225, 4, kWebCloseImage);
+    CreateSizedButton(this, tradeFrame, 194, 424, kTradeStampImage, 98);
+    CreateSizedButton(this, tradeFrame, 225, 4, kWebCloseImage, kCloseImageButton);
 
     char zero[64];
     std::snprintf(zero, sizeof zero, "0%s", Text(kMoneyUnitText));
@@ -216,9 +189,9 @@ InterExchange::InterExchange(OBJECT* manager) : INTERBASE() {
             xy[2 * i] = 29 + 33 * (i % 6);
             xy[2 * i + 1] = (side == 0 ? 85 : 323) + 33 * (i / 6);
         }
-        items_[side] = AddList(tradeFrame, this, kTradeSlots, kListIds[side][0], xy);
+        items_[side] = CreateGrid(this, tradeFrame, kListIds[side][0], 0, kTradeSlots, xy);
         const int32_t moneyXy[2] = {31, side == 0 ? 187 : 415};
-        moneyList_[side] = AddList(tradeFrame, this, 1, kListIds[side][1], moneyXy);
+        moneyList_[side] = CreateGrid(this, tradeFrame, kListIds[side][1], 0, 1, moneyXy);
         if (ItemClass* money = ItemClass::ItemClassFromId(kMoneyItemId, 0, 0, 0))
             moneyList_[side]->InsertSlot(money, 0);
     }
@@ -253,10 +226,7 @@ InterExchange::~InterExchange() {
     }
     if (tradeFrame)
         tradeFrame->RemoveControlFromPage(0, this);
-    if (WindowManager* wm = TheWindowManager()) {
-        wm->HideWindow(requestBox);
-        wm->HideWindow(tradeFrame);
-    }
+    HideFrames({requestBox, tradeFrame});
     TradeWindowOpen = 0;
     DeleteOwnedObjects();
 }

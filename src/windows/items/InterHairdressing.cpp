@@ -33,12 +33,6 @@ using namespace looks;
 
 constexpr int kKeyClass = 120;
 constexpr int kFirstPart = 510, kSecondPart = 500;
-const char* const kData = "..\\datas\\interface\\data\\";
-const char* const kDataUpper = "..\\datas\\interface\\DATA\\";
-
-std::string Path(const char* folder, const char* file) {
-    return std::string(folder) + file;
-}
 
 int SecondByMark(int mark) {
     return mark == 1 ? kFirstPart : mark == 2 ? kSecondPart : 0;
@@ -99,12 +93,7 @@ InterHairdressing::InterHairdressing(IFManager* owner) : manager(owner) {
 }
 
 InterHairdressing::~InterHairdressing() {
-    if (WindowManager* wm = TheWindowManager()) {
-        if (frame)
-            wm->HideWindow(frame);
-        if (confirmBox)
-            wm->HideWindow(confirmBox);
-    }
+    HideFrames({frame, confirmBox});
     DeleteOwnedObjects();
     ClearHairStyleTables();
 }

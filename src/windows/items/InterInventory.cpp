@@ -283,12 +283,7 @@ InterInventory::InterInventory(int x, int y, int /*ignored*/, IFManager* newMana
 }
 
 InterInventory::~InterInventory() {
-    if (WindowManager* wm = TheWindowManager()) {
-        if (pouch && pouch->frame)
-            wm->HideWindow(pouch->frame);
-        if (frame)
-            wm->HideWindow(frame);
-    }
+    HideFrames({pouch ? pouch->frame : nullptr, frame});
     pouch = nullptr;
     for (ListCtrl** list : {&EquipList, &BagList, &MoneyList, &QuestItemList, &SecondEquipList})
         if (*list && (*list)->owner == this)

@@ -239,10 +239,7 @@ InterLottery::InterLottery(OBJECT* npcBox) {
 InterLottery::~InterLottery() {
     if (gLottery == this)
         gLottery = nullptr;
-    if (WindowManager* wm = TheWindowManager()) {
-        wm->HideWindow(buyFrame);
-        wm->HideWindow(exchangeFrame);
-    }
+    HideFrames({buyFrame, exchangeFrame});
     DeleteOwnedObjects();
 }
 

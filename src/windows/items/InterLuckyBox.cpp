@@ -94,8 +94,7 @@ InterLuckyBag::InterLuckyBag(OBJECT* manager) {
 }
 
 InterLuckyBag::~InterLuckyBag() {
-    if (WindowManager* wm = TheWindowManager())
-        wm->HideWindow(frame);
+    HideFrames({frame});
     DeleteOwnedObjects();
 }
 
@@ -180,8 +179,7 @@ InterLuckyBox::InterLuckyBox(OBJECT* manager) {
 }
 
 InterLuckyBox::~InterLuckyBox() {
-    if (WindowManager* wm = TheWindowManager())
-        wm->HideWindow(frame);
+    HideFrames({frame});
     DeleteOwnedObjects();
 }
 

@@ -134,12 +134,7 @@ InterNameChange::InterNameChange(IFManager* owner) : manager(owner) {
 }
 
 InterNameChange::~InterNameChange() {
-    if (WindowManager* wm = TheWindowManager()) {
-        if (nameFrame)
-            wm->HideWindow(nameFrame);
-        if (confirmBox)
-            wm->HideWindow(confirmBox);
-    }
+    HideFrames({nameFrame, confirmBox});
     DeleteOwnedObjects();
 }
 

@@ -33,18 +33,6 @@ int OwnId() {
     return own ? own() : -1;
 }
 
-ButtonClass* ImageButton(InterPouch* owner, InterWindow* frame, int id, int x, int y,
-                         const char* image) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(image, &w, &h);
-    auto* b = new ButtonClass(x, y, x + w, y + h, owner, id, image);
-    b->frame = frame;
-    b->LinkParent(&frame->x, &frame->y);
-    frame->AddControl(b);
-    UiShell().AddKeyHandler(kMouseLeft, b);
-    return b;
-}
-
 ItemClass* BagItem(int slot) {
     return BagList ? AsItem(BagList->At(slot)) : nullptr;
 }
@@ -62,8 +50,8 @@ InterPouch::InterPouch(int x, int y, InterInventory* newInventory) {
     frame->SetTitle(InterfaceTextTable().GetText(39), false);
     frame->visible = 0;
     AddFrameKeyHandler(kMouseLeft, frame);
-    closeButton = ImageButton(this, frame, kPouchCloseButton, 100, 5, kCloseImage);
-    pouchButton = ImageButton(this, frame, kPouchButton, 47, 408, kPouchButtonImage);
+    closeButton = CreateSizedButton(this, frame, 100, 5, kCloseImage, kPouchCloseButton);
+    pouchButton = CreateSizedButton(this, frame, 47, 408, kPouchButtonImage, kPouchButton);
 
     const WindowPositions& saved = TheWindowPositions();
     if (saved.pouchX == WindowPositions::kPouchNeverSaved) {
@@ -90,9 +78,7 @@ InterPouch::InterPouch(int x, int y, InterInventory* newInventory) {
 }
 
 InterPouch::~InterPouch() {
-    if (WindowManager* wm = TheWindowManager())
-        if (frame)
-            wm->HideWindow(frame);
+    HideFrames({frame});
     DeleteOwnedObjects();
 }
 

@@ -196,15 +196,8 @@ InterSendPackage::InterSendPackage(OBJECT* manager) : INTERBASE() {
                              static_cast<float>(w), static_cast<float>(h), "", format, 0);
     };
     auto slot = [&](InterWindow* f, int listId, int x, int y) {
-        auto* grid = new ListCtrl(0, 1, this);
-        grid->LinkParent(&f->x, &f->y);
         const int32_t xy[2] = {x, y};
-        grid->SetSlotRects(xy, 1);
-        grid->listId = listId;
-        grid->ownerFrame = f;
-        f->AddControlToPage(0, grid);
-        UiShell().AddKeyHandler(kKeyClass, grid);
-        return grid;
+        return CreateGrid(this, f, listId, 0, 1, xy);
     };
 
     mainFrame = frame(kParcelMainImage, 1, 1, 62);
@@ -296,10 +289,8 @@ InterSendPackage::InterSendPackage(OBJECT* manager) : INTERBASE() {
 InterSendPackage::~InterSendPackage() {
     if (ParcelSendList && ParcelSendList->owner == this)
         ParcelSendList = ParcelReceiveList = ParcelReturnList = nullptr;
-    if (WindowManager* wm = TheWindowManager())
-        for (InterWindow* f : {mainFrame, priceBox, totalBox, receiveBox, returnBox, sendBox,
-                               noticeBox, waitBox, questionBox})
-            wm->HideWindow(f);
+    HideFrames({mainFrame, priceBox, totalBox, receiveBox, returnBox, sendBox, noticeBox, waitBox,
+                questionBox});
     DeleteOwnedObjects();
 }
 

@@ -44,10 +44,6 @@ InterInventory* Inventory() {
                         : nullptr;
 }
 
-ItemClass* Item(ListCtrl* list, int slot) {
-    return list ? dynamic_cast<ItemClass*>(list->At(slot)) : nullptr;
-}
-
 ListCtrl* GridOf(int list) {
     switch (list) {
         case GridList::kEquipment: return EquipList;
@@ -82,15 +78,15 @@ intptr_t Answer(InterInventory& inv, Q query, intptr_t arg) {
         case Q::kItemSlotCount:
             return kBagSlotTotal;
         case Q::kItemSlotId: {
-            ItemClass* item = Item(BagList, slot);
+            ItemClass* item = ItemAt(BagList, slot);
             return item ? static_cast<intptr_t>(item->itemId) : 0;
         }
         case Q::kItemSlotFree: {
-            ItemClass* item = Item(BagList, slot);
+            ItemClass* item = ItemAt(BagList, slot);
             return item && !item->inUseMark && !item->unusableMark ? 1 : 0;
         }
         case Q::kSetItemMark:
-            if (ItemClass* item = Item(BagList, static_cast<int>(arg / 2)))
+            if (ItemClass* item = ItemAt(BagList, static_cast<int>(arg / 2)))
                 item->inUseMark = static_cast<uint8_t>(arg & 1);
             return 1;
         case Q::kSlotGrid:
@@ -125,22 +121,22 @@ void FillListLinks() {
         // The pouch's slots count only while the extended bag is open.
         const int last = inv && inv->HasPouch() == 2 ? kBagSlotTotal : kBagPouchFirstSlot;
         for (int i = 0; i < last; ++i)
-            if (ItemClass* item = Item(BagList, i); item && item->itemId == itemId)
+            if (ItemClass* item = ItemAt(BagList, i); item && item->itemId == itemId)
                 return true;
         return false;
     };
     DrawBoxLinks().unmaskBagItems = [](uint64_t itemId) {
         for (int i = 0; i < kBagSlotTotal; ++i)
-            if (ItemClass* item = Item(BagList, i); item && item->itemId == itemId)
+            if (ItemClass* item = ItemAt(BagList, i); item && item->itemId == itemId)
                 item->inUseMark = 0;
     };
     HudBuffLinks().ownWeaponItem = []() -> uint64_t {
-        ItemClass* weapon = Item(EquipList, kWeaponSlot);
+        ItemClass* weapon = ItemAt(EquipList, kWeaponSlot);
         return weapon ? weapon->itemId : 0;
     };
     ChatWorld().useShoutItem = [](int slot, uint64_t itemId, uint64_t serial, int count,
                                   uint32_t option) {
-        ItemClass* item = Item(BagList, slot);
+        ItemClass* item = ItemAt(BagList, slot);
         if (!item || item->itemId != itemId)
             return;
         if (count <= 0) {
@@ -156,7 +152,7 @@ void FillListLinks() {
     SlotHudLinkSet& s = SlotHudLinks();
     s.equippedBySerial = [](uint64_t serial, int* slot) -> ItemClass* {
         for (int i = 0; serial != 0 && i < kEquipSlotTotal; ++i)
-            if (ItemClass* item = Item(EquipList, i); item && item->serial == serial) {
+            if (ItemClass* item = ItemAt(EquipList, i); item && item->serial == serial) {
                 if (slot)
                     *slot = i;
                 return item;
@@ -165,24 +161,24 @@ void FillListLinks() {
     };
     s.inList123BySerial = [](uint64_t serial) {
         for (int i = 0; serial != 0 && i < kSecondEquipSlotTotal; ++i)
-            if (ItemClass* item = Item(SecondEquipList, i); item && item->serial == serial)
+            if (ItemClass* item = ItemAt(SecondEquipList, i); item && item->serial == serial)
                 return true;
         return false;
     };
     s.countItemsById = [](uint64_t itemId, bool bag, bool equipment) {
         int n = 0;
         for (int i = 0; bag && i < kBagSlotTotal; ++i)
-            if (ItemClass* item = Item(BagList, i); item && item->itemId == itemId)
+            if (ItemClass* item = ItemAt(BagList, i); item && item->itemId == itemId)
                 ++n;
         for (int i = 0; equipment && i < kEquipSlotTotal; ++i)
-            if (ItemClass* item = Item(EquipList, i); item && item->itemId == itemId)
+            if (ItemClass* item = ItemAt(EquipList, i); item && item->itemId == itemId)
                 ++n;
         return n;
     };
     s.wornItems = [] {
         std::vector<ItemClass*> worn;
         for (int i = 0; i < kEquipSlotTotal; ++i)
-            if (ItemClass* item = Item(EquipList, i))
+            if (ItemClass* item = ItemAt(EquipList, i))
                 worn.push_back(item);
         return worn;
     };
@@ -211,7 +207,7 @@ void FillWeaponLinks() {
     // The weapon slot's item is the one the special monsters are checked against: only a
     // weapon of the right kind may strike them.
     PinokioFight().specialCheckItem = []() -> int64_t {
-        const ItemClass* weapon = Item(EquipList, kWeaponSlot);
+        const ItemClass* weapon = ItemAt(EquipList, kWeaponSlot);
         return weapon ? static_cast<int64_t>(weapon->itemId) : 0;
     };
     HudBuffLinks().reloadWeapon = [](const char* file) { ReloadOwnWeapon(file); };
@@ -234,7 +230,7 @@ void InstallInventory() {
     // A bow shoots only with something in the equipment's ammunition slot.
     PinokioFight().ammunitionItem = []() -> int64_t {
         constexpr int kAmmunitionSlot = 12;
-        const ItemClass* item = EquipList ? Item(EquipList, kAmmunitionSlot) : nullptr;
+        const ItemClass* item = EquipList ? ItemAt(EquipList, kAmmunitionSlot) : nullptr;
         return item ? static_cast<int64_t>(item->itemId) : 0;
     };
     InstallItemReg();
@@ -247,7 +243,7 @@ void InstallInventory() {
         constexpr size_t kRecord = 88, kRecords = 30, kItemAt = 8;
         records.assign(kRecord * kRecords, 0);
         for (int i = 0; i < kEquipSlotTotal && static_cast<size_t>(i) < kRecords; ++i)
-            if (ItemClass* item = Item(EquipList, i)) {
+            if (ItemClass* item = ItemAt(EquipList, i)) {
                 const uint64_t id = item->itemId;
                 std::memcpy(records.data() + kRecord * static_cast<size_t>(i) + kItemAt, &id,
                             sizeof id);

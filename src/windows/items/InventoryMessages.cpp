@@ -78,10 +78,6 @@ OBJECT* OwnCharacter() {
     return player ? player->PlayerObject() : nullptr;
 }
 
-ItemClass* ItemAt(ListCtrl* list, int slot) {
-    return list ? AsItem(list->At(slot)) : nullptr;
-}
-
 const char* TextOf(int n) {
     return MainTextTable().GetText(static_cast<uint32_t>(n));
 }

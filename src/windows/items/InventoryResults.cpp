@@ -95,11 +95,6 @@ std::string Thousands(int64_t v) {
     return buf;
 }
 
-ItemClass* ItemAt(ListCtrl* list, int slot) {
-    return list && slot >= 0 && slot < list->slotCount ? dynamic_cast<ItemClass*>(list->At(slot))
-                                                       : nullptr;
-}
-
 void Empty(ListCtrl* list, int slot) {
     if (!list || slot < 0 || slot >= list->slotCount)
         return;

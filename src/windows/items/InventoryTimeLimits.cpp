@@ -29,11 +29,6 @@ constexpr int kNoticeSender = 3424, kDayNotice = 3425, kTenMinuteNotice = 3426;
 constexpr int kExpiredText = 2123;
 constexpr uint64_t kFirstCharm = 1700101, kLastCharm = 1700103;
 
-ItemClass* ItemAt(ListCtrl* list, int slot) {
-    return list && slot >= 0 && slot < list->slotCount ? dynamic_cast<ItemClass*>(list->At(slot))
-                                                       : nullptr;
-}
-
 ListCtrl* GroupList(int32_t list) {
     switch (list) {
         case 0: return EquipList;

@@ -36,6 +36,15 @@ int OwnId() {
     return InterfaceWorld().ownId ? InterfaceWorld().ownId() : -1;
 }
 
+int OwnPetId() {
+    const int own = OwnId();
+    return own < 0 ? -1 : 40000 + 2 * own;
+}
+
+std::string Path(const char* folder, const char* file) {
+    return std::string(folder) + file;
+}
+
 int CurrentMap() {
     return InterfaceWorld().currentMap ? InterfaceWorld().currentMap() : 0;
 }

@@ -4,6 +4,7 @@
 // tests hand in fakes that record what was dressed.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 // One character as the look windows see it: its hair and costume fields, the dressing of its
 // model and a copy of its look taken when a window opens.
@@ -95,10 +96,16 @@ namespace looks {
 constexpr int kNoUse = -1;  // no use under way (slot 0 is a slot like any other)
 constexpr int kNoticeColour = 9;
 void Line(int text);
+// The interface picture folder, in the two spellings the windows' file names are written with.
+inline constexpr const char* kData = "..\\datas\\interface\\data\\";
+inline constexpr const char* kDataUpper = "..\\datas\\interface\\DATA\\";
+std::string Path(const char* folder, const char* file);
 // Whether the window in a slot reports its frame (or, with sub true, its sub-frame) shown.
 bool Shown(int slot, bool sub = false);
 LookCharacter* Own();
 int OwnId();
+// The own pet's object id (40000 + twice the own id), -1 without an own character.
+int OwnPetId();
 int CurrentMap();
 bool ClosedMap(int map);  // 9001, 9101, 9201 (the maps that keep their own looks)
 // The slot count of a list: 16 for the pet bag (60), 66 for the bag.

@@ -31,15 +31,6 @@ bool IsOneOf(uint64_t id, std::initializer_list<uint64_t> ids) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-constexpr uint64_t kStoneA[3] = {800000001, 800000023, 800000061};
-constexpr uint64_t kStoneB[3] = {800000002, 800000024, 800000062};
-constexpr uint64_t kStoneC = 800000013;
-
-bool IsNamedStone(uint64_t id) {
-    return IsOneOf(id, {kStoneA[0], kStoneA[1], kStoneA[2], kStoneB[0], kStoneB[1], kStoneB[2],
-                        kStoneC});
-}
-
 // Buffs whose bar icon is another technique's: the buff bar shows the second id.
 uint64_t BuffBarIdOf(uint64_t id) {
     switch (id) {
@@ -94,22 +85,35 @@ ItemInfo LookUpItem(uint64_t id) {
     return info;
 }
 
+StoneKind StoneKindOf(uint64_t id) {
+    if (IsOneOf(id, {800000001, 800000023, 800000061}))
+        return StoneKind::kA;
+    if (IsOneOf(id, {800000002, 800000024, 800000062}))
+        return StoneKind::kB;
+    return id == 800000013 ? StoneKind::kC : StoneKind::kNone;
+}
+
+bool IsOutsideFilterClasses(const ItemInfo& item, uint64_t id) {
+    const int c = item.cls;
+    return c != 1 && c != 2 && c != 3 && c != 4 && c != 6 && c != 7 && c != 8 &&
+           StoneKindOf(id) == StoneKind::kNone;
+}
+
 bool PassesPickFilter(const AutoPlayPreset& o, uint64_t id) {
     if (!o.pickFilterOn)
         return true;
     const ItemInfo item = LookUpItem(id);
     const int c = item.cls, k = item.kind;
-    const bool other = c != 1 && c != 2 && c != 3 && c != 4 && c != 6 && c != 7 && c != 8 &&
-                       !IsNamedStone(id) && k != 42;
+    const StoneKind stone = StoneKindOf(id);
     const bool matches[kAutoPlayPickFilters] = {
         c == 3,
         c == 1,
         c == 2 || c == 4 || c == 5,
         c == 6 || c == 7 || c == 8,
-        other,
-        IsOneOf(id, {kStoneA[0], kStoneA[1], kStoneA[2]}),
-        IsOneOf(id, {kStoneB[0], kStoneB[1], kStoneB[2]}),
-        id == kStoneC,
+        IsOutsideFilterClasses(item, id) && k != 42,
+        stone == StoneKind::kA,
+        stone == StoneKind::kB,
+        stone == StoneKind::kC,
         k == 42,
     };
     for (int i = 0; i < kAutoPlayPickFilters; ++i)

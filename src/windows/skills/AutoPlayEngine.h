@@ -116,6 +116,13 @@ struct ItemInfo {
 };
 ItemInfo LookUpItem(uint64_t id);
 
+// The three kinds of stone the pick-up and supply filters list apart, by item id.
+enum class StoneKind { kNone, kA, kB, kC };
+StoneKind StoneKindOf(uint64_t id);
+// Where the filters' "other items" begin: an item of none of the classes 1-4 and 6-8 that is
+// no stone (each filter then adds its own rule on the kind).
+bool IsOutsideFilterClasses(const ItemInfo& item, uint64_t id);
+
 // Whether the id passes the pick-up filter of the options (all pass with the filter off).
 bool PassesPickFilter(const AutoPlayPreset& options, uint64_t id);
 

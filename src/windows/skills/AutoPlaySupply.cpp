@@ -33,10 +33,6 @@ uint32_t U32(const uint8_t* p, int at) {
     return U16(p, at) | static_cast<uint32_t>(U16(p, at + 2)) << 16;
 }
 
-bool IsOneOf(uint64_t id, std::initializer_list<uint64_t> ids) {
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
-
 constexpr int kSupplyMaps[] = {5201, 5401, 5601, 25301, 25501, 25701};
 
 // Which entry of the premium list a bag item's id falls under: the group (0 HP, 1 MP,
@@ -57,14 +53,17 @@ bool PassesSupplyFilter(const uint8_t (&filter)[9], uint64_t id, bool store) {
     if (store && (item.flags & 0x30))
         return false;
     const int c = item.cls, k = item.kind;
-    const bool stoneA = IsOneOf(id, {800000001, 800000023, 800000061});
-    const bool stoneB = IsOneOf(id, {800000002, 800000024, 800000062});
-    const bool stoneC = id == 800000013;
-    const bool plainClass = c != 1 && c != 2 && c != 3 && c != 4 && c != 6 && c != 7 && c != 8 &&
-                            !stoneA && !stoneB && !stoneC;
-    const bool other = plainClass && (store ? (k < 38 || k > 42) : k != 42);
-    const bool matches[9] = {c == 3,  c == 1, c == 2 || c == 4, stoneA,   stoneB,
-                             stoneC, c == 6 || c == 7 || c == 8, k == 42, other};
+    const StoneKind stone = StoneKindOf(id);
+    const bool other = IsOutsideFilterClasses(item, id) && (store ? (k < 38 || k > 42) : k != 42);
+    const bool matches[9] = {c == 3,
+                             c == 1,
+                             c == 2 || c == 4,
+                             stone == StoneKind::kA,
+                             stone == StoneKind::kB,
+                             stone == StoneKind::kC,
+                             c == 6 || c == 7 || c == 8,
+                             k == 42,
+                             other};
     for (int i = 0; i < 9; ++i)
         if (filter[i] && matches[i])
             return true;

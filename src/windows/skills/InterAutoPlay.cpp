@@ -275,10 +275,7 @@ InterAutoPlay::InterAutoPlay(IFManager* manager) : manager_(manager) {
 }
 
 InterAutoPlay::~InterAutoPlay() {
-    if (WindowManager* wm = TheWindowManager())
-        for (InterWindow* f : {bar, options, filterWindow})
-            if (f)
-                wm->HideWindow(f);
+    HideFrames({bar, options, filterWindow});
     engine_.reset();
     host_.reset();
     DeleteOwnedObjects();

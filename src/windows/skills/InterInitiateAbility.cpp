@@ -77,21 +77,6 @@ void Run(const F& f, A... a) {
         f(a...);
 }
 
-ListCtrl* AddList(InterWindow* frame, OBJECT* owner, int slots, int listId, const int32_t* xy) {
-    auto* grid = new ListCtrl(0, slots, owner);
-    grid->LinkParent(&frame->x, &frame->y);
-    grid->SetSlotRects(xy, slots);
-    grid->listId = listId;
-    grid->ownerFrame = frame;
-    frame->AddControl(grid);
-    UiShell().AddKeyHandler(kKeyClass, grid);
-    return grid;
-}
-
-ItemClass* ItemIn(ListCtrl* list, int slot) {
-    return list ? dynamic_cast<ItemClass*>(list->At(slot)) : nullptr;
-}
-
 constexpr InitiationResult kResults[kInitiationResults] = {
     {-1, -1},   {2308, -1}, {2307, -1}, {2340, -1}, {189, -1},  {2306, -1}, {2342, 11},
     {188, 11},  {2314, 11}, {2305, 11}, {2306, 11}, {1605, 11}, {2339, 11}, {2309, 11},
@@ -238,11 +223,13 @@ InterInitiateAbility::InterInitiateAbility(IFManager* owner) : manager(owner) {
             xy[2 * i] = kColumns[i % 6];
             xy[2 * i + 1] = (side == 0 ? 97 : 335) + 33 * (i / 6);
         }
-        ListCtrl* items = AddList(mainFrame, this, kInitiationItemSlots,
-                                  side == 0 ? kInitiationUpperItemsId : kInitiationLowerItemsId, xy);
+        ListCtrl* items = CreateGrid(this, mainFrame,
+                                     side == 0 ? kInitiationUpperItemsId : kInitiationLowerItemsId,
+                                     0, kInitiationItemSlots, xy);
         const int32_t moneyXy[2] = {60, side == 0 ? 199 : 438};
-        ListCtrl* money = AddList(mainFrame, this, 1,
-                                  side == 0 ? kInitiationUpperMoneyId : kInitiationLowerMoneyId, moneyXy);
+        ListCtrl* money = CreateGrid(this, mainFrame,
+                                     side == 0 ? kInitiationUpperMoneyId : kInitiationLowerMoneyId,
+                                     0, 1, moneyXy);
         if (ItemClass* icon = ItemClass::ItemClassFromId(kMoneyItemId, 0, 0, 0))
             money->InsertSlot(icon, 0);
         (side == 0 ? upperItems : lowerItems) = items;
@@ -265,10 +252,7 @@ InterInitiateAbility::InterInitiateAbility(IFManager* owner) : manager(owner) {
 InterInitiateAbility::~InterInitiateAbility() {
     if (mainFrame)
         mainFrame->RemoveControl(this);
-    if (WindowManager* wm = TheWindowManager())
-        for (InterWindow* f : {messageFrame, mainFrame})
-            if (f)
-                wm->HideWindow(f);
+    HideFrames({messageFrame, mainFrame});
     DeleteOwnedObjects();
 }
 
@@ -300,7 +284,7 @@ int InterInitiateAbility::ItemCount(bool upper) const {
 }
 
 int64_t InterInitiateAbility::Money(bool upper) const {
-    const ItemClass* money = ItemIn(upper ? upperMoneySlot : lowerMoneySlot, 0);
+    const ItemClass* money = ItemAt(upper ? upperMoneySlot : lowerMoneySlot, 0);
     return money ? money->count : 0;
 }
 
@@ -310,7 +294,7 @@ int InterInitiateAbility::PartnerLevelForDrops() const {
 }
 
 void InterInitiateAbility::SetMoney(bool upper, int64_t amount) {
-    if (ItemClass* money = ItemIn(upper ? upperMoneySlot : lowerMoneySlot, 0))
+    if (ItemClass* money = ItemAt(upper ? upperMoneySlot : lowerMoneySlot, 0))
         money->count = amount;
     char text[128];
     if (amount == 0) {
@@ -340,7 +324,7 @@ void InterInitiateAbility::MarkBagItem(uint64_t id, int slot, uint8_t mark) {
         LogLine("InitiateAbility SetItemMask slot error");
         return;
     }
-    if (ItemClass* item = ItemIn(BagList, slot); item && item->itemId == id)
+    if (ItemClass* item = ItemAt(BagList, slot); item && item->itemId == id)
         item->inUseMark = mark;
 }
 
@@ -398,7 +382,7 @@ int InterInitiateAbility::CheckUseItem(int list, int bagSlot, uint64_t id) {
         return 0;
     }
     ResetSides();
-    if (ItemClass* money = ItemIn(MoneyList, 0))
+    if (ItemClass* money = ItemAt(MoneyList, 0))
         money->inUseMark = 0;
     initiator = 1;
     InitiationDealBusy = 1;
@@ -578,9 +562,9 @@ void InterInitiateAbility::EndInitiation() {
     partnerId = kNoPartner;
     // Every bag item and the money lose the marks the initiation gave them.
     for (int slot = 0; slot < kBagSlotTotal; ++slot)
-        if (ItemClass* item = ItemIn(BagList, slot))
+        if (ItemClass* item = ItemAt(BagList, slot))
             item->inUseMark = 0;
-    if (ItemClass* money = ItemIn(MoneyList, 0))
+    if (ItemClass* money = ItemAt(MoneyList, 0))
         money->inUseMark = 0;
     initiator = 0;
     questionPage = -1;

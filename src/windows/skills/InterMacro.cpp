@@ -102,18 +102,9 @@ InterMacro::InterMacro(int x, int y, int open, IFManager* manager) {
         specialXy[2 * i] = kX[i % 4];
         specialXy[2 * i + 1] = 112 + 52 * (i / 4);
     }
-    auto makeList = [&](int id, int slots, const int32_t* xy, int kind, int page) {
-        auto* grid = new ListCtrl(kind, slots, this);
-        grid->LinkParent(&frame->x, &frame->y);
-        grid->SetSlotRects(xy, slots);
-        grid->listId = id;
-        grid->ownerFrame = frame;
-        frame->AddControlToPage(page, grid);
-        UiShell().AddKeyHandler(kMouseLeft, grid);
-        return grid;
-    };
-    actionList = makeList(kActionListId, kActionSlots, kActionXy, kMacroKindAction, 0);
-    specialList = makeList(kSpecialListId, kSpecialSlots, specialXy, kMacroKindSpecial, 1);
+    actionList = CreateGrid(this, frame, kActionListId, kMacroKindAction, kActionSlots, kActionXy);
+    specialList =
+        CreateGrid(this, frame, kSpecialListId, kMacroKindSpecial, kSpecialSlots, specialXy, {1});
     for (int i = 0; i < kActionSlots; ++i) {
         auto* m = new MacroClass(frame);
         m->macroWindowEntry = 1;
@@ -138,8 +129,7 @@ InterMacro::InterMacro(int x, int y, int open, IFManager* manager) {
 }
 
 InterMacro::~InterMacro() {
-    if (WindowManager* wm = TheWindowManager(); wm && frame)
-        wm->HideWindow(frame);
+    HideFrames({frame});
     DeleteOwnedObjects();
 }
 

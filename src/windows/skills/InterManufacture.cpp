@@ -251,10 +251,7 @@ InterManufacture::InterManufacture(IFManager* owner) : manager(owner) {
 }
 
 InterManufacture::~InterManufacture() {
-    if (WindowManager* wm = TheWindowManager())
-        for (InterWindow* f : {frame, catalystFrame})
-            if (f)
-                wm->HideWindow(f);
+    HideFrames({frame, catalystFrame});
     DeleteOwnedObjects();
 }
 

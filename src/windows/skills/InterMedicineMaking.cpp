@@ -67,16 +67,6 @@ void ShowFrame(InterWindow* f, bool show) {
     }
 }
 
-void AddButton(INTERBASE* owner, InterWindow* frame, int id, int x, int y, const char* image) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(image, &w, &h);
-    auto* b = new ButtonClass(x, y, x + w, y + h, owner, id, image);
-    b->frame = frame;
-    b->LinkParent(&frame->x, &frame->y);
-    frame->AddControl(b);
-    UiShell().AddKeyHandler(kMouseLeft, b);
-}
-
 bool In(int mx, int my, int x1, int y1, int x2, int y2) {
     return mx >= x1 && mx < x2 && my >= y1 && my < y2;
 }
@@ -130,9 +120,9 @@ InterMedicineMaking::InterMedicineMaking(IFManager* owner) : manager(owner) {
                             (UiShell().ScreenHeight() - h) / 2, kMedicineImage, this, false);
     frame->SetBackFill(false);
     AddFrameKeyHandler(kMouseLeft, frame);
-    AddButton(this, frame, 97, 227, 4, kCloseImage);
-    AddButton(this, frame, 98, 65, 411, kMakeImage);
-    AddButton(this, frame, 99, 142, 411, kCancelImage);
+    CreateSizedButton(this, frame, 227, 4, kCloseImage, 97);
+    CreateSizedButton(this, frame, 65, 411, kMakeImage, 98);
+    CreateSizedButton(this, frame, 142, 411, kCancelImage, 99);
     frame->visible = 0;
     UiShell().ImageFileSize(kMedicineResultImage, &w, &h);
     resultFrame = new InterWindow((UiShell().ScreenWidth() - w) / 2,
@@ -140,8 +130,8 @@ InterMedicineMaking::InterMedicineMaking(IFManager* owner) : manager(owner) {
                                   false);
     resultFrame->SetBackFill(false);
     AddFrameKeyHandler(kMouseLeft, resultFrame);
-    AddButton(this, resultFrame, 100, 167, 5, kCloseImage);
-    AddButton(this, resultFrame, 101, 70, 281, kMakeImage);
+    CreateSizedButton(this, resultFrame, 167, 5, kCloseImage, 100);
+    CreateSizedButton(this, resultFrame, 70, 281, kMakeImage, 101);
     resultTexts[0] = CreateStatic(this, resultFrame, 10, 150, 180, 180, "", 1, 0xFFFFFFFFu, 0, 0);
     resultTexts[1] = CreateStatic(this, resultFrame, 10, 180, 180, 210, "", 1, 0xFFFFFFFFu, 0, 0);
     resultFrame->visible = 0;
@@ -167,10 +157,7 @@ InterMedicineMaking::InterMedicineMaking(IFManager* owner) : manager(owner) {
 }
 
 InterMedicineMaking::~InterMedicineMaking() {
-    if (WindowManager* wm = TheWindowManager())
-        for (InterWindow* f : {frame, resultFrame})
-            if (f)
-                wm->HideWindow(f);
+    HideFrames({frame, resultFrame});
     DeleteOwnedObjects();
 }
 

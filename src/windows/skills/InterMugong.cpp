@@ -136,21 +136,6 @@ TextBox* MakeText(InterMugong* owner, InterWindow* frame, int x, int y, int w, i
     return t;
 }
 
-ListCtrl* MakeList(InterMugong* owner, InterWindow* frame, int listId, int slots,
-                   const int32_t* xy, int page) {
-    auto* grid = new ListCtrl(SlotKind::kChosic, slots, owner);
-    grid->LinkParent(&frame->x, &frame->y);
-    grid->SetSlotRects(xy, slots);
-    grid->listId = listId;
-    grid->ownerFrame = frame;
-    if (page >= 0)
-        frame->AddControlToPage(page, grid);
-    else
-        frame->AddControl(grid);
-    UiShell().AddKeyHandler(kMouseLeft, grid);
-    return grid;
-}
-
 void ShowFrame(InterWindow* f, bool show) {
     if (!f)
         return;
@@ -174,10 +159,6 @@ void PageSlots(int32_t* xy, int count, const int* rows) {
     }
 }
 
-ItemClass* ItemIn(ListCtrl* list, int slot) {
-    return list ? dynamic_cast<ItemClass*>(list->At(slot)) : nullptr;
-}
-
 ListCtrl* PetBag() {
     const auto& f = MugongLinks().petBag;
     return f ? f() : nullptr;
@@ -187,7 +168,7 @@ ListCtrl* PetBag() {
 // keeps the marks of the two kept items.
 void ClearRestoreMarks(bool everyBagItem) {
     for (int i = 0; BagList && i < kBagSlotTotal; ++i)
-        if (ItemClass* item = ItemIn(BagList, i)) {
+        if (ItemClass* item = ItemAt(BagList, i)) {
             bool kept = false;
             for (uint64_t id : kKeptMarks)
                 kept = kept || item->itemId == id;
@@ -195,18 +176,8 @@ void ClearRestoreMarks(bool everyBagItem) {
                 item->inUseMark = 0;
         }
     for (int i = 0; i < kPetBagSlots; ++i)
-        if (ItemClass* item = ItemIn(PetBag(), i); item && item->itemId == kRestoreItemId)
+        if (ItemClass* item = ItemAt(PetBag(), i); item && item->itemId == kRestoreItemId)
             item->inUseMark = 0;
-}
-
-bool IsSpecialTechnique(int job, uint32_t id) {
-    int j = job;
-    if (j == 11 || j == 12 || j == 13)
-        j -= 3;
-    for (uint32_t k = 201; k <= 203; ++k)
-        if (id == static_cast<uint32_t>(j) * 100000u + k)
-            return true;
-    return false;
 }
 
 void Send(const P::Bytes& b) {
@@ -296,10 +267,7 @@ InterMugong::InterMugong(int x, int y, int open, IFManager* owner) : manager(own
 InterMugong::~InterMugong() {
     if (g_window == this)
         g_window = nullptr;
-    if (WindowManager* wm = TheWindowManager())
-        for (InterWindow* f : {frame, comboFrame, songFrame})
-            if (f)
-                wm->HideWindow(f);
+    HideFrames({frame, comboFrame, songFrame});
     DeleteOwnedObjects();
 }
 
@@ -324,8 +292,9 @@ void InterMugong::Build(int x, int y) {
     int32_t attackXy[2 * kAttackSlots], otherXy[2 * kOtherSlots];
     PageSlots(attackXy, kAttackSlots, kAttackRows);
     PageSlots(otherXy, kOtherSlots, kOtherRows);
-    attackList = MakeList(this, frame, kAttackListId, kAttackSlots, attackXy, 1);
-    otherList = MakeList(this, frame, kOtherListId, kOtherSlots, otherXy, 2);
+    attackList =
+        CreateGrid(this, frame, kAttackListId, SlotKind::kChosic, kAttackSlots, attackXy, {1});
+    otherList = CreateGrid(this, frame, kOtherListId, SlotKind::kChosic, kOtherSlots, otherXy, {2});
     int bh = 0;
     const int bw = Width(kMugongLearnImage, &bh);
     for (int b = 0; b < kAttackSlots + kOtherSlots; ++b) {
@@ -352,7 +321,8 @@ void InterMugong::Build(int x, int y) {
         ascXy[2 * n] = kColumns[n % 3];
         ascXy[2 * n + 1] = kRows[n / 3];
     }
-    ascensionList = MakeList(this, frame, kAscensionListId, kAscensionSlots, ascXy, 0);
+    ascensionList =
+        CreateGrid(this, frame, kAscensionListId, SlotKind::kChosic, kAscensionSlots, ascXy);
     int rh = 0;
     const int rw = Width(kRaiseImage, &rh);
     for (int n = 0, k = 0; n < kAscensionSlots; ++n) {
@@ -381,7 +351,7 @@ void InterMugong::Build(int x, int y) {
         comboXy[2 * s] = kComboX[s % 4];
         comboXy[2 * s + 1] = 53 + 53 * (s / 4);
     }
-    comboGrid = MakeList(this, comboFrame, kComboListId, kComboSlots, comboXy, -1);
+    comboGrid = CreateGrid(this, comboFrame, kComboListId, SlotKind::kChosic, kComboSlots, comboXy);
     for (int s = 12; s < kComboSlots; ++s)
         comboGrid->slots[s].width = comboGrid->slots[s].height = 0;
     ImageButton(this, comboFrame, kComboRegisterButton, 39, 281, kRegComboImage, {0});
@@ -395,7 +365,7 @@ void InterMugong::Build(int x, int y) {
     AddFrameKeyHandler(kMouseLeft, songFrame);
     static const int32_t kSongXy[2 * kSongSlots] = {15,  111, 76,  111, 76,  53, 129,
                                                     53,  129, 111, 129, 169, 76, 169};
-    songGrid = MakeList(this, songFrame, kSongListId, kSongSlots, kSongXy, -1);
+    songGrid = CreateGrid(this, songFrame, kSongListId, SlotKind::kChosic, kSongSlots, kSongXy);
     ImageButton(this, songFrame, kSongRegisterButton, 39, 281, kRegComboImage, {0});
     ImageButton(this, songFrame, kSongCancelButton, 104, 281, kCancelImage, {0});
 }
@@ -521,7 +491,7 @@ void InterMugong::UpdateFrame() {
                     t->itemId != 0;
             if (learn && b < kAttackSlots)
                 learn = t->requiredLevel < 100 ||
-                        IsSpecialTechnique(own.job, static_cast<uint32_t>(t->itemId));
+                        T::IsSpecialTechnique(own.job, static_cast<uint32_t>(t->itemId));
             else if (learn)
                 learn = t->requiredLevel < 80 || t->itemId == kOtherPageExempt;
         } else {
@@ -791,7 +761,8 @@ void InterMugong::Restore(int b) {
 
 void InterMugong::Raise(int k) {
     if (restoreSlot >= 0 && restoreSlot < kBagSlotTotal && restoreSource == kRestoreFromBag)
-        if (ItemClass* item = ItemIn(BagList, restoreSlot); item && item->itemId == kRestoreItemId) {
+        if (ItemClass* item = ItemAt(BagList, restoreSlot);
+            item && item->itemId == kRestoreItemId) {
             Line(3304);
             return;
         }
@@ -819,12 +790,12 @@ int InterMugong::CheckUseItem(uint64_t itemId, int16_t itemSlot, int sourceList)
     if (sourceList == kRestoreFromBag || sourceList == kRestoreFromPetBag)
         restoreSource = sourceList;
     ListCtrl* source = restoreSource == kRestoreFromPetBag ? PetBag() : BagList;
-    if (ItemIn(source, itemSlot)) {
+    if (ItemAt(source, itemSlot)) {
         for (int i = 0; BagList && i < kBagSlotTotal; ++i)
-            if (ItemClass* item = ItemIn(BagList, i); item && item->itemId == itemId)
+            if (ItemClass* item = ItemAt(BagList, i); item && item->itemId == itemId)
                 item->inUseMark = 1;
         for (int i = 0; i < kPetBagSlots; ++i)
-            if (ItemClass* item = ItemIn(PetBag(), i); item && item->itemId == itemId)
+            if (ItemClass* item = ItemAt(PetBag(), i); item && item->itemId == itemId)
                 item->inUseMark = 1;
     }
     return 0;
@@ -906,7 +877,7 @@ void InterMugong::OnRestoreResult(const uint8_t* p, int length) {
     ClearRestoreMarks(false);
     ListCtrl* source = restoreSource == kRestoreFromPetBag ? PetBag() : BagList;
     if (r->result >= 2 && r->result <= 4) {
-        if (ItemClass* item = ItemIn(source, restoreSlot))
+        if (ItemClass* item = ItemAt(source, restoreSlot))
             item->inUseMark = 0;
         Line(937 + r->result);
         return;
@@ -925,7 +896,7 @@ void InterMugong::OnRestoreResult(const uint8_t* p, int length) {
         LogLine("%s", line);
         return;
     }
-    if (ItemClass* item = ItemIn(source, r->itemSlot);
+    if (ItemClass* item = ItemAt(source, r->itemSlot);
         item && item->itemId == r->itemId && item->serial == r->serial) {
         item->count = r->count;
         item->inUseMark = 0;

@@ -74,16 +74,6 @@ bool Unlocked(int level, int t) {
     return true;
 }
 
-bool IsSpecialTechnique(int job, uint32_t id) {
-    int j = job;
-    if (j == 11 || j == 12 || j == 13)
-        j -= 3;
-    for (uint32_t k = 201; k <= 203; ++k)
-        if (id == static_cast<uint32_t>(j) * 100000u + k)
-            return true;
-    return false;
-}
-
 template <size_t N>
 bool Listed(const uint32_t (&ids)[N], uint64_t id) {
     for (uint32_t v : ids)
@@ -230,7 +220,8 @@ bool InterMugong::DropOnComboGrid(const SlotObject& held, int sourceList, int s)
     }
     const int c = s / 4;
     const SlotObject* head = comboGrid->At(4 * c);
-    if (!head || head->available == 0 || IsSpecialTechnique(own.job, static_cast<uint32_t>(id))) {
+    if (!head || head->available == 0 ||
+        T::IsSpecialTechnique(own.job, static_cast<uint32_t>(id))) {
         Line(962);
         return false;
     }

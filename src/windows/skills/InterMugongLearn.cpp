@@ -17,18 +17,6 @@ constexpr const char* kOkImage = "..\\datas\\interface\\DATA\\npc_collate_btn.bm
 constexpr const char* kCancelImage = "..\\datas\\interface\\DATA\\npc_enchant_btn_cancel.bmp";
 constexpr int kMouseLeft = 120;
 
-ButtonClass* ImageButton(InterMugongLearn* owner, InterWindow* frame, int id, int x, int y,
-                         const char* image) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(image, &w, &h);
-    auto* b = new ButtonClass(x, y, x + w, y + h, owner, id, image);
-    b->frame = frame;
-    b->LinkParent(&frame->x, &frame->y);
-    frame->AddControl(b);
-    UiShell().AddKeyHandler(kMouseLeft, b);
-    return b;
-}
-
 }  // namespace
 
 InterMugongLearn::InterMugongLearn(IFManager* manager) {
@@ -41,14 +29,13 @@ InterMugongLearn::InterMugongLearn(IFManager* manager) {
     frame->SetDragBar(false);
     frame->visible = 0;
     AddFrameKeyHandler(kMouseLeft, frame);
-    ImageButton(this, frame, kBookOkButton, 39, 281, kOkImage);
-    ImageButton(this, frame, kBookCancelButton, 104, 281, kCancelImage);
+    CreateSizedButton(this, frame, 39, 281, kOkImage, kBookOkButton);
+    CreateSizedButton(this, frame, 104, 281, kCancelImage, kBookCancelButton);
     Recentre();
 }
 
 InterMugongLearn::~InterMugongLearn() {
-    if (WindowManager* wm = TheWindowManager(); wm && frame)
-        wm->HideWindow(frame);
+    HideFrames({frame});
     DeleteOwnedObjects();
 }
 

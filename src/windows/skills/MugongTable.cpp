@@ -25,4 +25,14 @@ int EntryOf(const MugongRecord& r, uint32_t techniqueId) {
     return -1;
 }
 
+bool IsSpecialTechnique(int job, uint32_t techniqueId) {
+    int j = job;
+    if (j == 11 || j == 12 || j == 13)
+        j -= 3;
+    for (uint32_t k = 201; k <= 203; ++k)
+        if (techniqueId == static_cast<uint32_t>(j) * 100000u + k)
+            return true;
+    return false;
+}
+
 }  // namespace mugong_table

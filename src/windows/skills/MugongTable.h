@@ -51,5 +51,8 @@ const MugongRecord* ArtOfTechnique(uint32_t techniqueId);
 int EntryOf(const MugongRecord& r, uint32_t techniqueId);
 // The record's index in the loaded table (for the one write the windows make), -1 when absent.
 MugongRecord* WritableArtOfTechnique(uint32_t techniqueId);
+// Whether the technique is one of the job's three special ones (its ids 201 to 203 above the
+// job's hundred thousands; the jobs 11 to 13 count as 8 to 10).
+bool IsSpecialTechnique(int job, uint32_t techniqueId);
 
 }  // namespace mugong_table

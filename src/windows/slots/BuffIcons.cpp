@@ -30,12 +30,7 @@ QuickClass* IconFrom(const SlotObject& s) {
 
 int FindBuffSlot(int64_t id) {
     ListCtrl* g = Grid();
-    if (!g)
-        return -1;
-    for (int i = 0; i < g->slotCount; ++i)
-        if (!g->objects[i] || g->objects[i]->itemId == static_cast<uint64_t>(id))
-            return i;
-    return -1;
+    return g ? g->FreeOrHoldingSlot(static_cast<uint64_t>(id)) : -1;
 }
 
 QuickClass* ItemIcon(uint64_t id) {

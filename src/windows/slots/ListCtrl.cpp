@@ -8,6 +8,7 @@
 #include "app/KeyHandler.h"
 #include "framework/Log.h"
 #include "ui/InterWindow.h"
+#include "ui/UiServices.h"
 #include "windows/manager/HudLinks.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
@@ -163,6 +164,23 @@ ListCtrl* FindGrid(int listId) {
         listId);
     auto* list = dynamic_cast<ListCtrl*>(reinterpret_cast<OBJECT*>(grid));
     return list && list->listId == listId ? list : nullptr;
+}
+
+ListCtrl* CreateGrid(OBJECT* owner, InterWindow* frame, int listId, int heldKind, int slots,
+                     const int32_t* xy, std::initializer_list<int> pages) {
+    auto* grid = new ListCtrl(heldKind, slots, owner);
+    grid->LinkParent(&frame->x, &frame->y);
+    grid->SetSlotRects(xy, slots);
+    grid->listId = listId;
+    grid->ownerFrame = frame;
+    for (int page : pages)
+        frame->AddControlToPage(page, grid);
+    UiShell().AddKeyHandler(UiInputCode::kMouseLeft, grid);
+    return grid;
+}
+
+ItemClass* ItemAt(const ListCtrl* grid, int slot) {
+    return grid ? AsItem(grid->At(slot)) : nullptr;
 }
 
 // ---- construction -----------------------------------------------------------------------------
@@ -371,11 +389,17 @@ bool ListCtrl::PushFront(SlotObject* o, SlotObject** pushedOut) {
     return true;
 }
 
-void ListCtrl::RemoveSlot(int index) {
+void ListCtrl::EmptySlotInPlace(int index) {
     if (index < 0 || index >= slotCount || !objects[index])
         return;
     delete objects[index];
     objects[index] = nullptr;
+}
+
+void ListCtrl::RemoveSlot(int index) {
+    if (index < 0 || index >= slotCount || !objects[index])
+        return;
+    EmptySlotInPlace(index);
     for (int i = index + 1; i < slotCount && objects[i]; ++i) {
         objects[i - 1] = objects[i];
         objects[i] = nullptr;
@@ -446,6 +470,13 @@ int ListCtrl::CountItems() const {
     for (int i = 0; i < slotCount; ++i)
         n += objects[i] != nullptr;
     return n;
+}
+
+int ListCtrl::FreeOrHoldingSlot(uint64_t itemId) const {
+    for (int i = 0; i < slotCount; ++i)
+        if (!objects[i] || objects[i]->itemId == itemId)
+            return i;
+    return -1;
 }
 
 int ListCtrl::EquipSlotForKind(int kind) {

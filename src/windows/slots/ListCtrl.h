@@ -7,6 +7,7 @@
 // until the player confirms them.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include "ui/INTERBASE.h"
@@ -164,6 +165,8 @@ public:
     bool InsertFront(SlotObject* object);
     bool PushFront(SlotObject* object, SlotObject** pushedOut);
     void RemoveSlot(int index);
+    // Deletes the slot's object and leaves the slot empty where it was: the others keep theirs.
+    void EmptySlotInPlace(int index);
     void RemoveSlotById(int32_t id);
     void RemoveAllById(int32_t id);
     int RemoveByKind(int32_t kind, bool all);
@@ -173,6 +176,8 @@ public:
     SlotObject* FindById(int32_t id) const;
     SlotObject* FindByKind(int32_t kind) const;
     int CountItems() const;
+    // The first slot that is empty or holds the id; -1 when every slot holds another object.
+    int FreeOrHoldingSlot(uint64_t itemId) const;
     SlotObject* At(int index) const {
         return index >= 0 && index < slotCount ? objects[index] : nullptr;
     }
@@ -339,6 +344,12 @@ int GridScreenY(const INTERBASE& object);
 // The grid of a list id, found through the window that owns it (the HUD's own lists directly);
 // null when that window is not built or not registered.
 ListCtrl* FindGrid(int listId);
+// A grid of the held kind on the listed pages of a frame: its slots at the points of xy (x, y
+// pairs), the list id, the frame as its owner frame, and the left mouse button registered.
+ListCtrl* CreateGrid(OBJECT* owner, InterWindow* frame, int listId, int heldKind, int slots,
+                     const int32_t* xy, std::initializer_list<int> pages = {0});
+// The item in a slot of a grid; null without the grid, outside its slots or for a non-item.
+ItemClass* ItemAt(const ListCtrl* grid, int slot);
 // The interface-manager slot of the window that owns the grids of a list id.
 enum class InterfaceWindowSlot : int;
 InterfaceWindowSlot GridOwnerSlot(int listId);

@@ -129,23 +129,14 @@ InterStatus::InterStatus(int x, int y, int openFlag, OBJECT* manager, WindowPosE
 }
 
 InterStatus::~InterStatus() {
-    if (WindowManager* wm = TheWindowManager()) {
-        if (frame)
-            wm->HideWindow(frame);
-        if (learnFrame)
-            wm->HideWindow(learnFrame);
-    }
+    HideFrames({frame, learnFrame});
     DeleteOwnedObjects();
 }
 
 void InterStatus::BuildMainFrame(int x, int y, int openFlag) {
     int w = 0, h = 0;
     UiShell().ImageFileSize(kSizeImage, &w, &h);
-    const int sw = UiShell().ScreenWidth(), sh = UiShell().ScreenHeight();
-    if (x + w >= sw)
-        x = sw - w - 10;
-    if (y + h >= sh)
-        y = sh - h - 50;
+    KeepSavedPlaceOnScreen(x, y, w, h);
     frame = CreateFrameWindow(this, static_cast<float>(x), static_cast<float>(y), kMainImage,
                               (openFlag & 0xFF) != 0 ? 1 : 0, 1, 0, 1);
     frame->SetTitle(TextOf(30), false);

@@ -43,10 +43,6 @@ constexpr int kRequestOpcode = 4097;
 constexpr int kRequestPayload = 92;
 constexpr int kResultSize = 22;
 
-ItemClass* ItemAt(ListCtrl* list, int slot) {
-    return list ? dynamic_cast<ItemClass*>(list->At(slot)) : nullptr;
-}
-
 ListCtrl* PetBag() {
     return FindGrid(kResetPetBag);
 }
@@ -76,11 +72,7 @@ InterStatusReply::InterStatusReply(int x, int y, int openFlag, OBJECT* manager,
     owner = manager;
     int w = 0, h = 0;
     UiShell().ImageFileSize(kSizeImage, &w, &h);
-    const int sw = UiShell().ScreenWidth(), sh = UiShell().ScreenHeight();
-    if (x + w >= sw)
-        x = sw - w - 10;
-    if (y + h >= sh)
-        y = sh - h - 50;
+    KeepSavedPlaceOnScreen(x, y, w, h);
     // The window shares its saved place with the quest window, whose open flag that entry keeps:
     // it opens only from its item, so it starts hidden whatever the entry says and never writes
     // the flag back (an empty reset window over the world at entry hid what lay under it).
@@ -119,9 +111,7 @@ InterStatusReply::InterStatusReply(int x, int y, int openFlag, OBJECT* manager,
 }
 
 InterStatusReply::~InterStatusReply() {
-    if (WindowManager* wm = TheWindowManager())
-        if (frame)
-            wm->HideWindow(frame);
+    HideFrames({frame});
     DeleteOwnedObjects();
 }
 
@@ -310,11 +300,7 @@ intptr_t InterStatusReply::OnMessage(int kind, intptr_t param, intptr_t extra) {
             }
             return 1;
         case ObjectMessageKind::kScreenSizeChanged: {
-            const int sw = UiShell().ScreenWidth(), sh = UiShell().ScreenHeight();
-            if (frame->x + frame->width > sw)
-                frame->x = sw - frame->width;
-            if (frame->y + frame->height > sh)
-                frame->y = sh - frame->height;
+            PullFrameOnScreen(frame, frame->width, frame->height);
             return 1;
         }
         default:

@@ -9,6 +9,7 @@
 
 #include "fakes/RecordingObject.h"
 #include "windows/skills/AutoPlayFakes.h"
+#include "windows/skills/AutoPlaySupply.h"
 #include "framework/GameDataTables.h"
 #include "framework/OBJECT.h"
 #include "framework/ObjectList.h"
@@ -298,6 +299,28 @@ TEST_F(AutoPlayEngineTest, SelfBuffsOnTheOwnCharacterAndTheirBarIcons) {
     host.buffBar[0] = 0;
     host.buffBar[1] = 501201;  // icons after the first empty one are not read
     EXPECT_FALSE(engine.IsBuffActive(501201));
+}
+
+// A stone (none is in the item table, so each reads as class 0) passes only the entry of its
+// kind, in the pick-up filter and in the supply filter, and never the "anything else" entry.
+TEST_F(AutoPlayEngineTest, EachStoneKindPassesOnlyItsOwnFilterEntry) {
+    struct Case {
+        uint64_t id;
+        int pickEntry, supplyEntry;
+    } cases[] = {
+        {800000001, 5, 3}, {800000061, 5, 3}, {800000024, 6, 4}, {800000013, 7, 5}, {123, 4, 8},
+    };
+    options.pickFilterOn = 1;
+    for (const Case& c : cases)
+        for (int e = 0; e < kAutoPlayPickFilters; ++e) {
+            for (int i = 0; i < kAutoPlayPickFilters; ++i)
+                options.pickFilter[i] = i == e;
+            uint8_t supply[9] = {};
+            supply[e] = 1;
+            EXPECT_EQ(PassesPickFilter(options, c.id), e == c.pickEntry) << c.id << " " << e;
+            EXPECT_EQ(PassesSupplyFilter(supply, c.id, false), e == c.supplyEntry)
+                << c.id << " " << e;
+        }
 }
 
 TEST_F(AutoPlayEngineTest, PickUpFilterAndDropsNearHomeOnly) {

@@ -3,6 +3,7 @@
 #include "SkillsFixture.h"
 #include "ui/InterWindow.h"
 #include "windows/skills/InterMugong.h"
+#include "windows/skills/MugongTable.h"
 #include "windows/slots/MugongClass.h"
 
 namespace {
@@ -32,6 +33,21 @@ public:
         return W().DropOnComboGrid(AttackAt(from), list, slot);
     }
 };
+
+// The job's special techniques: its ids 201 to 203, the jobs 11 to 13 reading as 8 to 10.
+TEST(SpecialTechniques, AreTheJobsIds201To203) {
+    struct Case {
+        int job;
+        uint32_t id;
+        bool special;
+    } cases[] = {
+        {1, 100201, true},  {1, 100203, true},  {1, 100204, false}, {1, 100200, false},
+        {1, 200201, false}, {8, 800202, true},  {11, 800201, true}, {13, 1000203, true},
+        {11, 1100201, false}, {14, 1400201, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mugong_table::IsSpecialTechnique(c.job, c.id), c.special) << c.job << " " << c.id;
+}
 
 TEST_F(ComboRegistration, TheLevelBandsUnlockOneTwoOrAllHeads) {
     const struct {

@@ -1,6 +1,7 @@
 // The slot grid: membership and lookup, the slot flashes, the draw passes and the hover
 // highlight, and the per-frame check of the typed numbers.
 #include <cstring>
+#include <memory>
 
 #include "framework/MsgTable.h"
 #include "ui/EditBox.h"
@@ -111,6 +112,67 @@ TEST_F(GridTest, RemovingASlotClosesTheGapUpToTheFirstEmptySlot) {
     g.RemoveSlot(9);  // outside: nothing
     g.RemoveSlot(1);  // empty: nothing
     EXPECT_EQ(g.CountItems(), 0);
+}
+
+// Emptying in place deletes the one object and moves none of the others; the item look-up
+// answers null for a missing grid, a slot outside, an empty slot and an object that is no item.
+TEST_F(GridTest, EmptyingASlotInPlaceMovesNoOtherObject) {
+    ListCtrl& g = RowGrid(GridList::kStorage1, 5);
+    for (int s : {0, 1, 2, 3})
+        g.InsertSlot(Item(static_cast<uint64_t>(s + 1)), s);
+    g.InsertSlot(new DrawnSlot(SlotKind::kQuick, 9), 4);
+    g.EmptySlotInPlace(1);
+    g.EmptySlotInPlace(1);   // empty: nothing
+    g.EmptySlotInPlace(5);   // outside: nothing
+    g.EmptySlotInPlace(-1);  // outside: nothing
+    EXPECT_EQ(Ids(g), (std::vector<uint64_t>{1, 0, 3, 4, 9}));
+    EXPECT_EQ(g.At(2)->SlotIndex(), 2);
+
+    EXPECT_EQ(ItemAt(&g, 2), g.At(2));
+    for (int slot : {1, 4, 5, -1})
+        EXPECT_EQ(ItemAt(&g, slot), nullptr) << slot;
+    EXPECT_EQ(ItemAt(nullptr, 0), nullptr);
+}
+
+// The slot a new icon takes: the first that is empty or already holds the id, whichever comes
+// first; none in a grid full of other objects.
+TEST_F(GridTest, TheFreeOrHoldingSlotIsTheFirstEmptyOrMatchingOne) {
+    struct Case {
+        std::vector<uint64_t> held;  // 0: empty
+        uint64_t id;
+        int slot;
+    } cases[] = {
+        {{5, 6, 0, 7}, 6, 1},
+        {{5, 6, 0, 7}, 7, 2},
+        {{5, 6, 0, 7}, 9, 2},
+        {{5, 6, 7, 8}, 8, 3},
+        {{5, 6, 7, 8}, 9, -1},
+    };
+    for (const Case& c : cases) {
+        ListCtrl& g = Grid(GridList::kStorage1, static_cast<int>(c.held.size()));
+        for (size_t i = 0; i < c.held.size(); ++i)
+            if (c.held[i])
+                g.InsertSlot(Item(c.held[i]), static_cast<int>(i));
+        EXPECT_EQ(g.FreeOrHoldingSlot(c.id), c.slot) << c.id;
+    }
+}
+
+// A grid made on a frame keeps the held kind and the list id, puts its slots at the points
+// given, stands on each listed page only and names the frame as its own.
+TEST_F(GridTest, ACreatedGridStandsOnTheListedPagesOfItsFrame) {
+    std::unique_ptr<InterWindow> frame(InterWindow::InterWindowBare(100, 50, 300, 200, nullptr));
+    const int32_t xy[4] = {10, 20, 50, 24};
+    std::unique_ptr<ListCtrl> g(
+        CreateGrid(nullptr, frame.get(), GridList::kStorage1, 6, 2, xy, {1, 2}));
+    EXPECT_EQ(g->listId, GridList::kStorage1);
+    EXPECT_EQ(g->heldKind, 6);
+    EXPECT_EQ(g->slotCount, 2);
+    EXPECT_EQ(g->slots[1].x, 50);
+    EXPECT_EQ(g->slots[1].y, 24);
+    EXPECT_EQ(g->ownerFrame, frame.get());
+    EXPECT_EQ(frame->ChildAt(0, 0), nullptr);
+    EXPECT_EQ(frame->ChildAt(1, 0), g.get());
+    EXPECT_EQ(frame->ChildAt(2, 0), g.get());
 }
 
 TEST_F(GridTest, PushFrontHandsBackTheLastObjectAndMovesGaps) {

@@ -86,19 +86,6 @@ InterWindow* Centred(INTERBASE* owner, const char* image) {
     return f;
 }
 
-ButtonClass* ImageButtonOn(INTERBASE* owner, InterWindow* frame, int x, int y, const char* image,
-                           int id, std::initializer_list<int> pages) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(image, &w, &h);
-    auto* b = new ButtonClass(x, y, x + w, y + h, owner, id, image);
-    b->frame = frame;
-    b->LinkParent(&frame->x, &frame->y);
-    for (int p : pages)
-        frame->AddControlToPage(p, b);
-    UiShell().AddKeyHandler(120, b);
-    return b;
-}
-
 ItemClass* BagItem(int slot) {
     if (!BagList || slot < 0 || slot >= BagList->slotCount)
         return nullptr;
@@ -216,8 +203,8 @@ InterMarriageInvitation::InterMarriageInvitation(OBJECT* newOwner) : INTERBASE()
             memberFrame->AddControlToPage(2, c);
         }
     };
-    ImageButtonOn(this, memberFrame, 62, 404, kSendImage, 16, {0, 1, 2});
-    ImageButtonOn(this, memberFrame, 145, 404, kCancelImage, 17, {0, 1, 2});
+    CreateSizedButton(this, memberFrame, 62, 404, kSendImage, 16, {0, 1, 2});
+    CreateSizedButton(this, memberFrame, 145, 404, kCancelImage, 17, {0, 1, 2});
     for (int i = 0; i < 2; ++i) {
         names[i] = CreateStatic(this, memberFrame, i ? 113 : 10, 123, 134, 151, "", 1, kWhite,
                                 kShadow, 0);
@@ -231,7 +218,8 @@ InterMarriageInvitation::InterMarriageInvitation(OBJECT* newOwner) : INTERBASE()
         rowNames[row] = CreateStatic(this, memberFrame, 50, static_cast<float>(y - 4), 120, 30, "",
                                      4, kWhite, kShadow, 0);
         onAllPages(rowNames[row]);
-        checks[row] = ImageButtonOn(this, memberFrame, 34, y, kCheckImages[0], 6 + row, {0, 1, 2});
+        checks[row] =
+            CreateSizedButton(this, memberFrame, 34, y, kCheckImages[0], 6 + row, {0, 1, 2});
     }
     receiveFrame = Centred(this, kReceiveImage);
     if (receiveFrame) {
@@ -246,7 +234,8 @@ InterMarriageInvitation::InterMarriageInvitation(OBJECT* newOwner) : INTERBASE()
     notifyFrame->SetDragBar(false);
     notifyFrame->ClearLayer();
     for (int page = 0; page < 2; ++page)
-        notifyButtons[page] = ImageButtonOn(this, notifyFrame, 0, 0, kOpenImages[page], 20, {page});
+        notifyButtons[page] =
+            CreateSizedButton(this, notifyFrame, 0, 0, kOpenImages[page], 20, {page});
 }
 
 InterMarriageInvitation::~InterMarriageInvitation() {

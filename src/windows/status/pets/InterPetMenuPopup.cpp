@@ -63,8 +63,7 @@ InterPetMenuPopup::InterPetMenuPopup(int x, int y, OBJECT* hud) {
 }
 
 InterPetMenuPopup::~InterPetMenuPopup() {
-    if (WindowManager* wm = TheWindowManager(); wm && frame)
-        wm->HideWindow(frame);
+    HideFrames({frame});
     DeleteOwnedObjects();
 }
 

@@ -76,8 +76,7 @@ InterPetNaming::InterPetNaming(int openFlag, OBJECT* manager) {
 }
 
 InterPetNaming::~InterPetNaming() {
-    if (WindowManager* wm = TheWindowManager(); wm && frame)
-        wm->HideWindow(frame);
+    HideFrames({frame});
     DeleteOwnedObjects();
 }
 
@@ -185,11 +184,7 @@ intptr_t InterPetNaming::OnMessage(int kind, intptr_t param, intptr_t extra) {
             OnButton(static_cast<int>(param));
             break;
         case ObjectMessageKind::kScreenSizeChanged: {
-            const int sw = UiShell().ScreenWidth(), sh = UiShell().ScreenHeight();
-            if (frame->x + frame->width > sw)
-                frame->x = sw - frame->width;
-            if (frame->y + frame->height > sh)
-                frame->y = sh - frame->height;
+            PullFrameOnScreen(frame, frame->width, frame->height);
             break;
         }
         default:

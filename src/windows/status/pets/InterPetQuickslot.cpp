@@ -95,14 +95,11 @@ InterPetQuickslot::InterPetQuickslot(int x, int y, OBJECT* manager, WindowPosEnt
     classId = 14;
     SetLayer(14);
     owner = manager;
-    const int sw = UiShell().ScreenWidth(), sh = UiShell().ScreenHeight();
+    const int sh = UiShell().ScreenHeight();
     for (int f = 0; f < 2; ++f) {
         int w = 0, h = 0;
         UiShell().ImageFileSize(kFrameImages[f], &w, &h);
-        if (x + w >= sw)
-            x = sw - w - 10;
-        if (y + h >= sh)
-            y = sh - h - 50;
+        KeepSavedPlaceOnScreen(x, y, w, h);
         if (y < 0)
             y = sh - h;
         InterWindow* frame = new InterWindow(x, y, kFrameImages[f], this, false);
@@ -172,10 +169,7 @@ InterPetQuickslot::InterPetQuickslot(int x, int y, OBJECT* manager, WindowPosEnt
 }
 
 InterPetQuickslot::~InterPetQuickslot() {
-    if (WindowManager* wm = TheWindowManager())
-        for (InterWindow* f : frames)
-            if (f)
-                wm->HideWindow(f);
+    HideFrames(frames);
     DeleteOwnedObjects();
 }
 

@@ -79,20 +79,10 @@ void SetNumber(TextBox* box, int64_t v) {
     std::snprintf(t, sizeof t, "%" PRId64, v);
     box->SetText(t);
 }
-ItemClass* ItemIn(ListCtrl* list, int slot) {
-    return list && slot >= 0 && slot < list->slotCount ? dynamic_cast<ItemClass*>(list->At(slot))
-                                                       : nullptr;
-}
-// Deletes the slot's entry and leaves the slot empty where it was (no shifting of the others).
-void EmptySlotInPlace(ListCtrl* list, int slot) {
-    if (!list || slot < 0 || slot >= list->slotCount || !list->objects[slot])
-        return;
-    delete list->objects[slot];
-    list->objects[slot] = nullptr;
-}
+// Deletes every slot's entry in place.
 void EmptyList(ListCtrl* list) {
     for (int i = 0; list && i < list->slotCount; ++i)
-        EmptySlotInPlace(list, i);
+        list->EmptySlotInPlace(i);
 }
 // The kind name: text 1652 + (kind - 1) x 5 + grade; the fifth of the kind from level 100 on.
 const char* KindName(int kind, int grade) {
@@ -163,11 +153,7 @@ InterPetStatus::InterPetStatus(int x, int y, int openFlag, OBJECT* manager, Wind
     SetLayer(14);
     owner = manager;
     const int fw = ImageWidth(kPageImages[0]), fh = ImageHeight(kPageImages[0]);
-    const int sw = UiShell().ScreenWidth(), sh = UiShell().ScreenHeight();
-    if (x + fw >= sw)
-        x = sw - fw - 10;
-    if (y + fh >= sh)
-        y = sh - fh - 50;
+    KeepSavedPlaceOnScreen(x, y, fw, fh);
     frame = new InterWindow(x, y, kPageImages, 4, this);
     frame->SetTitle(InterfaceTextTable().GetText(23), false);
     AddFrameKeyHandler(kMouseLeft, frame);
@@ -236,14 +222,7 @@ InterPetStatus::InterPetStatus(int x, int y, int openFlag, OBJECT* manager, Wind
         optionRight[i]->SetColor(kOptionColour);
     }
     auto makeList = [&](int id, int slots, const int* xy, int kind, int page) {
-        auto* grid = new ListCtrl(kind, slots, this);
-        grid->LinkParent(&frame->x, &frame->y);
-        grid->SetSlotRects(xy, slots);
-        grid->listId = id;
-        grid->ownerFrame = frame;
-        frame->AddControlToPage(page, grid);
-        UiShell().AddKeyHandler(kMouseLeft, grid);
-        return grid;
+        return CreateGrid(this, frame, id, kind, slots, xy, {page});
     };
     equipment = makeList(59, kPetEquipmentSlots, kEquipXy, 0, 1);
     equipment->SetSlotItemKinds(kEquipKinds, kPetEquipmentSlots);
@@ -292,10 +271,7 @@ InterPetStatus::InterPetStatus(int x, int y, int openFlag, OBJECT* manager, Wind
 }
 
 InterPetStatus::~InterPetStatus() {
-    if (WindowManager* wm = TheWindowManager())
-        for (InterWindow* w : {frame, mingmingBadge, forceBadge})
-            if (w)
-                wm->HideWindow(w);
+    HideFrames({frame, mingmingBadge, forceBadge});
     DeleteOwnedObjects();
 }
 
@@ -435,7 +411,7 @@ void InterPetStatus::Refresh(const uint8_t* packet) {
 }
 
 void InterPetStatus::UpdatePetSummary() {
-    ItemClass* worn = ItemIn(EquipList, 14);
+    ItemClass* worn = ItemAt(EquipList, 14);
     if (!worn)
         return;
     const PetInfo& pet = OwnPetInfo();
@@ -690,12 +666,8 @@ intptr_t InterPetStatus::OnMessage(int kind, intptr_t param, intptr_t extra) {
             OnButton(static_cast<int>(param));
             break;
         case ObjectMessageKind::kScreenSizeChanged: {
-            const int sw = UiShell().ScreenWidth(), sh = UiShell().ScreenHeight();
             const int fw = ImageWidth(kPageImages[0]), fh = ImageHeight(kPageImages[0]);
-            if (frame->x + fw > sw)
-                frame->x = sw - fw;
-            if (frame->y + fh > sh)
-                frame->y = sh - fh;
+            PullFrameOnScreen(frame, fw, fh);
             PlaceBadges();
             break;
         }

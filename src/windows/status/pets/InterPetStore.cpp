@@ -58,14 +58,8 @@ InterPetStore::InterPetStore(OBJECT* box) {
     frame->SetTitle(InterfaceTextTable().GetText(25), false);
     frame->visible = 0;
     AddFrameKeyHandler(kMouseLeft, frame);
-    slots = new ListCtrl(0, kPetStoreSlots, this);
-    slots->LinkParent(&frame->x, &frame->y);
     const int32_t xy[4] = {39, 59, 117, 59};
-    slots->SetSlotRects(xy, kPetStoreSlots);
-    slots->listId = kPetStoreListId;
-    slots->ownerFrame = frame;
-    frame->AddControlToPage(0, slots);
-    UiShell().AddKeyHandler(kMouseLeft, slots);
+    slots = CreateGrid(this, frame, kPetStoreListId, 0, kPetStoreSlots, xy);
     UiShell().AddKeyHandler(121, slots);
     if (ButtonClass* close = CreateImageButton(
             this, frame, 166, 3, "..\\datas\\interface\\DATA\\web_btn_close.bmp", 1, 0, 0))
@@ -73,8 +67,7 @@ InterPetStore::InterPetStore(OBJECT* box) {
 }
 
 InterPetStore::~InterPetStore() {
-    if (WindowManager* wm = TheWindowManager(); wm && frame)
-        wm->HideWindow(frame);
+    HideFrames({frame});
     DeleteOwnedObjects();
 }
 

@@ -51,16 +51,6 @@ void Run(const F& f, A&&... a) {
 int HeaderId(const uint8_t* p) {
     return p[0] | p[1] << 8;
 }
-ItemClass* ItemIn(ListCtrl* list, int slot) {
-    return list && slot >= 0 && slot < list->slotCount ? dynamic_cast<ItemClass*>(list->At(slot))
-                                                       : nullptr;
-}
-void EmptySlotInPlace(ListCtrl* list, int slot) {
-    if (!list || slot < 0 || slot >= list->slotCount || !list->objects[slot])
-        return;
-    delete list->objects[slot];
-    list->objects[slot] = nullptr;
-}
 void ReadOptions(const uint8_t* p, int32_t (&out)[kPetOptionCodes]) {
     for (int i = 0; i < kPetOptionCodes; ++i)
         out[i] = S32(p, 4 * i);
@@ -148,7 +138,7 @@ void InterPetStatus::OnEquipment(const uint8_t* packet) {
         const PetItemRecord r = PetItemRecord::Read(pet.blocks[i]);
         if (r.count == 0)
             continue;
-        EmptySlotInPlace(equipment, i);
+        equipment->EmptySlotInPlace(i);
         ItemClass* item = ItemFromPetRecord(r, i);
         if (!item)
             continue;
@@ -219,7 +209,7 @@ void InterPetStatus::OnItemAdded(const uint8_t* packet, int length) {
         return;
     }
     const uint64_t serial = U64(p, 4);
-    if (ItemClass* there = ItemIn(list, slot)) {
+    if (ItemClass* there = ItemAt(list, slot)) {
         if (there->count != 0) {
             there->count = count;
             there->serial = serial;
@@ -260,11 +250,11 @@ void InterPetStatus::OnItemRemoved(const uint8_t* packet, int length) {
     const uint64_t id = U64(p, 4);
     const int32_t remaining = S32(p, 16);
     if (remaining != 0) {
-        if (ItemClass* there = ItemIn(list, slot))
+        if (ItemClass* there = ItemAt(list, slot))
             there->count = remaining;
         return;
     }
-    if (ItemClass* inBag = ItemIn(bag, slot); removal == 2 && inBag) {
+    if (ItemClass* inBag = ItemAt(bag, slot); removal == 2 && inBag) {
         const int first = inBag->options[0].kind;
         if (first == 100 || first == 201)
             Run(PetStatusLinks().resetHudPercent, 0);
@@ -274,7 +264,7 @@ void InterPetStatus::OnItemRemoved(const uint8_t* packet, int length) {
         if (g_pIFManager)
             g_pIFManager->AddSysMessage(static_cast<int>(MsgTable::kScratchText1), 9);
     }
-    EmptySlotInPlace(list, slot);
+    list->EmptySlotInPlace(slot);
     if (id == 1008000026ULL && g_pIFManager)
         if (auto* charm = dynamic_cast<InterJesukbu*>(
                 g_pIFManager->Window(InterfaceWindowSlot::kInterJesukbu)))
@@ -300,7 +290,7 @@ void InterPetStatus::OnItemUsed(const uint8_t* packet, int length) {
         LogLine("pet CmdUseItem slot error :%d", slot);
         return;
     }
-    ItemClass* item = ItemIn(bag, slot);
+    ItemClass* item = ItemAt(bag, slot);
     if (result == 0 || !item) {
         Run(PetStatusLinks().refreshQuickSlots);
         return;
@@ -328,6 +318,6 @@ void InterPetStatus::OnItemUsed(const uint8_t* packet, int length) {
     if (remaining != 0)
         item->count = remaining;
     else
-        EmptySlotInPlace(bag, slot);
+        bag->EmptySlotInPlace(slot);
     Run(PetStatusLinks().refreshQuickSlots);
 }

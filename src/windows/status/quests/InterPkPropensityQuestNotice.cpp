@@ -107,9 +107,7 @@ InterPkPropensityQuestNotice::InterPkPropensityQuestNotice(OBJECT* manager) {
 }
 
 InterPkPropensityQuestNotice::~InterPkPropensityQuestNotice() {
-    if (WindowManager* wm = TheWindowManager())
-        if (frame)
-            wm->HideWindow(frame);
+    HideFrames({frame});
     DeleteOwnedObjects();
 }
 

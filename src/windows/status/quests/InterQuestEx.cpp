@@ -168,10 +168,7 @@ InterQuestEx::InterQuestEx(OBJECT* manager) {
 }
 
 InterQuestEx::~InterQuestEx() {
-    if (WindowManager* wm = TheWindowManager())
-        for (InterWindow* f : frames)
-            if (f)
-                wm->HideWindow(f);
+    HideFrames(frames);
     DeleteOwnedObjects();
 }
 

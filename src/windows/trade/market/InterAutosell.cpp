@@ -34,6 +34,7 @@
 #include "windows/items/BagList.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
+#include "windows/trade/pcstore/PersonalShopPackets.h"
 #include "framework/LinkTables.h"
 
 uint8_t AutosellSellPopupFlag = 0;
@@ -203,22 +204,6 @@ int32_t GetSortMode(int32_t level, int32_t price, bool levelLast) {
         return price == 1 ? 3 : 4;
     static const int32_t kBoth[2][2][2] = {{{5, 9}, {6, 11}}, {{7, 10}, {8, 12}}};
     return kBoth[level - 1][price - 1][levelLast ? 1 : 0];
-}
-
-uint32_t MarketPriceColour(int64_t p) {
-    if (p >= 10000000000LL)
-        return 0xFFF0FA05;
-    if (p >= 1000000000LL)
-        return 0xFFFA3232;
-    if (p >= 100000000LL)
-        return 0xFFF966FE;
-    if (p >= 10000000LL)
-        return 0xFFEBAE21;
-    if (p >= 1000000LL)
-        return 0xFF36F8FF;
-    if (p >= 100000LL)
-        return 0xFF48DE6C;
-    return 0xC89EF9E4;
 }
 
 void FormatRemainingTime(int32_t s, char* out, size_t size) {
@@ -671,7 +656,7 @@ void InterAutosell::RefreshResults() {
         row->SetText(1, ItemName(icon, static_cast<uint64_t>(r.itemId)).c_str(), kBoardTextSize - 1);
         row->SetText(2, r.seller, kBoardTextSize - 1);
         row->SetText(3, PriceText(r).c_str(), kBoardTextSize - 1);
-        row->columnColors[3] = MarketPriceColour(r.price);
+        row->columnColors[3] = ShopPriceColour(r.price);
         if (!resultTable->AddUnit(row))
             delete row;
         Put(resultIcons, icon);
@@ -1060,7 +1045,7 @@ void InterAutosell::RefreshMySales() {
         row->columnCount = 3;
         row->SetText(0, ItemName(icon, static_cast<uint64_t>(r.itemId)).c_str(), kBoardTextSize - 1);
         row->SetText(1, PriceText(r).c_str(), kBoardTextSize - 1);
-        row->columnColors[1] = MarketPriceColour(r.price);
+        row->columnColors[1] = ShopPriceColour(r.price);
         char left[96];
         FormatRemainingTime(r.remainingSeconds, left, sizeof left);
         row->SetText(2, left, kBoardTextSize - 1);

@@ -50,8 +50,6 @@ AutosellLinkSet& AutosellLinks();
 
 // The level and price sort states (0 off, 1 high, 2 low) and which button was pressed last.
 int32_t GetSortMode(int32_t levelState, int32_t priceState, bool levelLast);
-// The colour of a price in the result and my-sales lists.
-uint32_t MarketPriceColour(int64_t price);
 // The remaining sale time as the my-sales list shows it.
 void FormatRemainingTime(int32_t seconds, char* out, size_t size);
 

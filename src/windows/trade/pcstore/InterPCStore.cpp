@@ -18,6 +18,7 @@
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
+#include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "windows/manager/CharacterInfo.h"
@@ -111,19 +112,6 @@ InterWindow* Frame(int x, int y, const char* image, OBJECT* owner) {
     f->visible = 0;
     UiShell().AddKeyHandler(kKeyClass, f);
     return f;
-}
-
-ButtonClass* AddButton(InterWindow* frame, OBJECT* owner, int page, int id, int x, int y,
-                       const char* image) {
-    int w = 0, h = 0;
-    SizeOf(image, &w, &h);
-    auto* b = new ButtonClass(x, y, x + w, y + h, owner, id, image);
-    b->frame = frame;
-    b->LinkParent(&frame->x, &frame->y);
-    frame->AddControlToPage(page, b);
-    UiShell().AddKeyHandler(kKeyClass, b);
-    b->SetShow(true);
-    return b;
 }
 
 TextBox* AddText(InterWindow* frame, OBJECT* owner, int page, int x, int y, int w, int h) {
@@ -247,9 +235,9 @@ InterPCStore::InterPCStore(int x, int y, OBJECT* manager) : INTERBASE() {
     titleEntry = Frame((sw - w) / 2, titleY, kShopTitleImage, this);
     titleEdit = AddEdit(titleEntry, this, 26, 135, 210, 20);
     titleEdit->SetMaxLength(kShopTitleSize);
-    AddButton(titleEntry, this, 0, 91, 73, 221, kOkImage);
-    AddButton(titleEntry, this, 0, 92, 138, 221, kCancelImage);
-    AddButton(titleEntry, this, 0, 92, 235, 4, kCloseImage);
+    CreateSizedButton(this, titleEntry, 73, 221, kOkImage, 91);
+    CreateSizedButton(this, titleEntry, 138, 221, kCancelImage, 92);
+    CreateSizedButton(this, titleEntry, 235, 4, kCloseImage, 92);
 
     SizeOf(kShopQuantityImage, &w, &h);
     buyQuantity = Frame(sw < 600 + w ? (sw - w) / 2 : 600, titleY, kShopQuantityImage, this);
@@ -258,8 +246,8 @@ InterPCStore::InterPCStore(int x, int y, OBJECT* manager) : INTERBASE() {
     totalText->SetText("0");
     loadText = AddText(buyQuantity, this, 0, 58, 184, 52, 13);
     freeLoadText = AddText(buyQuantity, this, 0, 116, 184, 58, 13);
-    AddButton(buyQuantity, this, 0, 93, 64, 280, kOkImage);
-    AddButton(buyQuantity, this, 0, 94, 130, 280, kCancelImage);
+    CreateSizedButton(this, buyQuantity, 64, 280, kOkImage, 93);
+    CreateSizedButton(this, buyQuantity, 130, 280, kCancelImage, 94);
 
     // The own shop and the visit window stand where the window-position record says, above
     // the main bar.
@@ -285,11 +273,11 @@ InterPCStore::InterPCStore(int x, int y, OBJECT* manager) : INTERBASE() {
                     f->AddControlToPage(1, t[c]);
         }
     }
-    AddButton(ownShop, this, 0, 96, 84, 416, kOkImage);
-    AddButton(ownShop, this, 0, 95, 161, 416, kCancelImage);
-    AddButton(ownShop, this, 0, 95, 266, 4, kCloseImage);
-    AddButton(ownShop, this, 1, 97, 84, 416, kOkImage);
-    AddButton(ownShop, this, 1, 95, 161, 416, kCancelImage);
+    CreateSizedButton(this, ownShop, 84, 416, kOkImage, 96);
+    CreateSizedButton(this, ownShop, 161, 416, kCancelImage, 95);
+    CreateSizedButton(this, ownShop, 266, 4, kCloseImage, 95);
+    CreateSizedButton(this, ownShop, 84, 416, kOkImage, 97, {1});
+    CreateSizedButton(this, ownShop, 161, 416, kCancelImage, 95, {1});
     salesText = AddText(ownShop, this, 1, 131, 365, 90, 16);
     ownList = AddList(ownShop, this, kShopOwnListId, kShopRows + 1);
     ownShop->AddControlToPage(0, ownList);
@@ -297,12 +285,12 @@ InterPCStore::InterPCStore(int x, int y, OBJECT* manager) : INTERBASE() {
     ownList->CreateCountInputBox(600, 300);
     ownList->CreateTotalInputBox();
     for (int row = 0; row < kShopRows; ++row) {
-        buyButtons_[row] = AddButton(visitShop, this, 0, 80 + row, 224, 65 + 40 * row,
-                                     kShopBuyButtonImage);
+        buyButtons_[row] =
+            CreateSizedButton(this, visitShop, 224, 65 + 40 * row, kShopBuyButtonImage, 80 + row);
         buyButtons_[row]->SetShow(false);
     }
-    AddButton(visitShop, this, 0, 99, 84, 416, kOkImage);
-    AddButton(visitShop, this, 0, 98, 266, 4, kCloseImage);
+    CreateSizedButton(this, visitShop, 84, 416, kOkImage, 99);
+    CreateSizedButton(this, visitShop, 266, 4, kCloseImage, 98);
     visitList = AddList(visitShop, this, kShopVisitListId, kShopRows);
     visitShop->AddControlToPage(0, visitList);
     visitList->CreateTotalInputBox();
@@ -318,9 +306,9 @@ InterPCStore::InterPCStore(int x, int y, OBJECT* manager) : INTERBASE() {
         confirmText_[page] = new InterSTATIC(5, 50, 5, 287, 114, this, true, 1);
         confirmText_[page]->LinkParent(&confirmBox->x, &confirmBox->y);
         confirmBox->AddControlToPage(page, confirmText_[page]);
-        AddButton(confirmBox, this, page, 100, 94, 167, kOkImage);
-        AddButton(confirmBox, this, page, 101, 157, 167, kCancelImage);
-        AddButton(confirmBox, this, page, 101, 278, 3, kCloseImage);
+        CreateSizedButton(this, confirmBox, 94, 167, kOkImage, 100, {page});
+        CreateSizedButton(this, confirmBox, 157, 167, kCancelImage, 101, {page});
+        CreateSizedButton(this, confirmBox, 278, 3, kCloseImage, 101, {page});
     }
 
     UiShell().AddKeyHandler(kEscapeKeyClass, this);
@@ -330,9 +318,7 @@ InterPCStore::InterPCStore(int x, int y, OBJECT* manager) : INTERBASE() {
 }
 
 InterPCStore::~InterPCStore() {
-    if (WindowManager* wm = TheWindowManager())
-        for (InterWindow* f : {titleEntry, buyQuantity, ownShop, visitShop, confirmBox})
-            wm->HideWindow(f);
+    HideFrames({titleEntry, buyQuantity, ownShop, visitShop, confirmBox});
     DeleteOwnedObjects();
 }
 

@@ -102,5 +102,5 @@ std::vector<ShopItemMark> ReadShopItemMarks(const uint8_t* p, size_t length);
 
 // The system line of a result (0: none): the client's own refusals reuse it.
 int ShopResultText(uint16_t opcode, int action, int result);
-// The price text's colour by the unit price.
+// The price text's colour by the unit price (the market's result and my-sales lists too).
 uint32_t ShopPriceColour(int64_t price);

@@ -81,9 +81,7 @@ CInterCharm::CInterCharm(IFManager* owner) : manager(owner) {
 }
 
 CInterCharm::~CInterCharm() {
-    if (WindowManager* wm = TheWindowManager())
-        if (frame)
-            wm->HideWindow(frame);
+    HideFrames({frame});
     DeleteOwnedObjects();
 }
 

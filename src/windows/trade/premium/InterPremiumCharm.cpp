@@ -178,10 +178,7 @@ InterPremiumCharm::InterPremiumCharm(IFManager* owner, uint32_t savedMode) : man
 }
 
 InterPremiumCharm::~InterPremiumCharm() {
-    if (WindowManager* wm = TheWindowManager())
-        for (InterWindow* f : {mainFrame, nameFrame, deleteFrame})
-            if (f)
-                wm->HideWindow(f);
+    HideFrames({mainFrame, nameFrame, deleteFrame});
     DeleteOwnedObjects();
 }
 

@@ -126,9 +126,7 @@ InterPremiumSelect::InterPremiumSelect(IFManager* owner) : manager(owner) {
 }
 
 InterPremiumSelect::~InterPremiumSelect() {
-    if (WindowManager* wm = TheWindowManager())
-        if (frame)
-            wm->HideWindow(frame);
+    HideFrames({frame});
     DeleteOwnedObjects();
 }
 

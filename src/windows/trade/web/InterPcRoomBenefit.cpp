@@ -97,9 +97,7 @@ InterPcRoomBenefit::InterPcRoomBenefit(OBJECT* manager) {
 }
 
 InterPcRoomBenefit::~InterPcRoomBenefit() {
-    if (WindowManager* wm = TheWindowManager())
-        for (InterWindow* f : {frame, tipArea})
-            wm->HideWindow(f);
+    HideFrames({frame, tipArea});
     DeleteOwnedObjects();
 }
 

@@ -194,10 +194,7 @@ InterWeb::InterWeb(OBJECT* manager) : INTERBASE() {
 
 InterWeb::~InterWeb() {
     CloseBrowser();
-    if (WindowManager* wm = TheWindowManager())
-        for (InterWindow* f : {webBar, titledBar, titledBar2, cashWindow, payCloseWindow})
-            if (f)
-                wm->HideWindow(f);
+    HideFrames({webBar, titledBar, titledBar2, cashWindow, payCloseWindow});
     DeleteOwnedObjects();
     flash = nullptr;
     preview = nullptr;

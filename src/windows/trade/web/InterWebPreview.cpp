@@ -258,9 +258,7 @@ InterWebPreview::InterWebPreview(OBJECT* webWindow, int x0, int y0) {
 }
 
 InterWebPreview::~InterWebPreview() {
-    if (WindowManager* wm = TheWindowManager())
-        if (frame)
-            wm->HideWindow(frame);
+    HideFrames({frame});
     if (WebPreviewModel* m = Model()) {
         m->Release();
         if (holding_)

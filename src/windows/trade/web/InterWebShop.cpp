@@ -55,9 +55,7 @@ InterWebShop::InterWebShop(OBJECT* manager) {
 }
 
 InterWebShop::~InterWebShop() {
-    if (WindowManager* wm = TheWindowManager())
-        if (frame)
-            wm->HideWindow(frame);
+    HideFrames({frame});
     DeleteOwnedObjects();
 }
 
