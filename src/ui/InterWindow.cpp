@@ -676,6 +676,8 @@ void InterWindow::DrawBackgroundAndTitle(int page) {
     if (multiPage_ && pageOwnerDraw_[page] && pageBackground_[page]) {
         if (owner)
             owner->OnMessage(UiMessageKind::kDraw, UiDrawPass::kPageBackground, 0);
+    } else if (backgroundAtFrameSize_) {
+        DrawTextureScaled(x, y, width, height, pageBackground_[page], 255);
     } else {
         DrawTexture(x, y, 0, 0, pageBackground_[page], 255);
     }

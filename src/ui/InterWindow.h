@@ -98,6 +98,11 @@ public:
     bool IsMultiPage() const { return multiPage_; }
     void SetPageOwnerDraw(int page, bool on);
     void SetBackgroundLast(bool on) { backgroundLast_ = on; }
+    // The page background is drawn over the frame's own width and height instead of at its
+    // texture's size. The loader stretches a picture whose sides are not powers of two to the
+    // next ones, while the frame and everything on it are laid out by the picture's size; a
+    // window whose layout cannot take a power-of-two picture draws it back at that size.
+    void SetBackgroundAtFrameSize(bool on) { backgroundAtFrameSize_ = on; }
     void SetBackFill(bool on) { backFill_ = on; }
     void SetBackFillColor(uint32_t argb) { backFillColor_ = argb; }
     void SetBackFillRect(int xOffset, int yOffset, int w, int h);
@@ -171,6 +176,7 @@ private:
     int32_t currentPage_ = 0;
     bool ownDrawSuppressed_ = false;
     bool backgroundLast_ = false;
+    bool backgroundAtFrameSize_ = false;
     bool pageOwnerDraw_[kFramePageCount] = {};
     TextBox* titleBox_ = nullptr;
     uint32_t noticeState_ = 0;

@@ -306,6 +306,20 @@ IDirect3DTexture9* DrawableTexture(rozu::cTexture* texture) {
     return texture ? texture->GetD3DTexture() : nullptr;
 }
 
+namespace {
+
+// The texture's own size (a picture may have been padded to a larger texture).
+bool TextureSize(IDirect3DTexture9* t, float* w, float* h) {
+    D3DSURFACE_DESC desc{};
+    if (Failed(t->GetLevelDesc(0, &desc)) || desc.Width == 0 || desc.Height == 0)
+        return false;
+    *w = static_cast<float>(desc.Width);
+    *h = static_cast<float>(desc.Height);
+    return true;
+}
+
+}  // namespace
+
 uint32_t GreyColor(int grey) {
     return 0xFF000000u + static_cast<uint32_t>(grey & 0xFF) * 0x010101u;
 }
@@ -332,12 +346,11 @@ void DrawTextureRegion(int x, int y, int left, int top, int right, int bottom,
 }
 
 void DrawTextureScaled(int x, int y, int width, int height, rozu::cTexture* texture, int grey) {
+    // The scale is taken against the texture's own size: the loader stretches a picture whose
+    // sides are not powers of two to the next ones, and the sprite draws the whole texture.
     IDirect3DTexture9* t = DrawableTexture(texture);
-    if (!t)
-        return;
-    const float tw = static_cast<float>(texture->Info().width);
-    const float th = static_cast<float>(texture->Info().height);
-    if (tw <= 0 || th <= 0)
+    float tw = 0, th = 0;
+    if (!t || !TextureSize(t, &tw, &th))
         return;
     UiDraw().Sprite(t, x, y + 1, 0, 0, 0, 0, static_cast<float>(width) / tw,
                     static_cast<float>(height) / th, GreyColor(grey));
@@ -399,16 +412,6 @@ void DrawColorRectDepth(int x1, int y1, int x2, int y2, float depth, uint32_t ar
 }
 
 namespace {
-
-// The texture's own size (a picture may have been padded to a larger texture).
-bool TextureSize(IDirect3DTexture9* t, float* w, float* h) {
-    D3DSURFACE_DESC desc{};
-    if (Failed(t->GetLevelDesc(0, &desc)) || desc.Width == 0 || desc.Height == 0)
-        return false;
-    *w = static_cast<float>(desc.Width);
-    *h = static_cast<float>(desc.Height);
-    return true;
-}
 
 uint32_t AlphaWhite(int alpha) {
     return static_cast<uint32_t>(alpha & 0xFF) * 0x1000000u + 0xFFFFFFu;

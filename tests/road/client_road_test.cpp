@@ -1588,8 +1588,8 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
         EXPECT_LT(share(announcement, p.hue, p.x, p.y, p.w, p.h), 10) << p.name;
     }
     // The second stage: the state map's frame, battlefield and posts in the top-right corner
-    // (x 768 on), and the capture gauge's box with its caption and seconds at 0.7 of the height
-    // (y 537), neither of them in the guild war's picture.
+    // (x 768 on), and the capture gauge's box with its seconds line at 0.7 of the height (y 537),
+    // neither of them in the guild war's picture.
     img::Image warTwo;
     ASSERT_EQ(img::DecodeFromFile((install / "shot-war-two.png").string(), &warTwo, &info),
               img::Status::Ok);

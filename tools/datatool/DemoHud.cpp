@@ -166,12 +166,14 @@ const std::vector<DemoImage>& HudDemoPictures() {
                                           {"+", x2, 3, x2 + 13, 17},
                                           {"-", x3, 3, x3 + 14, 17}};
         };
+        // The panels draw their pictures at the pictures' own sizes, so the symbols stand where
+        // the squares are.
         l.push_back({kData + "minimap_box1.bmp", 165, 22, B, "", CaptionPlace::Centre,
-                     OnStretchedPicture(squares(114, 130, 146), 165, 22)});
+                     squares(114, 130, 146)});
         l.push_back({kData + "minimap_box2.bmp", 165, 170, B, "", CaptionPlace::Centre,
-                     OnStretchedPicture(squares(114, 130, 146), 165, 170)});
+                     squares(114, 130, 146)});
         l.push_back({kData + "minimap_box3.bmp", 517, 420, B, "", CaptionPlace::Centre,
-                     OnStretchedPicture(squares(466, 482, 498), 517, 420)});
+                     squares(466, 482, 498)});
         const char* const squareCaptions[] = {"P", "-", "+"};
         for (int i = 1; i <= 3; ++i)
             l.push_back({kData + "minimap_btn_box" + std::to_string(i) + ".bmp", 15, 15, B,

@@ -53,15 +53,14 @@ bool WritePartySearchDemo(const std::string& installDir, std::string* error) {
     const std::string data = "datas/interface/DATA/";
     const DemoFormat B = DemoFormat::Bmp;
     const std::vector<DemoImage> images = {
-        {data + "PARTY_SEARCH_MAIN_WINDOW_PARTY.bmp", 257, 450, B, "Party search",
-         CaptionPlace::Top},
+        // The board draws its own title (text 2803) at its top: the picture carries none.
+        {data + "PARTY_SEARCH_MAIN_WINDOW_PARTY.bmp", 257, 450, B},
         {data + "PARTY_SEARCH_BUTTON_SEARCH.bmp", 34, 18, B, "Go"},
         {data + "todaycheck.bmp", 13, 13, B},
         {data + "PARTY_SEARCH_CHAT_REQ_ICON.bmp", 32, 32, B, "?"},
-        {data + "PARTY_SEARCH_CHAT_WINDOW_LEADER.bmp", 290, 370, B, "Leader chat",
-         CaptionPlace::Top},
-        {data + "PARTY_SEARCH_CHAT_WINDOW_USER.bmp", 290, 370, B, "Party chat",
-         CaptionPlace::Top},
+        // The party chat draws its own title (text 1035) where a caption would stand.
+        {data + "PARTY_SEARCH_CHAT_WINDOW_LEADER.bmp", 290, 370, B},
+        {data + "PARTY_SEARCH_CHAT_WINDOW_USER.bmp", 290, 370, B},
         {data + "PARTY_SEARCH_CHAT_BUTTON_REQ.bmp", 60, 20, B, "Invite"},
     };
     for (const DemoImage& d : images)

@@ -78,8 +78,10 @@ bool WriteUiChatDemoImages(const std::string& installDir, std::string* error) {
                        {"reply", 40},  {"delete", 20}, {"save", 40}};
     for (const auto& b : mailButtons)
         images.push_back({data + "mail_read_btn_" + b.name + ".bmp", b.width, 20, B, b.name});
+    // The filter strip's seven tabs, 43 pixels apart: of power-of-two sides, so that each is
+    // drawn at the size it is placed by and none reaches over the next.
     for (int i = 1; i <= 7; ++i)
-        images.push_back({data + "Chat_" + std::to_string(i) + ".bmp", 40, 16, B});
+        images.push_back({data + "Chat_" + std::to_string(i) + ".bmp", 32, 16, B});
     // The chat window's eight channel buttons, one picture wide each.
     for (const char* channel : {"normal", "shout", "group", "party", "whisper", "trans", "war",
                                 "notify"})

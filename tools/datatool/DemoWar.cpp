@@ -74,7 +74,8 @@ bool WriteWarDemo(const std::string& installDir, std::string* error) {
         images.push_back({d + file, 300, 40, B, caption});
     // The force war's second stage: the capture gauge, the point board, the state map with its
     // icons, and the guard-warp window.
-    images.push_back({d + "force_war_2nd_gage_box.bmp", 250, 30, B, "Capture"});
+    // The gauge's seconds line (text 3608) is drawn over the box: the box carries no caption.
+    images.push_back({d + "force_war_2nd_gage_box.bmp", 250, 30, B});
     images.push_back({d + "force_war_2nd_gage_bar.bmp", 16, 26, B});
     images.push_back({d + "force_war_2nd_point_condition.bmp", 670, 330, B, "Second war points",
                       CaptionPlace::Top});

@@ -405,7 +405,9 @@ void BoxMessage::Draw() {
     if (!attachedFrame && strip_ && !filterStripHidden) {
         const int sx = right_ - stripW_, sy = top_ - stripH_;
         DrawColorRect(sx, sy, right_, top_, backgroundColor);
-        DrawTexture(sx, sy, 0, 0, stripBack_, 255);
+        // Over the strip's own rectangle: its picture stretched to power-of-two sides reached
+        // past the strip over the lines and over what stands beside the chat.
+        DrawTextureScaled(sx, sy, stripW_, stripH_, stripBack_, 255);
         for (int i = 0; i < kBoxMessageTabs; ++i)
             if (tabs_[i] && tabs_[i]->checked)
                 DrawTexture(tabs_[i]->ScreenX(), tabs_[i]->ScreenY(), 0, 0, tabImages_[i], 255);

@@ -87,6 +87,9 @@ InterWindow* MakePanel(const char* image, InterMiniMap* map) {
     InterWindow* w = new InterWindow(0, 0, image, map, false);
     w->x = UiShell().ScreenWidth() - w->width - 1;
     w->y = 1;
+    // The panel is placed at the screen's right edge by its picture's width and its view is cut
+    // from its picture's size: its picture is drawn at that size, not at its texture's.
+    w->SetBackgroundAtFrameSize(true);
     w->ClearLayer();
     w->SetLocked(true);
     w->SetDragBar(true);

@@ -168,6 +168,9 @@ InterExchange::InterExchange(OBJECT* manager) : INTERBASE() {
     SizeOf(kTradeFrameImage, &w, &h);
     tradeFrame = new InterWindow(Centred(sw, w), Centred(sh, h), kTradeFrameImage, this, false);
     tradeFrame->SetBackFill(false);
+    // Centred by its picture's size; drawn at its texture's power-of-two height it would hang
+    // below its controls over the chat's lines.
+    tradeFrame->SetBackgroundAtFrameSize(true);
     tradeFrame->visible = 0;
     tradeFrame->SetTitle(InterfaceTextTable().GetText(8), false);
     UiShell().AddKeyHandler(kKeyClass, tradeFrame);

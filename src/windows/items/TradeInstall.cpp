@@ -60,7 +60,47 @@ InterfaceWindowOps TradeOps() {
     return ops;
 }
 
+// The chat's lines with the filter strip above them; empty without a chat window.
+ScreenRect ChatRect() {
+    auto* chat =
+        g_pIFManager ? dynamic_cast<InterChat*>(g_pIFManager->Window(S::kInterChat)) : nullptr;
+    if (!chat || !chat->box)
+        return {};
+    int r[4] = {};
+    chat->GetChatBoxRect(r);
+    ScreenRect rect{r[0], r[1], r[2], r[3]};
+    if (const InterWindow* strip = chat->box->StripWindow(); strip && strip->visible) {
+        const int left = std::min(rect.x, strip->x), top = std::min(rect.y, strip->y);
+        const int right = std::max(rect.x + rect.width, strip->x + strip->width);
+        const int bottom = std::max(rect.y + rect.height, strip->y + strip->height);
+        rect = {left, top, right - left, bottom - top};
+    }
+    return rect;
+}
+
 }  // namespace
+
+bool Overlap(const ScreenRect& a, const ScreenRect& b) {
+    return a.width > 0 && a.height > 0 && b.width > 0 && b.height > 0 && a.x < b.x + b.width &&
+           b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+bool PlaceBagBesideTrade(const ScreenRect& trade, const ScreenRect& chat, ScreenRect* bag,
+                         ScreenRect* pouch) {
+    // Where the bag's own place falls on the frame it would hide both offers.
+    if (!bag || !Overlap(trade, *bag))
+        return false;
+    bag->x = trade.x + trade.width;
+    bag->y = trade.y;
+    if (!pouch)
+        return true;
+    pouch->x = std::max(0, trade.x - pouch->width);
+    pouch->y = trade.y;
+    // Hanging down beside the frame it would reach over the chat's filter tabs and lines.
+    if (Overlap(*pouch, chat))
+        pouch->y = std::max(0, chat.y - pouch->height);
+    return true;
+}
 
 void InstallTradeWindow() {
     RegisterInterfaceWindow(S::kInterExchange, TradeOps());
@@ -88,24 +128,26 @@ void InstallTradeWindow() {
             return;
         inv->frame->visible = 0;
         inv->ToggleOpen();
-        // The bag opens for the trade's put-downs: where its place falls on the centred trade
-        // frame it would hide both offers, so it stands at the frame's right and its pouch at
-        // the frame's left for this trade (the pouch keeps its own place beside the bag for
-        // the next opening).
+        // The bag opens for the trade's put-downs beside the centred trade frame.
         auto* exchange = dynamic_cast<InterExchange*>(g_pIFManager->Window(S::kInterExchange));
         const InterWindow* trade = exchange ? exchange->tradeFrame : nullptr;
         InterWindow* bag = inv->frame;
         if (!trade || !bag->visible)
             return;
-        const bool apart = bag->x >= trade->x + trade->width || bag->x + bag->width <= trade->x ||
-                           bag->y >= trade->y + trade->height || bag->y + bag->height <= trade->y;
-        if (apart)
+        InterWindow* pouchFrame = inv->pouch ? inv->pouch->frame : nullptr;
+        ScreenRect bagRect{bag->x, bag->y, bag->width, bag->height};
+        ScreenRect pouchRect;
+        if (pouchFrame)
+            pouchRect = {pouchFrame->x, pouchFrame->y, pouchFrame->width, pouchFrame->height};
+        if (!PlaceBagBesideTrade({trade->x, trade->y, trade->width, trade->height}, ChatRect(),
+                                 &bagRect, pouchFrame ? &pouchRect : nullptr))
             return;
-        bag->x = trade->x + trade->width;
-        bag->y = trade->y;
-        if (InterPouch* pouch = inv->pouch; pouch && pouch->frame) {
-            pouch->frame->x = std::max(0, trade->x - pouch->frame->width);
-            pouch->frame->y = trade->y;
+        bag->x = bagRect.x;
+        bag->y = bagRect.y;
+        // Moved, not stored: the pouch keeps its own offset from the bag for the next opening.
+        if (pouchFrame) {
+            pouchFrame->x = pouchRect.x;
+            pouchFrame->y = pouchRect.y;
         }
     };
     HudActions().tradeFrameShown = [] { return TradeWindowOpen != 0; };

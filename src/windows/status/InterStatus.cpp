@@ -141,16 +141,18 @@ void InterStatus::BuildMainFrame(int x, int y, int openFlag) {
                               (openFlag & 0xFF) != 0 ? 1 : 0, 1, 0, 1);
     frame->SetTitle(TextOf(30), false);
     AddFrameKeyHandler(kKeyClass, frame);
-    for (const FieldPlace& f : kFields)
-        fields[f.field] = CreateTextBox(this, frame, static_cast<float>(f.x), static_cast<float>(f.y),
-                                        static_cast<float>(f.w), static_cast<float>(f.h), "0",
-                                        f.field == 1 ? 0u : 5u, 0);
+    // The gauges go on the page before the texts: each gauge's text lies on it and is drawn
+    // over its fill.
     for (int g = 0; g < 4; ++g) {
         gauges[g] = CreateGageBarChild(this, frame, 91, static_cast<float>(kGaugeY[g]), 127, 10,
                                        kGaugeImages[g], 0, 0, false);
         frame->AddControlToPage(0, gauges[g]);
         gauges[g]->SetPercentInt(0);
     }
+    for (const FieldPlace& f : kFields)
+        fields[f.field] = CreateTextBox(this, frame, static_cast<float>(f.x), static_cast<float>(f.y),
+                                        static_cast<float>(f.w), static_cast<float>(f.h), "0",
+                                        f.field == 1 ? 0u : 5u, 0);
     titles = new ComboBox(88, 154, 130, 14, this, frame);
     titles->frame = frame;
     frame->AddControlToPage(0, titles);

@@ -24,11 +24,12 @@ TEST(DemoUiChatPictures, WrittenWithTheInstallAtTheirSizes) {
         const char* name;
         uint32_t width, height;
     };
-    // The strip holds seven tabs 43 apart from x 23; message boxes hold their buttons 167 px
-    // down (the couple box's 269 px) with a 20-px button.
+    // The strip holds seven tabs 43 apart from x 23, each of power-of-two sides so that it is
+    // drawn no wider than placed; message boxes hold their buttons 167 px down (the couple box's
+    // 269 px) with a 20-px button.
     const Case cases[] = {
         {"Chat_Back.bmp", 330, 20},
-        {"Chat_7.bmp", 40, 16},
+        {"Chat_7.bmp", 32, 16},
         {"chat_box.bmp", 400, 24},
         {"main_interface_1024_asc.bmp", 1024, 53},
         {"group_check_ok.bmp", 20, 20},

@@ -189,6 +189,9 @@ TEST_P(HudGl, BarStatusBoxGaugesAndTheMiniMapLandOnTheirPixels) {
         const int px = W - 165 - 1;
         EXPECT_EQ(map.m_pExpanded->x, px);
         expect(px + 60, 1 + 1 + 18, kPanel, "panel");
+        // Drawn at its picture's 165 x 170, not at its texture's stretch to 256 square: nothing
+        // of it below its last row.
+        EXPECT_TRUE(Near(at(px + 60, 1 + 1 + 172), 0)) << "below the panel";
         // The picture fills the view (161 x 148 at the panel's x + 2, y 23).
         expect(map.viewX + 3, map.viewY + 3, kPicture, "picture");
         expect(map.viewX + map.viewWidth - 4, map.viewY + map.viewHeight - 4, kPicture,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/OptionsRecord.h"
@@ -178,6 +179,50 @@ TEST(TradePacketBytes, RequestAndAnswerFieldsSitAtTheirOffsets) {
     EXPECT_FALSE(TradePacket::Read(w.Bytes().data(), 57, &r));
     TradeItemAnswer a;
     EXPECT_FALSE(TradeItemAnswer::Read(w.Bytes().data(), 109, &a));
+}
+
+// The bag opened for a trade beside the centred frame, on the default 1024 x 768 screen with
+// the demo's sizes: the trade frame 256 x 450 centred; the bag's frame 512 x 512 at its own
+// place; the pouch 128 x 512; the chat's lines (0, 563) 400 x 128 under the filter strip
+// (70, 543) 330 x 20. The pouch goes left of the frame and, where it would hang over the chat's
+// tabs and lines, rises clear of them.
+TEST(TradeBagPlacement, TheBagAndPouchStandBesideTheFrameAndOffTheChat) {
+    const ScreenRect trade{384, 159, 256, 450}, chat{0, 543, 400, 148};
+    struct Case {
+        const char* what;
+        ScreenRect trade, chat, bag;
+        bool moved;
+        ScreenRect bagAt, pouchAt;
+    } cases[] = {
+        {"default screen", trade, chat, {500, 50, 512, 512}, true, {640, 159, 512, 512},
+         {256, 31, 128, 512}},
+        {"no chat", trade, {}, {500, 50, 512, 512}, true, {640, 159, 512, 512},
+         {256, 159, 128, 512}},
+        {"a chat above the pouch's reach", trade, {0, 700, 400, 40}, {500, 50, 512, 512}, true,
+         {640, 159, 512, 512}, {256, 159, 128, 512}},
+        {"the chat too high for the pouch", trade, {0, 400, 400, 148}, {500, 50, 512, 512}, true,
+         {640, 159, 512, 512}, {256, 0, 128, 512}},
+        {"the bag apart from the frame", trade, chat, {640, 50, 300, 512}, false,
+         {640, 50, 300, 512}, {900, 50, 128, 512}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRect bag = c.bag, pouch{900, 50, 128, 512};
+        EXPECT_EQ(PlaceBagBesideTrade(c.trade, c.chat, &bag, &pouch), c.moved);
+        EXPECT_EQ(std::tie(bag.x, bag.y), std::tie(c.bagAt.x, c.bagAt.y));
+        EXPECT_EQ(std::tie(pouch.x, pouch.y), std::tie(c.pouchAt.x, c.pouchAt.y));
+        if (!c.moved)
+            continue;
+        EXPECT_FALSE(Overlap(bag, c.trade));
+        EXPECT_FALSE(Overlap(pouch, c.trade));
+        if (pouch.y > 0) {
+            EXPECT_FALSE(Overlap(pouch, c.chat)) << pouch.x << "," << pouch.y;
+        }
+    }
+    // Without a pouch the bag still moves.
+    ScreenRect bag{500, 50, 512, 512};
+    EXPECT_TRUE(PlaceBagBesideTrade(trade, chat, &bag, nullptr));
+    EXPECT_EQ(bag.x, 640);
 }
 
 TEST_F(TradeFixture, InvitationsShowTheirPageOrAreDeclinedAtOnce) {

@@ -144,6 +144,9 @@ InterPartySearchChat::InterPartySearchChat(InterPartySearch* board, int id, cons
         UiShell().AddKeyHandler(code, this);
     frame = CreateFrameWindow(this, 20, 150, kPartySearchLeaderImage, 0, 1, 0, 1);
     frame->visible = 0;
+    // Laid out by its picture's 290 x 370; drawn at its texture's power-of-two stretch the
+    // window reached down over the whole of the game's chat below it.
+    frame->SetBackgroundAtFrameSize(true);
     int cw = 0, ch = 0;
     if (UiShell().ImageFileSize(kPartySearchCloseImage, &cw, &ch))
         frame->SetCloseButtonRect(269, 4, 269 + cw, 4 + ch);

@@ -88,6 +88,9 @@ InterWindow* Frame(INTERBASE* owner, const char* folder, const char* image) {
     const float y = h < sh ? static_cast<float>((sh - h) / 2) : 0.0f;
     InterWindow* f = CreateFrameWindow(owner, x, y, path.c_str(), 0, 0, 0, 1);
     if (f) {
+        // Centred by its picture's size: drawn at its texture's power-of-two stretch the
+        // 768 x 520 detail page reached over the HUD's bar and the chat.
+        f->SetBackgroundAtFrameSize(true);
         f->visible = 0;
         AddFrameKeyHandler(kKeyClass, f);
     }

@@ -98,6 +98,9 @@ InterWindow* Frame(const char* image, OBJECT* owner, bool keyed, int yOffset = 0
                               (UiShell().ScreenHeight() - h) / 2 + yOffset, Img(image).c_str(),
                               owner, false);
     f->SetBackFill(false);
+    // Each window is laid out by its picture's size; drawn at the texture's power-of-two sides
+    // the main window's picture would reach past its controls over the HUD and the chat.
+    f->SetBackgroundAtFrameSize(true);
     f->visible = 0;
     if (keyed)
         UiShell().AddKeyHandler(kKeyClass, f);
@@ -433,6 +436,7 @@ void InterAutosell::BuildPopups() {
                                   (UiShell().ScreenHeight() - nh) / 2 - 25, notice.c_str(), this,
                                   false);
     noticePopup->SetBackFill(false);
+    noticePopup->SetBackgroundAtFrameSize(true);
     noticePopup->visible = 0;
     noticePopup->SetTopmost();
     TextBox* t = Label(noticePopup, this, 20, 60, 259, 115);

@@ -7,6 +7,7 @@
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/NpcTalkState.h"
 #include "windows/items/InterInventory.h"
+#include "windows/items/InterPouch.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/slots/DragDrop.h"
 #include "windows/trade/market/InterAutosell.h"
@@ -101,6 +102,10 @@ void InstallMarket() {
         if (open) {
             inv->frame->x = x;
             inv->frame->y = y;
+            // The pouch comes along at its place beside the bag, not where another window
+            // left it.
+            if (inv->pouch)
+                inv->pouch->FollowInventory(1, -1, -1);
         }
     };
     l.npcClose = [] {

@@ -92,6 +92,10 @@ TEST_F(QuestMapGl, AnOpenTargetStandsOnItsPointAndBlinks) {
         EXPECT_TRUE(near(shot.At(fx + 104, fy + 210), kMap)) << show(fx + 104, fy + 210);
         EXPECT_TRUE(near(shot.At(fx + 140, fy + 190), kMap)) << show(fx + 140, fy + 190);
         EXPECT_TRUE(near(shot.At(fx + 90, fy + 190), kMap)) << show(fx + 90, fy + 190);
+        // The page is drawn over its centred 528 x 528, not at its texture's 1,024 square:
+        // nothing of it right of or below its edges.
+        EXPECT_TRUE(near(shot.At(fx + 528 + 4, fy + 264), 0)) << show(fx + 532, fy + 264);
+        EXPECT_TRUE(near(shot.At(fx + 264, fy + 528 + 4), 0)) << show(fx + 264, fy + 532);
 
         clock.Set(3500);  // the off half-second
         w.Update();

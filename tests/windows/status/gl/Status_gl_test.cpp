@@ -103,6 +103,13 @@ TEST_F(StatusGl, GaugesRankTextAndLearnButtonsLandOnTheirPixels) {
                     !near(shot.At(fx + 91 + 60, fy + 203 + 8), kPage))
             << show(fx + 151, fy + 211);
         EXPECT_FALSE(near(shot.At(fx + 91 + 120, fy + 203 + 5), kMp)) << show(fx + 211, fy + 208);
+        // "60 / 120" centred on the MP gauge (from x 130) is drawn over the fill, which reaches
+        // x 154: its glyphs show on the fill's right part.
+        int onFill = 0;
+        for (int y = fy + 203 + 2; y < fy + 203 + 9; ++y)
+            for (int x = fx + 131; x < fx + 151; ++x)
+                onFill += !near(shot.At(x, y), kMp, 40);
+        EXPECT_GT(onFill, 20) << "the MP text over its gauge";
         // The rank text "60000(4...)" centred in its 130 x 14 field at (88, 327).
         int text = 0;
         for (int y = fy + 327; y < fy + 341; ++y)

@@ -210,4 +210,31 @@ TEST_F(MarketGl, TheSellPopupShowsTheTotalAndTheComputedFee) {
     EXPECT_GT(total, smallTotal);
 }
 
+// The main window and the sell popup draw their pictures over their own rectangles, the sizes
+// they are centred and laid out by: a texture's power-of-two stretch would carry the main
+// window's 800 x 570 to 1,024 square, over the HUD's bar and the chat below it.
+TEST_F(MarketGl, TheWindowsDrawTheirPicturesAtThePicturesSizes) {
+    const struct {
+        InterWindow* frame;
+        int w, h;
+        uint32_t colour;
+    } windows[] = {{m->mainFrame, kMainW, kMainH, kMain}, {m->sellPopup, kSellW, kSellH, kSell}};
+    for (const auto& c : windows) {
+        SCOPED_TRACE(c.w);
+        ASSERT_EQ(c.frame->width, c.w);
+        ASSERT_EQ(c.frame->height, c.h);
+        const fakes::BackBuffer shot = Draw(c.frame);
+        ASSERT_TRUE(shot.ok);
+        // Drawn one row down, as every frame picture is.
+        const int x = c.frame->x, y = c.frame->y + 1;
+        EXPECT_TRUE(fakes::NearRgb(shot.At(x + 2, y + 2), c.colour, 12)) << Show(shot, x + 2, y + 2);
+        EXPECT_TRUE(fakes::NearRgb(shot.At(x + c.w - 3, y + c.h - 3), c.colour, 12))
+            << Show(shot, x + c.w - 3, y + c.h - 3);
+        EXPECT_TRUE(fakes::NearRgb(shot.At(x + c.w + 2, y + c.h / 2), 0, 12))
+            << "right of the window: " << Show(shot, x + c.w + 2, y + c.h / 2);
+        EXPECT_TRUE(fakes::NearRgb(shot.At(x + c.w / 2, y + c.h + 2), 0, 12))
+            << "below the window: " << Show(shot, x + c.w / 2, y + c.h + 2);
+    }
+}
+
 }  // namespace
