@@ -1,17 +1,101 @@
 #include "FuzzSupport.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "framework/Log.h"
+#include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "platform/gfx/Device.h"
+#include "ui/INTERBASE.h"
 
 namespace fuzzsupport {
+
+namespace {
+bool CheckingResets() {
+    static const bool checking = [] {
+        const char* v = std::getenv("CLIENT_FUZZ_CHECK_RESET");
+        return v && *v && std::strcmp(v, "0") != 0;
+    }();
+    return checking;
+}
+
+// What a run leaves on the screen: every object in the table with its class, layer and server
+// id, and each control's place, size, flags and texts. A window that keeps something from an
+// earlier input shows it there (a row, a text, a frame still open), and the buffers' spare
+// room, which differs with what ran before, is no part of it.
+uint64_t ScreenDigest() {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ b[i]) * 1099511628211ull;
+    };
+    for (int i = NextOccupiedSlot(0); i < kObjectListSize; i = NextOccupiedSlot(i + 1)) {
+        const OBJECT* o = ObjectAt(i);
+        const int32_t keys[4] = {i, o->classId, o->layer, o->objectId};
+        mix(keys, sizeof keys);
+        if (const auto* c = dynamic_cast<const INTERBASE*>(o)) {
+            const int32_t place[4] = {c->x, c->y, c->width, c->height};
+            const uint32_t flags[3] = {c->visible, c->slotValue, c->stateValue};
+            mix(place, sizeof place);
+            mix(flags, sizeof flags);
+            mix(c->name, strnlen(c->name, sizeof c->name));
+            mix(c->text, strnlen(c->text, sizeof c->text));
+            mix(c->longText, strnlen(c->longText, sizeof c->longText));
+        }
+    }
+    const int32_t live = LiveObjectCount();
+    mix(&live, sizeof live);
+    return h;
+}
+
+uint64_t DigestedRun(const uint8_t* data, size_t size,
+                     const std::function<void(const uint8_t*, size_t)>& run) {
+    run(data, size);
+    return ScreenDigest();
+}
+}  // namespace
+
+void RunThenReset(const uint8_t* data, size_t size,
+                  const std::function<void(const uint8_t*, size_t)>& run,
+                  const std::function<void()>& reset) {
+    if (!CheckingResets()) {
+        run(data, size);
+        reset();
+        return;
+    }
+    // The input once first, so that whatever its road sets up once for the whole process (a
+    // table read on first use) is done before the counting; then the input before it, and
+    // the input again: counted after that other input and counted after itself, each with the
+    // reset between, the two runs must be the same run.
+    static std::vector<uint8_t> previous;
+    run(data, size);
+    reset();
+    if (!previous.empty()) {
+        run(previous.data(), previous.size());
+        reset();
+    }
+    const uint64_t first = DigestedRun(data, size, run);
+    reset();
+    const uint64_t second = DigestedRun(data, size, run);
+    reset();
+    const std::vector<uint8_t> before = previous;
+    previous.assign(data, data + size);
+    if (first == second)
+        return;
+    std::fprintf(stderr,
+                 "reset check: the input (%zu bytes, first %u) left another screen after the one "
+                 "before it (%zu bytes, first %u) than after itself; the reset left state behind\n",
+                 size, size ? data[0] : 0u, before.size(), before.empty() ? 0u : before[0]);
+    std::abort();
+}
 
 platform::gfx::HRESULT DecodeOnceTextureLoader::GetImageInfoFromFile(const char* file,
                                                                    rozu::ImageInfo* info) {

@@ -99,6 +99,19 @@ void QuietWorkingFolder();
 // The seeds are only made when asked for.
 void WriteSeedsFromEnvironment(const std::function<std::vector<std::vector<uint8_t>>()>& make);
 
+// Runs one input on state built once and puts that state back afterwards, inside the same call:
+// what the input made is freed before libFuzzer counts the call's allocations, so an input
+// leaves no more blocks than it found and the leak check (a rerun and a walk of the whole heap
+// and of every global) is only asked for where something really stays behind. With
+// CLIENT_FUZZ_CHECK_RESET=1 in the environment each input also runs after the input before it
+// and after itself, the reset after each run, and the two runs must leave the same screen (the
+// object table's objects and their controls' places, flags and texts): state a reset left
+// behind shows as a run that ends another way. A mismatch names the two inputs and aborts.
+// (Run it over a corpus with -runs=0.)
+void RunThenReset(const uint8_t* data, size_t size,
+                  const std::function<void(const uint8_t*, size_t)>& run,
+                  const std::function<void()>& reset);
+
 // Empties the object message queue of what the input posted. Cheaper than clearing the whole
 // queue, which costs more than most inputs do.
 void DropPostedMessages();

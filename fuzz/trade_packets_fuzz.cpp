@@ -7,8 +7,8 @@
 // the premium cash item's answers (5921, 5923, 5926, 6340) through its window on the rebirth
 // road and, with the offer accepted at the enchant, on the enhancement road, and the web window's try-on messages (59393 preview an item, 59394 close it). The packet is
 // exactly its bytes on the heap, so any read past them is
-// seen. The trade's frame is opened and the parcel window's list shown before each input, so
-// the answers' actions run on a live window.
+// seen. Each input's window is built for it (the trade's frame open, the parcel window's list
+// shown, so the answers' actions run on a live window) and taken down after it.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -199,47 +199,48 @@ std::vector<Bytes> Seeds() {
     return seeds;
 }
 
-struct Windows {
-    InterExchange* trade;
-    InterSendPackage* parcels;
-    InterPCStore* shop;
-    InterPremiumWin* premium;
-    InterWeb* web;
-    InterPremiumCashItem* cash;
-};
-
-Windows& TheWindows() {
-    static Windows w = [] {
-        InterfaceWorld().ownId = [] { return static_cast<int>(kOwnId); };
-        // Every item reads as one for the own gender, so a preview opens and tries it on.
-        WebWindowWorld().ownGender = [] { return 1; };
-        WebWindowWorld().itemGender = [](uint64_t, int* gender) {
-            *gender = 1;
-            return true;
-        };
-        return Windows{new InterExchange(nullptr), new InterSendPackage(nullptr),
-                       new InterPCStore(200, 200, nullptr), new InterPremiumWin(nullptr),
-                       new InterWeb(nullptr), new InterPremiumCashItem(nullptr)};
-    }();
-    return w;
+// Each input gets the one window it is for, built for it and taken down after it: an input
+// starts from the window as it first opens and leaves nothing behind, and the object table
+// holds that window's objects alone, so building and taking it down stay cheap.
+OBJECT* BuildWindow(uint8_t window) {
+    switch (window) {
+        case 0: {
+            // The trade's frame open, so the answers' actions run on a live window.
+            auto* trade = new InterExchange(nullptr);
+            trade->Show(1, true);
+            return trade;
+        }
+        case 1: {
+            // The parcel window's list shown.
+            auto* parcels = new InterSendPackage(nullptr);
+            parcels->ShowBox(1, true);
+            return parcels;
+        }
+        case 2:
+            return new InterPCStore(200, 200, nullptr);
+        case 4: {
+            auto* premium = new InterPremiumWin(nullptr);
+            premium->SetUseItem(0, 1008000124);
+            return premium;
+        }
+        case 5:
+            return new InterWeb(nullptr);
+        case 6:
+            return new InterPremiumCashItem(nullptr);
+        default:
+            return nullptr;  // the market's answer is read without a window
+    }
 }
 
-}  // namespace
+OBJECT* gWindow = nullptr;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzsupport::WriteSeedsFromEnvironment(&Seeds);
-    fuzzsupport::QuietWorkingFolder();
-    return 0;
+void TakeDownWindow() {
+    delete gWindow;
+    gWindow = nullptr;
+    fuzzsupport::DropPostedMessages();
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1)
-        return 0;
-    Windows& w = TheWindows();
-    if (!w.trade->TradeShown())
-        w.trade->Show(1, true);
-    if (!w.parcels->BoxShown(1))
-        w.parcels->ShowBox(1, true);
+void RunInput(const uint8_t* data, size_t size) {
     const size_t n = size - 1 > 40000 ? 40000 : size - 1;
     const Message& m = kMessages[data[0] % kMessageCount];
     std::unique_ptr<uint8_t[]> packet(new uint8_t[n + 6]);
@@ -249,36 +250,56 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcpy(packet.get() + 6, data + 1, n);
     const int length = static_cast<int>(n + 6);
     const ReceivedPacketScope scope(length);
-    if (m.window == 3) {
-        AutosellAnswer a;
-        if (ReadAutosellAnswer(packet.get(), static_cast<size_t>(length), &a))
-            (void)AutosellResultFor(a.action, a.result);
-        return 0;
+    const auto address = reinterpret_cast<intptr_t>(packet.get());
+    gWindow = BuildWindow(m.window);
+    switch (m.window) {
+        case 3: {
+            AutosellAnswer a;
+            if (ReadAutosellAnswer(packet.get(), static_cast<size_t>(length), &a))
+                (void)AutosellResultFor(a.action, a.result);
+            break;
+        }
+        case 5:
+            // The web window reads the receive loop's own copy.
+            gWindow->OnMessage(1006, address, 0);
+            break;
+        case 6: {
+            // Receive's own copy reaches this window; the query's state follows the road.
+            auto* cash = static_cast<InterPremiumCashItem*>(gWindow);
+            const bool enhancement = m.id == 1;
+            cash->SetKind(enhancement ? OfferKind::kNpcEnchant : OfferKind::kRebirth);
+            cash->cashItemChosen = enhancement ? 1 : 0;
+            cash->queryInFlight = 1;
+            cash->OnMessage(1006, address, 0);
+            break;
+        }
+        default:
+            gWindow->OnMessage(1006, address, 1);
+            // A take shows the first parcel of the list, so the detail boxes run too.
+            if (m.opcode == 8481)
+                gWindow->OnMessage(1077, 0, 0);
+            break;
     }
-    if (m.window == 4)
-        w.premium->SetUseItem(0, 1008000124);
-    if (m.window == 6) {
-        // Receive's own copy reaches this window; the query's state follows the road.
-        const bool enhancement = m.id == 1;
-        w.cash->SetKind(enhancement ? OfferKind::kNpcEnchant : OfferKind::kRebirth);
-        w.cash->cashItemChosen = enhancement ? 1 : 0;
-        w.cash->queryInFlight = 1;
-        w.cash->OnMessage(1006, reinterpret_cast<intptr_t>(packet.get()), 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::WriteSeedsFromEnvironment(&Seeds);
+    fuzzsupport::QuietWorkingFolder();
+    InterfaceWorld().ownId = [] { return static_cast<int>(kOwnId); };
+    // Every item reads as one for the own gender, so a preview opens and tries it on.
+    WebWindowWorld().ownGender = [] { return 1; };
+    WebWindowWorld().itemGender = [](uint64_t, int* gender) {
+        *gender = 1;
+        return true;
+    };
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1)
         return 0;
-    }
-    if (m.window != 0 && m.window != 1 && m.window != 2 && m.window != 4) {
-        // The web window reads the receive loop's own copy.
-        w.web->OnMessage(1006, reinterpret_cast<intptr_t>(packet.get()), 0);
-        return 0;
-    }
-    OBJECT* target = m.window == 0   ? static_cast<OBJECT*>(w.trade)
-                     : m.window == 1 ? static_cast<OBJECT*>(w.parcels)
-                     : m.window == 2 ? static_cast<OBJECT*>(w.shop)
-                     : m.window == 4 ? static_cast<OBJECT*>(w.premium)
-                                     : static_cast<OBJECT*>(w.web);
-    target->OnMessage(1006, reinterpret_cast<intptr_t>(packet.get()), 1);
-    // A take shows the first parcel of the list, so the detail boxes run too.
-    if (m.opcode == 8481)
-        w.parcels->OnMessage(1077, 0, 0);
+    fuzzsupport::RunThenReset(data, size, RunInput, TakeDownWindow);
     return 0;
 }

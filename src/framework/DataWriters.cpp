@@ -33,8 +33,8 @@ void Set32(Bytes& b, size_t off, uint32_t v) {
 }
 
 // Appends a table stored with the word transform.
-template <typename R>
-void PutTable(Bytes& out, const std::vector<R>& table) {
+template <typename R, typename A>
+void PutTable(Bytes& out, const std::vector<R, A>& table) {
     const size_t at = out.size();
     const auto* p = reinterpret_cast<const uint8_t*>(table.data());
     out.insert(out.end(), p, p + table.size() * sizeof(R));

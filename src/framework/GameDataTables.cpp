@@ -32,7 +32,7 @@ std::unique_ptr<GameDataTables>& Instance() {
 }
 
 template <typename R>
-void ZeroTable(std::vector<R>& v, size_t n) {
+void ZeroTable(TableVector<R>& v, size_t n) {
     static_assert(std::is_trivially_default_constructible_v<R>);
     if (v.size() != n) {
         v.clear();
@@ -48,12 +48,12 @@ void ZeroTable(std::vector<R>& v, size_t n) {
     platform::system::ZeroBlock(v.data(), n * sizeof(R));
 }
 
-template <typename R>
-uint8_t* Bytes(std::vector<R>& v) {
+template <typename R, typename A>
+uint8_t* Bytes(std::vector<R, A>& v) {
     return reinterpret_cast<uint8_t*>(v.data());
 }
-template <typename R>
-size_t ByteSize(const std::vector<R>& v) {
+template <typename R, typename A>
+size_t ByteSize(const std::vector<R, A>& v) {
     return v.size() * sizeof(R);
 }
 
@@ -240,7 +240,7 @@ size_t ReadTable(std::FILE* f, uint8_t* dst, size_t n) {
 
 // The records the file reached (the ones after them are zero).
 template <typename R>
-size_t ReadTable(std::FILE* f, std::vector<R>& v) {
+size_t ReadTable(std::FILE* f, TableVector<R>& v) {
     return (ReadTable(f, Bytes(v), ByteSize(v)) + sizeof(R) - 1) / sizeof(R);
 }
 
@@ -297,8 +297,8 @@ FilledRecords LoadItemFile(GameDataTables& t) {
     return filled;
 }
 
-template <typename R>
-void Untransform(std::vector<R>& v) {
+template <typename R, typename A>
+void Untransform(std::vector<R, A>& v) {
     GameDataWordTransform(Bytes(v), ByteSize(v), datacontract::kWordModeLoad);
 }
 
@@ -397,6 +397,17 @@ void GameDataTables::Clear() {
     settingsWords[0] = settingsWords[1] = 0;
     setItems.clear();
     setItemOptions.clear();
+}
+
+void* AllocateTablePages(size_t bytes) {
+    void* block = platform::system::MapBlock(bytes);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+void FreeTablePages(void* block, size_t bytes) {
+    platform::system::UnmapBlock(block, bytes);
 }
 
 GameDataTables& GameData() {

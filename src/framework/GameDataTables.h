@@ -4,6 +4,7 @@
 // as the bytes of the file (after the word transform) and read field by field, little-endian.
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -128,6 +129,28 @@ constexpr int kDropCount = 8192;
 constexpr size_t kItemFileSkippedBytes = 1056768;
 constexpr size_t kItemFileTextBytes = 64;
 
+// The fixed tables' storage: pages of their own beside the heap. Their records are bytes and
+// never hold a pointer, so the leak checker, which scans the heap's blocks for pointers, has no
+// cause to walk their tens of megabytes each time it looks.
+void* AllocateTablePages(size_t bytes);  // throws std::bad_alloc when there are none
+void FreeTablePages(void* block, size_t bytes);
+template <typename T>
+struct TablePages {
+    using value_type = T;
+    TablePages() = default;
+    template <typename U>
+    TablePages(const TablePages<U>&) noexcept {}
+    T* allocate(size_t n) {
+        if (n > SIZE_MAX / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(AllocateTablePages(n * sizeof(T)));
+    }
+    void deallocate(T* block, size_t n) noexcept { FreeTablePages(block, n * sizeof(T)); }
+    friend bool operator==(const TablePages&, const TablePages&) { return true; }
+};
+template <typename R>
+using TableVector = std::vector<R, TablePages<R>>;
+
 struct GameDataTables {
     GameDataTables();
     // Zeroes every fixed table and empties the set-item tables.
@@ -137,17 +160,17 @@ struct GameDataTables {
     // The bytes the tables' storage holds (what each vector has room for), and their records.
     uint64_t HeldBytes(uint64_t* records = nullptr) const;
 
-    std::vector<ItemRecord> items;
-    std::vector<MugongRecord> mugongs;
-    std::vector<SkillRecord> skills;
-    std::vector<ClassTitleRecord> classTitles;
-    std::vector<Table64Record> table64;
-    std::vector<Table128Record> table128;
-    std::vector<Table7860Record> table7860;
-    std::vector<Table16Record> table16;
-    std::vector<Table104Record> table104;
-    std::vector<Table96Record> table96;
-    std::vector<DropRecord> drops;
+    TableVector<ItemRecord> items;
+    TableVector<MugongRecord> mugongs;
+    TableVector<SkillRecord> skills;
+    TableVector<ClassTitleRecord> classTitles;
+    TableVector<Table64Record> table64;
+    TableVector<Table128Record> table128;
+    TableVector<Table7860Record> table7860;
+    TableVector<Table16Record> table16;
+    TableVector<Table104Record> table104;
+    TableVector<Table96Record> table96;
+    TableVector<DropRecord> drops;
     uint32_t settingsWords[2] = {0, 0};  // TRc.cfg
     std::vector<SetItemRecord> setItems;
     std::vector<SetItemOptionRecord> setItemOptions;

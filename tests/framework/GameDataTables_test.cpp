@@ -72,7 +72,7 @@ protected:
 };
 
 template <typename R>
-void ExpectSameTable(const std::vector<R>& a, const std::vector<R>& b, const char* what) {
+void ExpectSameTable(const TableVector<R>& a, const TableVector<R>& b, const char* what) {
     ASSERT_EQ(a.size(), b.size()) << what;
     for (size_t i = 0; i < a.size(); ++i)
         ASSERT_EQ(0, std::memcmp(a[i].bytes, b[i].bytes, R::kSize)) << what << " record " << i;

@@ -220,8 +220,8 @@ bool SetTyped(DataRecord<N>& r, const std::string& key, const std::string& value
     return true;
 }
 
-template <typename R>
-bool FillRecord(std::vector<R>& table, const Section& s,
+template <typename R, typename A>
+bool FillRecord(std::vector<R, A>& table, const Section& s,
                 const std::map<std::string, std::string>& aliases, std::string* error) {
     if (s.index < 0 || static_cast<uint64_t>(s.index) >= table.size())
         return Fail(error, s.line, s.name + " index out of range");

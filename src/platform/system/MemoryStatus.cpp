@@ -4,8 +4,21 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+// GCC names AddressSanitizer with a macro; Clang before 15 only answers __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define CLIENT_ADDRESS_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CLIENT_ADDRESS_CHECKED 1
+#endif
+#endif
+#if defined(CLIENT_ADDRESS_CHECKED)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace platform::system {
 
@@ -105,4 +118,40 @@ void ZeroBlock(void* block, size_t bytes) {
     std::memset(p, 0, bytes);
 }
 
+namespace {
+size_t PageSize() {
+    const long size = ::sysconf(_SC_PAGESIZE);
+    return size > 0 ? static_cast<size_t>(size) : 4096;
+}
+// The pages a block of that size is given: whole pages, and one more past them so that even a
+// block that fills its pages has a marked tail.
+size_t MappedBytes(size_t bytes) {
+    const size_t page = PageSize();
+    return (bytes + page - 1) / page * page + page;
+}
+}  // namespace
+
+void* MapBlock(size_t bytes) {
+    if (bytes == 0 || bytes > SIZE_MAX / 2)
+        return nullptr;
+    const size_t mapped = MappedBytes(bytes);
+    void* block = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        return nullptr;
+#if defined(CLIENT_ADDRESS_CHECKED)
+    __asan_poison_memory_region(static_cast<uint8_t*>(block) + bytes, mapped - bytes);
+#endif
+    return block;
+}
+
+void UnmapBlock(void* block, size_t bytes) {
+    if (!block || bytes == 0)
+        return;
+    const size_t mapped = MappedBytes(bytes);
+#if defined(CLIENT_ADDRESS_CHECKED)
+    // The marks stay with the addresses: a later mapping there starts usable.
+    __asan_unpoison_memory_region(block, mapped);
+#endif
+    ::munmap(block, mapped);
+}
 }  // namespace platform::system

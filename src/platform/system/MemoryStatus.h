@@ -35,4 +35,12 @@ void AdviseHugePages(void* block, size_t bytes);
 // clearing megabytes that are mostly read as zero costs neither the writes nor the memory; the
 // ends and small blocks are cleared directly.
 void ZeroBlock(void* block, size_t bytes);
+
+// A block of fresh zero pages of its own, outside the heap (nullptr when the system has none to
+// give), and its release (with the size it was asked for). The leak checker looks for pointers
+// in the heap's blocks, never in such pages: they are for data that holds no pointer, such as
+// tens of megabytes of table records it would otherwise walk at every check. Under the address
+// checker the pages' tail past the block is marked unusable, as a heap block's redzone is.
+void* MapBlock(size_t bytes);
+void UnmapBlock(void* block, size_t bytes);
 }  // namespace platform::system

@@ -2,9 +2,11 @@
 // and puts its chat line, voice or look change. Every field is read within the bytes received
 // (a message too short for its fields is dropped), every slot is checked against the list it
 // addresses, and every text-table entry used as a format goes through the checked formatter.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "character/Pinokio.h"
@@ -425,7 +427,14 @@ void InterInventory::CmdShopTradeResult(const uint8_t* p, int length) {
                     EquipList->InsertSlot(item, 12);
                 }
                 item->count += count;
-                SetStackSlotCount(static_cast<int>(item->count));
+                // The slot's count is an int: a sum past it stays the largest count. Cut to
+                // an int as it was, it could read as none, and an empty count takes the item
+                // out of the slot (and frees it) while this answer still names it.
+                SetStackSlotCount(static_cast<int>(
+                    std::min<int64_t>(item->count, std::numeric_limits<int32_t>::max())));
+                item = ItemAt(EquipList, 12);
+                if (!item)
+                    return;
                 Formatted(9, "%s%s %s%s", item->name, item->factionLabel2,
                           std::to_string(count), Text(230));
                 moneyLine(229);

@@ -130,7 +130,7 @@ const bool kOrderOperationsRegistered =
 
 bool IFManager::GetClassTitle(int side, int job, int grade, char* title, int titleSize,
                               char* label1, char* label2, bool plain) {
-    const std::vector<ClassTitleRecord>& records = GameData().classTitles;
+    const TableVector<ClassTitleRecord>& records = GameData().classTitles;
     auto matches = [&](const ClassTitleRecord& r, int s, int j, int g) {
         return r.U8(kSideOffset) == s && r.U8(kJobOffset) == j && r.U8(kGradeOffset) == g;
     };

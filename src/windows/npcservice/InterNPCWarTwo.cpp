@@ -359,7 +359,7 @@ void InterNPCWarTwo::OnRelic(uint16_t headerId, const uint8_t* body, int size) {
     }
     // The relics are consecutive entries of the item table from the first one: an entry past
     // the table's end names nothing.
-    const std::vector<ItemRecord>& items = GameData().items;
+    const TableVector<ItemRecord>& items = GameData().items;
     for (size_t i = 0; i < items.size(); ++i)
         if (items[i].Id() == kFirstRelicItem) {
             if (i + static_cast<size_t>(offset) >= items.size())

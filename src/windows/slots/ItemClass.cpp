@@ -50,7 +50,7 @@ const ItemRecord* RecordOf(int64_t id) {
 }
 
 int RecordIndexOf(const ItemRecord* r) {
-    const std::vector<ItemRecord>& items = GameData().items;
+    const TableVector<ItemRecord>& items = GameData().items;
     return r && !items.empty() ? static_cast<int>(r - items.data()) : -1;
 }
 

@@ -443,7 +443,7 @@ void SetRows(State& s) {
             if (o.a == 0) {
                 bonus = SetOptionName(o.code);
             } else {
-                const std::vector<SkillRecord>& skills = GameData().skills;
+                const TableVector<SkillRecord>& skills = GameData().skills;
                 if (o.skillIndex < skills.size())
                     bonus = std::string(skills[o.skillIndex].Name());
             }

@@ -10,6 +10,18 @@
 
 #include "fakes/SanitizedHeap.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CLIENT_TEST_ADDRESS_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CLIENT_TEST_ADDRESS_CHECKED 1
+#endif
+#endif
+#if defined(CLIENT_TEST_ADDRESS_CHECKED)
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace ps = platform::system;
 
 namespace {
@@ -143,6 +155,51 @@ TEST(System, ZeroBlockClearsExactlyTheBlock) {
         EXPECT_EQ(buffer[c.offset + c.bytes], 0xA5);
         EXPECT_EQ(buffer.back(), 0xA5);
     }
+}
+
+#if defined(CLIENT_TEST_ADDRESS_CHECKED)
+// Stores the only pointer to a new heap block in the mapped pages.
+__attribute__((noinline)) void HideBlockIn(void* pages) {
+    int* hidden = new int(7);
+    std::memcpy(pages, &hidden, sizeof hidden);
+    hidden = nullptr;
+}
+#endif
+
+// A mapped block is fresh zero pages the caller may write throughout, of any size; under the
+// address checker the rest of its last page reads as out of bounds, as past a heap block, and
+// the leak checker does not look into it for pointers (what the tables' pages are for).
+TEST(System, MappedBlockIsZeroWritableAndBounded) {
+    const size_t sizes[] = {1, 4095, 4096, 4097, (size_t(3) << 20) + 5};
+    for (size_t bytes : sizes) {
+        SCOPED_TRACE(bytes);
+        auto* block = static_cast<uint8_t*>(platform::system::MapBlock(bytes));
+        ASSERT_NE(block, nullptr);
+        size_t nonZero = 0;
+        for (size_t i = 0; i < bytes; ++i)
+            nonZero += block[i] != 0;
+        EXPECT_EQ(nonZero, 0u);
+        std::memset(block, 0x5A, bytes);
+        EXPECT_EQ(block[bytes - 1], 0x5A);
+#if defined(CLIENT_TEST_ADDRESS_CHECKED)
+        EXPECT_EQ(__asan_region_is_poisoned(block, bytes), nullptr);
+        EXPECT_TRUE(__asan_address_is_poisoned(block + bytes));
+#endif
+        platform::system::UnmapBlock(block, bytes);
+    }
+    EXPECT_EQ(platform::system::MapBlock(0), nullptr);
+#if defined(CLIENT_TEST_ADDRESS_CHECKED)
+    // A heap block whose only pointer lies in mapped pages reads as leaked (the pointer is
+    // made in a frame of its own, gone by the time of the check).
+    void* block = platform::system::MapBlock(64);
+    ASSERT_NE(block, nullptr);
+    HideBlockIn(block);
+    EXPECT_NE(__lsan_do_recoverable_leak_check(), 0);
+    int* hidden = nullptr;
+    std::memcpy(&hidden, block, sizeof hidden);
+    delete hidden;
+    platform::system::UnmapBlock(block, 64);
+#endif
 }
 
 // Blocks freed in the middle of the heap stay resident (only its top is given back by itself)

@@ -3,6 +3,7 @@
 // the chat lines, the voices and the requests the real inventory produced.
 #include "InventoryFixture.h"
 
+#include <cstdint>
 #include <ctime>
 
 #include "framework/MsgTable.h"
@@ -232,6 +233,31 @@ TEST_F(ResultsTest, ShopTradesBuySellAndRefuse) {
         trade(f.kind, f.result, kPotion, 1, 0, 2);
         EXPECT_EQ(LineTexts(), f.text ? std::vector<int>{f.text} : std::vector<int>{});
         EXPECT_EQ(Voices(), f.voice ? std::vector<int>{f.voice} : std::vector<int>{});
+    }
+}
+
+// A purchase into the stack slot (the equipment's slot 12) is added to the stack; a sum past
+// what the slot's count holds keeps the largest count and the item, never a count that reads
+// as none, which would take the item away while the answer still names it.
+TEST_F(ResultsTest, AStackSlotPurchaseKeepsItsItemPastTheSlotCount) {
+    ASSERT_NE(EquipList, nullptr);
+    const auto buy = [&](int64_t count) {
+        PacketWriter w(static_cast<uint16_t>(ownId), 147, 138);
+        w.U32(6, 1).U32(10, 1).S64(14, static_cast<int64_t>(kPotion)).S64(22, count);
+        w.S64(38, 55).U8(62, 0).U8(63, 12);
+        Packet(w);
+    };
+    const struct {
+        int64_t count, stack;
+    } purchases[] = {{5, 5}, {7, 12}, {3000000000LL, INT32_MAX}, {1, INT32_MAX}};
+    for (const auto& p : purchases) {
+        SCOPED_TRACE(p.count);
+        lines.clear();
+        buy(p.count);
+        ASSERT_NE(At(EquipList, 12), nullptr);
+        EXPECT_EQ(At(EquipList, 12)->count, p.stack);
+        ASSERT_FALSE(Scratches().empty());
+        EXPECT_EQ(Scratches().front().rfind("Binh ", 0), 0u) << Scratches().front();
     }
 }
 

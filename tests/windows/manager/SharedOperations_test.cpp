@@ -285,7 +285,7 @@ TEST_F(ManagerOperations, InterfaceSoundsByKind) {
 }
 
 TEST_F(ManagerOperations, ClassTitles) {
-    std::vector<ClassTitleRecord>& titles = GameData().classTitles;
+    TableVector<ClassTitleRecord>& titles = GameData().classTitles;
     auto put = [&](int i, const char* text, int kind, int side, int job, int grade) {
         ClassTitleRecord& r = titles[i];
         std::memset(r.bytes, 0, sizeof r.bytes);

@@ -208,7 +208,7 @@ TEST_F(WarTwo, ATenSecondCaptureFillsToTheBoxLessTwelveAndCountsDown) {
 TEST_F(WarTwo, RelicsAreNamedFromTheItemTableAndNeverPastItsEnd) {
     ResetGameData();
     GameData().SizeTables();
-    std::vector<ItemRecord>& items = GameData().items;
+    TableVector<ItemRecord>& items = GameData().items;
     const size_t first = 40;
     const char* names[4] = {"Jade relic", "Iron relic", "Gold relic", "Bone relic"};
     for (size_t i = 0; i < 4; ++i) {
