@@ -299,6 +299,11 @@ int InterInventory::HasPouch() const {
     return pouch ? pouch->GetState() : 0;
 }
 
+void InterInventory::PouchFollowsBag() {
+    if (pouch)
+        pouch->FollowInventory(1, -1, -1);
+}
+
 void InterInventory::ShowPouch() {
     if (pouch)
         pouch->Show(1);

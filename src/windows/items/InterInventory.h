@@ -83,6 +83,8 @@ public:
     bool Shown() const;
     int HasPouch() const;
     void ShowPouch();
+    // The pouch, when there is one, takes its place beside the bag again.
+    void PouchFollowsBag();
     InterWindow* GetPouchFrame() const;
     void SetStackSlotCount(int count);
     void OnButton(int id);

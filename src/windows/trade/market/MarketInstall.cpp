@@ -7,7 +7,6 @@
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/NpcTalkState.h"
 #include "windows/items/InterInventory.h"
-#include "windows/items/InterPouch.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/slots/DragDrop.h"
 #include "windows/trade/market/InterAutosell.h"
@@ -104,8 +103,7 @@ void InstallMarket() {
             inv->frame->y = y;
             // The pouch comes along at its place beside the bag, not where another window
             // left it.
-            if (inv->pouch)
-                inv->pouch->FollowInventory(1, -1, -1);
+            inv->PouchFollowsBag();
         }
     };
     l.npcClose = [] {
