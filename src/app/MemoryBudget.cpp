@@ -33,7 +33,8 @@ MemoryBudget CurrentMemoryBudget() {
     }
     uint64_t records = 0;
     const uint64_t tableBytes = GameData().HeldBytes(&records);
-    b.lines.push_back({"data tables", tableBytes, records});
+    // The tables keep their records in pages of their own, outside the heap.
+    b.lines.push_back({"data tables", tableBytes, records, false});
     // The sound files read whole for their samples (music streams from its file).
     uint64_t sounds = 0;
     const uint64_t soundBytes = platform::audio::OAL_file_images_held(&sounds);

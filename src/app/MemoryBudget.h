@@ -10,6 +10,9 @@ struct MemoryBudgetLine {
     std::string pool;  // "surfaces A8R8G8B8", "vertex buffers", "text cache", ...
     uint64_t bytes = 0;
     uint64_t count = 0;  // objects (surfaces, buffers, strings) held
+    // False for a pool that keeps its bytes in pages of its own, outside the heap (the data
+    // tables).
+    bool inHeap = true;
 };
 
 struct MemoryBudget {
@@ -30,14 +33,23 @@ struct MemoryBudget {
     // client's objects and the libraries' own: with GL, the driver's compiled programs and
     // per-context state beside the textures' storage.
     uint64_t HeapOutsidePools() const {
-        const uint64_t listed = Listed();
+        const uint64_t listed = ListedIn(true);
         return heapInUseBytes > listed ? heapInUseBytes - listed : 0;
     }
-    // Anonymous pages the heap does not hold (its free blocks count as held): thread stacks and
-    // what drivers map for themselves (a software GL driver's generated code).
+    // What the listed pools hold in the heap (true) or in pages of their own (false).
+    uint64_t ListedIn(bool heap) const {
+        uint64_t sum = 0;
+        for (const MemoryBudgetLine& l : lines)
+            if (l.inHeap == heap)
+                sum += l.bytes;
+        return sum;
+    }
+    // Anonymous pages neither the heap (its free blocks count as held) nor a pool of its own
+    // pages holds: thread stacks and what drivers map for themselves (a software GL driver's
+    // generated code).
     uint64_t AnonymousOutsideHeap() const {
-        const uint64_t heap = heapInUseBytes + heapFreeBytes;
-        return residentAnonymousBytes > heap ? residentAnonymousBytes - heap : 0;
+        const uint64_t held = heapInUseBytes + heapFreeBytes + ListedIn(false);
+        return residentAnonymousBytes > held ? residentAnonymousBytes - held : 0;
     }
     // The line of a pool, or null.
     const MemoryBudgetLine* Find(const std::string& pool) const {
