@@ -40,16 +40,6 @@ int32_t Decimal(const std::string& s) {
     return static_cast<int32_t>(std::strtol(s.c_str(), nullptr, 10));
 }
 
-void ShowFrame(InterWindow* frame, bool on) {
-    frame->visible = on;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (on)
-            wm->ShowWindow(frame, true);
-        else
-            wm->HideWindow(frame);
-    }
-}
-
 }  // namespace
 
 TextLinkLinkSet& TextLinkLinks() {

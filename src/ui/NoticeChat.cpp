@@ -47,16 +47,6 @@ void SizeOf(const char* path, int* w, int* h) {
 
 // Shows or hides a frame without the fit-to-screen step of InterWindow::Show: the banner's
 // frame stands partly off the screen while it slides.
-void ShowFrame(InterWindow* frame, bool on) {
-    frame->visible = on;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (on)
-            wm->ShowWindow(frame, false);
-        else
-            wm->HideWindow(frame);
-    }
-}
-
 int TextBytes(const char* text) {
     return static_cast<int>(strnlen(text, kNoticeTextSize - 1));
 }
@@ -209,7 +199,7 @@ void NoticeBanner::Update() {
     }
     if (entries[0]) {
         if (!frame->visible && slideStart == 0) {
-            ShowFrame(frame, true);
+            ShowFrame(frame, true, false);
             slideStart = clock ? clock : 1;
         }
         return;
@@ -283,7 +273,7 @@ NoticeChat::NoticeChat(OBJECT* newOwner) {
     frame->ShowCloseButton(false);
     frame->SetBackFill(false);
     frame->SetBackFillColor(kNoticeBoxColor);
-    ShowFrame(frame, true);
+    ShowFrame(frame, true, false);
     frame->AddControl(this);
     visible = 1;
     for (int i = 0; i < 9; ++i)

@@ -32,11 +32,6 @@ constexpr int kAutoReplyText = 712;
 constexpr int kAutoReplyLimit = 80;
 constexpr int kNpcList[7] = {310, 0, 10001, 10015, 10008, 10016, 15018};
 
-const char* Text(int n) {
-    const char* t = n >= 0 ? MainTextTable().GetText(static_cast<uint32_t>(n)) : nullptr;
-    return t ? t : "";
-}
-
 char* Scratch() {
     return MainTextTable().GetText(MsgTable::kScratchText2);
 }
@@ -202,7 +197,7 @@ void InterChat::FormatServerText(uint8_t* payload) {
     for (int i = 0; i < used; ++i)
         list[i] = TraceArg(args[i]);
     char out[ChatLine::kTextSize];
-    if (!FormatTraceText(Text(n), list, static_cast<size_t>(used), out, sizeof out))
+    if (!FormatTraceText(MainText(n), list, static_cast<size_t>(used), out, sizeof out))
         return;  // conversions that do not fit keep the received text
     std::memset(payload + ChatLine::kText, 0, ChatLine::kTextSize);
     std::memcpy(payload + ChatLine::kText, out, strnlen(out, ChatLine::kTextSize - 1));
@@ -246,7 +241,7 @@ void InterChat::OnServerPacket(const uint8_t* packet, int length) {
             char money[48];
             FormatThousands(S64(body + 28), money, sizeof money);
             const TraceArg args[] = {TraceArg(name), TraceArg(U32(body + 24)), TraceArg(money)};
-            FormatTraceText(Text(2531), args, 3, notices[0], sizeof notices[0]);
+            FormatTraceText(MainText(2531), args, 3, notices[0], sizeof notices[0]);
             notice1Time = ChatNow();
             notice1On = true;
             return;
@@ -257,7 +252,7 @@ void InterChat::OnServerPacket(const uint8_t* packet, int length) {
             if (r == 0)
                 r = 1;
             const TraceArg args[] = {TraceArg(v), TraceArg(v + r)};
-            FormatTraceText(Text(2532), args, 2, notices[1], sizeof notices[1]);
+            FormatTraceText(MainText(2532), args, 2, notices[1], sizeof notices[1]);
             notice2Time = ChatNow();
             notice2On = true;
             return;
@@ -266,7 +261,7 @@ void InterChat::OnServerPacket(const uint8_t* packet, int length) {
             const uint32_t v = U32(body);
             const TraceArg args[] = {TraceArg(v)};
             if (scratch)
-                FormatTraceText(Text(1755), args, 1, scratch, MsgTable::kTextSize);
+                FormatTraceText(MainText(1755), args, 1, scratch, MsgTable::kTextSize);
             AddSysMessage(static_cast<int>(MsgTable::kScratchText2), 9);
             if (v == 15) {
                 timer15Start = ChatNow();
@@ -277,7 +272,7 @@ void InterChat::OnServerPacket(const uint8_t* packet, int length) {
         case ChatOpcode::kValueNotice: {
             const TraceArg args[] = {TraceArg(U32(body))};
             if (scratch)
-                FormatTraceText(Text(2675), args, 1, scratch, MsgTable::kTextSize);
+                FormatTraceText(MainText(2675), args, 1, scratch, MsgTable::kTextSize);
             AddSysMessage(static_cast<int>(MsgTable::kScratchText2), 9);
             return;
         }
@@ -336,7 +331,7 @@ void InterChat::OnChatLine(const uint8_t* received, int32_t senderId) {
             const std::string npc = index >= 0 && index < 7 ? NpcName(kNpcList[index]) : "";
             const TraceArg args[] = {TraceArg(npc)};
             if (scratch)
-                FormatTraceText(Text(number), args, 1, scratch, MsgTable::kTextSize);
+                FormatTraceText(MainText(number), args, 1, scratch, MsgTable::kTextSize);
             AddSysMessage(static_cast<int>(MsgTable::kScratchText2), 9);
             return;
         }
@@ -389,7 +384,7 @@ void InterChat::OnChatLine(const uint8_t* received, int32_t senderId) {
             if (item) {
                 const std::string itemName(item->Name());
                 const TraceArg args[] = {TraceArg(itemName)};
-                FormatTraceText(Text(2603), args, 1, out, sizeof out);
+                FormatTraceText(MainText(2603), args, 1, out, sizeof out);
             }
             AddMessageUnit(new MessageUnit(out, 9, 0, 0));
             return;
@@ -414,7 +409,7 @@ void InterChat::OnWhisper(const char* name, const char* filtered, int32_t sender
     if (Options().bAcceptWhisper != 0) {
         char label[kWhisperLabelSize];
         const bool echo = world.ownId && senderId == world.ownId();
-        std::snprintf(label, sizeof label, "%s%s", name, Text(echo ? 183 : 184));
+        std::snprintf(label, sizeof label, "%s%s", name, MainText(echo ? 183 : 184));
         std::snprintf(partner, sizeof partner, "%.18s", name);
         if (echo)
             Shortcut('W');
@@ -437,7 +432,7 @@ void InterChat::OnWhisper(const char* name, const char* filtered, int32_t sender
     ChatLinePacket reply;
     reply.SetType(ChatMode::kWhisper);
     reply.SetName(name, 19);
-    reply.SetText(Text(kAutoReplyText), kAutoReplyLimit);
+    reply.SetText(MainText(kAutoReplyText), kAutoReplyLimit);
     uint8_t wire[ChatLine::kWholeBytes];
     const int n = reply.Request(wire, true);
     if (world.send)
@@ -464,7 +459,7 @@ void InterChat::OnShoutItemResult(const uint8_t* p) {
         if (world.useShoutItem)
             world.useShoutItem(slot, item, serial, count, option);
         if (scratch)
-            std::snprintf(scratch, MsgTable::kTextSize, "%d%s", shown, Text(big ? 1096 : 904));
+            std::snprintf(scratch, MsgTable::kTextSize, "%d%s", shown, MainText(big ? 1096 : 904));
         AddSysMessage(static_cast<int>(MsgTable::kScratchText2), 9);
     } else if (kind >= 2 && kind <= 4) {
         AddSysMessage((big ? 1097 : 905) + (kind - 2), 9);
@@ -513,10 +508,10 @@ void InterChat::OnRankNotice(const uint8_t* p) {
     const bool b = kind == 1;
     const int grade = b ? gradeB : gradeA;
     const TraceArg args[] = {TraceArg(b ? nameB : nameA), TraceArg(map), TraceArg(number + 1),
-                             TraceArg(Text(GradeText(grade))),
-                             TraceArg(Text(RankText(b ? valueB : valueA, grade)))};
+                             TraceArg(MainText(GradeText(grade))),
+                             TraceArg(MainText(RankText(b ? valueB : valueA, grade)))};
     char line[512];
-    FormatTraceText(Text(b ? 3846 : 3847), args, 5, line, sizeof line);
+    FormatTraceText(MainText(b ? 3846 : 3847), args, 5, line, sizeof line);
     if (b)
         AddMessageUnit(new MessageUnit(line, 3, 1, 0xFFFF0000u));
     else

@@ -37,10 +37,6 @@ int OwnId() {
 char* Scratch() {
     return MainTextTable().GetText(MsgTable::kScratchText2);
 }
-const char* Text(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 constexpr int kEventColour = 8;
 constexpr int kWebPageClose = 5;
 constexpr int kEventNoticeMs = 10000;
@@ -112,7 +108,7 @@ void IFManager::OnEventState(const uint8_t* p, int length) {
         case 5: AddSysMessage(2552, kEventColour); return;
         case 2:
             if (NoticeChat* chat = NoticeDisplays(*this))
-                chat->AddNotice(MakeNotice(Text(2550), kNoticeKeyOrdinary, kEventNoticeMs), false);
+                chat->AddNotice(MakeNotice(MainText(2550), kNoticeKeyOrdinary, kEventNoticeMs), false);
             return;
         case 3: {
             if (length < kEventTextOffset) {
@@ -193,14 +189,14 @@ bool IFManager::OnActionMessage(const uint8_t* p, int length) {
             char amount[32];
             FormatThousands(static_cast<int32_t>(U32(p, 18)), amount, sizeof amount);
             if (kind == 2) {
-                safe_sprintf(Scratch(), MsgTable::kTextSize, "%s%s", amount, Text(38));
+                safe_sprintf(Scratch(), MsgTable::kTextSize, "%s%s", amount, MainText(38));
             } else if (kind == 1) {
                 auto* item = BagList ? dynamic_cast<ItemClass*>(BagList->At(static_cast<int>(slot)))
                                      : nullptr;
                 if (!item)
                     return true;
                 safe_sprintf(Scratch(), MsgTable::kTextSize, "%s%s %s%s", item->name,
-                             item->factionLabel1, amount, Text(37));
+                             item->factionLabel1, amount, MainText(37));
             } else {
                 return true;
             }
@@ -262,7 +258,7 @@ bool IFManager::OnActionMessage(const uint8_t* p, int length) {
             if (length < 22 || id != OwnId())
                 return true;
             safe_sprintf(Scratch(), MsgTable::kTextSize, "[%d %d]%s", F32Int(p, 6), F32Int(p, 14),
-                         Text(36));
+                         MainText(36));
             AddSysMessage(static_cast<int>(MsgTable::kScratchText2), kColour);
             const int map = static_cast<int>(U32(p, 18));
             LogLine("Set Mini_map : %d\n", map);
@@ -273,7 +269,7 @@ bool IFManager::OnActionMessage(const uint8_t* p, int length) {
         }
         case 5913:
             if (length >= 10) {
-                FormatTextNumber(Scratch(), MsgTable::kTextSize, Text(2554), U32(p, 6));
+                FormatTextNumber(Scratch(), MsgTable::kTextSize, MainText(2554), U32(p, 6));
                 AddSysMessage(static_cast<int>(MsgTable::kScratchText2), kColour);
             }
             return true;

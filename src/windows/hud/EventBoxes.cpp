@@ -39,15 +39,6 @@ constexpr uint64_t kSecondOnlyPrize = 1000000071;
 constexpr size_t kCommandSize = 164;
 constexpr size_t kCommandTextMax = 127;
 
-const char* Text(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
-void ImageSize(const char* path, int* w, int* h) {
-    *w = *h = 0;
-    UiShell().ImageFileSize(path, w, h);
-}
-
 void SysLine(int text) {
     if (g_pIFManager)
         g_pIFManager->AddSysMessage(text, kNoticeColour);
@@ -55,8 +46,8 @@ void SysLine(int text) {
 
 // A one-page frame centred on the screen, without close button, drag bar or back fill, hidden.
 InterWindow* CentredFrame(const char* bitmap, OBJECT* owner) {
-    int w = 0, h = 0;
-    ImageSize(bitmap, &w, &h);
+    int h = 0;
+    int w = ImageWidth(bitmap, &h);
     auto* f = new InterWindow((UiShell().ScreenWidth() - w) / 2, (UiShell().ScreenHeight() - h) / 2,
                               bitmap, owner, false);
     f->SetDragBar(false);
@@ -67,8 +58,8 @@ InterWindow* CentredFrame(const char* bitmap, OBJECT* owner) {
 
 ButtonClass* PageButton(InterWindow* frame, int page, int id, int bx, int by, const char* bitmap,
                         OBJECT* owner) {
-    int w = 0, h = 0;
-    ImageSize(bitmap, &w, &h);
+    int h = 0;
+    int w = ImageWidth(bitmap, &h);
     auto* b = new ButtonClass(bx, by, bx + w, by + h, owner, id, bitmap);
     b->frame = frame;
     b->LinkParent(&frame->x, &frame->y);
@@ -101,7 +92,7 @@ InterCatcher::InterCatcher(OBJECT* newOwner) {
     owner = newOwner;
     frame = CentredFrame(kDrawBox, this);
     text = PageText(frame, 0, 5, 55, kCentred, 287, 114, this);
-    text->SetText(Text(2441), false);
+    text->SetText(MainText(2441), false);
 }
 
 InterCatcher::~InterCatcher() {
@@ -186,9 +177,9 @@ void InterCatcher::SetItemNames(const uint8_t* payload) {
     secondPrizeName = ItemName(U64(payload, 24));
     const uint32_t kind = U32(payload, 36);
     if (kind == 1)
-        secondPrizeName += Text(2669);
+        secondPrizeName += MainText(2669);
     else if (kind == 2)
-        secondPrizeName += Text(2670);
+        secondPrizeName += MainText(2670);
 }
 
 void InterCatcher::ShowDrawResult(const uint8_t* packet) {
@@ -207,16 +198,16 @@ void InterCatcher::ShowDrawResult(const uint8_t* packet) {
     if (!flag1 && !flag2) {
         if (first == kSecondOnlyPrize) {
             const TraceArg args[] = {TraceArg(name), TraceArg(secondPrizeName)};
-            FormatTraceText(Text(2028), args, 2, line, sizeof line);
+            FormatTraceText(MainText(2028), args, 2, line, sizeof line);
         } else {
             const TraceArg args[] = {TraceArg(name), TraceArg(firstPrizeName),
                                      TraceArg(secondPrizeName)};
-            FormatTraceText(Text(2433), args, 3, line, sizeof line);
+            FormatTraceText(MainText(2433), args, 3, line, sizeof line);
         }
     } else if (flag2) {
         const TraceArg args[] = {TraceArg(name), TraceArg(firstPrizeName),
                                  TraceArg(secondPrizeName)};
-        FormatTraceText(Text(flag1 ? 2439 : 2440), args, 3, line, sizeof line);
+        FormatTraceText(MainText(flag1 ? 2439 : 2440), args, 3, line, sizeof line);
     }
     // 4.
     if (!line[0])
@@ -243,8 +234,8 @@ InterEvent::InterEvent(OBJECT* newOwner) {
     pictureOk = PageButton(pictureFrame, 0, 10, 132, 312, kEventPictureOk, this);
     // 2.
     const char* pages[2] = {kEventPage0, kEventPage1};
-    int w = 0, h = 0;
-    ImageSize(kEventPage0, &w, &h);
+    int h = 0;
+    int w = ImageWidth(kEventPage0, &h);
     messageFrame = new InterWindow((UiShell().ScreenWidth() - w) / 2,
                                    (UiShell().ScreenHeight() - h) / 2, pages, 2, this);
     messageFrame->ShowCloseButton(false);
@@ -256,7 +247,7 @@ InterEvent::InterEvent(OBJECT* newOwner) {
     // 3., 4.
     char lines[512];
     auto three = [&](int a) {
-        std::snprintf(lines, sizeof lines, "%s\n%s\n%s\n", Text(a), Text(a + 1), Text(a + 2));
+        std::snprintf(lines, sizeof lines, "%s\n%s\n%s\n", MainText(a), MainText(a + 1), MainText(a + 2));
         return lines;
     };
     page0Text = PageText(messageFrame, 0, 23, 23, 1, 253, 51, this);
@@ -280,11 +271,11 @@ intptr_t InterEvent::OnMessage(int kind, intptr_t, intptr_t) {
 
 void InterEvent::Recentre() {
     const int W = UiShell().ScreenWidth(), H = UiShell().ScreenHeight();
-    int w = 0, h = 0;
-    ImageSize(kEventPicture, &w, &h);
+    int h = 0;
+    int w = ImageWidth(kEventPicture, &h);
     pictureFrame->x = (W - w) / 2;
     pictureFrame->y = (H - h) / 2;
-    ImageSize(kEventPage0, &w, &h);
+    w = ImageWidth(kEventPage0, &h);
     messageFrame->x = (W - w) / 2;
     messageFrame->y = (H - h) / 2;
 }

@@ -129,14 +129,6 @@ void HideFrame(InterWindow* w) {
         wm->HideWindow(w);
 }
 
-void ShowFrame(InterWindow* w) {
-    if (!w)
-        return;
-    w->visible = 1;
-    if (WindowManager* wm = TheWindowManager())
-        wm->ShowWindow(w, true);
-}
-
 void SendPremiumRebirth(uint32_t value) {
     uint8_t p[10] = {};
     Header(p, kPremiumRebirthOpcode, 4);
@@ -383,7 +375,7 @@ bool InterMAIN::ShowHudMessage(int show, int value, int text) {
         return true;
     }
     SetHudMessageText(value, text);
-    ShowFrame(m_pHudMsgBox);
+    ShowFrame(m_pHudMsgBox, true);
     return true;
 }
 
@@ -398,7 +390,7 @@ bool InterMAIN::ShowHudText(int show, const char* string, int text, int value) {
         SetHudMessageText2(string, text, value);
     else
         SetHudMessagePlain(string);
-    ShowFrame(m_pHudMsgBox);
+    ShowFrame(m_pHudMsgBox, true);
     return true;
 }
 
@@ -472,7 +464,7 @@ void InterMAIN::ExecuteAction(int id) {
             if (Ask<int>(l.coupleState, 0) > 0) {
                 if (m_pNoticeText) {
                     m_pNoticeText->SetText(MainTextTable().GetText(3941), false);
-                    ShowFrame(m_pNoticeBox);
+                    ShowFrame(m_pNoticeBox, true);
                 }
                 return;
             }
@@ -730,7 +722,7 @@ void InterMAIN::OnLookAroundResult(const uint8_t* p, int length) {
         }
         m_wLookAroundOwner = static_cast<uint32_t>(a.characterId);
     }
-    ShowFrame(m_pLookAroundFrame);
+    ShowFrame(m_pLookAroundFrame, true);
     for (int i = 0; i < kLookAroundRecords; ++i)
         if (a.records[i].itemId != 0)
             Run(L().putLookAroundItem, i, a.records[i]);

@@ -75,7 +75,7 @@ std::string StackText(uint16_t flag, uint32_t count) {
     if (flag == 2 || count == 0)
         return {};
     char t[64];
-    safe_sprintf(t, sizeof t, "%d%s", static_cast<int>(count), hudbuffs::TextOf(3546));
+    safe_sprintf(t, sizeof t, "%d%s", static_cast<int>(count), MainText(3546));
     return t;
 }
 
@@ -214,7 +214,7 @@ void InterMAIN::OnSkillBuff(const uint8_t* packet, int length) {
         if (amountKind == 0)
             safe_sprintf(tip, sizeof tip, "%s %s", q->longText, stack.c_str());
         else if (amountKind == 1 || amountKind == 2)
-            safe_sprintf(tip, sizeof tip, "%s %d%s %s", q->longText, amount, TextOf(327),
+            safe_sprintf(tip, sizeof tip, "%s %d%s %s", q->longText, amount, MainText(327),
                           stack.c_str());
         else
             tip[0] = '\0';
@@ -227,7 +227,7 @@ void InterMAIN::OnSkillBuff(const uint8_t* packet, int length) {
             SetTooltip(*q, tip);
         } else if (amountKind == 1 || amountKind == 2) {
             safe_sprintf(tip, sizeof tip, "%s %d%%%s %s", description.c_str(), amount,
-                          TextOf(327), stack.c_str());
+                          MainText(327), stack.c_str());
             SetTooltip(*q, tip);
         }
     }
@@ -283,7 +283,7 @@ void InterMAIN::OnItemBuff(const uint8_t* packet, int length) {
         const uint32_t minute = value % 100u;
         char clock[128];
         const TraceArg args[] = {TraceArg(hour), TraceArg(minute)};
-        FormatTraceText(TextOf(1702), args, 2, clock, sizeof clock);
+        FormatTraceText(MainText(1702), args, 2, clock, sizeof clock);
         safe_sprintf(date, sizeof date, "%u/%u/%u %s", year, month, day, clock);
         q->SetCoolTime(2000000000u, QuickCoolKind::kBuff);
     }
@@ -340,7 +340,7 @@ void InterMAIN::OnStatEffect(const uint8_t* packet, int length) {
                 links.effect20Mark(o, false);
         }
         if (own)
-            ScratchLineName(2724, TextOf(m_nStatEffectName));
+            ScratchLineName(2724, MainText(m_nStatEffectName));
         return;
     }
     if (mode != 1)
@@ -366,23 +366,23 @@ void InterMAIN::OnStatEffect(const uint8_t* packet, int length) {
     q->SetCoolTime(duration, QuickCoolKind::kBuff);
     char tip[kInterBaseLongTextSize];
     if (kind == 16) {
-        SetTooltip(*q, TextOf(2983));
+        SetTooltip(*q, MainText(2983));
         m_bMoveLock = 1;
         if (links.sendMoveInPlace)
             links.sendMoveInPlace();
     } else if (kind == 15) {
-        SetTooltip(*q, TextOf(2979));
+        SetTooltip(*q, MainText(2979));
     } else if (kind == 20) {
-        SetTooltip(*q, TextOf(2987));
+        SetTooltip(*q, MainText(2987));
     } else {
-        const char* suffix = TextOf(amount > 0 ? 327 : 326);
+        const char* suffix = MainText(amount > 0 ? 327 : 326);
         // In 64 bits: the server's amount may be the least 32-bit value.
         const long long shown = amount < 0 ? -static_cast<long long>(amount) : amount;
         if (unit == 1)
-            safe_sprintf(tip, sizeof tip, "%s %lld  %s", TextOf(m_nStatEffectName), shown,
+            safe_sprintf(tip, sizeof tip, "%s %lld  %s", MainText(m_nStatEffectName), shown,
                          suffix);
         else if (unit == 2)
-            safe_sprintf(tip, sizeof tip, "%s %lld%%  %s", TextOf(m_nStatEffectName), shown,
+            safe_sprintf(tip, sizeof tip, "%s %lld%%  %s", MainText(m_nStatEffectName), shown,
                          suffix);
         else
             tip[0] = '\0';

@@ -100,13 +100,6 @@ std::string MonsterName(uint64_t id) {
     return {};
 }
 
-const char* MainText(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-const char* InterfaceTextOf(int n) {
-    return InterfaceTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 char* Scratch() {
     return MainTextTable().GetText(MsgTable::kScratchText2);
 }
@@ -572,7 +565,7 @@ void DrawRecoveryBox(int x, int right, int y, int frameHeight) {
 // The line of a recovery level 1..4: the texts of levels 1 to 3 with the value, level 4 with
 // the value as a percent.
 void RecoveryLine(char* out, int size, int level, const int texts[4], int value) {
-    const char* label = InterfaceTextOf(texts[level - 1]);
+    const char* label = InterfaceText(texts[level - 1]);
     if (level == 4)
         std::snprintf(out, static_cast<size_t>(size), "%s: %d%%", label, value);
     else

@@ -42,10 +42,6 @@ void Run(const F& f, A&&... a) {
         f(std::forward<A>(a)...);
 }
 
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 int CurrentMapNumber() {
     const auto& f = InterfaceWorld().currentMap;
     return f ? f() : 0;
@@ -67,14 +63,6 @@ void ChatText(const char* line, int colour) {
     safe_sprintf(MainTextTable().GetText(MsgTable::kScratchText2),
                  static_cast<int>(MsgTable::kTextSize), "%s", line);
     g_pIFManager->AddSysMessage(static_cast<int>(MsgTable::kScratchText2), colour);
-}
-
-int ImageWidth(const char* path, int* height = nullptr) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(path, &w, &h);
-    if (height)
-        *height = h;
-    return w;
 }
 
 int CentredX() {
@@ -169,7 +157,7 @@ InterEscape::InterEscape(OBJECT* newOwner) : INTERBASE() {
     title->LinkParent(&frame->x, &frame->y);
     title->SetShadowColor(200, 0, 0, 0);
     title->SetTextColor(255, 0, 255, 255);
-    title->SetText(TextOf(4199), false);
+    title->SetText(MainText(4199), false);
     frame->AddControlToPage(0, title);
 
     quickButton = MakeButton(frame, this, kEscapeQuickId, 67, 167, kEscapeQuickImage, 0);
@@ -207,26 +195,26 @@ void InterEscape::SetStage(uint8_t show, int stage) {
             WindowBusyFlag = 1;
             if (zone) {
                 frame->OnMessage(UiMessageKind::kSelectPage, 1, 0);
-                safe_sprintf(buffer, sizeof buffer, "%d%s\n%s\n%s\n", 20, TextOf(812),
-                             TextOf(823), TextOf(824));
+                safe_sprintf(buffer, sizeof buffer, "%d%s\n%s\n%s\n", 20, MainText(812),
+                             MainText(823), MainText(824));
             } else {
                 frame->OnMessage(UiMessageKind::kSelectPage, 0, 0);
-                safe_sprintf(buffer, sizeof buffer, "%s\n%s\n%s\n%s\n", TextOf(4195),
-                             TextOf(4196), TextOf(4197), TextOf(4198));
+                safe_sprintf(buffer, sizeof buffer, "%s\n%s\n%s\n%s\n", MainText(4195),
+                             MainText(4196), MainText(4197), MainText(4198));
             }
             break;
         case 1:
             WindowBusyFlag = 1;
             frame->OnMessage(UiMessageKind::kSelectPage, 1, 0);
             CountAndUnit(mode, zone, &n, &unit);
-            safe_sprintf(buffer, sizeof buffer, "%d%s\n%s\n%s\n", n, TextOf(unit), TextOf(823),
-                         TextOf(824));
+            safe_sprintf(buffer, sizeof buffer, "%d%s\n%s\n%s\n", n, MainText(unit), MainText(823),
+                         MainText(824));
             break;
         case 2:
             WindowBusyFlag = 1;
             frame->OnMessage(UiMessageKind::kSelectPage, 2, 0);
             CountAndUnit(mode, zone, &n, &unit);
-            safe_sprintf(buffer, sizeof buffer, "%d%s\n%s\n", n, TextOf(unit), TextOf(817));
+            safe_sprintf(buffer, sizeof buffer, "%d%s\n%s\n", n, MainText(unit), MainText(817));
             break;
         case 3:
             open = 0;
@@ -279,7 +267,7 @@ void InterEscape::OnEscapeResult(const uint8_t* p, int length) {
     }
     if (a.cost != 0) {
         char line[kTextBuffer];
-        safe_sprintf(line, sizeof line, TextOf(4144), a.cost);
+        safe_sprintf(line, sizeof line, MainText(4144), a.cost);
         ChatText(line, 12);
     }
     switch (a.action) {
@@ -337,12 +325,12 @@ void InterEscape::Countdown() {
         unit = 816;
     }
     char shortLine[kTextBuffer];
-    safe_sprintf(shortLine, sizeof shortLine, "%d%s\n", n, TextOf(unit));
+    safe_sprintf(shortLine, sizeof shortLine, "%d%s\n", n, MainText(unit));
     if (n < 1 || std::strcmp(shortLine, g_lastAnnounced) == 0)
         return;
     std::memcpy(g_lastAnnounced, shortLine, sizeof g_lastAnnounced);
     char line[kTextBuffer];
-    safe_sprintf(line, sizeof line, "%d%s\n%s\n", n, TextOf(unit), TextOf(817));
+    safe_sprintf(line, sizeof line, "%d%s\n%s\n", n, MainText(unit), MainText(817));
     if (text)
         text->SetText(line, false);
     ChatText(shortLine, 9);

@@ -79,10 +79,6 @@ int ImageHeight(const char* path) {
     return h;
 }
 
-const char* InterfaceText(int n) {
-    return InterfaceTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 InterWindow* MakePanel(const char* image, InterMiniMap* map) {
     InterWindow* w = new InterWindow(0, 0, image, map, false);
     w->x = UiShell().ScreenWidth() - w->width - 1;

@@ -178,8 +178,8 @@ bool Transformed() {
 // Text 1024 filled with one text and posted.
 void FormattedText(int text, int with) {
     char* scratch = MainTextTable().GetText(1024);
-    const TraceArg args[] = {TraceArg(TextOf(with))};
-    FormatTraceText(TextOf(text), args, 1, scratch, MsgTable::kTextSize);
+    const TraceArg args[] = {TraceArg(MainText(with))};
+    FormatTraceText(MainText(text), args, 1, scratch, MsgTable::kTextSize);
     Line(1024);
 }
 
@@ -243,7 +243,7 @@ int InterMAIN::CheckBuffItemConflict(uint32_t idLow, uint32_t idHigh) {
     item->ResetItem(id, 1);
     char* scratch = MainTextTable().GetText(1024);
     safe_sprintf(scratch, MsgTable::kTextSize, "%s%s %s", item->name, item->factionLabel1,
-                  TextOf(1119));
+                  MainText(1119));
     delete item;
     Line(1024);
     return 0;
@@ -432,7 +432,7 @@ void InterMAIN::AskUseItem(bool show, int32_t value, int32_t pending) {
         if (value != 0) {
             char* scratch = MainTextTable().GetText(MsgTable::kScratchText2);
             const TraceArg args[] = {TraceArg(value)};
-            FormatTraceText(TextOf(3119), args, 1, scratch, MsgTable::kTextSize);
+            FormatTraceText(MainText(3119), args, 1, scratch, MsgTable::kTextSize);
             if (m_pHudMsgText)
                 m_pHudMsgText->SetText(scratch, false);
         }

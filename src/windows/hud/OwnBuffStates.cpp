@@ -161,11 +161,11 @@ void CoupleBuff(ListCtrl& g, uint64_t id, uint32_t on, uint64_t t) {
         const int type = r.values[0], text = r.values[1], value = r.values[2];
         std::string part;
         if (type == 1) {
-            part = TextOf(text);
+            part = MainText(text);
         } else if (type == 2) {
             char out[kTypeTwoMax + 1];
             const TraceArg args[] = {TraceArg(value)};
-            FormatTraceText(TextOf(text), args, 1, out, sizeof out);
+            FormatTraceText(MainText(text), args, 1, out, sizeof out);
             part = out;
         } else {
             continue;
@@ -208,7 +208,7 @@ void ItemTable(uint64_t id, bool on) {
         ScratchLineName(on ? 2016 : 2017, name.c_str());
     } else if (id == 1008000142 && !on) {
         char* scratch = MainTextTable().GetText(MsgTable::kScratchText1);
-        safe_sprintf(scratch, MsgTable::kTextSize, "%s%s", name.c_str(), TextOf(2458));
+        safe_sprintf(scratch, MsgTable::kTextSize, "%s%s", name.c_str(), MainText(2458));
         Line(static_cast<int>(MsgTable::kScratchText1));
     }
 }
@@ -451,7 +451,7 @@ void InterMAIN::OnSkillBuffState(const uint8_t* packet, int length) {
                 continue;
             }
             const TraceArg args[] = {TraceArg(o->longText)};
-            FormatTraceText(TextOf(2724), args, 1, MainTextTable().GetText(MsgTable::kScratchText1),
+            FormatTraceText(MainText(2724), args, 1, MainTextTable().GetText(MsgTable::kScratchText1),
                             MsgTable::kTextSize);
             Line(static_cast<int>(MsgTable::kScratchText1));
             g->RemoveSlot(i);
@@ -463,10 +463,10 @@ void InterMAIN::OnSkillBuffState(const uint8_t* packet, int length) {
         QuickClass* q = SkillIcon(s);
         char tip[kInterBaseLongTextSize];
         if (display == 1)
-            safe_sprintf(tip, sizeof tip, "%s %d %s", q->longText, value, TextOf(327));
+            safe_sprintf(tip, sizeof tip, "%s %d %s", q->longText, value, MainText(327));
         else
             safe_sprintf(tip, sizeof tip, "%s %d%% %s", q->longText, value,
-                          TextOf(display == 10 ? 326 : 327));
+                          MainText(display == 10 ? 326 : 327));
         safe_sprintf(q->longText, sizeof q->longText, "%s", tip);
         Timer(*q, t == 0 ? kLongTimer : t);
         if (g->objects[slot]) {

@@ -96,22 +96,8 @@ TextBox* AddTextBox(InterWindow* frame, OBJECT* owner, int x, int y, int w, int 
     return t;
 }
 
-void ShowFrame(InterWindow* frame, bool show) {
-    frame->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(frame, true);
-        else
-            wm->HideWindow(frame);
-    }
-}
-
 char* Scratch() {
     return MainTextTable().GetText(MsgTable::kScratchText2);
-}
-
-const char* Text(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
 }
 
 // The 154 results that post a line; 17 also ends the trade.
@@ -160,8 +146,8 @@ InterExchange::InterExchange(OBJECT* manager) : INTERBASE() {
     CreateSizedButton(this, requestBox, 278, 3, kWebCloseImage, 97, {1});
 
     char question[256];
-    std::snprintf(question, sizeof question, "%s\n%s\n%s\n", Text(4210), Text(4211), Text(4212));
-    confirmBox = new InterMsgBox(this, question, Text(4243), 2, MsgBoxBitmap(2));
+    std::snprintf(question, sizeof question, "%s\n%s\n%s\n", MainText(4210), MainText(4211), MainText(4212));
+    confirmBox = new InterMsgBox(this, question, MainText(4243), 2, MsgBoxBitmap(2));
     confirmBox->SetTitleColor(255, 0, 255, 255);
     confirmBox->SetTitlePos(40, 4);
 
@@ -179,7 +165,7 @@ InterExchange::InterExchange(OBJECT* manager) : INTERBASE() {
     CreateSizedButton(this, tradeFrame, 225, 4, kWebCloseImage, kCloseImageButton);
 
     char zero[64];
-    std::snprintf(zero, sizeof zero, "0%s", Text(kMoneyUnitText));
+    std::snprintf(zero, sizeof zero, "0%s", MainText(kMoneyUnitText));
     for (int side = 0; side < 2; ++side) {
         const int y = kHalfBaseY[side];
         name_[side] = AddTextBox(tradeFrame, this, 68, y - 20, 120, 13, 1);
@@ -263,13 +249,13 @@ const char* InterExchange::MoneyText(bool own) const {
 }
 
 void InterExchange::Post(int text) {
-    std::snprintf(Scratch(), 512, "%s", Text(text));
+    std::snprintf(Scratch(), 512, "%s", MainText(text));
     if (g_pIFManager)
         g_pIFManager->AddSysMessage(static_cast<int>(MsgTable::kScratchText2), 9);
 }
 
 void InterExchange::PostNamed(const char* name, int text) {
-    std::snprintf(Scratch(), 512, "%s %s", name, Text(text));
+    std::snprintf(Scratch(), 512, "%s %s", name, MainText(text));
     if (g_pIFManager)
         g_pIFManager->AddSysMessage(static_cast<int>(MsgTable::kScratchText2), 9);
 }
@@ -306,7 +292,7 @@ ItemClass* InterExchange::MoneyItem(bool own) const {
 
 void InterExchange::SetMoneyText(bool own, const char* amount) {
     char text[128];
-    std::snprintf(text, sizeof text, "%s%s", amount, Text(kMoneyUnitText));
+    std::snprintf(text, sizeof text, "%s%s", amount, MainText(kMoneyUnitText));
     money_[own]->SetText(text);
 }
 
@@ -426,11 +412,11 @@ void InterExchange::OnTradeAnswer(const TradePacket& t) {
             inviterId = t.id;
             char text[512];
             if (own) {
-                std::snprintf(text, sizeof text, "%s\n", Text(193));
+                std::snprintf(text, sizeof text, "%s\n", MainText(193));
                 Run(TradeWindowLinks().voice, 12);
                 page_ = 0;
             } else {
-                std::snprintf(text, sizeof text, "%s %s\n%s\n", t.name, Text(194), Text(195));
+                std::snprintf(text, sizeof text, "%s %s\n%s\n", t.name, MainText(194), MainText(195));
                 Run(TradeWindowLinks().voice, 13);
                 page_ = 1;
             }
@@ -445,10 +431,10 @@ void InterExchange::OnTradeAnswer(const TradePacket& t) {
             PostNamed(t.name, own ? 197 : 196);
             const CharacterInfo& me = OwnCharacterInfo();
             name_[1]->SetText(me.name);
-            guild_[1]->SetText(me.guildName[0] ? me.guildName : Text(kNoGuildText));
+            guild_[1]->SetText(me.guildName[0] ? me.guildName : MainText(kNoGuildText));
             title_[1]->SetText(me.title);
             name_[0]->SetText(t.name);
-            guild_[0]->SetText(t.guild[0] ? t.guild : Text(kNoGuildText));
+            guild_[0]->SetText(t.guild[0] ? t.guild : MainText(kNoGuildText));
             char title[64] = {}, label1[8] = {}, label2[8] = {};
             IFManager::GetClassTitle(t.side, t.job, t.grade, title, sizeof title, label1, label2,
                                      false);

@@ -47,11 +47,6 @@ void SysLine(int text) {
         g_pIFManager->AddSysMessage(text, kNoticeColour);
 }
 
-const char* Text(int n) {
-    const char* t = MainTextTable().GetText(static_cast<uint32_t>(n));
-    return t ? t : "";
-}
-
 InterWindow* CentredFrame(INTERBASE* owner, const char* image, bool closeButton) {
     int w = 0, h = 0;
     UiShell().ImageFileSize(image, &w, &h);
@@ -89,7 +84,7 @@ InterLuckyBag::InterLuckyBag(OBJECT* manager) {
     frame = CentredFrame(this, kBagImage, false);
     text = new InterSTATIC(5, 55, 5, 287, 114, this, false, 1);
     text->LinkParent(&frame->x, &frame->y);
-    text->SetText(Text(2441), false);
+    text->SetText(MainText(2441), false);
     frame->AddControlToPage(0, text);
 }
 
@@ -169,8 +164,8 @@ InterLuckyBox::InterLuckyBox(OBJECT* manager) {
         UiShell().AddKeyHandler(UiInputCode::kMouseLeft, b);
     goldenKeyLabel = new TextBox(156, 58, 0, 120, 20, this);
     hammerLabel = new TextBox(145, 131, 0, 120, 20, this);
-    goldenKeyLabel->SetText(Text(2970));
-    hammerLabel->SetText(Text(2973));
+    goldenKeyLabel->SetText(MainText(2970));
+    hammerLabel->SetText(MainText(2973));
     for (TextBox* l : {goldenKeyLabel, hammerLabel}) {
         l->SetColor(kLabelRed);
         l->LinkParent(&frame->x, &frame->y);
@@ -321,7 +316,7 @@ void InterLuckyBox::ShowDrawResult(const uint8_t* p, int length) {
     const std::string a = ItemName(first), b = ItemName(second);
     const TraceArg args[] = {TraceArg(name), TraceArg(a), TraceArg(b)};
     char text[128];
-    FormatTraceText(Text(2433), args, 3, text, sizeof text);
+    FormatTraceText(MainText(2433), args, 3, text, sizeof text);
     const size_t len = std::min<size_t>(std::strlen(text), 127);
     if (len == 0)
         return;

@@ -78,23 +78,8 @@ void Run(const F& f, A... a) {
         f(a...);
 }
 
-const char* Text(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
 char* Scratch() {
     return MainTextTable().GetText(MsgTable::kScratchText2);
-}
-
-void ShowFrame(InterWindow* frame, bool show) {
-    if (!frame)
-        return;
-    frame->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(frame, true);
-        else
-            wm->HideWindow(frame);
-    }
 }
 
 bool Shown(const InterWindow* frame) {
@@ -268,8 +253,8 @@ InterSendPackage::InterSendPackage(OBJECT* manager) : INTERBASE() {
     UiShell().AddKeyHandler(kKeyClass, noticeBox);
     noticeButton_ = CreateButtonOnPage(this, noticeBox, 0, 0, 0, static_cast<float>(nw),
                                        static_cast<float>(nh), 113);
-    noticeButton_->SplitToolTip(Text(3405), true);
-    noticeTip_ = Text(3405);
+    noticeButton_->SplitToolTip(MainText(3405), true);
+    noticeTip_ = MainText(3405);
     noticePicture = UiShell().LoadInterfaceTexture(kParcelNoticeImages[2], true);
 
     waitBox = frame(Pic("msg_box_none1.bmp"), 0, 0, 0);
@@ -591,7 +576,7 @@ void InterSendPackage::ShowParcel(uint32_t id, int tab) {
     ShowBox(4, false);
     char moneyText[96];
     std::snprintf(moneyText, sizeof moneyText, "%s%s", Thousands(r->money).c_str(),
-                  Text(kMoneyUnitText));
+                  MainText(kMoneyUnitText));
     char date[32];
     DateText(r->date, date, sizeof date);
     char line[512];
@@ -601,10 +586,10 @@ void InterSendPackage::ShowParcel(uint32_t id, int tab) {
             receiveText_->SetText(r->message);
             labels_[0][0]->SetText(r->sender);
             labels_[0][2]->SetText(moneyText);
-            FormatStaticText(questionText_, true, Text(3413), moneyText);
+            FormatStaticText(questionText_, true, MainText(3413), moneyText);
             labels_[0][1]->SetText(date);
             char keep[256];
-            Format(keep, sizeof keep, Text(3403), "5");
+            Format(keep, sizeof keep, MainText(3403), "5");
             labels_[0][3]->SetText(keep);
             PlaceIcon(ParcelReceiveList, r->item.ItemId(), r->item.Serial(), r->item.Count(),
                       &r->item, nullptr);
@@ -616,15 +601,15 @@ void InterSendPackage::ShowParcel(uint32_t id, int tab) {
                 returnText_->SetText(r->message);
             } else {
                 char a[200], b[200];
-                Format(a, sizeof a, Text(3402), r->sender);
-                Format(b, sizeof b, Text(3414), moneyText);
+                Format(a, sizeof a, MainText(3402), r->sender);
+                Format(b, sizeof b, MainText(3414), moneyText);
                 std::snprintf(line, sizeof line, "%s\n\n%s\n", a, b);
                 returnText_->SetText(line);
             }
             labels_[1][0]->SetText(r->sender);
             labels_[1][1]->SetText(date);
             char keep[256];
-            Format(keep, sizeof keep, Text(3403), "10");
+            Format(keep, sizeof keep, MainText(3403), "10");
             labels_[1][3]->SetText(keep);
             const bool payment = r->kind == ParcelKind::kPayment;
             PlaceIcon(ParcelReturnList, payment ? kMoneyItemId : r->item.ItemId(), r->item.Serial(),
@@ -672,7 +657,7 @@ void InterSendPackage::TakeSelection(int64_t n, int64_t sum) {
     money = sum;
     count = static_cast<int>(n);
     char text[96];
-    std::snprintf(text, sizeof text, "%s%s", Thousands(money).c_str(), Text(kMoneyUnitText));
+    std::snprintf(text, sizeof text, "%s%s", Thousands(money).c_str(), MainText(kMoneyUnitText));
     moneyLabel_->SetText(text);
     if (selectedId != 0) {
         ItemClass* bag = BagItem(selectedSlot);
@@ -928,7 +913,7 @@ void InterSendPackage::StartWait(int action) {
     if (waitDeadline == 0)
         waitDeadline = 1;
     pendingAction = action;
-    FormatStaticText(waitText_, false, "%s", Text(text));
+    FormatStaticText(waitText_, false, "%s", MainText(text));
     ShowBox(6, true);
 }
 
@@ -968,8 +953,8 @@ void InterSendPackage::OnListResult(const ParcelListResult& r) {
     if (r.result == 0) {
         sendSwitch = r.counters[2];
         char text[128];
-        std::snprintf(text, sizeof text, "\n%s%d\n%s%d\n%s%d\n", Text(3408), r.counters[0],
-                      Text(3412), r.counters[1], Text(3409), r.counters[2]);
+        std::snprintf(text, sizeof text, "\n%s%d\n%s%d\n%s%d\n", MainText(3408), r.counters[0],
+                      MainText(3412), r.counters[1], MainText(3409), r.counters[2]);
         status_text_ = text;
         status_->SetText(text);
         int stored = 0;
@@ -1006,7 +991,7 @@ void InterSendPackage::OnListResult(const ParcelListResult& r) {
 void InterSendPackage::OnSendResult(int code) {
     static const int kTexts[] = {0, 1131, 3397, 3415, 3398, 128, 0, 0, 0, 615};
     if (code == 0) {
-        std::snprintf(Scratch(), 512, "%lld%s", static_cast<long long>(ParcelFee), Text(229));
+        std::snprintf(Scratch(), 512, "%lld%s", static_cast<long long>(ParcelFee), MainText(229));
         Post(3395);
     } else if (code > 0 && code < 10 && kTexts[code]) {
         Post(kTexts[code]);
@@ -1020,7 +1005,7 @@ void InterSendPackage::OnReceiveResult(int code) {
     static const int kTexts[] = {0, 1131, 1132, 238, 2420, 3525, 3524, 128, 0, 615};
     if (code == 0) {
         const std::string name = itemRecord ? std::string(itemRecord->Name()) : std::string();
-        Format(Scratch(), 512, Text(paymentTab ? 3410 : 2246), name.c_str());
+        Format(Scratch(), 512, MainText(paymentTab ? 3410 : 2246), name.c_str());
         PostScratch();
         paymentTab = 0;
     } else if (code > 0 && code < 10 && kTexts[code]) {
@@ -1067,8 +1052,8 @@ void InterSendPackage::OnBoxNotice(uint16_t gmUser, uint16_t gmChar, uint16_t bo
         return;
     static const int kTips[3] = {4464, 4463, 3405};
     noticePicture = UiShell().LoadInterfaceTexture(kParcelNoticeImages[which], true);
-    noticeTip_ = Text(kTips[which]);
-    noticeButton_->SplitToolTip(Text(kTips[which]), true);
+    noticeTip_ = MainText(kTips[which]);
+    noticeButton_->SplitToolTip(MainText(kTips[which]), true);
     ShowBox(5, true);
     LogLine("parcel notice shown : %d", which);
 }

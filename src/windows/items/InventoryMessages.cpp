@@ -78,10 +78,6 @@ OBJECT* OwnCharacter() {
     return player ? player->PlayerObject() : nullptr;
 }
 
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 void SysLine(int text, int colour) {
     if (g_pIFManager)
         g_pIFManager->AddSysMessage(text, colour);
@@ -465,7 +461,7 @@ void InterInventory::OnItemAdd(const uint8_t* p, int length) {
         item->serial = serial;
         item->count = static_cast<int64_t>(count);
         if (id >= 1000000321 && id <= 1000000328) {
-            FormattedLine(9, TextOf(3133), S32(p, 42 + 8) - item->recValue412);
+            FormattedLine(9, MainText(3133), S32(p, 42 + 8) - item->recValue412);
             item->recValue412 = static_cast<uint32_t>(S32(p, 42 + 8));
         }
         if (list == 0 && slot == 12)
@@ -480,7 +476,7 @@ void InterInventory::OnItemAdd(const uint8_t* p, int length) {
     target->InsertSlot(item, slot);
     LogLine("item added : list %d slot %d item %" PRIu64 " count %" PRIu64, list, slot, id, count);
     if (id >= 800000046 && id <= 800000049)
-        FormattedLine(9, TextOf(3215), item->name);
+        FormattedLine(9, MainText(3215), item->name);
 }
 
 void InterInventory::OnItemRemove(const uint8_t* p, int length) {
@@ -503,15 +499,15 @@ void InterInventory::OnItemRemove(const uint8_t* p, int length) {
     if (id == 1000000867)
         if (ItemClass* bagItem = ItemAt(BagList, slot))
             FormattedLine(12, "%s%s %s", bagItem->name, bagItem->factionLabel1,
-                          TextOf(kTextRemoved));
+                          MainText(kTextRemoved));
     if (newCount != 0) {
         if (!item)
             return;
         const int64_t lost = item->count - newCount;
         if (id == 1000000714)
-            FormattedLine(9, TextOf(3519), item->name, lost);
+            FormattedLine(9, MainText(3519), item->name, lost);
         if (reason == 100)
-            FormattedLine(9, TextOf(3913), item->name, lost);
+            FormattedLine(9, MainText(3913), item->name, lost);
         item->count = newCount;
         return;
     }
@@ -525,7 +521,7 @@ void InterInventory::OnItemRemove(const uint8_t* p, int length) {
         }
         if (!WindowBusyFlag) {
             lastRemovalLine =
-                FormattedLine(9, "%s%s %s", item->name, item->factionLabel1, TextOf(kTextRemoved));
+                FormattedLine(9, "%s%s %s", item->name, item->factionLabel1, MainText(kTextRemoved));
         }
         // A PC-room item's shortcut goes with it (shortcuts point at bag slots).
         if (item->optionStyle >= 128 && (item->optionStyle & 0x80) != 0 && target == BagList) {
@@ -542,15 +538,15 @@ void InterInventory::OnItemRemove(const uint8_t* p, int length) {
         }
     }
     if (id == 1000000263 && item)
-        FormattedLine(9, "%s %s", item->name, TextOf(kTextRemoved));
+        FormattedLine(9, "%s %s", item->name, MainText(kTextRemoved));
     if (IsFactionItem(id))
         if (const ItemRecord* rec = FindItemRecord(id)) {
             const int faction = rec->U8(kItemFactionOff);
             if (faction == 1 || faction == 2) {
                 const std::string name(rec->Name());
                 FormattedLine(9, "%s%s %s", name.c_str(),
-                              TextOf(faction == 1 ? kTextFactionFirst : kTextFactionSecond),
-                              TextOf(kTextRemoved));
+                              MainText(faction == 1 ? kTextFactionFirst : kTextFactionSecond),
+                              MainText(kTextRemoved));
             }
         }
     Empty(target, slot);
@@ -720,7 +716,7 @@ void InterInventory::OnQuestItem(const uint8_t* p, int length) {
         for (int i = 0; i < kQuestItemSlotTotal; ++i)
             if (ItemClass* item = ItemAt(QuestItemList, i);
                 item && item->itemId == id && (serial == 0 || item->serial == serial)) {
-                FormattedLine(12, "%s%s %s", item->name, item->factionLabel1, TextOf(kTextRemoved));
+                FormattedLine(12, "%s%s %s", item->name, item->factionLabel1, MainText(kTextRemoved));
                 Empty(QuestItemList, i);
             }
         return;
@@ -734,19 +730,19 @@ void InterInventory::OnQuestItem(const uint8_t* p, int length) {
         const int64_t old = item->count;
         if (old > count)
             FormattedLine(12, "%s(%lld)%s %s", item->name, static_cast<long long>(old - count),
-                          item->factionLabel1, TextOf(kTextRemoved));
+                          item->factionLabel1, MainText(kTextRemoved));
         else if (id == 900000600)
             FormattedLine(12, "%s(%lld)%s %s", item->name, static_cast<long long>(count - old),
-                          item->factionLabel2, TextOf(kTextAdded));
+                          item->factionLabel2, MainText(kTextAdded));
         else
             FormattedLine(12, "%s(%lld)%s %s", item->name, static_cast<long long>(count),
-                          item->factionLabel2, TextOf(kTextAdded));
+                          item->factionLabel2, MainText(kTextAdded));
         item->count = count;
         return;
     }
     ItemClass* item = NewItem(id, serial, count, firstEmpty, p);
     QuestItemList->InsertSlot(item, firstEmpty);
-    FormattedLine(12, "%s%s %s", item->name, item->factionLabel2, TextOf(kTextAdded));
+    FormattedLine(12, "%s%s %s", item->name, item->factionLabel2, MainText(kTextAdded));
 }
 
 void InterInventory::OnMoneyWeight(const uint8_t* p, int length) {

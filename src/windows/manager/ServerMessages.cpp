@@ -63,9 +63,6 @@ PlayerRecordEntry* TableEntry(int id) {
 char* Scratch() {
     return MainTextTable().GetText(MsgTable::kScratchText2);
 }
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
 template <class F, class... A>
 void Run(const F& f, A&&... a) {
     if (f)
@@ -125,7 +122,7 @@ void FormattedLine(IFManager& m, const char* format, A... a) {
     m.AddSysMessage(static_cast<int>(MsgTable::kScratchText2), 9);
 }
 void NumberLine(IFManager& m, int text, int64_t value) {
-    FormatTextNumber(Scratch(), static_cast<int>(MsgTable::kTextSize), TextOf(text), value);
+    FormatTextNumber(Scratch(), static_cast<int>(MsgTable::kTextSize), MainText(text), value);
     m.AddSysMessage(static_cast<int>(MsgTable::kScratchText2), 9);
 }
 
@@ -253,7 +250,7 @@ void IFManager::DispatchServerMessage(const uint8_t* packet, int length) {
                 CharacterInfo& own = OwnCharacterInfo();
                 own.grade = packet[6];
                 Title(*this, own);
-                FormattedLine(*this, "%s%s %s", own.title, own.titleLabel1, TextOf(32));
+                FormattedLine(*this, "%s%s %s", own.title, own.titleLabel1, MainText(32));
             }
             break;
         case Op::kSide:
@@ -458,7 +455,7 @@ void IFManager::OnExperience(int id, const uint8_t* packet, bool target) {
         if (!target && amount != 0) {
             Run(ServerRecords().setRebirthOffer, LocalPlayerObject());
             if (lines)
-                FormattedLine(*this, "%" PRId64 "%s", amount, TextOf(408));
+                FormattedLine(*this, "%" PRId64 "%s", amount, MainText(408));
         }
         milestone();
         if (!target)
@@ -473,9 +470,9 @@ void IFManager::OnExperience(int id, const uint8_t* packet, bool target) {
     info.experienceMax = v.max;
     info.skillPoints = v.skill;
     if (lines && v.ability != storedAbility)
-        FormattedLine(*this, "%d%s", static_cast<int>(v.ability - storedAbility), TextOf(33));
+        FormattedLine(*this, "%d%s", static_cast<int>(v.ability - storedAbility), MainText(33));
     if (lines && amount != 0)
-        FormattedLine(*this, "%" PRId64 "%s", amount, TextOf(34));
+        FormattedLine(*this, "%" PRId64 "%s", amount, MainText(34));
     milestone();
     info.abilityPoints = v.ability;
 }
@@ -504,7 +501,7 @@ void IFManager::OnPetExperience(int64_t exp, int64_t max) {
         return;
     }
     if (amount != 0 && AnnounceChangesFlag == 1 && !ResetMode())
-        FormattedLine(*this, "%s : %" PRId64, TextOf(loss ? 1906 : 1604), amount);
+        FormattedLine(*this, "%s : %" PRId64, MainText(loss ? 1906 : 1604), amount);
 }
 
 void IFManager::OnCharacterRecord(int id, const uint8_t* p, int length, bool target) {
@@ -535,7 +532,7 @@ void IFManager::OnCharacterRecord(int id, const uint8_t* p, int length, bool tar
             NumberLine(*this, 2119, d);
             if (m_nRebirthCount > 0) {
                 Run(ServerRecords().setRebirthOffer, LocalPlayerObject());
-                FormattedLine(*this, "%d%s", m_nRebirthCount, TextOf(408));
+                FormattedLine(*this, "%d%s", m_nRebirthCount, MainText(408));
             }
         } else if (lines && d >= 100) {
             NumberLine(*this, propensity > info.propensity ? 2118 : 2115, d);
@@ -629,7 +626,7 @@ void IFManager::OnLevelUp(int id, const uint8_t* p) {
             (!flag && level == 104 && own.level == 104))
             return;
         own.level = level;
-        FormattedLine(*this, "[%d]%s", static_cast<int>(level), TextOf(35));
+        FormattedLine(*this, "[%d]%s", static_cast<int>(level), MainText(35));
         if (!flag && object)
             Run(ServerRecords().setRebirthOffer, object);
         return;
@@ -643,7 +640,7 @@ void IFManager::OnLevelUp(int id, const uint8_t* p) {
         if (level == 105 && pet.level == 105)
             return;
         pet.level = level;
-        FormattedLine(*this, "%s [%d]%s", TextOf(1631), static_cast<int>(level), TextOf(35));
+        FormattedLine(*this, "%s [%d]%s", MainText(1631), static_cast<int>(level), MainText(35));
         return;
     }
     if (OBJECT* object = FindObjectById(id))

@@ -45,11 +45,6 @@ constexpr const char* kOkImage = "..\\datas\\interface\\DATA\\npc_collate_btn.bm
 constexpr const char* kCancelImage = "..\\datas\\interface\\DATA\\npc_enchant_btn_cancel.bmp";
 constexpr const char* kTabImage = "..\\datas\\interface\\data\\Manufacture_Cursor.bmp";
 
-const char* TextOf(int n) {
-    const char* t = MainTextTable().GetText(static_cast<uint32_t>(n));
-    return t ? t : "";
-}
-
 uint16_t OwnId() {
     const auto& f = InterfaceWorld().ownId;
     return static_cast<uint16_t>(f ? f() : 0);
@@ -327,7 +322,7 @@ void InterGibo::OnMixtureResult(const uint8_t* p, int length) {
     if (spent > 0) {
         char amount[32];
         FormatThousands(spent, amount, sizeof amount);
-        std::snprintf(scratch, MsgTable::kTextSize, "%s%s", amount, TextOf(229));
+        std::snprintf(scratch, MsgTable::kTextSize, "%s%s", amount, MainText(229));
         Line(static_cast<int>(MsgTable::kScratchText2));
     }
     switch (r->result) {
@@ -338,7 +333,7 @@ void InterGibo::OnMixtureResult(const uint8_t* p, int length) {
             const std::string name = made ? std::string(made->Name()) : std::string();
             // Text 3208 takes the name ("%s") and the count ("%d"), in that order.
             char named[MsgTable::kTextSize];
-            const char* t = TextOf(3208);
+            const char* t = MainText(3208);
             const char* s = std::strstr(t, "%s");
             if (s)
                 std::snprintf(named, sizeof named, "%.*s%s%s", static_cast<int>(s - t), t,
@@ -349,7 +344,7 @@ void InterGibo::OnMixtureResult(const uint8_t* p, int length) {
             Line(static_cast<int>(MsgTable::kScratchText2));
             if (quantity != static_cast<uint32_t>(r->count)) {
                 char* second = MainTextTable().GetText(1022);
-                FormatTextNumber(second, MsgTable::kTextSize, TextOf(2546),
+                FormatTextNumber(second, MsgTable::kTextSize, MainText(2546),
                                  static_cast<int64_t>(quantity) - r->count);
                 Line(1022);
             }

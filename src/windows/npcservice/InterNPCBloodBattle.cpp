@@ -66,10 +66,6 @@ void PutU32(uint8_t* p, int off, uint32_t v) {
         p[off + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 void SysLine(int text) {
     if (g_pIFManager)
         g_pIFManager->AddSysMessage(text, 9);
@@ -78,12 +74,6 @@ void SysLine(int text) {
 void Send(const uint8_t* bytes, int n) {
     if (const auto& send = ManagerMessages().send)
         send(bytes, n);
-}
-
-int ImageWidth(const char* path) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(path, &w, &h);
-    return w;
 }
 
 InterWindow* Centred(INTERBASE* owner, const char* image, bool closeButton) {
@@ -108,14 +98,14 @@ InterSTATIC* Text(INTERBASE* owner, InterWindow* frame, int x, int y, int w, int
 template <class... S>
 void Format(char* out, size_t size, int text, const S&... args) {
     const TraceArg list[] = {TraceArg(args)..., TraceArg(0)};
-    FormatTraceText(TextOf(text), list, sizeof...(S), out, size);
+    FormatTraceText(MainText(text), list, sizeof...(S), out, size);
 }
 
 const char* BattleLabel(uint16_t kind) {
     if (kind >= 1 && kind <= 6)
-        return TextOf(3257 + kind);
+        return MainText(3257 + kind);
     if (kind == 7)
-        return TextOf(3956);
+        return MainText(3956);
     return "";
 }
 
@@ -200,10 +190,10 @@ InterNPCBloodBattle::InterNPCBloodBattle(OBJECT* box) {
             delete row;
     };
     for (int n = 3664; n <= 3669; ++n)
-        addRow(TextOf(n));
-    addRow(TextOf(static_cast<int>(MsgTable::kScratchText2)));
+        addRow(MainText(n));
+    addRow(MainText(static_cast<int>(MsgTable::kScratchText2)));
     for (int n = 3670; n <= 3677; ++n)
-        addRow(TextOf(n));
+        addRow(MainText(n));
     for (int k = 0; k < kBloodEntryButtons; ++k)
         entryButtons[k] = CreateImageButton(this, mainWindow, 23, 247 + 25 * k, kEntryImage,
                                             kFirstEntryId + k, 0, 0);
@@ -220,7 +210,7 @@ InterNPCBloodBattle::InterNPCBloodBattle(OBJECT* box) {
     CreateImageButton(this, questionBox, 157, 167, kCancelImage, kCancelId, 0, 0);
     questionText = Text(this, questionBox, 5, 50, 287, 114);
     char question[512];
-    std::snprintf(question, sizeof question, "%s\n", TextOf(2927));
+    std::snprintf(question, sizeof question, "%s\n", MainText(2927));
     questionText->SetText(question, true);
 
     const int W = UiShell().ScreenWidth();
@@ -337,7 +327,7 @@ void InterNPCBloodBattle::SetVisible(bool show) {
 void InterNPCBloodBattle::ShowLeaveBox(bool show) {
     if (show) {
         const auto& state = BloodBattleEntryWindow().revivalState;
-        leaveText->SetText(TextOf(3778 + (state ? state() : 0)), true);
+        leaveText->SetText(MainText(3778 + (state ? state() : 0)), true);
     }
     ShowServiceFrame(leaveBox, show);
 }
@@ -405,8 +395,8 @@ void InterNPCBloodBattle::OnSchedule(const uint8_t* body, int size) {
         rows[r] = rec;
         char label[24], first[64], second[64];
         std::snprintf(label, sizeof label, "%s", BattleLabel(rec.battleKind));
-        std::snprintf(first, sizeof first, "%s", TextOf(kPlaceText + rec.firstPlace));
-        std::snprintf(second, sizeof second, "%s", TextOf(kPlaceText + rec.secondPlace));
+        std::snprintf(first, sizeof first, "%s", MainText(kPlaceText + rec.firstPlace));
+        std::snprintf(second, sizeof second, "%s", MainText(kPlaceText + rec.secondPlace));
         char entry[128];
         char* scratch = MainTextTable().GetText(MsgTable::kScratchText1);
         if (rec.firstPlace == rec.secondPlace) {

@@ -91,9 +91,6 @@ void Run(const F& f, A&&... a) {
         f(std::forward<A>(a)...);
 }
 
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
 void SysLine(int text) {
     if (g_pIFManager)
         g_pIFManager->AddSysMessage(text, 9);
@@ -409,8 +406,8 @@ void InterNPCWarEx::ShowNoticeLine(const char* text, int line, int side) {
     if (line == 2) {
         if (side == 1 || side == 2) {
             char joined[128];
-            const TraceArg args[2] = {TraceArg(TextOf(side == 1 ? 532 : 533)), TraceArg(text)};
-            FormatTraceText(TextOf(3637), args, 2, joined, sizeof joined);
+            const TraceArg args[2] = {TraceArg(MainText(side == 1 ? 532 : 533)), TraceArg(text)};
+            FormatTraceText(MainText(3637), args, 2, joined, sizeof joined);
             if (box) {
                 box->SetText(joined);
                 box->SetColor(side == 1 ? 0xFF0000FFu : 0xFFFF0000u);
@@ -566,7 +563,7 @@ void InterNPCWarEx::OnWarMessage(const ForceWarMessage& m, const uint8_t*, int) 
                 }
                 ShowPart(static_cast<int>(m.b), true);
                 if (promptText)
-                    promptText->SetText(m.e < MsgTable::kEntryCount ? TextOf(int(m.e)) : "", false);
+                    promptText->SetText(m.e < MsgTable::kEntryCount ? MainText(int(m.e)) : "", false);
             } else if (m.b == 3) {
                 warType = m.warType;
                 warKey = m.warKey;
@@ -651,7 +648,7 @@ void InterNPCWarEx::OnWarMessage(const ForceWarMessage& m, const uint8_t*, int) 
                 const TraceArg args[2] = {TraceArg(static_cast<int>(m.e)),
                                           TraceArg(static_cast<int>(m.f))};
                 char formatted[MsgTable::kTextSize];
-                FormatTraceText(TextOf(number), args, m.d, formatted, sizeof formatted);
+                FormatTraceText(MainText(number), args, m.d, formatted, sizeof formatted);
                 std::memcpy(MainTextTable().GetText(MsgTable::kScratchText2), formatted,
                             sizeof formatted);
                 number = static_cast<int>(MsgTable::kScratchText2);
@@ -659,7 +656,7 @@ void InterNPCWarEx::OnWarMessage(const ForceWarMessage& m, const uint8_t*, int) 
             if (m.c == 0)
                 SysLine(number);
             else if (m.c == 1 && warType != 2)
-                ShowNoticeLine(TextOf(number), 1, 0);
+                ShowNoticeLine(MainText(number), 1, 0);
             else if (m.c == 1)
                 ShowWarNotice(number, 2, 5000);
             break;

@@ -61,10 +61,6 @@ const WarTwoLinks& L() {
     return WarTwoWindow();
 }
 
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 int Map() {
     return InterfaceWorld().currentMap ? InterfaceWorld().currentMap() : 0;
 }
@@ -73,7 +69,7 @@ bool IsSide(uint32_t side) {
     return side == 1 || side == 2;
 }
 const char* SideName(uint32_t side) {
-    return TextOf(side == 1 ? 532 : 533);
+    return MainText(side == 1 ? 532 : 533);
 }
 
 // Text `text` formatted with the arguments into the scratch line 590, shown as a war notice
@@ -81,7 +77,7 @@ const char* SideName(uint32_t side) {
 // conversions take only the arguments they fit.
 void Compose(int text, std::initializer_list<TraceArg> args, int mode, int ms = kNoticeMs) {
     char* scratch = MainTextTable().GetText(kNoticeScratch);
-    FormatTraceText(TextOf(text), args.begin(), args.size(), scratch, MsgTable::kTextSize);
+    FormatTraceText(MainText(text), args.begin(), args.size(), scratch, MsgTable::kTextSize);
     ShowWarNotice(static_cast<int>(kNoticeScratch), mode, static_cast<uint32_t>(ms));
 }
 
@@ -96,15 +92,6 @@ int OwnId() {
 
 int WholeFrameSeconds() {
     return static_cast<int>(GetFrameTime() / 1000);
-}
-
-int ImageWidth(const char* path, int* height = nullptr) {
-    int w = 0, h = 0;
-    if (!UiShell().ImageFileSize(path, &w, &h))
-        w = h = 0;
-    if (height)
-        *height = h;
-    return w;
 }
 
 }  // namespace
@@ -610,7 +597,7 @@ void InterNPCWarTwo::DrawCaptureGauge() {
     DrawTextureScaled(x + 6, y + 2, static_cast<int>(captureWidth), h - 4, gaugeBar, 255);
     char text[MsgTable::kTextSize];
     const TraceArg arg(captureRemaining);
-    FormatTraceText(TextOf(3608), &arg, 1, text, sizeof text);
+    FormatTraceText(MainText(3608), &arg, 1, text, sizeof text);
     DrawUiText(text, -1, x + 90, y + 7, x + w, y + 7 + kUiTextHeight, UiTextFormat::kLeftTop,
                0xFFFFFFFFu);
 }

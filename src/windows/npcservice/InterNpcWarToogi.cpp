@@ -83,9 +83,6 @@ void PutU32(uint8_t* p, int off, uint32_t v) {
         p[off + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
 int Map() {
     return InterfaceWorld().currentMap ? InterfaceWorld().currentMap() : 0;
 }
@@ -103,15 +100,6 @@ InterWindow* Frame(INTERBASE* owner, int x, int y, const char* image) {
         AddFrameKeyHandler(kKeyClass, w);
         w->visible = 0;
     }
-    return w;
-}
-
-int ImageWidth(const char* path, int* height = nullptr) {
-    int w = 0, h = 0;
-    if (!UiShell().ImageFileSize(path, &w, &h))
-        w = h = 0;
-    if (height)
-        *height = h;
     return w;
 }
 
@@ -184,7 +172,7 @@ InterNpcWarToogi::InterNpcWarToogi(OBJECT* box) {
     const int W = UiShell().ScreenWidth(), H = UiShell().ScreenHeight();
     standByPicture = UiShell().LoadInterfaceTexture(kArenaStandByPicture, true);
     clock = new InterTimer(this);
-    messageBox = new InterMsgBox(this, TextOf(3848), TextOf(3849), 3, MsgBoxBitmap(3));
+    messageBox = new InterMsgBox(this, MainText(3848), MainText(3849), 3, MsgBoxBitmap(3));
     for (int i = 0; i < 6; ++i)
         championPictures[i] = UiShell().LoadInterfaceTexture(kArenaChampionPictures[i], true);
     int dh = 0;
@@ -196,7 +184,7 @@ InterNpcWarToogi::InterNpcWarToogi(OBJECT* box) {
     for (int i = 0; i < 2; ++i) {
         if (!dialogs[i])
             continue;
-        dialogTitles[i] = CreateStatic(this, dialogs[i], 41, 11, 176, 25, TextOf(3849), 5,
+        dialogTitles[i] = CreateStatic(this, dialogs[i], 41, 11, 176, 25, MainText(3849), 5,
                                        0xFFFFFFFFu, 0xC8000000u, 0);
         dialogTexts[i] = CreateTextOutput(this, dialogs[i], 23, 54, 191, 252);
     }
@@ -227,7 +215,7 @@ InterNpcWarToogi::InterNpcWarToogi(OBJECT* box) {
     if (questionBox) {
         CreateImageButton(this, questionBox, 16, 94, kYesImage, kYes, 0, 0);
         CreateImageButton(this, questionBox, 122, 94, kNoImage, kNo, 0, 0);
-        questionText = CreateStatic(this, questionBox, 16, 28, 206, 50, TextOf(3824), 5,
+        questionText = CreateStatic(this, questionBox, 16, 28, 206, 50, MainText(3824), 5,
                                     0xFFFFFFFFu, 0xC8000000u, 0);
     }
     Reset();
@@ -385,13 +373,13 @@ void InterNpcWarToogi::OnAnswer(const ArenaMessage& m, const uint8_t* body, int 
             if (m.result == 1) {
                 if (dialogTexts[0]) {
                     char text[MsgTable::kTextSize];
-                    std::snprintf(text, sizeof text, "%s", TextOf(3830));
+                    std::snprintf(text, sizeof text, "%s", MainText(3830));
                     dialogTexts[0]->SetText(text);
                 }
                 ShowPart(kResultPart, true);
             } else if (const int text = EntryFailureText(m.result)) {
                 if (dialogTexts[1])
-                    dialogTexts[1]->SetText(TextOf(text));
+                    dialogTexts[1]->SetText(MainText(text));
                 ShowPart(kMessagePart, true);
             }
             break;

@@ -26,11 +26,6 @@ void Put(uint8_t* p, uint64_t v, int n) {
         p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-int ImageWidth(const char* image) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(image, &w, &h);
-    return w;
-}
 int ImageHeight(const char* image) {
     int w = 0, h = 0;
     UiShell().ImageFileSize(image, &w, &h);

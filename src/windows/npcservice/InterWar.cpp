@@ -68,10 +68,6 @@ WarWindowLinks& L() {
     return WarWindow();
 }
 
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 void SysLine(int text) {
     if (g_pIFManager)
         g_pIFManager->AddSysMessage(text, 9);
@@ -174,7 +170,7 @@ InterWar::InterWar(OBJECT* manager) {
         AddFrameKeyHandler(kKeyClass, questionBox);
         CreateImageButton(this, questionBox, 94, 167, kOkImage, 30, 0, 0);
         CreateImageButton(this, questionBox, 157, 167, kCancelImage, 31, 0, 0);
-        questionText = CreateStatic(this, questionBox, 5, 50, 287, 114, TextOf(2194), 5,
+        questionText = CreateStatic(this, questionBox, 5, 50, 287, 114, MainText(2194), 5,
                                     0xFFFFFFFFu, 0xFF000000u, 0);
         questionBox->visible = 0;
     }
@@ -254,7 +250,7 @@ void InterWar::SendChallengeRefuse() {
 
 void InterWar::SendWarChatLine(int textNumber) {
     char line[128];
-    FormatTraceText(TextOf(textNumber), nullptr, 0, line, sizeof line);
+    FormatTraceText(MainText(textNumber), nullptr, 0, line, sizeof line);
     if (!line[0])
         return;
     ChatLinePacket chat;
@@ -299,12 +295,12 @@ void InterWar::SetMessage(const char* line) {
 
 void InterWar::SetTimeMessage(int seconds, int plainText, int unitText) {
     if (seconds < 60) {
-        SetMessage(TextOf(plainText));
+        SetMessage(MainText(plainText));
         return;
     }
     char line[256];
-    std::snprintf(line, sizeof line, "%s %d%s", TextOf(696), WarNoticeMinutes(seconds),
-                  TextOf(unitText));
+    std::snprintf(line, sizeof line, "%s %d%s", MainText(696), WarNoticeMinutes(seconds),
+                  MainText(unitText));
     SetMessage(line);
 }
 
@@ -361,7 +357,7 @@ void InterWar::OnNotice(const uint8_t* b, int size) {
             Run(L().openGates);
             Run(L().setMapMode, 1);
             w.running = 1;
-            SetMessage(TextOf(690));
+            SetMessage(MainText(690));
             break;
         case 3:
             SetScores(S32(b, 5), S32(b, 9));
@@ -480,8 +476,8 @@ void InterWar::OnChallenge(const uint8_t* b) {
         case 24:
             if (kind == 111 || kind == 121) {
                 char* scratch = MainTextTable().GetText(MsgTable::kScratchText2);
-                const TraceArg arg(TextOf(kind == 111 ? 532 : 533));
-                FormatTraceText(TextOf(2195), &arg, 1, scratch, MsgTable::kTextSize);
+                const TraceArg arg(MainText(kind == 111 ? 532 : 533));
+                FormatTraceText(MainText(2195), &arg, 1, scratch, MsgTable::kTextSize);
                 SendWarChatLine(static_cast<int>(MsgTable::kScratchText2));
             }
             if (Ask<bool>(L().characterKnown, false, id))

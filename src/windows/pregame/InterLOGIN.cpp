@@ -108,10 +108,6 @@ std::string PathOf(const LoginImage& image) {
     return std::string(image.folder) + image.name;
 }
 
-const char* Text(uint32_t n) {
-    return MainTextTable().GetText(n);
-}
-
 void ImageSizeOf(const std::string& path, int* w, int* h) {
     *w = *h = 0;
     UiShell().ImageFileSize(path.c_str(), w, h);
@@ -509,7 +505,7 @@ InterLOGIN::InterLOGIN() {
             LoginInfo::account()[0] && LoginInfo::passwordText()[0]) {
             AutoLogin();
         } else if (!LoginInfo::loginHost()[0] || !LoginInfo::loginPort()[0]) {
-            Pregame().SystemMessageBox(Text(707));
+            Pregame().SystemMessageBox(MainText(707));
             LogLine("login 1");
             Pregame().PostClose(false);
         }
@@ -661,7 +657,7 @@ void InterLOGIN::ShowMessageText(const std::string& text, int page) {
 }
 
 void InterLOGIN::ShowMessageEntry(uint32_t entry, int page) {
-    ShowMessageText(Text(entry), page);
+    ShowMessageText(MainText(entry), page);
 }
 
 void InterLOGIN::ShowLoginMessage(int kind, int code) {
@@ -695,7 +691,7 @@ void InterLOGIN::ShowLoginMessage(int kind, int code) {
     // Each line whole: three table lines never overflow the box's text.
     std::string text;
     for (int i = 0; i < count; ++i) {
-        const char* line = lines[i] < 0 ? LoginInfo::serverMessage() : Text(lines[i]);
+        const char* line = lines[i] < 0 ? LoginInfo::serverMessage() : MainText(lines[i]);
         if (lines[i] < 0 && !line[0])
             continue;
         text += line;
@@ -1066,7 +1062,7 @@ void InterLOGIN::ShowServerList() {
             channelButtons[j]->SetDisable(true);
             channelNameTexts[j]->SetColor(kChannelFullColor);
             channelStatusTexts[j]->SetColor(kChannelFullColor);
-            channelStatusTexts[j]->SetText(Text(c.load <= 200 ? 808 : 892));
+            channelStatusTexts[j]->SetText(MainText(c.load <= 200 ? 808 : 892));
         }
         channelNameTexts[j]->SetText(c.name.c_str());
     }
@@ -1115,8 +1111,8 @@ void InterLOGIN::DrawServerList() {
         }
         const uint32_t color = 0xFFFF0000u | (static_cast<uint32_t>(g_warnGreen) << 8);
         const int bx = serverBox->x, by = serverBox->y;
-        DrawUiText(Text(802), -1, bx + 200, by + 37, bx + 420, by + 57, 0, color);
-        DrawUiText(Text(803), -1, bx + 200, by + 51, bx + 420, by + 71, 0, color);
+        DrawUiText(MainText(802), -1, bx + 200, by + 37, bx + 420, by + 57, 0, color);
+        DrawUiText(MainText(803), -1, bx + 200, by + 51, bx + 420, by + 71, 0, color);
     }
 }
 
@@ -1369,11 +1365,11 @@ void InterLOGIN::ShowFailure(uint32_t first, intptr_t count, bool withLastLine) 
     LogLine("second password refused: text %u, failure %d", first, static_cast<int>(count));
     char* buffer = MainTextTable().GetText(MsgTable::kScratchText2);
     if (withLastLine)
-        std::snprintf(buffer, MsgTable::kTextSize, "%s^%d%s^%s", Text(first),
-                      static_cast<int>(count), Text(4067), Text(4252));
+        std::snprintf(buffer, MsgTable::kTextSize, "%s^%d%s^%s", MainText(first),
+                      static_cast<int>(count), MainText(4067), MainText(4252));
     else
-        std::snprintf(buffer, MsgTable::kTextSize, "%s^%d%s", Text(first),
-                      static_cast<int>(count), Text(4067));
+        std::snprintf(buffer, MsgTable::kTextSize, "%s^%d%s", MainText(first),
+                      static_cast<int>(count), MainText(4067));
     messageText->SetText(buffer, false);
 }
 

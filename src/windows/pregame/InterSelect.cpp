@@ -54,17 +54,13 @@ std::string DataPath(const char* name) {
     return std::string(kData) + name;
 }
 
-const char* Text(uint32_t n) {
-    return MainTextTable().GetText(n);
-}
-
 std::string TwoLines(uint32_t a, uint32_t b) {
-    return std::string(Text(a)) + "\n" + Text(b) + "\n";
+    return std::string(MainText(a)) + "\n" + MainText(b) + "\n";
 }
 
 // A text-table entry with its one number filled in (%d in the entry), never past the buffer.
 std::string Formatted(uint32_t entry, int value) {
-    const char* format = Text(entry);
+    const char* format = MainText(entry);
     std::string out;
     for (const char* p = format; *p; ++p) {
         if (p[0] == '%' && p[1] == 'd') {
@@ -295,7 +291,7 @@ InterSelect::InterSelect() {
     const std::string closePath = DataPath("web_btn_close.bmp");
     deleteConfirm = MakeFrame(std::string(kDataLower) + "msg_box_brown.bmp");
     auto* confirmText = new InterSTATIC(5, 50, 0, 287, 114, this, true, 0);
-    confirmText->SetText(Text(68), false);
+    confirmText->SetText(MainText(68), false);
     deleteConfirm->AddControl(confirmText);
     MakeButton(deleteConfirm, 94, 167, SelectId::kConfirm, okPath);
     MakeButton(deleteConfirm, 157, 167, SelectId::kCancel, cancelPath);
@@ -821,7 +817,7 @@ std::string InterSelect::MessageTextOf(int state) const {
     switch (state) {
         case 2: return TwoLines(736, 737);
         case 3: return TwoLines(969, 970);
-        case 4: return std::string(Text(973)) + "\n";
+        case 4: return std::string(MainText(973)) + "\n";
         case 5: return TwoLines(971, 972);
         case 6: return TwoLines(3763, 970);
         default: return {};
@@ -937,8 +933,8 @@ void InterSelect::OnPacket(const uint8_t* packet, size_t available) {
                 text = count >= 3 ? Formatted(1540, count) + "\n" + Formatted(1542, count) + "\n"
                                   : Formatted(1540, count);
             } else if (kind == 2) {
-                text = count >= 3 ? std::string(Text(1541)) + "\n" + Formatted(1542, count) + "\n"
-                                  : std::string(Text(1541));
+                text = count >= 3 ? std::string(MainText(1541)) + "\n" + Formatted(1542, count) + "\n"
+                                  : std::string(MainText(1541));
             } else {
                 return;
             }

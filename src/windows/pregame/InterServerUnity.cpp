@@ -44,10 +44,6 @@ std::string Path(const char* name) {
     return std::string(kFolder) + name;
 }
 
-const char* Text(uint32_t n) {
-    return MainTextTable().GetText(n);
-}
-
 uint16_t U16(const uint8_t* p) {
     return uint16_t(p[0] | p[1] << 8);
 }
@@ -176,7 +172,7 @@ InterServerUnity::InterServerUnity() {
     completeButton->SetShow(false);
     cancelButton->SetShow(false);
     titleText = text(362, 17, 300, 12, kTitleColour);
-    titleText->SetText((std::string(Login().serverName) + " " + Text(2401)).c_str());
+    titleText->SetText((std::string(Login().serverName) + " " + MainText(2401)).c_str());
     const int cx[4] = {92, 321, 92, 321}, cy[4] = {183, 183, 213, 213};
     const int tx[4] = {103, 332, 103, 332}, ty[4] = {190, 190, 220, 220};
     for (int s = 0; s < kMergeServers; ++s) {
@@ -197,7 +193,7 @@ InterServerUnity::InterServerUnity() {
     warehouseChosenBox = box(800, 546, MergeId::kWarehouseChosen, 12, "CheckWareHouseSelect.bmp");
     warehouseChosenBox->SetEnable(false);
     warehouseChosenText = new InterSTATIC(802, 566, 0, 182, 88, this, true, 0);
-    warehouseChosenText->SetText(Text(2396), false);
+    warehouseChosenText->SetText(MainText(2396), false);
     mainWindow->AddControl(warehouseChosenText);
     for (int k = 0; k < kMergeChosen; ++k) {
         previewBoxes[k] = box(572, 239 + 103 * k, MergeId::kPreview, 11, "CheckAni.bmp");
@@ -224,7 +220,7 @@ InterServerUnity::InterServerUnity() {
     okButton = button(messageWindow, 94, 167, MergeId::kOk, std::string(kData) + "npc_collate_btn.bmp");
     noButton = button(messageWindow, 157, 167, MergeId::kNo,
                       std::string(kData) + "npc_enchant_btn_cancel.bmp");
-    ShowMessage(std::string(Text(1)) + "^" + Text(805), false, false);
+    ShowMessage(std::string(MainText(1)) + "^" + MainText(805), false, false);
 
     characterPicture = UiShell().LoadInterfaceTexture(Path("Back_Char.bmp").c_str(), false);
     loadingBack = UiShell().LoadInterfaceTexture(Path("LoadingBack.bmp").c_str(), false);
@@ -336,7 +332,7 @@ void InterServerUnity::OnPacket(const uint8_t* packet, size_t available) {
                 }
             }
             LogLine("merge list : %d servers", serverCount);
-            messageText->SetText(Text(2398), false);
+            messageText->SetText(MainText(2398), false);
             messageWindow->visible = 0;
             mainWindow->SetInputEnable(true);
             completeButton->SetShow(true);
@@ -383,7 +379,7 @@ void InterServerUnity::OnPacket(const uint8_t* packet, size_t available) {
                 successTime = Now();
             } else {
                 failed = true;
-                ShowMessage(Text(2415), true, false);
+                ShowMessage(MainText(2415), true, false);
             }
             return;
         case MergeOpcode::kLeaveReply:
@@ -459,9 +455,9 @@ void InterServerUnity::OnButton(int id) {
                 return;
             const int r = CheckChoice();
             if (r == 0) {
-                ShowMessage(Text(2398), true, true);
+                ShowMessage(MainText(2398), true, true);
             } else {
-                ShowMessage(Text(r == -1 ? 2417 : 2400), true, false);
+                ShowMessage(MainText(r == -1 ? 2417 : 2400), true, false);
                 errorShown = true;
             }
             return;
@@ -513,11 +509,11 @@ void InterServerUnity::OnWarehouse(int row) {
     if (warehouseBoxes[row]->GetCheck() && warehouseServer) {
         warehouseChosenBox->SetCheck(true);
         warehouseChosenText->SetText(
-            (std::string("[") + Text(2481) + "]^^" + warehouseServer->name).c_str(), false);
+            (std::string("[") + MainText(2481) + "]^^" + warehouseServer->name).c_str(), false);
         warehouseChosenText->SetTextColorValue(kWhite);
     } else {
         warehouseChosenBox->SetCheck(false);
-        warehouseChosenText->SetText(Text(2396), false);
+        warehouseChosenText->SetText(MainText(2396), false);
         warehouseChosenText->SetTextColorValue(kWarehouseColour);
     }
     RefreshRows();
@@ -607,9 +603,9 @@ void InterServerUnity::RefreshPanel() {
         if (cls >= 6 && cls <= 8)
             cls += 5;
         const std::string lines[4] = {
-            c->pServer->name, std::string(Text(2482)) + " : " + ch.name,
-            std::string(Text(355)) + " : " + std::to_string(ch.level),
-            std::string(Text(356)) + " : " +
+            c->pServer->name, std::string(MainText(2482)) + " : " + ch.name,
+            std::string(MainText(355)) + " : " + std::to_string(ch.level),
+            std::string(MainText(356)) + " : " +
                 MergeServices().ClassTitle(ch.summary.Side(), cls, ch.second & 0xFF)};
         for (int m = 0; m < 4; ++m) {
             previewTexts[k][m]->SetText(lines[m].c_str());

@@ -88,23 +88,6 @@ std::string Path(const char* file) {
     return std::string(kData) + file;
 }
 
-const char* InterfaceText(int n) {
-    const char* t = InterfaceTextTable().GetText(static_cast<uint32_t>(n));
-    return t ? t : "";
-}
-
-void ShowFrame(InterWindow* f, bool show) {
-    if (!f)
-        return;
-    f->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(f, true);
-        else
-            wm->HideWindow(f);
-    }
-}
-
 uint16_t U16(const uint8_t* p, int at) {
     return static_cast<uint16_t>(p[at] | p[at + 1] << 8);
 }

@@ -86,11 +86,6 @@ constexpr InitiationResult kResults[kInitiationResults] = {
     {4488, -1}};
 constexpr InitiationResult kNone = {-1, -1};
 
-const char* TextOf(int n) {
-    const char* t = MainTextTable().GetText(static_cast<uint32_t>(n));
-    return t ? t : "";
-}
-
 int OwnId() {
     const auto& f = InterfaceWorld().ownId;
     return f ? f() : -1;
@@ -298,11 +293,11 @@ void InterInitiateAbility::SetMoney(bool upper, int64_t amount) {
         money->count = amount;
     char text[128];
     if (amount == 0) {
-        std::snprintf(text, sizeof text, "%s", TextOf(kMoneyUnitText));
+        std::snprintf(text, sizeof text, "%s", MainText(kMoneyUnitText));
     } else {
         char digits[64];
         FormatThousands(amount, digits, sizeof digits);
-        std::snprintf(text, sizeof text, "%s%s", digits, TextOf(kMoneyUnitText));
+        std::snprintf(text, sizeof text, "%s%s", digits, MainText(kMoneyUnitText));
     }
     (upper ? upperMoneyText : lowerMoneyText)->SetText(text);
 }
@@ -398,19 +393,19 @@ void InterInitiateAbility::ShowQuestion(int page, int kind) {
     static const int kPage0[7] = {0, 2315, 1941, 2305, 2306, 2307, 1941};
     switch (page) {
         case 0:
-            std::snprintf(text, sizeof text, "\n%s\n", TextOf(kind >= 1 && kind <= 6 ? kPage0[kind] : 2315));
+            std::snprintf(text, sizeof text, "\n%s\n", MainText(kind >= 1 && kind <= 6 ? kPage0[kind] : 2315));
             if (kind == 4)
                 CloseValueWindows();
             break;
         case 1:
-            std::snprintf(text, sizeof text, "%s %s\n", partnerName, TextOf(2303));
+            std::snprintf(text, sizeof text, "%s %s\n", partnerName, MainText(2303));
             break;
         case 2:
-            std::snprintf(text, sizeof text, "%s %s\n", partnerName, TextOf(2304));
+            std::snprintf(text, sizeof text, "%s %s\n", partnerName, MainText(2304));
             break;
         default:
             page = 3;
-            std::snprintf(text, sizeof text, "%s\n", TextOf(2312));
+            std::snprintf(text, sizeof text, "%s\n", MainText(2312));
             break;
     }
     questionPage = page;
@@ -540,7 +535,7 @@ bool InterInitiateAbility::PartnerBelow() const {
 // The partner's confirmation shown as the trade's "confirmed" line.
 void InterInitiateAbility::ConfirmedLine() const {
     char* scratch = MainTextTable().GetText(MsgTable::kScratchText2);
-    std::snprintf(scratch, MsgTable::kTextSize, "%s", TextOf(201));
+    std::snprintf(scratch, MsgTable::kTextSize, "%s", MainText(201));
     Line(static_cast<int>(MsgTable::kScratchText2));
 }
 
@@ -591,7 +586,7 @@ void InterInitiateAbility::ResultLine(int32_t result, uint32_t time) {
         const TraceArg args[5] = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                                   local.tm_hour, local.tm_min};
         char out[MsgTable::kTextSize] = {};
-        FormatTraceText(TextOf(r.text), args, 5, out, sizeof out);
+        FormatTraceText(MainText(r.text), args, 5, out, sizeof out);
         safe_sprintf(MainTextTable().GetText(MsgTable::kScratchText2),
                      static_cast<int>(MsgTable::kTextSize), "%s", out);
         manager->AddSysMessage(static_cast<int>(MsgTable::kScratchText2), kColour);

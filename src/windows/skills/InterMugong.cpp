@@ -96,10 +96,6 @@ int TableJob(int job) {
     return job == 6 ? 11 : job;
 }
 
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 int Width(const char* image, int* h = nullptr) {
     int w = 0, hh = 0;
     UiShell().ImageFileSize(image, &w, &hh);
@@ -134,19 +130,6 @@ TextBox* MakeText(InterMugong* owner, InterWindow* frame, int x, int y, int w, i
     for (int page : pages)
         frame->AddControlToPage(page, t);
     return t;
-}
-
-void ShowFrame(InterWindow* f, bool show) {
-    if (!f)
-        return;
-    WindowManager* wm = TheWindowManager();
-    f->visible = show ? 1 : 0;
-    if (wm) {
-        if (show)
-            wm->ShowWindow(f, true);
-        else
-            wm->HideWindow(f);
-    }
 }
 
 // Rows of four: the first x pattern in the even rows, the second in the odd ones.
@@ -360,7 +343,7 @@ void InterMugong::Build(int x, int y) {
 
     songFrame = new InterWindow(x + 20, y + 20, kSongFrameImage, this, false);
     songFrame->SetBackFill(false);
-    songFrame->SetTitle(TextOf(4090), false);
+    songFrame->SetTitle(MainText(4090), false);
     songFrame->visible = 0;
     AddFrameKeyHandler(kMouseLeft, songFrame);
     static const int32_t kSongXy[2 * kSongSlots] = {15,  111, 76,  111, 76,  53, 129,
@@ -932,7 +915,7 @@ void InterMugong::OnRaiseResult(const uint8_t* p, int length) {
         case 1:
             if (r->valueB >= 1) {
                 const TraceArg a(static_cast<int>(r->valueB));
-                FormatTraceText(TextOf(3303), &a, 1, out, sizeof out);
+                FormatTraceText(MainText(3303), &a, 1, out, sizeof out);
                 FormatLine(manager, out);
             }
             break;
@@ -949,7 +932,7 @@ void InterMugong::OnRaiseResult(const uint8_t* p, int length) {
             if (r->valueA > 0) {
                 char number[40];
                 FormatThousands(r->valueA, number, sizeof number);
-                std::snprintf(out, sizeof out, "%s%s", number, TextOf(229) ? TextOf(229) : "");
+                std::snprintf(out, sizeof out, "%s%s", number, MainText(229) ? MainText(229) : "");
                 FormatLine(manager, out);
             }
             Run(MugongLinks().learnEffect, OwnId());

@@ -43,11 +43,6 @@ int OwnId() {
     return f ? f() : -1;
 }
 
-const char* TextOf(int n) {
-    const char* t = MainTextTable().GetText(static_cast<uint32_t>(n));
-    return t ? t : "";
-}
-
 void Send(const P::Bytes& b) {
     if (ManagerMessages().send)
         ManagerMessages().send(b.data(), static_cast<int>(b.size()));
@@ -467,8 +462,8 @@ void InterMugong::OnItemSlotResult(const uint8_t* p, int length) {
     for (const auto& e : kFormatted)
         if (e.code == r->second && manager) {
             char out[MsgTable::kTextSize] = {};
-            const TraceArg a(TextOf(e.arg));
-            FormatTraceText(TextOf(e.format), &a, 1, out, sizeof out);
+            const TraceArg a(MainText(e.arg));
+            FormatTraceText(MainText(e.format), &a, 1, out, sizeof out);
             safe_sprintf(MainTextTable().GetText(MsgTable::kScratchText2),
                          static_cast<int>(MsgTable::kTextSize), "%s", out);
             manager->AddSysMessage(static_cast<int>(MsgTable::kScratchText2), kColour);

@@ -60,10 +60,6 @@ constexpr const char* kDashes = "-----------------------------------------------
 // The write box's state is read every frame by the IME's view.
 bool g_writeOpen = false;
 
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 void SysLine(int text) {
     if (g_pIFManager)
         g_pIFManager->AddSysMessage(text, 9);
@@ -89,18 +85,6 @@ bool ResetMode() {
 
 const char* OwnName() {
     return OwnCharacterInfo().name;
-}
-
-void ShowFrame(InterWindow* w, bool show) {
-    if (!w)
-        return;
-    w->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(w, true);
-        else
-            wm->HideWindow(w);
-    }
 }
 
 int ImageHeight(const char* path) {
@@ -234,7 +218,7 @@ InterMail::InterMail(int listX, int listY, int writeX, int writeY, OBJECT* manag
     icon = UiShell().LoadInterfaceTexture(kMailIconImage, true);
 
     reportBox = CreateFrameWindow(this, 0, 0, kMailReportImage, 0, 1, 0, 1);
-    reportBox->SetTitleText(TextOf(3845), reportBox->width, 35);
+    reportBox->SetTitleText(MainText(3845), reportBox->width, 35);
     reportView = CreateTextOutput(this, reportBox, 40, 147, 180, 207);
     reportName = CreateTextBox(this, reportBox, 34, 87, 190, 14, "", 0, 0);
     CreateImageButton(this, reportBox, 104, 411, kMailSendImage, 113, 0, 0);
@@ -273,7 +257,7 @@ std::string InterMail::ReportText() const { return reportText_; }
 
 std::string InterMail::CountsText() const {
     char line[256];
-    std::snprintf(line, sizeof line, "\n%s%d\n%s%d\n", TextOf(610), mailCount, TextOf(611),
+    std::snprintf(line, sizeof line, "\n%s%d\n%s%d\n", MainText(610), mailCount, MainText(611),
                   unreadCount);
     return line;
 }
@@ -380,11 +364,11 @@ void InterMail::AddMailEntry(const uint8_t* h) {
     const char* sender = reinterpret_cast<const char*>(h + 5);
     std::string from = Cut(sender, 14);
     if (e.kind >= 6 && e.kind <= 8)
-        from = TextOf(3424);
+        from = MainText(3424);
     else if (e.kind == 9)
-        from = TextOf(OwnCharacterInfo().side == 2 ? 3835 : 3834);
+        from = MainText(OwnCharacterInfo().side == 2 ? 3835 : 3834);
     else if (e.kind == 10)
-        from = TextOf(4312);
+        from = MainText(4312);
     std::snprintf(e.sender, sizeof e.sender, "%.14s", from.c_str());
 }
 
@@ -411,9 +395,9 @@ void InterMail::SetMailTitle(uint32_t id, const char* text, int length) {
     MailEntry& e = table[slot];
     std::string t;
     if (e.kind >= 6 && e.kind <= 8)
-        t = TextOf(3525 + e.kind);
+        t = MainText(3525 + e.kind);
     else if (e.kind == 10)
-        t = TextOf(4311);
+        t = MainText(4311);
     else
         t = std::string(text, strnlen(text, static_cast<size_t>(std::clamp(length, 0, 200))));
     std::snprintf(e.text, sizeof e.text, "%.200s", t.c_str());
@@ -688,8 +672,8 @@ void InterMail::ShowReport(const MailEntry& e) {
     const int side = OwnCharacterInfo().side;
     reportText_.clear();
     if (side == 0 || side == 1 || side == 2) {
-        const std::string heading = TextOf(side == 2 ? 3838 : 3837);
-        const std::string secondText = TextOf(second);
+        const std::string heading = MainText(side == 2 ? 3838 : 3837);
+        const std::string secondText = MainText(second);
         const TraceArg args[] = {TraceArg(heading.c_str()),
                                  TraceArg("\n"),
                                  TraceArg("\n"),
@@ -705,7 +689,7 @@ void InterMail::ShowReport(const MailEntry& e) {
                                  TraceArg("\n"),
                                  TraceArg(std::atoi(w[6].c_str()))};
         char view[200] = {};
-        FormatTraceText(TextOf(3836), args, sizeof args / sizeof args[0], view, sizeof view);
+        FormatTraceText(MainText(3836), args, sizeof args / sizeof args[0], view, sizeof view);
         reportText_ = view;
     }
     if (reportView)
@@ -737,8 +721,8 @@ std::string InterMail::SaveMail(uint32_t id) {
         return "";
     }
     char head[256];
-    std::snprintf(head, sizeof head, "%s : %02d/%02d/%02d %02d:%02d   %s : %s", TextOf(797),
-                  e->date[0], e->date[1], e->date[2], e->date[3], e->date[4], TextOf(798),
+    std::snprintf(head, sizeof head, "%s : %02d/%02d/%02d %02d:%02d   %s : %s", MainText(797),
+                  e->date[0], e->date[1], e->date[2], e->date[3], e->date[4], MainText(798),
                   e->sender);
     std::string out;
     for (const std::string& line : {std::string(kDashes), name, std::string(kDashes),
@@ -752,7 +736,7 @@ std::string InterMail::SaveMail(uint32_t id) {
         ScratchLine("The mail cannot be saved: " + name + " cannot be written.");
         return "";
     }
-    ScratchLine(name + TextOf(620));
+    ScratchLine(name + MainText(620));
     LogLine("Mail: saved %s", name.c_str());
     return name;
 }

@@ -81,10 +81,6 @@ GuildWindowLinks& L() {
     return GuildWindow();
 }
 
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 char* Scratch() {
     return MainTextTable().GetText(MsgTable::kScratchText2);
 }
@@ -142,12 +138,6 @@ bool ClosedMap(int map) {
 
 bool SameName(const char* a, const char* b) {
     return std::strncmp(a, b, kGuildNameField - 1) == 0;
-}
-
-int ImageWidth(const char* path) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(path, &w, &h);
-    return w;
 }
 
 int CentredX(const char* image) {
@@ -343,9 +333,9 @@ void InterMunpa::ShowInfoBox(bool show) {
     }
     std::string text;
     if (OwnGuildGrade == 6)
-        text = std::string(TextOf(1140)) + "\n" + TextOf(1141) + "\n" + TextOf(1142) + "\n";
+        text = std::string(MainText(1140)) + "\n" + MainText(1141) + "\n" + MainText(1142) + "\n";
     else
-        text = std::string(TextOf(1142)) + "\n";
+        text = std::string(MainText(1142)) + "\n";
     SetStaticText(leaveText, true, text.c_str());
     ShowBox(leaveBox, true);
 }
@@ -417,7 +407,7 @@ void InterMunpa::RefreshGuild() {
         Board* list = e.grade == 1 ? members : officers;
         auto* row = new BoardUnit(true);
         const int title = GuildGradeTitle(side, e.grade);
-        row->SetText(0, title ? TextOf(title) : "", kBoardTextSize - 1);
+        row->SetText(0, title ? MainText(title) : "", kBoardTextSize - 1);
         row->SetText(1, Cut(e.name, kGuildNameField - 1).c_str(), kGuildNameField - 1);
         std::snprintf(number, sizeof number, "%d", e.level);
         row->SetText(2, number, kBoardTextSize - 1);
@@ -650,7 +640,7 @@ void InterMunpa::CommitNotice(bool) {
         return;
     }
     if (!CUniCharProcess::IsValidNameText(std::string_view(text, n))) {
-        ScratchLine(std::string(TextOf(147)) + "\n" + TextOf(148) + "\n");
+        ScratchLine(std::string(MainText(147)) + "\n" + MainText(148) + "\n");
         return;
     }
     std::memset(notice, 0, sizeof notice);
@@ -904,10 +894,10 @@ void InterMunpa::OnMemberMsg(const uint8_t* b, uint16_t headerId) {
         if (own) {
             if (code != 10)
                 return;
-            text = first + TextOf(417) + "\n" + TextOf(418) + "\n";
+            text = first + MainText(417) + "\n" + MainText(418) + "\n";
             page = 1;
         } else if (code == 10) {
-            text = std::string(TextOf(419)) + "\n" + TextOf(420) + "\n";
+            text = std::string(MainText(419)) + "\n" + MainText(420) + "\n";
             page = 0;
         } else {
             static const std::pair<int, int> codes[] = {{11, 464}, {12, 421}, {13, 422},
@@ -915,7 +905,7 @@ void InterMunpa::OnMemberMsg(const uint8_t* b, uint16_t headerId) {
                                                         {17, 426}, {18, 465}, {35, 1242}};
             for (const auto& [c, t] : codes)
                 if (c == code)
-                    text = std::string(TextOf(t)) + "\n";
+                    text = std::string(MainText(t)) + "\n";
             page = 2;
         }
         SetStaticText(inviteText, true, text.c_str());
@@ -929,7 +919,7 @@ void InterMunpa::OnMemberMsg(const uint8_t* b, uint16_t headerId) {
         ShowBox(inviteBox, false);
         RememberInvitee(-1, "");
         if (code == 21) {
-            ScratchLine(second + TextOf(409));
+            ScratchLine(second + MainText(409));
             RequestGuildInfo();
         }
         static const std::pair<int, int> ownCodes[] = {{22, 367}, {23, 463}, {25, 467}, {28, 465}};
@@ -969,11 +959,11 @@ void InterMunpa::OnMemberMsg(const uint8_t* b, uint16_t headerId) {
     else if (code == 37)
         line(4323);
     else if (code == 31)
-        ScratchLine(second + TextOf(371));
+        ScratchLine(second + MainText(371));
     else if (code == 32)
-        ScratchLine(first + TextOf(372));
+        ScratchLine(first + MainText(372));
     else if (code == 33)
-        ScratchLine(second + TextOf(373));
+        ScratchLine(second + MainText(373));
     if (code == 32) {
         inviterId = 0;
         WindowBusyFlag = 0;
@@ -1070,7 +1060,7 @@ void InterMunpa::OnGradeResult(const uint8_t* b, int size) {
         }
         char line[512];
         const TraceArg args[] = {TraceArg(who.c_str()), TraceArg(title.c_str()), TraceArg(0)};
-        FormatTraceText(TextOf(1527), args, 2, line, sizeof line);
+        FormatTraceText(MainText(1527), args, 2, line, sizeof line);
         ScratchLine(line);
         LogLine("Guild: grade %d for %s done", grade, name.c_str());
         RequestGuildInfo();
@@ -1112,7 +1102,7 @@ void InterMunpa::OnAmountNotice(const uint8_t* b) {
     // The magnitude of the most negative amount does not fit: it is shown unsigned.
     const uint64_t magnitude =
         amount > 0 ? static_cast<uint64_t>(amount) : 0 - static_cast<uint64_t>(amount);
-    ScratchLine(std::to_string(magnitude) + TextOf(amount > 0 ? 831 : 229));
+    ScratchLine(std::to_string(magnitude) + MainText(amount > 0 ? 831 : 229));
 }
 
 bool InterMunpa::IsHonourTransferOpen() const {
@@ -1152,7 +1142,7 @@ void InterMunpa::SetHonourMode(int state) {
             honourConfirm->SetTopmost();
         char line[512];
         const TraceArg args[] = {TraceArg(honourTarget), TraceArg(honourAmount), TraceArg(0)};
-        FormatTraceText(TextOf(2630), args, 2, line, sizeof line);
+        FormatTraceText(MainText(2630), args, 2, line, sizeof line);
         SetStaticText(honourConfirmText, true, line);
     }
 }
@@ -1210,7 +1200,7 @@ void InterMunpa::OnHonourResult(const uint8_t* b) {
             return;
         case 12: {
             const TraceArg args[] = {TraceArg(amount), TraceArg(0)};
-            FormatTraceText(TextOf(2629), args, 1, line, sizeof line);
+            FormatTraceText(MainText(2629), args, 1, line, sizeof line);
             ScratchLine(line, 9);
             return;
         }
@@ -1219,7 +1209,7 @@ void InterMunpa::OnHonourResult(const uint8_t* b) {
             return;
         case 22: {
             const TraceArg args[] = {TraceArg(name.c_str()), TraceArg(amount), TraceArg(0)};
-            FormatTraceText(TextOf(2632), args, 2, line, sizeof line);
+            FormatTraceText(MainText(2632), args, 2, line, sizeof line);
             ScratchLine(line, 8);
             return;
         }

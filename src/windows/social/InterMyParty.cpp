@@ -25,19 +25,6 @@ constexpr int kBoxW = 116, kBoxH = 15;
 
 InterMyParty* g_panel = nullptr;
 
-void ShowFrame(InterWindow* frame, bool show) {
-    if (!frame)
-        return;
-    WindowManager* wm = TheWindowManager();
-    frame->visible = show ? 1 : 0;
-    if (!wm)
-        return;
-    if (show)
-        wm->ShowWindow(frame, true);
-    else
-        wm->HideWindow(frame);
-}
-
 bool Visible(const InterWindow* frame) {
     return frame && frame->visible;
 }

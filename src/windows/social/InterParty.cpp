@@ -81,10 +81,6 @@ R Ask(const F& f, R fallback, A&&... a) {
     return f ? f(std::forward<A>(a)...) : fallback;
 }
 
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 int OwnId() {
     const auto& f = InterfaceWorld().ownId;
     return f ? f() : -1;
@@ -115,7 +111,7 @@ void Line(const char* text, int colour) {
 void FormattedLine(int format, const char* arg, int colour) {
     char out[kLine] = {};
     const TraceArg a(arg);
-    FormatTraceText(TextOf(format), &a, 1, out, sizeof out);
+    FormatTraceText(MainText(format), &a, 1, out, sizeof out);
     Line(out, colour);
 }
 
@@ -125,14 +121,6 @@ void Voice(int number) {
 
 void Send(const uint8_t* p, int n) {
     Run(ManagerMessages().send, p, n);
-}
-
-int ImageSize(const char* path, int* h) {
-    int w = 0, hh = 0;
-    UiShell().ImageFileSize(path, &w, &hh);
-    if (h)
-        *h = hh;
-    return w;
 }
 
 ButtonClass* MakeButton(InterWindow* frame, OBJECT* owner, int id, int x1, int y1, int x2, int y2,
@@ -149,23 +137,8 @@ ButtonClass* MakeButton(InterWindow* frame, OBJECT* owner, int id, int x1, int y
 ButtonClass* MakeSizedButton(InterWindow* frame, OBJECT* owner, int id, int x, int y,
                              const char* image, int page) {
     int h = 0;
-    const int w = ImageSize(image, &h);
+    const int w = ImageWidth(image, &h);
     return MakeButton(frame, owner, id, x, y, x + w, y + h, image, page);
-}
-
-void ShowFrame(InterWindow* frame, bool show) {
-    if (!frame)
-        return;
-    WindowManager* wm = TheWindowManager();
-    if (show) {
-        frame->visible = 1;
-        if (wm)
-            wm->ShowWindow(frame, true);
-    } else {
-        frame->visible = 0;
-        if (wm)
-            wm->HideWindow(frame);
-    }
 }
 
 InterMyParty* MyParty() {
@@ -292,8 +265,8 @@ InterParty::InterParty(OBJECT* newOwner) : INTERBASE() {
     classId = ObjectClassId::kInterface;
     SetLayer(kPartyDrawLevel);
     owner = newOwner;
-    ImageSize(kPartyStatusBoxImage, &hs_);
-    ImageSize(kPartyBoxImage, &hb_);
+    ImageWidth(kPartyStatusBoxImage, &hs_);
+    ImageWidth(kPartyBoxImage, &hb_);
     BuildDialog();
     BuildRows();
     PartyStateData& s = PartyState();
@@ -319,7 +292,7 @@ InterParty::~InterParty() {
 
 void InterParty::BuildDialog() {
     static const char* const pages[2] = {kPartyWaitPageImage, kPartyInvitePageImage};
-    const int x = (UiShell().ScreenWidth() - ImageSize(kPartyWaitPageImage, nullptr)) / 2;
+    const int x = (UiShell().ScreenWidth() - ImageWidth(kPartyWaitPageImage, nullptr)) / 2;
     dialog = new InterWindow(x, kPartyDialogY, pages, 2, this);
     UiShell().AddKeyHandler(kKeyClass, dialog);
     dialog->ShowCloseButton(false);
@@ -342,9 +315,9 @@ void InterParty::BuildDialog() {
 
 void InterParty::BuildRows() {
     int rowH = 0;
-    const int rowW = ImageSize(kPartyBoxImage, &rowH);
+    const int rowW = ImageWidth(kPartyBoxImage, &rowH);
     int gaugeH = 0;
-    const int gaugeW = ImageSize(kPartyGaugeImage, &gaugeH);
+    const int gaugeW = ImageWidth(kPartyGaugeImage, &gaugeH);
     for (int i = 0; i < kPartyRows; ++i) {
         auto* row = new PartyMember();
         row->owner = this;
@@ -481,7 +454,7 @@ intptr_t InterParty::OnMessage(int kind, intptr_t param, intptr_t extra) {
             break;
         case ObjectMessageKind::kScreenSizeChanged:
             if (dialog) {
-                dialog->x = (UiShell().ScreenWidth() - ImageSize(kRecentreImage, nullptr)) / 2;
+                dialog->x = (UiShell().ScreenWidth() - ImageWidth(kRecentreImage, nullptr)) / 2;
                 dialog->y = kPartyDialogY;
             }
             break;
@@ -690,8 +663,8 @@ void InterParty::OnMemberNotice(const uint8_t* packet, int length) {
     char line[kLine];
     if (n.kind == 1) {
         SetLeader(n.secondId, n.secondName);
-        safe_sprintf(line, sizeof line, "%s%s %s%s.", n.firstName, TextOf(1066), n.secondName,
-                     TextOf(1067));
+        safe_sprintf(line, sizeof line, "%s%s %s%s.", n.firstName, MainText(1066), n.secondName,
+                     MainText(1067));
         LeaderLines(n.firstId, n.secondId);
         Line(line, 9);
         for (PartyMember* r : PartyState().rows)
@@ -699,7 +672,7 @@ void InterParty::OnMemberNotice(const uint8_t* packet, int length) {
                 r->nameText->SetColor(r->memberId == PartyState().leaderId ? kPartyLeaderColour
                                                                            : kPartyNameColour);
     } else if (n.kind == 2) {
-        safe_sprintf(line, sizeof line, "%s%s", n.firstName, TextOf(1068));
+        safe_sprintf(line, sizeof line, "%s%s", n.firstName, MainText(1068));
         Line(line, 9);
         RemoveMember(n.firstId);
         LayoutRows();
@@ -743,9 +716,9 @@ void InterParty::OnPartyRequest(const uint8_t* packet, int length) {
         if (!ShowDialog(true))
             return;
         dialog->OnMessage(UiMessageKind::kSelectPage, 1, 0);
-        const char* kindText = n.kind == 1 ? TextOf(1061) : n.kind == 2 ? TextOf(1062) : "";
-        safe_sprintf(text, sizeof text, "%s %s\n%s\n%s\n%s\n", n.name, TextOf(293), TextOf(294),
-                     TextOf(295), kindText);
+        const char* kindText = n.kind == 1 ? MainText(1061) : n.kind == 2 ? MainText(1062) : "";
+        safe_sprintf(text, sizeof text, "%s %s\n%s\n%s\n%s\n", n.name, MainText(293), MainText(294),
+                     MainText(295), kindText);
         inviteText->SetText(text, false);
         WindowBusyFlag = 1;
         s.kind = n.kind;
@@ -761,7 +734,7 @@ void InterParty::OnPartyRequest(const uint8_t* packet, int length) {
             if (!ShowDialog(true))
                 return;
             dialog->OnMessage(UiMessageKind::kSelectPage, 0, 0);
-            safe_sprintf(text, sizeof text, "%s\n", TextOf(285));
+            safe_sprintf(text, sizeof text, "%s\n", MainText(285));
             waitText->SetText(text, false);
             WindowBusyFlag = 1;
             s.counterpartId = s.inviterId = n.characterId;
@@ -772,7 +745,7 @@ void InterParty::OnPartyRequest(const uint8_t* packet, int length) {
         case 4: SysLine(289, 9); Voice(8); break;
         case 5: SysLine(290, 9); break;
         case 6:
-            safe_sprintf(text, sizeof text, "%s (%s [%d]", TextOf(291), TextOf(1060), s.value);
+            safe_sprintf(text, sizeof text, "%s (%s [%d]", MainText(291), MainText(1060), s.value);
             Line(text, 9);
             Voice(9);
             break;
@@ -806,7 +779,7 @@ void InterParty::OnJoinResult(const uint8_t* packet, int length) {
     s.counterpartId = r.characterId;
     if (r.result == 1) {
         char line[kLine];
-        safe_sprintf(line, sizeof line, "%s %s", r.name, TextOf(298));
+        safe_sprintf(line, sizeof line, "%s %s", r.name, MainText(298));
         Line(line, 9);
     }
     ClearPending();
@@ -850,9 +823,9 @@ void InterParty::OnPartyChange(const uint8_t* packet, int length) {
             SetLeader(n.secondId, n.secondName);
             if (n.sub == 1 || n.sub == 2) {
                 safe_sprintf(line, sizeof line, "%s%s", n.firstName,
-                             TextOf(n.sub == 1 ? 1056 : 1058));
+                             MainText(n.sub == 1 ? 1056 : 1058));
                 Line(line, 9);
-                safe_sprintf(line, sizeof line, "%s%s", n.secondName, TextOf(1057));
+                safe_sprintf(line, sizeof line, "%s%s", n.secondName, MainText(1057));
                 Line(line, 9);
             }
             LeaderLines(n.firstId, n.secondId);
@@ -860,7 +833,7 @@ void InterParty::OnPartyChange(const uint8_t* packet, int length) {
             LayoutRows();
             break;
         case 2:
-            safe_sprintf(line, sizeof line, "%s%s", n.firstName, TextOf(282));
+            safe_sprintf(line, sizeof line, "%s%s", n.firstName, MainText(282));
             Line(line, 9);
             Voice(5);
             RemoveMember(n.firstId);
@@ -910,7 +883,7 @@ void InterParty::OnMemberList(const uint8_t* packet, int length) {
             s.sharingRule = m.sharingRule;
             if (panel)
                 panel->SetSharingRule(m.sharingRule);
-            FormattedLine(3558, TextOf(3559 + m.sharingRule), 9);
+            FormattedLine(3558, MainText(3559 + m.sharingRule), 9);
         }
         if (s.kind == 4 && PartyWindowLinks().setLootName) {
             PartyWindowLinks().setLootName(i, m.name);

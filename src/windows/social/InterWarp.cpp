@@ -31,10 +31,6 @@ constexpr const char* kCancelImage = "..\\datas\\interface\\DATA\\npc_enchant_bt
 constexpr const char* kCloseImage = "..\\datas\\interface\\DATA\\web_btn_close.bmp";
 constexpr int kResultSize = 24;
 
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 void SysLine(int text) {
     if (g_pIFManager)
         g_pIFManager->AddSysMessage(text, 9);
@@ -173,8 +169,8 @@ void InterWarpToParty::CheckUseItem(int kind, int s, uint32_t low, uint32_t high
     char name[64] = {};
     if (l.selectedPartyMember && l.selectedPartyMember(name)) {
         name[63] = '\0';
-        const std::string line = name[0] ? std::string(name) + " " + TextOf(2201) + "\n"
-                                         : std::string(" ") + TextOf(2201) + "\n";
+        const std::string line = name[0] ? std::string(name) + " " + MainText(2201) + "\n"
+                                         : std::string(" ") + MainText(2201) + "\n";
         SetStaticText(text, true, line.c_str());
         Store(kind, s, low, high, name);
         Show(true);
@@ -254,8 +250,8 @@ void InterWarpToGuild::Open(int kind, int s, uint32_t low, uint32_t high, const 
         return;
     }
     char line[512];
-    std::snprintf(line, sizeof line, "%s%s\n%s %s%s\n", TextOf(2270), TextOf(2271), TextOf(2272),
-                  name ? name : "", TextOf(2273));
+    std::snprintf(line, sizeof line, "%s%s\n%s %s%s\n", MainText(2270), MainText(2271), MainText(2272),
+                  name ? name : "", MainText(2273));
     SetStaticText(text, true, line);
     Store(kind, s, low, high, name);
     Show(true);
@@ -271,7 +267,7 @@ void InterWarpToGuild::OnWarpResult(const uint8_t* b) {
     if (result == 0)
         return;
     if (result == 1) {
-        ScratchLine(std::string(TextOf(2270)) + TextOf(2298));
+        ScratchLine(std::string(MainText(2270)) + MainText(2298));
         const int bagSlot = b[1];
         if (bagSlot >= kWarpBagSlots) {
             LogLine("WarpToGuild slot error : %d ", bagSlot);
@@ -281,7 +277,7 @@ void InterWarpToGuild::OnWarpResult(const uint8_t* b) {
         if (left >= 0) {
             if (left == 0 && WarpWindow().removeItem)
                 WarpWindow().removeItem(bagSlot);
-            ScratchLine(std::string(memberName) + TextOf(2190));
+            ScratchLine(std::string(memberName) + MainText(2190));
         }
         Show(false);
         return;

@@ -11,10 +11,6 @@
 
 namespace status_common {
 
-inline const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 inline void SysLine(int text) {
     if (g_pIFManager)
         g_pIFManager->AddSysMessage(text, 9);

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "framework/LogMgr.h"
+#include "framework/MsgTable.h"
+#include "ui/WindowManager.h"
 #include "windows/social/couple/CouplePacket.h"
 
 class InterWindow;
@@ -14,8 +16,6 @@ namespace couple_detail {
 
 constexpr int kMsgTextSize = 512;
 
-const char* TextOf(int n);
-const char* InterfaceText(int n);
 void SysLine(int text, int colour = 9);
 // A chat line (a message unit) on the channel.
 void ChatUnit(const std::string& line, int channel);
@@ -26,7 +26,6 @@ int OwnGender();
 int CurrentMap();
 bool IsClosedMap(int map);
 void Send(const std::vector<uint8_t>& bytes);
-void ShowFrame(InterWindow* frame, bool show);
 // A window's picture is missing: the player is told in a box (and the log keeps it).
 void MissingPicture(const char* path);
 void HideFrame(InterWindow* frame);

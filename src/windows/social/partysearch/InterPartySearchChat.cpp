@@ -54,11 +54,6 @@ constexpr uint32_t kRefusedColour = 0xFFFF0000u;
 constexpr int kLineBytes = 183;
 constexpr int kRelayResult = 182;
 
-const char* TextOf(uint32_t n) {
-    const char* t = MainTextTable().GetText(n);
-    return t ? t : "";
-}
-
 int OwnId() {
     return InterfaceWorld().ownId ? InterfaceWorld().ownId() : -1;
 }
@@ -115,7 +110,7 @@ bool ReadRelay(const uint8_t* packet, int length, Relay* r) {
 // A delivered line: the sender's name with its mark, then the text.
 void ShowDelivered(InterPartySearchChat& chat, const Relay& r) {
     char line[kMessageTextSize];
-    std::snprintf(line, sizeof line, "%s%s", r.sender.c_str(), TextOf(1519));
+    std::snprintf(line, sizeof line, "%s%s", r.sender.c_str(), MainText(1519));
     chat.AddText(line, 1, kSenderColour);
     std::snprintf(line, sizeof line, " %s", r.text.c_str());
     chat.AddText(line, 0, kLineColour);
@@ -152,9 +147,9 @@ InterPartySearchChat::InterPartySearchChat(InterPartySearch* board, int id, cons
         frame->SetCloseButtonRect(269, 4, 269 + cw, 4 + ch);
     inviteButton = CreateImageButton(this, frame, 206, 341, kPartySearchInviteImage, 0, 0, 0);
     box = CreateBoxMessage(this, frame, 13, 80, 267, 230, 14, true);
-    title = CreateStatic(this, frame, 30, 5, 230, 23, TextOf(1035), 5, 0xFFFFFFFF, 0xC8000000, 0);
+    title = CreateStatic(this, frame, 30, 5, 230, 23, MainText(1035), 5, 0xFFFFFFFF, 0xC8000000, 0);
     partnerLabel = CreateStatic(this, frame, 18, 58, 245, 16, "", 0, 0xFFFFFFFF, 0xC8000000, 0);
-    FormatStaticText(partnerLabel, false, "%s : %s", TextOf(2818), partnerName.c_str());
+    FormatStaticText(partnerLabel, false, "%s : %s", MainText(2818), partnerName.c_str());
     input = CreateEditBox(this, frame, 17, 315, 220, 20, kLineLimit, 0);
 }
 
@@ -182,7 +177,7 @@ void InterPartySearchChat::MarkPartnerLeft(bool left) {
     partnerLeft = left ? 1 : 0;
     if (left) {
         char line[kMessageTextSize];
-        std::snprintf(line, sizeof line, "%s%s", partnerName.c_str(), TextOf(1014));
+        std::snprintf(line, sizeof line, "%s%s", partnerName.c_str(), MainText(1014));
         AddText(line, 1, kNoticeColour);
     }
 }
@@ -217,7 +212,7 @@ void InterPartySearchChat::ClearInput() {
 void InterPartySearchChat::Open(int id, const char* name, bool leader) {
     partnerName = std::string(name ? name : "", name ? strnlen(name, 258) : 0);
     partnerId = static_cast<int16_t>(id);
-    FormatStaticText(partnerLabel, true, "%s : %s", TextOf(2818), partnerName.c_str());
+    FormatStaticText(partnerLabel, true, "%s : %s", MainText(2818), partnerName.c_str());
     ClearInput();
     frame->x = 20;
     frame->y = 200;
@@ -229,7 +224,7 @@ void InterPartySearchChat::Open(int id, const char* name, bool leader) {
             box->Slider()->SetPos(0);
     }
     // The introduction: one line per piece of the text between its "^" marks.
-    const std::string intro = TextOf(2895);
+    const std::string intro = MainText(2895);
     size_t start = 0;
     while (true) {
         const size_t cut = intro.find('^', start);
@@ -279,7 +274,7 @@ void InterPartySearchChat::OnChatLine(const uint8_t* packet, int length) {
     }
     // The names only: what the players write stays out of the process log.
     if (r.result == 0) {
-        AddText(TextOf(1242), 1, kRefusedColour);
+        AddText(MainText(1242), 1, kRefusedColour);
         LogLine("Party search chat: line to %s refused", partnerName.c_str());
     } else if (r.result == 1) {
         ShowDelivered(*this, r);

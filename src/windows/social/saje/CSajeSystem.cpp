@@ -66,10 +66,6 @@ public:
     }
 };
 
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 void SysLine(int text) {
     if (g_pIFManager)
         g_pIFManager->AddSysMessage(text, 9);
@@ -270,7 +266,7 @@ bool CSajeSystem::CheckResult(int code) {
         case 99: text = 4236; break;
         default: break;
     }
-    ScratchLine(TextOf(text));
+    ScratchLine(MainText(text));
     return false;
 }
 
@@ -402,7 +398,7 @@ void CSajeSystem::ReleaseItemMarks() {
 
 void CSajeSystem::SendRelationRequest(const char* target, int kind) {
     if (confirmShown) {
-        ScratchLine(TextOf(1568));
+        ScratchLine(MainText(1568));
         return;
     }
     uint8_t p[23] = {};
@@ -477,17 +473,17 @@ void CSajeSystem::AskEndRelation(const char* name) {
     if (!known)
         return;
     if (confirmShown) {
-        ScratchLine(TextOf(1568));
+        ScratchLine(MainText(1568));
         return;
     }
     targetName = std::string(name).substr(0, kSajeNameSize - 1);
-    ShowConfirm(targetName + TextOf(1565), 3, true);
+    ShowConfirm(targetName + MainText(1565), 3, true);
 }
 
 void CSajeSystem::SendRegisterTechnique(uint32_t techniqueId, int slot) {
     if (selectedPage < 0 || selectedPage >= pageCount || relationMode == 2 ||
         !online[selectedPage]) {
-        ScratchLine(TextOf(1583));
+        ScratchLine(MainText(1583));
         return;
     }
     uint8_t p[28] = {};
@@ -599,26 +595,26 @@ void CSajeSystem::OnRelationRequest(const uint8_t* p) {
     if (requestPending) {
         if (kind == 1) {
             relationMode = 1;
-            ShowConfirm(TextOf(1573), 0, true);
+            ShowConfirm(MainText(1573), 0, true);
         } else if (kind == 2) {
             relationMode = 2;
-            ShowConfirm(TextOf(1574), 0, true);
+            ShowConfirm(MainText(1574), 0, true);
         } else if (kind >= 3 && kind <= 7) {
             relationMode = 1;
             itemRequestFlag = 1;
-            ShowConfirm(TextOf(1573), 0, true);
+            ShowConfirm(MainText(1573), 0, true);
         } else {
-            ShowConfirm(TextOf(4235), 0, true);
+            ShowConfirm(MainText(4235), 0, true);
         }
         requestPending = 0;
         return;
     }
     if (kind == 1 || (kind >= 3 && kind <= 7)) {
         relationMode = 2;
-        ShowConfirm(name + TextOf(1571), 1, true);
+        ShowConfirm(name + MainText(1571), 1, true);
     } else if (kind == 2) {
         relationMode = 1;
-        ShowConfirm(name + TextOf(1572), 1, true);
+        ShowConfirm(name + MainText(1572), 1, true);
     }
 }
 
@@ -627,17 +623,17 @@ void CSajeSystem::OnRequestAnswer(const uint8_t* p) {
     const std::string name = NameAt(p, 9, p[8], kSajeNameSize);
     std::string line;
     if (answer == 1) {
-        line = name + TextOf(1575);
+        line = name + MainText(1575);
         noRelation = 0;
         if (relationMode == 2)
             for (int i = 1; i < kSajePages; ++i)
                 if (pages[i].tab)
                     pages[i].tab->visible = 0;
     } else if (answer == 2) {
-        line = name + TextOf(1576) + "\n";
+        line = name + MainText(1576) + "\n";
         relationMode = 0;
     } else {
-        line = TextOf(1854);
+        line = MainText(1854);
     }
     ShowConfirm("", 0, false);
     ScratchLine(line);
@@ -651,7 +647,7 @@ void CSajeSystem::OnRequestAnswer(const uint8_t* p) {
 
 void CSajeSystem::OnRequestCancelled() {
     ShowConfirm("", 0, false);
-    ScratchLine(std::string(TextOf(1577)) + "\n");
+    ScratchLine(std::string(MainText(1577)) + "\n");
     relationMode = 0;
     if (itemRequestFlag) {
         ReleaseItemMarks();
@@ -681,7 +677,7 @@ void CSajeSystem::OnRelationEnded(const uint8_t* p) {
         any = any || !pages[i].partner.empty();
     if (!any)
         noRelation = 1;
-    ShowConfirm(name + TextOf(1578), 2, true);
+    ShowConfirm(name + MainText(1578), 2, true);
     if (noRelation)
         DestroyMainWindow();
 }
@@ -702,7 +698,7 @@ void CSajeSystem::OnMasterInfo(const uint8_t* p) {
     page.partner = NameAt(p, 7, p[6], kSajeNameSize);
     SetStaticText(page.name, false, page.partner.c_str());
     SetOnline(0, p[22] == 1);
-    SetStaticText(page.grade, false, TextOf(GetGradeText(p[24])));
+    SetStaticText(page.grade, false, MainText(GetGradeText(p[24])));
     const int32_t needed = S32(p, 29);
     if (needed < 0)
         LogLine("[Warning] Saje-System Info, NeedMobCount(%d)", needed);
@@ -739,7 +735,7 @@ void CSajeSystem::OnDiscipleInfo(const uint8_t* p) {
     SetOnline(index, on);
     if (on)
         FormatStaticText(page.level, false, "%d", static_cast<int>(p[24]));
-    SetStaticText(page.grade, false, TextOf(GetGradeText(p[25])));
+    SetStaticText(page.grade, false, MainText(GetGradeText(p[25])));
     const int32_t needed = S32(p, 30);
     if (needed < 0)
         LogLine("[Warning] Saje-System Info, NeedMobCount(%d)", needed);
@@ -769,11 +765,11 @@ void CSajeSystem::OnContributionChange(const uint8_t* p) {
     if (needed < 0)
         LogLine("[Warning] Saje-System Info, NeedMobCount(%d)", needed);
     const int gradeText = GetGradeText(p[24]);
-    SetStaticText(page.grade, false, TextOf(gradeText));
+    SetStaticText(page.grade, false, MainText(gradeText));
     SetGauge(index, S32(p, 25), needed);
     char line[MsgTable::kTextSize];
-    const TraceArg args[] = {TraceArg(TextOf(gradeText))};
-    FormatTraceText(TextOf(4035), args, 1, line, sizeof line);
+    const TraceArg args[] = {TraceArg(MainText(gradeText))};
+    FormatTraceText(MainText(4035), args, 1, line, sizeof line);
     ScratchLine(line);
 }
 
@@ -797,7 +793,7 @@ void CSajeSystem::OnRename(const uint8_t* p, bool master) {
             index = i;
     char line[MsgTable::kTextSize];
     const TraceArg args[] = {TraceArg(oldName.c_str()), TraceArg(newName.c_str())};
-    FormatTraceText(TextOf(2242), args, 2, line, sizeof line);
+    FormatTraceText(MainText(2242), args, 2, line, sizeof line);
     ScratchLine(line);
     if (index < 0)
         return;
@@ -863,7 +859,7 @@ intptr_t CSajeSystem::OnMessage(int kind, intptr_t param, intptr_t extra) {
                         mugong->SendPartnerTechniquesRequest(pages[selectedPage].partner.c_str());
                         mugong->ToggleShown();
                     } else {
-                        ScratchLine(TextOf(4216));
+                        ScratchLine(MainText(4216));
                     }
                     break;
                 default: break;

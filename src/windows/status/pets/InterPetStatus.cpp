@@ -58,9 +58,6 @@ constexpr int kActionXy[2 * kPetActionSlots] = {39, 333, 89, 333, 139, 333, 189,
                                                 39, 383, 89, 383, 139, 383};
 constexpr int kOptionRows[5] = {340, 358, 376, 394, 412};
 
-const char* Text(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
 int OwnId() {
     const auto& f = InterfaceWorld().ownId;
     return f ? f() : -1;
@@ -88,15 +85,10 @@ void EmptyList(ListCtrl* list) {
 const char* KindName(int kind, int grade) {
     if (kind < 1 || kind > 4 || grade < 0 || grade > 4)
         return "";
-    return Text(1652 + (kind - 1) * 5 + grade);
+    return MainText(1652 + (kind - 1) * 5 + grade);
 }
 const char* FoodName(int kind) {
-    return kind >= 1 && kind <= 4 ? Text(1788 + kind) : "";
-}
-int ImageWidth(const char* path) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(path, &w, &h);
-    return w;
+    return kind >= 1 && kind <= 4 ? MainText(1788 + kind) : "";
 }
 int ImageHeight(const char* path) {
     int w = 0, h = 0;
@@ -120,7 +112,7 @@ InterWindow* MakeBadge(INTERBASE* owner, const char* image, int tipText) {
                                             static_cast<float>(ImageWidth(image)),
                                             static_cast<float>(ImageHeight(image)), 9999);
     if (cover)
-        cover->SetToolTipLine(Text(tipText), 0);
+        cover->SetToolTipLine(MainText(tipText), 0);
     return badge;
 }
 
@@ -399,8 +391,8 @@ void InterPetStatus::Refresh(const uint8_t* packet) {
             continue;
         const int k = v / 10000000;
         const bool named = (k >= 1 && k <= 7) || k == 10 || k == 11 || k == 15;
-        optionLeft[i]->SetText(named ? Text(301 + k) : "");
-        std::snprintf(t, sizeof t, "%d %s", v % 100000, Text(327));
+        optionLeft[i]->SetText(named ? MainText(301 + k) : "");
+        std::snprintf(t, sizeof t, "%d %s", v % 100000, MainText(327));
         optionRight[i]->SetText(t);
     }
     ApplyLevelCap();
@@ -436,8 +428,8 @@ void InterPetStatus::UpdatePetSummary() {
 void InterPetStatus::SetLoyalty(int32_t loyalty) {
     const LoyaltyLook look = LoyaltyLookOf(loyalty);
     char block[4][64] = {};
-    std::snprintf(block[0], sizeof block[0], "%s", Text(look.texts[0]));
-    std::snprintf(block[1], sizeof block[1], "%s", Text(look.texts[1]));
+    std::snprintf(block[0], sizeof block[0], "%s", MainText(look.texts[0]));
+    std::snprintf(block[1], sizeof block[1], "%s", MainText(look.texts[1]));
     const auto& gradeIcon = HudWindowLinks().petGradeIcon;
     IconClass* hudIcon = gradeIcon ? gradeIcon() : nullptr;
     for (IconClass* icon : {loyaltyIcon, hudIcon}) {
@@ -480,7 +472,7 @@ void InterPetStatus::ApplyLevelCap() {
         nameText->SetText(t);
         char tip[3][128] = {};
         for (int i = 0; i < 3; ++i)
-            std::snprintf(tip[i], sizeof tip[i], "%s", Text(1794 + i));
+            std::snprintf(tip[i], sizeof tip[i], "%s", MainText(1794 + i));
         nameText->SetToolTip(&tip[0][0], 128, 3);
         const int c = owner < 15 ? 0 : owner < 50 ? 1 : owner < 75 ? 2 : 3;
         kindText->SetText(KindName(PetKind(pet), c));
@@ -582,7 +574,7 @@ void InterPetStatus::UpdateBagLocks() {
         bagLocks[i]->visible = 1;
         bagLocks[i]->SetFrame(g + kind * 4 - 4);
         char block[4][64] = {};
-        std::snprintf(block[0], sizeof block[0], "%s", Text(1632 + i / 4));
+        std::snprintf(block[0], sizeof block[0], "%s", MainText(1632 + i / 4));
         bagLocks[i]->SetToolTip(&block[0][0], 0xFFFFFFFFu);
     }
 }

@@ -28,9 +28,6 @@ namespace {
 constexpr int kHeader = 6;
 constexpr int kSlotLimit = 114;
 
-const char* Text(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
 void SysLine(int text) {
     if (g_pIFManager)
         g_pIFManager->AddSysMessage(text, 9);
@@ -260,7 +257,7 @@ void InterPetStatus::OnItemRemoved(const uint8_t* packet, int length) {
             Run(PetStatusLinks().resetHudPercent, 0);
         else if (first == 101 || first == 202)
             Run(PetStatusLinks().resetHudPercent, 1);
-        FormatScratch("%s%s %s", inBag->name, inBag->factionLabel1, Text(244));
+        FormatScratch("%s%s %s", inBag->name, inBag->factionLabel1, MainText(244));
         if (g_pIFManager)
             g_pIFManager->AddSysMessage(static_cast<int>(MsgTable::kScratchText1), 9);
     }
@@ -295,7 +292,7 @@ void InterPetStatus::OnItemUsed(const uint8_t* packet, int length) {
         Run(PetStatusLinks().refreshQuickSlots);
         return;
     }
-    FormatScratch("%s%s %s", item->name, item->factionLabel2, Text(223));
+    FormatScratch("%s%s %s", item->name, item->factionLabel2, MainText(223));
     if (!noChatLine)
         SysLine(static_cast<int>(MsgTable::kScratchText1));
     const uint64_t id = item->itemId;

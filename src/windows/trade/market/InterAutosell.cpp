@@ -55,10 +55,6 @@ std::string Img(const char* name) {
     return std::string(kDir) + name;
 }
 
-const char* Text(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 void SysLine(int text) {
     if (g_pIFManager)
         g_pIFManager->AddSysMessage(text, 9);
@@ -77,18 +73,6 @@ void ImageSize(const std::string& image, int* w, int* h) {
 
 bool Shown(const InterWindow* f) {
     return f && f->visible;
-}
-
-void ShowFrame(InterWindow* f, bool show) {
-    if (!f)
-        return;
-    f->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(f, true);
-        else
-            wm->HideWindow(f);
-    }
 }
 
 InterWindow* Frame(const char* image, OBJECT* owner, bool keyed, int yOffset = 0) {
@@ -166,7 +150,7 @@ std::string ItemName(const ItemClass* icon, uint64_t id) {
 }
 
 std::string PriceText(const AutosellRecord& r) {
-    std::string s = Thousands(r.price) + Text(kMoneyUnitText);
+    std::string s = Thousands(r.price) + MainText(kMoneyUnitText);
     if (r.count >= 2)
         s += " / " + Thousands(r.price / r.count);
     return s;
@@ -211,14 +195,14 @@ int32_t GetSortMode(int32_t level, int32_t price, bool levelLast) {
 
 void FormatRemainingTime(int32_t s, char* out, size_t size) {
     if (s > kMarketLongSale) {
-        std::snprintf(out, size, "%s", Text(4269));
+        std::snprintf(out, size, "%s", MainText(4269));
         return;
     }
     const int32_t days = s / 86400, hours = (s % 86400) / 3600;
     if (days > 0)
-        std::snprintf(out, size, "%d%s %d%s", days, Text(3167), hours, Text(3170));
+        std::snprintf(out, size, "%d%s %d%s", days, MainText(3167), hours, MainText(3170));
     else
-        std::snprintf(out, size, "%d%s", hours, Text(3170));
+        std::snprintf(out, size, "%d%s", hours, MainText(3170));
 }
 
 // ---- the singleton ----------------------------------------------------------------------------
@@ -273,7 +257,7 @@ InterAutosell::~InterAutosell() {
 
 void InterAutosell::BuildMain() {
     mainFrame = Frame("AUTOSELL_MAIN.bmp", this, true);
-    mainFrame->SetTitle(Text(4201), false);
+    mainFrame->SetTitle(MainText(4201), false);
     mainFrame->SetTitleLayout(5, 50);
     Button(mainFrame, this, 100, mainFrame->width - 19 - 19, 12, "web_btn_close.bmp");
     Button(mainFrame, this, 101, 171, 61, "AUTOSELL_BTN_SELL.bmp");
@@ -323,7 +307,7 @@ void InterAutosell::BuildMain() {
 void InterAutosell::BuildPopups() {
     // My sales.
     salesPopup = Frame("AUTOSELL_SELLING.bmp", this, true);
-    salesPopup->SetTitle(Text(4205), false);
+    salesPopup->SetTitle(MainText(4205), false);
     salesPopup->SetTitleLayout(5, 45);
     Button(salesPopup, this, 115, salesPopup->width - 11 - 19, 5, "web_btn_close.bmp");
     Button(salesPopup, this, 115, 370, 486, "AUTOSELL_BTN_CLOSE.bmp");
@@ -346,7 +330,7 @@ void InterAutosell::BuildPopups() {
 
     // Sell.
     sellPopup = Frame("AUTOSELL_POPUP_SELL.bmp", this, true);
-    sellPopup->SetTitle(Text(4204), false);
+    sellPopup->SetTitle(MainText(4204), false);
     sellPopup->SetTitleLayout(5, 20);
     Button(sellPopup, this, 107, sellPopup->width - 3 - 19, 4, "web_btn_close.bmp");
     Button(sellPopup, this, 108, 159, 367, "AUTOSELL_BTN_CANCEL.bmp");
@@ -364,14 +348,14 @@ void InterAutosell::BuildPopups() {
     totalText->SetText("0");
     feeText = Label(sellPopup, this, 166, 200, 98, 14, 2);
     feeText->SetText("0");
-    Label(sellPopup, this, 166, 270, 38, 12)->SetText(Text(4239));
-    Label(sellPopup, this, 226, 270, 38, 12)->SetText(Text(4240));
+    Label(sellPopup, this, 166, 270, 38, 12)->SetText(MainText(4239));
+    Label(sellPopup, this, 226, 270, 38, 12)->SetText(MainText(4240));
     const int32_t sellXy[2] = {66, 118};
     sellList = Icons(sellPopup, this, kMarketSellListId, sellXy, 1);
 
     // Settlement.
     settlePopup = Frame("AUTOSELL_POPUP_CALC.bmp", this, true);
-    settlePopup->SetTitle(Text(4202), false);
+    settlePopup->SetTitle(MainText(4202), false);
     settlePopup->SetTitleLayout(5, 20);
     Button(settlePopup, this, 122, 378, 5, "web_btn_close.bmp");
     Button(settlePopup, this, 123, 176, 358, "AUTOSELL_BTN_CLOSE.bmp");
@@ -404,7 +388,7 @@ void InterAutosell::BuildPopups() {
 
     // Buy.
     buyPopup = Frame("AUTOSELL_POPUP_BUY.bmp", this, false);
-    buyPopup->SetTitle(Text(4203), false);
+    buyPopup->SetTitle(MainText(4203), false);
     buyPopup->SetTitleLayout(5, 20);
     Button(buyPopup, this, 124, 476, 5, "web_btn_close.bmp");
     Button(buyPopup, this, 126, 416, 360, "AUTOSELL_BTN_CANCEL.bmp");
@@ -440,7 +424,7 @@ void InterAutosell::BuildPopups() {
     noticePopup->visible = 0;
     noticePopup->SetTopmost();
     TextBox* t = Label(noticePopup, this, 20, 60, 259, 115);
-    t->SetText(Text(kAutosellNoticeText));
+    t->SetText(MainText(kAutosellNoticeText));
     const char* over = "..\\datas\\interface\\etc\\ok_over.bmp";
     int ow = 0, oh = 0;
     ImageSize(over, &ow, &oh);
@@ -703,7 +687,7 @@ void InterAutosell::PageStep(int delta) {
 void InterAutosell::DrawSearchHint() {
     if (!Shown(mainFrame) || ImeDisplayText()[0] != 0)
         return;
-    const char* hint = Text(kSearchHintText);
+    const char* hint = MainText(kSearchHintText);
     DrawUiText(hint, -1, mainFrame->x + 586, mainFrame->y + 103, mainFrame->x + 748,
                mainFrame->y + 117, 0, kHintColour);
 }

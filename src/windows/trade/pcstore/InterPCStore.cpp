@@ -72,10 +72,6 @@ int OwnId() {
     return own ? own() : -1;
 }
 
-const char* Text(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 char* Scratch() {
     return MainTextTable().GetText(MsgTable::kScratchText2);
 }
@@ -88,18 +84,6 @@ void SysLine(int text) {
 void SizeOf(const char* image, int* w, int* h) {
     *w = *h = 0;
     UiShell().ImageFileSize(image, w, h);
-}
-
-void ShowFrame(InterWindow* frame, bool show) {
-    if (!frame)
-        return;
-    frame->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(frame, true);
-        else
-            wm->HideWindow(frame);
-    }
 }
 
 bool Shown(const InterWindow* frame) {
@@ -456,10 +440,10 @@ void InterPCStore::ShowPage(ShopPage page, bool show, const PersonalShopItem* it
             }
             char text[512];
             if (p == kConfirmOpen) {
-                std::snprintf(text, sizeof text, "%s?\n%s\n%s\n", Text(976), Text(977), Text(978));
+                std::snprintf(text, sizeof text, "%s?\n%s\n%s\n", MainText(976), MainText(977), MainText(978));
                 WindowBusyFlag = 1;
             } else if (p == kConfirmClose) {
-                std::snprintf(text, sizeof text, "%s\n", Text(741));
+                std::snprintf(text, sizeof text, "%s\n", MainText(741));
             } else {
                 if (current_.Empty() && item)
                     current_ = *item;
@@ -467,9 +451,9 @@ void InterPCStore::ShowPage(ShopPage page, bool show, const PersonalShopItem* it
                 const std::string name = rec ? std::string(rec->Name()) : std::string();
                 char cost[256];
                 // The text-table entry is the format of the count and the amount.
-                FormatEntry(cost, sizeof cost, Text(1782), static_cast<int>(current_.count),
+                FormatEntry(cost, sizeof cost, MainText(1782), static_cast<int>(current_.count),
                             Thousands(static_cast<int64_t>(current_.count) * current_.price));
-                std::snprintf(text, sizeof text, "%s\n%s\n%s\n", name.c_str(), cost, Text(979));
+                std::snprintf(text, sizeof text, "%s\n%s\n%s\n", name.c_str(), cost, MainText(979));
             }
             confirmText_[p]->SetText(text, false);
             confirmPage_ = p;
@@ -669,7 +653,7 @@ void InterPCStore::OnSetupResult(const ShopSetupResult& r) {
             ShowOwnShop(true);
             CurrentShopId = OwnId();
             ShopSetUp = 1;
-            std::snprintf(Scratch(), 512, "%s %s", ownTitle_, Text(742));
+            std::snprintf(Scratch(), 512, "%s %s", ownTitle_, MainText(742));
             PostScratch();
             return;
         case ShopSetupAction::kItem: {
@@ -679,7 +663,7 @@ void InterPCStore::OnSetupResult(const ShopSetupResult& r) {
             Run(PCStoreLinks().itemSound, r.item.itemId);
             const char* name = nullptr;
             MarkBagItem(r.item.itemId, r.item.serial, true, &name);
-            std::snprintf(Scratch(), 512, "%s %d%s", name ? name : "", r.item.count, Text(743));
+            std::snprintf(Scratch(), 512, "%s %d%s", name ? name : "", r.item.count, MainText(743));
             PostScratch();
             return;
         }
@@ -723,14 +707,14 @@ void InterPCStore::OnActionResult(const ShopActionResult& r) {
                 const auto& nameOf = PCStoreLinks().playerName;
                 const char* name = r.visitorId >= 0 && nameOf ? nameOf(r.visitorId) : nullptr;
                 if (name) {
-                    std::snprintf(Scratch(), 512, "%s%s", name, Text(747));
+                    std::snprintf(Scratch(), 512, "%s%s", name, MainText(747));
                     PostScratch();
                 } else {
                     Post(746);
                 }
                 return;
             }
-            std::snprintf(Scratch(), 512, "%s %s", r.title, Text(748));
+            std::snprintf(Scratch(), 512, "%s %s", r.title, MainText(748));
             PostScratch();
             EmptyRows();
             for (int i = 0; i < r.itemCount; ++i)
@@ -770,10 +754,10 @@ void InterPCStore::OnActionResult(const ShopActionResult& r) {
             if (__builtin_mul_overflow(static_cast<int64_t>(quantity), r.bought.price, &amount))
                 amount = 0;
             std::snprintf(Scratch(), 512, "%s %d%s", name.c_str(), quantity,
-                          Text(sale ? 830 : 832));
+                          MainText(sale ? 830 : 832));
             PostScratch();
             std::snprintf(Scratch(), 512, "%lld%s", static_cast<long long>(amount),
-                          Text(sale ? 831 : 833));
+                          MainText(sale ? 831 : 833));
             PostScratch();
             LogLine("shop %s : item %llu count %d", sale ? "sold" : "bought",
                     static_cast<unsigned long long>(r.bought.itemId), quantity);
@@ -973,7 +957,7 @@ void InterPCStore::ClampQuantity() {
         }
     }();
     char total[96];
-    std::snprintf(total, sizeof total, "%s%s", Thousands(q * price).c_str(), Text(kMoneyUnitText));
+    std::snprintf(total, sizeof total, "%s%s", Thousands(q * price).c_str(), MainText(kMoneyUnitText));
     totalText->SetText(total);
     totalText->SetColor(q * price > money ? kOverMoneyColour : kPlainColour);
     char load[32];

@@ -60,18 +60,6 @@ int64_t I64(const uint8_t* p, int off) {
     return static_cast<int64_t>(v);
 }
 
-void ShowFrame(InterWindow* f, bool show) {
-    if (!f)
-        return;
-    f->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(f, true);
-        else
-            wm->HideWindow(f);
-    }
-}
-
 void Centre(InterWindow* f) {
     if (!f)
         return;
@@ -156,7 +144,7 @@ InterPremiumCashItem::InterPremiumCashItem(IFManager* owner) : manager(owner) {
 
     noCashFrame = Frame(this, kNoCashImage, false);
     Title(this, noCashFrame, 58, 4, 183, 31, 44);
-    CreateStatic(this, noCashFrame, 30, 70, 260, 60, PremiumText(2585), 1, 0xFFFFFFFF, 0, 0);
+    CreateStatic(this, noCashFrame, 30, 70, 260, 60, MainText(2585), 1, 0xFFFFFFFF, 0, 0);
     Button(this, noCashFrame, 81, 181, "npc_collate_btn.bmp", B::kMallOk, false);
     Button(this, noCashFrame, 164, 181, "npc_enchant_btn_cancel.bmp", B::kMallCancel, false);
 
@@ -168,7 +156,7 @@ InterPremiumCashItem::InterPremiumCashItem(IFManager* owner) : manager(owner) {
                                    0);
     todayCheck->SetNoOverImage(true);
     char body[256];
-    std::snprintf(body, sizeof body, "%s\n", PremiumText(2582));
+    std::snprintf(body, sizeof body, "%s\n", MainText(2582));
     offerBody = CreateStatic(this, offerFrame, 10, 40, 290, 130, body, 1, 0xFFFFFFFF, 0, 0);
 
     noticeFrame = Frame(this, kCashNoticeImage, true);
@@ -331,12 +319,12 @@ void InterPremiumCashItem::ShowNotice(bool show, int mode) {
     if (mode == 1) {
         for (ButtonClass* b : noticeButtons)
             b->SetDisable(true);
-        std::snprintf(body, sizeof body, "%s\n", PremiumText(3056));
+        std::snprintf(body, sizeof body, "%s\n", MainText(3056));
         noticeBody->SetText(body, false);
     } else if (mode == 2) {
         for (ButtonClass* b : noticeButtons)
             b->SetDisable(false);
-        std::snprintf(body, sizeof body, "%s\n", PremiumText(3057));
+        std::snprintf(body, sizeof body, "%s\n", MainText(3057));
         noticeBody->SetText(body, false);
         queryInFlight = 0;
     }
@@ -393,7 +381,7 @@ void InterPremiumCashItem::OnCashQueryResult(const uint8_t* packet, int length) 
     LogLine(" enoughCash : %d \n", enough);
     if (enough == 1) {
         char text[100];
-        FormatOneNumber(text, sizeof text, PremiumText(2583), I32(packet, 18));
+        FormatOneNumber(text, sizeof text, MainText(2583), I32(packet, 18));
         priceText->SetText(text, false);
         char n[16];
         std::snprintf(n, sizeof n, "%d", I32(packet, 14));

@@ -53,25 +53,8 @@ uint16_t U16(const uint8_t* p, int off) {
     return static_cast<uint16_t>(p[off] | (p[off + 1] << 8));
 }
 
-const char* Text(int n) {
-    const char* t = MainTextTable().GetText(static_cast<uint32_t>(n));
-    return t ? t : "";
-}
-
 std::string Path(const char* folder, const char* file) {
     return std::string(folder) + file;
-}
-
-void ShowFrame(InterWindow* f, bool show) {
-    if (!f)
-        return;
-    f->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(f, true);
-        else
-            wm->HideWindow(f);
-    }
 }
 
 ButtonClass* Button(INTERBASE* owner, InterWindow* frame, int x, int y, const std::string& image,
@@ -199,7 +182,7 @@ void InterPremiumCharm::Line(int text) const {
 
 void InterPremiumCharm::NameLine(const char* name, int text) const {
     char* scratch = MainTextTable().GetText(MsgTable::kScratchText2);
-    std::snprintf(scratch, MsgTable::kTextSize, "%s%s", name, Text(text));
+    std::snprintf(scratch, MsgTable::kTextSize, "%s%s", name, MainText(text));
     Line(static_cast<int>(MsgTable::kScratchText2));
 }
 
@@ -326,10 +309,10 @@ void InterPremiumCharm::DrawPlaceList() {
         const char* name = EntryName(entry);
         char line[MsgTable::kTextSize];
         if (name[0] != 0) {
-            std::snprintf(line, sizeof line, "[%s]%s", name, Text(1111));
+            std::snprintf(line, sizeof line, "[%s]%s", name, MainText(1111));
         } else {
             const TraceArg args[] = {TraceArg(entry)};
-            FormatTraceText(Text(1363), args, 1, line, sizeof line);
+            FormatTraceText(MainText(1363), args, 1, line, sizeof line);
         }
         const int y = fy + kRowY + kRowStep * r;
         DrawUiText(line, -1, fx + kRowX, y, fx + kRowRight, y + kRowStep,
@@ -347,7 +330,7 @@ void InterPremiumCharm::DrawPlaceList() {
 
 void InterPremiumCharm::DrawDeleteText() {
     const int fx = deleteFrame->x, fy = deleteFrame->y;
-    const char* text = Text(931);
+    const char* text = MainText(931);
     int line = 0;
     while (true) {
         const char* end = std::strchr(text, '^');

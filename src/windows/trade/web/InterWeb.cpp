@@ -35,11 +35,6 @@ constexpr int kPageHeight = 600, kTitledPageHeight = 700;
 constexpr int kSystemChannel = 9, kRefusalChannel = 12;
 constexpr int kBrowserBoard = 1, kBrowserParty = 3;
 
-const char* TextOfMessage(int n) {
-    const char* t = MainTextTable().GetText(static_cast<uint32_t>(n));
-    return t ? t : "";
-}
-
 template <class R, class F, class... A>
 R Ask(const F& f, R fallback, A&&... a) {
     return f ? f(std::forward<A>(a)...) : fallback;
@@ -70,11 +65,6 @@ bool Shown(const InterWindow* f) {
     return f && f->visible;
 }
 
-int ImageWidth(const char* path) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(path, &w, &h);
-    return w;
-}
 int ImageHeight(const char* path) {
     int w = 0, h = 0;
     UiShell().ImageFileSize(path, &w, &h);
@@ -98,7 +88,7 @@ InterWindow* Frame(INTERBASE* owner, const char* image, int x, int y) {
 }
 
 void TitledBarLayout(InterWindow* f, int text, INTERBASE* owner, int id) {
-    f->SetTitle(TextOfMessage(text), true);
+    f->SetTitle(MainText(text), true);
     f->SetTitleLayout(kTitleY, kTitleHeight);
     int bw = 0, bh = 0;
     UiShell().ImageFileSize(kCloseImage, &bw, &bh);
@@ -303,7 +293,7 @@ void InterWeb::OpenPage(int kind, const char* text, int value) {
             if (id.empty())
                 return;
             webBar->OnMessage(UiMessageKind::kSelectPage, 0, 0);
-            webBar->ChangeTitle(TextOfMessage(WebText::kBoardTitle));
+            webBar->ChangeTitle(MainText(WebText::kBoardTitle));
             browserHeight = kPageHeight;
             post = BoardPostData(id, Ask(L().webKey, std::string()), WebPages().serviceCode);
             address = WebPages().boardAddress;
@@ -315,7 +305,7 @@ void InterWeb::OpenPage(int kind, const char* text, int value) {
             webBar->OnMessage(UiMessageKind::kSelectPage, 0, 0);
             webBar->ChangeTitle(text && *text ? text : "");
             browserHeight = kPageHeight;
-            address = text && *text ? text : TextOfMessage(WebText::kNamedPageDefault);
+            address = text && *text ? text : MainText(WebText::kNamedPageDefault);
             break;
         case kMallOpen:
             if (flash)
@@ -331,7 +321,7 @@ void InterWeb::OpenPage(int kind, const char* text, int value) {
                 return;
             }
             webBar->OnMessage(UiMessageKind::kSelectPage, 0, 0);
-            webBar->ChangeTitle(TextOfMessage(WebText::kPartyTitle));
+            webBar->ChangeTitle(MainText(WebText::kPartyTitle));
             browserHeight = kPageHeight;
             char form[160];
             std::snprintf(form, sizeof form, "G_SERVER=%d&G_CHANNEL=%d&G_LEVEL=%d&G_CHARNAME=%s",

@@ -55,11 +55,6 @@ constexpr int kCaptionX = 43, kCaptionY = 542, kCaptionW = 144, kCaptionH = 25;
 constexpr uint32_t kCaptionFormat = 5, kCaptionColour = 0xFFFFFFFF, kCaptionShadow = 0xC8000000;
 constexpr int kIdleAnimation = 101, kWingIdleAnimation = 122;
 
-const char* TextOf(int n) {
-    const char* t = MainTextTable().GetText(static_cast<uint32_t>(n));
-    return t ? t : "";
-}
-
 uint64_t ReadId(const uint8_t* p) {
     uint64_t v = 0;
     std::memcpy(&v, p, sizeof v);
@@ -341,7 +336,7 @@ void InterWebPreview::SetCaptionText(const std::string& text) {
 
 void InterWebPreview::SetCaption(int id) {
     caption = id;
-    SetCaptionText(TextOf(id));
+    SetCaptionText(MainText(id));
 }
 
 void InterWebPreview::TryOn(uint64_t itemId) {
