@@ -9,6 +9,7 @@
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterStatic.h"
@@ -18,7 +19,6 @@
 #include "windows/manager/IFManager.h"
 #include "windows/hud/InterNotice.h"
 #include "windows/manager/InterfaceWindows.h"
-#include "windows/manager/PacketFields.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "platform/window/Window.h"
 #include "ui/ButtonClass.h"
@@ -18,7 +19,6 @@
 #include "windows/hud/InterEscape.h"
 #include "windows/hud/InterMAIN.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/SharedOperations.h"
 
 namespace {
@@ -116,10 +116,7 @@ void Send(const uint8_t* packet, int n) {
     Run(ManagerMessages().send, packet, n);
 }
 
-void Header(uint8_t* p, uint16_t opcode, uint16_t size) {
-    PutU16(p + 2, opcode);
-    PutU16(p + 4, size);
-}
+using namespace packet_fields;
 
 void HideFrame(InterWindow* w) {
     if (!w)
@@ -131,7 +128,7 @@ void HideFrame(InterWindow* w) {
 
 void SendPremiumRebirth(uint32_t value) {
     uint8_t p[10] = {};
-    Header(p, kPremiumRebirthOpcode, 4);
+    PutRequestHeader(p, 0, kPremiumRebirthOpcode, 4);
     PutU32(p + 6, value);
     Send(p, 10);
 }
@@ -407,7 +404,7 @@ void InterMAIN::AnswerHudMessage(int c) {
     const bool inBag = m_nAskSlot >= 0 && m_nAskSlot < 66;
     if (inBag && Ask<bool>(L().bagItem, false, m_nAskSlot, &id, &use)) {
         uint8_t p[kUseItemSent] = {};
-        Header(p, kUseItemOpcode, kUseItemSent - 6);
+        PutRequestHeader(p, 0, kUseItemOpcode, kUseItemSent - 6);
         p[6] = static_cast<uint8_t>(m_nAskBag);
         p[7] = static_cast<uint8_t>(m_nAskSlot);
         PutU32(p + 10, static_cast<uint32_t>(id));
@@ -440,7 +437,7 @@ void InterMAIN::ExecuteAction(int id) {
         case 8100002:
             if (Ask<int>(l.partyId, 0) != 0) {
                 uint8_t p[6] = {};
-                Header(p, kPartyLeaveOpcode, 0);
+                PutRequestHeader(p, 0, kPartyLeaveOpcode, 0);
                 Send(p, 6);
             }
             return;
@@ -496,7 +493,7 @@ void InterMAIN::ExecuteAction(int id) {
                 m_wLookAroundOwner = 0xFFFF;
             }
             uint8_t p[kLookAroundSent] = {};
-            Header(p, kLookAroundOpcode, kLookAroundHeaderSize);
+            PutRequestHeader(p, 0, kLookAroundOpcode, kLookAroundHeaderSize);
             PutU32(p + 6, 0u);
             PutU32(p + 10, target ? static_cast<uint32_t>(target->objectId) : 0xFFFFu);
             Send(p, kLookAroundSent);
@@ -519,7 +516,7 @@ void InterMAIN::SendEmote(int id) {
     if (id < 8200001 || id > 8200019)
         return;
     uint8_t p[kEmoteSent] = {};
-    Header(p, kEmoteOpcode, kEmoteHeaderSize);
+    PutRequestHeader(p, 0, kEmoteOpcode, kEmoteHeaderSize);
     p[6] = static_cast<uint8_t>(id - 8200000);
     Send(p, kEmoteSent);
 }
@@ -594,7 +591,7 @@ void InterMAIN::InviteTargetToParty() {
         PartyInvitePending)
         return;
     uint8_t p[kPartyInviteSent] = {};
-    Header(p, kPartyInviteOpcode, kPartyInviteHeaderSize);
+    PutRequestHeader(p, 0, kPartyInviteOpcode, kPartyInviteHeaderSize);
     PutU16(p + 6, uint16_t{1});
     PutU16(p + 8, static_cast<uint16_t>(Ask<int>(l.partyId, 0)));
     PutU16(p + 10, static_cast<uint16_t>(target->objectId));
@@ -625,7 +622,7 @@ void InterMAIN::RequestTrade() {
     if (target->objectId == OwnId() || TradeRequestPending)
         return;
     uint8_t p[58] = {};
-    Header(p, kTradeRequestOpcode, 52);
+    PutRequestHeader(p, 0, kTradeRequestOpcode, 52);
     PutU32(p + 6, 1u);
     PutU32(p + 14, static_cast<uint32_t>(target->objectId));
     Send(p, 58);
@@ -673,7 +670,7 @@ void InterMAIN::TogglePkMode() {
         next = mode + 1 == 3 ? 0 : mode + 1;
     }
     uint8_t p[8] = {};
-    Header(p, kPkModeOpcode, 2);
+    PutRequestHeader(p, 0, kPkModeOpcode, 2);
     PutU16(p + 6, static_cast<uint16_t>(next));
     Send(p, 8);
     PkModeRequestPending = 1;
@@ -802,7 +799,7 @@ void InterMAIN::InviteTargetToGuild() {
     Ask<bool>(l.characterNameLevel, false, static_cast<int>(target->objectId), name, &level);
     Run(l.rememberGuildTarget, static_cast<int>(target->objectId), static_cast<const char*>(name));
     uint8_t p[40] = {};
-    Header(p, kGuildInviteOpcode, 34);
+    PutRequestHeader(p, 0, kGuildInviteOpcode, 34);
     PutU16(p + 6, static_cast<uint16_t>(target->objectId));
     p[23] = 1;
     p[24] = 0;

@@ -16,6 +16,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectList.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/GageBar.h"
@@ -31,7 +32,6 @@
 #include "windows/hud/InterMAIN.h"
 #include "windows/hud/InterNotice.h"
 #include "windows/manager/InterfaceWindows.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/ServerMessages.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/INTERBASE.h"
@@ -16,7 +17,6 @@
 #include "ui/WindowManager.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/SharedOperations.h"
 #include "framework/LinkTables.h"
 

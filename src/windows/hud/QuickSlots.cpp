@@ -15,6 +15,7 @@
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/TextBox.h"
 #include "npc/NPC1.h"
@@ -22,7 +23,6 @@
 #include "windows/manager/SharedOperations.h"
 #include "windows/manager/IFManager.h"
 #include "windows/hud/InterMAIN.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/UserFiles.h"
 #include "windows/items/BagList.h"
 #include "windows/slots/ItemClass.h"
@@ -61,16 +61,6 @@ constexpr int kSkillListId = 4;
 constexpr int kPetSlots = 10;
 constexpr int kUseSlotLast = 114;
 constexpr int kAutoUsePeriod = 100;
-
-void Put16(uint8_t* p, int off, uint32_t v) {
-    p[off] = static_cast<uint8_t>(v);
-    p[off + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, int off, uint32_t v) {
-    Put16(p, off, v);
-    Put16(p, off + 2, v >> 16);
-}
-
 int OwnId() {
     const auto& own = InterfaceWorld().ownId;
     return own ? own() : -1;

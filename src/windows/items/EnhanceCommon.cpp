@@ -10,6 +10,7 @@
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "net/GameEntryLinks.h"
+#include "net/PacketFields.h"
 #include "ui/InterWindow.h"
 #include "ui/MessageUnit.h"
 #include "ui/UiServices.h"
@@ -17,7 +18,6 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/ServerMessages.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/BagList.h"
@@ -38,10 +38,7 @@ constexpr int kTalkSize = 30;
 // The highest bag slot a window marks (the extended bag included).
 constexpr int kBagMaskSlotLimit = 114;
 
-void Put(uint8_t* at, uint64_t v, int n) {
-    for (int i = 0; i < n; ++i)
-        at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using namespace packet_fields;
 
 void Send(const uint8_t* bytes, int n) {
     if (const auto& send = ManagerMessages().send)
@@ -97,10 +94,10 @@ bool ReadTalkReply(const uint8_t* p, int length, uint16_t* id, uint32_t* sub) {
 
 void SendTalk(uint32_t sub, uint32_t npc) {
     uint8_t b[kTalkSize] = {};
-    Put(b + 2, 144, 2);
-    Put(b + 4, kTalkSize - 6, 2);
-    Put(b + 6, sub, 4);
-    Put(b + 14, npc, 4);
+    PutLE(b + 2, 144, 2);
+    PutLE(b + 4, kTalkSize - 6, 2);
+    PutLE(b + 6, sub, 4);
+    PutLE(b + 14, npc, 4);
     Send(b, kTalkSize);
 }
 

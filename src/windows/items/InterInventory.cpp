@@ -7,6 +7,7 @@
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterStatic.h"
@@ -116,14 +117,7 @@ void Send(const uint8_t* bytes, int n) {
         send(bytes, n);
 }
 
-void PutHeader(uint8_t* p, int id, uint16_t opcode, int payload) {
-    p[0] = static_cast<uint8_t>(id);
-    p[1] = static_cast<uint8_t>(id >> 8);
-    p[2] = static_cast<uint8_t>(opcode);
-    p[3] = static_cast<uint8_t>(opcode >> 8);
-    p[4] = static_cast<uint8_t>(payload);
-    p[5] = static_cast<uint8_t>(payload >> 8);
-}
+using namespace packet_fields;
 
 ButtonClass* PlainButton(InterInventory* owner, InterWindow* frame, int id, int x1, int y1, int x2,
                          int y2, std::initializer_list<int> pages) {
@@ -368,7 +362,7 @@ void InterInventory::Open() {
             repairable = item->IsRepairable();
     if (repairable) {
         uint8_t query[kDurabilityQuerySize] = {};
-        PutHeader(query, OwnId(), kDurabilityQueryOpcode, kDurabilityQuerySize - 6);
+        PutRequestHeader(query, static_cast<uint16_t>(OwnId()), kDurabilityQueryOpcode, static_cast<uint16_t>(kDurabilityQuerySize - 6));
         Send(query, kDurabilityQuerySize);
     }
     LogLine("inventory opened");
@@ -438,7 +432,7 @@ void InterInventory::OnButton(int id) {
 
 void InterInventory::SendRequest5724() {
     uint8_t request[6] = {};
-    PutHeader(request, OwnId(), kBagRefreshOpcode, 0);
+    PutRequestHeader(request, static_cast<uint16_t>(OwnId()), kBagRefreshOpcode, static_cast<uint16_t>(0));
     Send(request, 6);
 }
 

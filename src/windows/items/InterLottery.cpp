@@ -15,6 +15,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/INTERBASE.h"
@@ -28,7 +29,6 @@
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/NpcTalkState.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/ServerMessages.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/InterInventory.h"
@@ -64,23 +64,7 @@ struct Bounded {
     uint64_t U64At(size_t at) const { return Has(at, 8) ? U64(p, int(at)) : 0; }
 };
 
-void Put16(uint8_t* p, int at, uint16_t v) {
-    p[at] = static_cast<uint8_t>(v);
-    p[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, int at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void Put64(uint8_t* p, int at, uint64_t v) {
-    for (int i = 0; i < 8; ++i)
-        p[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void PutHeader(uint8_t* p, int id, uint16_t opcode, int total) {
-    Put16(p, 0, static_cast<uint16_t>(id));
-    Put16(p, 2, opcode);
-    Put16(p, 4, static_cast<uint16_t>(total - 6));
-}
+using namespace packet_fields;
 
 void Send(const uint8_t* bytes, int n) {
     if (const auto& send = ManagerMessages().send)
@@ -410,7 +394,7 @@ void InterLottery::Buy() {
 
 void InterLottery::SendBuy() {
     uint8_t p[kPurchaseSize] = {};
-    PutHeader(p, 0, kPurchase, kPurchaseSize);
+    PutRequestHeader(p, static_cast<uint16_t>(0), kPurchase, static_cast<uint16_t>(kPurchaseSize - kRequestHeaderSize));
     Put32(p, 6, 1);
     Put64(p, 14, kTicketItemId);
     Put32(p, 22, 1);
@@ -421,7 +405,7 @@ void InterLottery::SendBuy() {
 
 void InterLottery::SendInfoRequest(int kind) {
     uint8_t p[kInfoRequestSize] = {};
-    PutHeader(p, OwnId(), kInfoRequest, kInfoRequestSize);
+    PutRequestHeader(p, static_cast<uint16_t>(OwnId()), kInfoRequest, static_cast<uint16_t>(kInfoRequestSize - kRequestHeaderSize));
     Put16(p, 6 + 6, static_cast<uint16_t>(kind));
     Send(p, kInfoRequestSize);
 }
@@ -479,7 +463,7 @@ void InterLottery::Exchange() {
         ShowMessage(-4);
     } else {
         uint8_t p[kExchangeSize] = {};
-        PutHeader(p, 0, kExchangeRequest, kExchangeSize);
+        PutRequestHeader(p, static_cast<uint16_t>(0), kExchangeRequest, static_cast<uint16_t>(kExchangeSize - kRequestHeaderSize));
         Put64(p, 6, kTicketItemId);
         Put16(p, 14, 1);
         Put16(p, 16, static_cast<uint16_t>(ticketBagSlot));

@@ -10,6 +10,7 @@
 #include "framework/MsgTable.h"
 #include "framework/UniCharProcess.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "ui/ButtonClass.h"
 #include "ui/EditBox.h"
 #include "ui/InterStatic.h"
@@ -44,10 +45,7 @@ void ThreeTexts(int a, int b, int c) {
     ScratchLine("%s %s %s", {MainText(a), MainText(b), MainText(c)});
 }
 
-uint32_t U32(const uint8_t* p, int off) {
-    return uint32_t{p[off]} | uint32_t{p[off + 1]} << 8 | uint32_t{p[off + 2]} << 16 |
-           uint32_t{p[off + 3]} << 24;
-}
+using namespace packet_fields;
 
 std::string NameAt(const uint8_t* p, int off, int length) {
     std::string s;

@@ -80,18 +80,6 @@ void ApplyCountLeft(ListCtrl* list, int slot, uint64_t itemId, uint64_t serial, 
         list->objects[slot] = nullptr;
     }
 }
-
-uint16_t U16(const uint8_t* p, int off) {
-    return static_cast<uint16_t>(p[off] | p[off + 1] << 8);
-}
-
-uint64_t U64(const uint8_t* p, int off) {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)
-        v |= uint64_t{p[off + i]} << (8 * i);
-    return v;
-}
-
 void Send(const uint8_t* bytes, int size) {
     if (const auto& send = ManagerMessages().send)
         send(bytes, size);

@@ -12,11 +12,11 @@
 #include "framework/ObjectList.h"
 #include "net/CharParser.h"
 #include "net/NetHooks.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "windows/manager/AroundWindows.h"
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/ServerMessages.h"
 #include "framework/LinkTables.h"
 

@@ -12,6 +12,7 @@
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/NoticeChat.h"
 #include "ui/UiDraw.h"
@@ -62,17 +63,9 @@ uint32_t StartTick() {
     const uint32_t t = Now();
     return t ? t : 1;
 }
-uint16_t U16(const uint8_t* p, int off) {
-    return static_cast<uint16_t>(p[off] | (p[off + 1] << 8));
-}
-int16_t S16(const uint8_t* p, int off) {
-    return static_cast<int16_t>(U16(p, off));
-}
-int32_t S32(const uint8_t* p, int off) {
-    int32_t v;
-    std::memcpy(&v, p + off, 4);
-    return v;
-}
+
+using namespace packet_fields;
+
 void SysLine(int text) {
     if (g_pIFManager)
         g_pIFManager->AddSysMessage(text, kSysColour);

@@ -13,6 +13,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/INTERBASE.h"
@@ -50,11 +51,9 @@ constexpr int kNoticeSize = 12, kClockSize = 6, kResultSize = 24, kBossClockSize
 uint32_t Now() {
     return platform::base::GetTickCount();
 }
-int32_t S32(const uint8_t* p, int off) {
-    int32_t v;
-    std::memcpy(&v, p + off, 4);
-    return v;
-}
+
+using namespace packet_fields;
+
 template <class F, class... A>
 void Run(const F& f, A&&... a) {
     if (f)

@@ -9,6 +9,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "ui/ButtonClass.h"
 #include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
@@ -89,17 +90,7 @@ void Press(ButtonClass* b, bool pressed) {
         b->pressed = pressed;
 }
 
-uint16_t U16(const uint8_t* p, int at) {
-    return static_cast<uint16_t>(p[at] | p[at + 1] << 8);
-}
-uint32_t U32(const uint8_t* p, int at) {
-    return U16(p, at) | static_cast<uint32_t>(U16(p, at + 2)) << 16;
-}
-
-void Put(std::vector<uint8_t>& b, size_t at, uint64_t v, int n) {
-    for (int i = 0; i < n; ++i)
-        b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
+using namespace packet_fields;
 
 int PouchState() {
     SlotHandOver h;
@@ -283,12 +274,12 @@ void InterGibo::SendMixtureRequest() {
     if (!chosen)
         return;
     std::vector<uint8_t> b(22, 0);
-    Put(b, 0, OwnId(), 2);
-    Put(b, 2, kMixtureRequestOpcode, 2);
-    Put(b, 4, 16, 2);
-    Put(b, 6, 11, 4);
-    Put(b, 10, chosen->itemId, 8);
-    Put(b, 18, quantity, 4);
+    PutLE(b.data() + 0, OwnId(), 2);
+    PutLE(b.data() + 2, kMixtureRequestOpcode, 2);
+    PutLE(b.data() + 4, 16, 2);
+    PutLE(b.data() + 6, 11, 4);
+    PutLE(b.data() + 10, chosen->itemId, 8);
+    PutLE(b.data() + 18, quantity, 4);
     if (ManagerMessages().send)
         ManagerMessages().send(b.data(), static_cast<int>(b.size()));
     moneyBefore = OwnCharacterInfo().money;

@@ -10,6 +10,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/INTERBASE.h"
@@ -23,7 +24,6 @@
 #include "ui/controls/InterNumber.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
 #include "windows/npcservice/NpcServiceWindows.h"
@@ -57,14 +57,7 @@ constexpr int kCountdownY = 120;
 constexpr int kPlaceText = 3575;
 constexpr int kTextFormat = 5;
 
-void PutU16(uint8_t* p, int off, uint16_t v) {
-    p[off] = static_cast<uint8_t>(v);
-    p[off + 1] = static_cast<uint8_t>(v >> 8);
-}
-void PutU32(uint8_t* p, int off, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[off + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using namespace packet_fields;
 
 void SysLine(int text) {
     if (g_pIFManager)
@@ -349,22 +342,22 @@ void InterNPCBloodBattle::SetBattleMapState(int state) {
 
 void InterNPCBloodBattle::SendEnter(int entryNumber) {
     uint8_t p[kBloodEnterRequestSize] = {};
-    PutU16(p, 2, BloodEntryOpcode::kEnter);
-    PutU16(p, 4, kBloodScheduleBodySize);
-    PutU32(p, 6, 0);
-    PutU32(p, 10, 1);
-    PutU16(p, 14, 0);
-    PutU16(p, 16, static_cast<uint16_t>(entryNumber));
+    Put16(p, 2, BloodEntryOpcode::kEnter);
+    Put16(p, 4, kBloodScheduleBodySize);
+    Put32(p, 6, 0);
+    Put32(p, 10, 1);
+    Put16(p, 14, 0);
+    Put16(p, 16, static_cast<uint16_t>(entryNumber));
     Send(p, kBloodEnterRequestSize);
     LogLine("blood battle entry asked : %d", entryNumber);
 }
 
 void InterNPCBloodBattle::SendAnswer(int answer) {
     uint8_t p[kBloodAnswerRequestSize] = {};
-    PutU16(p, 2, BloodEntryOpcode::kAnswer);
-    PutU16(p, 4, 8);
-    PutU32(p, 6, 1);
-    PutU32(p, 10, static_cast<uint32_t>(answer));
+    Put16(p, 2, BloodEntryOpcode::kAnswer);
+    Put16(p, 4, 8);
+    Put32(p, 6, 1);
+    Put32(p, 10, static_cast<uint32_t>(answer));
     Send(p, kBloodAnswerRequestSize);
     ShowQuestion(false);
     LogLine("blood battle answer : %d", answer);

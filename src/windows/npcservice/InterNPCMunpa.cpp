@@ -8,6 +8,7 @@
 #include "framework/ObjectMessage.h"
 #include "framework/UniCharProcess.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "ui/ControlMessages.h"
 #include "ui/EditBox.h"
 #include "ui/INTERBASE.h"
@@ -18,7 +19,6 @@
 #include "ui/UiServices.h"
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/NpcTalkState.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/npcservice/InterNPCLock.h"
 #include "windows/npcservice/ItemCare.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
@@ -57,9 +57,7 @@ GuildFoundingLinkSet& GuildFoundingLinks() {
 
 int BuildGuildNameRequest(uint16_t opcode, const char* fullName, uint8_t* out) {
     std::memset(out, 0, 24);
-    out[2] = static_cast<uint8_t>(opcode);
-    out[3] = static_cast<uint8_t>(opcode >> 8);
-    out[4] = 18;
+    packet_fields::PutRequestHeader(out, 0, opcode, 18);
     std::memcpy(out + 6, fullName, strnlen(fullName, kGuildFullNameSize - 1));
     return 24;
 }

@@ -12,6 +12,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterStatic.h"
@@ -26,7 +27,6 @@
 #include "ui/controls/Board.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/npcservice/CBloodBattle.h"
 #include "windows/npcservice/InterNPCWarTwo.h"
 #include "windows/npcservice/InterWar.h"
@@ -76,14 +76,7 @@ constexpr int kKeyClass = 120;
 constexpr int kCapsLock = 0x3A;
 constexpr uint32_t kNoticeLimits[3] = {10000, 5000, 5000};
 
-void PutU16(uint8_t* p, int off, uint16_t v) {
-    p[off] = static_cast<uint8_t>(v);
-    p[off + 1] = static_cast<uint8_t>(v >> 8);
-}
-void PutU32(uint8_t* p, int off, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[off + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using namespace packet_fields;
 
 template <class F, class... A>
 void Run(const F& f, A&&... a) {
@@ -314,12 +307,12 @@ InterNPCWarEx::~InterNPCWarEx() {
 
 void InterNPCWarEx::SendWarRequest(int sub, uint32_t value) {
     uint8_t p[6 + kForceWarMessageSize] = {};
-    PutU16(p, 2, ForceWarOpcode::kRequest);
-    PutU16(p, 4, kForceWarMessageSize);
-    PutU16(p, 6, static_cast<uint16_t>(sub));
-    PutU16(p, 8, warType);
-    PutU16(p, 10, warKey);
-    PutU32(p, 14, value);
+    Put16(p, 2, ForceWarOpcode::kRequest);
+    Put16(p, 4, kForceWarMessageSize);
+    Put16(p, 6, static_cast<uint16_t>(sub));
+    Put16(p, 8, warType);
+    Put16(p, 10, warKey);
+    Put32(p, 14, value);
     Run(ManagerMessages().send, p, static_cast<int>(sizeof p));
     LogLine("force war request : sub %d value %u", sub, value);
 }

@@ -1,6 +1,7 @@
 #include "windows/npcservice/InterNpc.h"
 
 #include "app/ProcControl.h"
+#include "net/PacketFields.h"
 #include "ui/INTERBASE.h"
 #include "windows/npcservice/InstanceDungeon.h"
 #include "windows/npcservice/InterGibo.h"
@@ -32,7 +33,6 @@
 #include "windows/manager/ExitWindowLinks.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/NpcTalkState.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/social/InterParty.h"
 #include "framework/LinkTables.h"

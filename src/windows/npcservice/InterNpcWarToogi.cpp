@@ -9,6 +9,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterStatic.h"
@@ -22,7 +23,6 @@
 #include "ui/controls/InterMsgBox.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/npcservice/InterNPCWarEx.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
@@ -74,14 +74,7 @@ enum ButtonId {
     kLeave = 167
 };
 
-void PutU16(uint8_t* p, int off, uint16_t v) {
-    p[off] = static_cast<uint8_t>(v);
-    p[off + 1] = static_cast<uint8_t>(v >> 8);
-}
-void PutU32(uint8_t* p, int off, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[off + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using namespace packet_fields;
 
 int Map() {
     return InterfaceWorld().currentMap ? InterfaceWorld().currentMap() : 0;
@@ -228,12 +221,12 @@ InterNpcWarToogi::~InterNpcWarToogi() {
 
 void InterNpcWarToogi::SendArenaRequest(uint32_t action, uint32_t zero, uint32_t value) {
     uint8_t p[6 + kArenaMessageSize] = {};
-    PutU16(p, 0, static_cast<uint16_t>(OwnId()));
-    PutU16(p, 2, ArenaOpcode::kRequest);
-    PutU16(p, 4, kArenaMessageSize);
-    PutU32(p, 6, action);
-    PutU32(p, 10, zero);
-    PutU32(p, 14, value);
+    Put16(p, 0, static_cast<uint16_t>(OwnId()));
+    Put16(p, 2, ArenaOpcode::kRequest);
+    Put16(p, 4, kArenaMessageSize);
+    Put32(p, 6, action);
+    Put32(p, 10, zero);
+    Put32(p, 14, value);
     if (ManagerMessages().send)
         ManagerMessages().send(p, static_cast<int>(sizeof p));
     LogLine("arena request : action %u value %u", action, value);

@@ -3,12 +3,12 @@
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/npcservice/InterNPCLock.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/ItemCare.h"
@@ -21,10 +21,7 @@ namespace {
 
 using item_care::SysLine;
 
-void Put(uint8_t* p, uint64_t v, int n) {
-    for (int i = 0; i < n; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using namespace packet_fields;
 
 int ImageHeight(const char* image) {
     int w = 0, h = 0;
@@ -191,13 +188,13 @@ void InterNpc_OrgWear_Requital::EndTalk() {
 
 void InterNpc_OrgWear_Requital::Send() {
     uint8_t packet[22] = {};
-    Put(packet, static_cast<uint16_t>(item_care::OwnId()), 2);
-    Put(packet + 2, kOutfitExchangeOpcode, 2);
-    Put(packet + 4, 16, 2);
-    Put(packet + 6, 11, 2);
-    Put(packet + 10, outfitId, 8);
-    Put(packet + 18, outfitSlot, 2);
-    Put(packet + 20, static_cast<uint16_t>(chosen), 2);
+    PutLE(packet, static_cast<uint16_t>(item_care::OwnId()), 2);
+    PutLE(packet + 2, kOutfitExchangeOpcode, 2);
+    PutLE(packet + 4, 16, 2);
+    PutLE(packet + 6, 11, 2);
+    PutLE(packet + 10, outfitId, 8);
+    PutLE(packet + 18, outfitSlot, 2);
+    PutLE(packet + 20, static_cast<uint16_t>(chosen), 2);
     item_care::Send(packet, sizeof packet);
     LogLine("outfit exchange request : option %d", chosen);
 }

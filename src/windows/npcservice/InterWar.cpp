@@ -1,5 +1,6 @@
 #include "windows/npcservice/InterWar.h"
 #include "framework/ObjectMessage.h"
+#include "net/PacketFields.h"
 #include "windows/npcservice/NpcServiceWindows.h"
 
 #include <cstdio>
@@ -23,7 +24,6 @@
 #include "windows/chat/ChatLinePacket.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "framework/LinkTables.h"
 
 const char* const kFactionChallengeNameSideTwo = "1512115121";
@@ -45,14 +45,7 @@ constexpr const char* kCancelImage = "..\\datas\\interface\\DATA\\npc_enchant_bt
 constexpr int kKeyClass = 120;
 constexpr uint32_t kMessageLifeMs = 60000;
 
-int16_t S16(const uint8_t* p, int off) {
-    return static_cast<int16_t>(U16(p, off));
-}
-int32_t S32(const uint8_t* p, int off) {
-    uint32_t v;
-    std::memcpy(&v, p + off, 4);
-    return static_cast<int32_t>(v);
-}
+using namespace packet_fields;
 
 template <class R, class F, class... A>
 R Ask(const F& f, R fallback, A&&... a) {
@@ -91,12 +84,6 @@ void StoreName(char (&out)[kWarNameSize], const char* in, size_t field) {
 bool SameName(const char* a, const char* b) {
     return a[0] && std::strncmp(a, b, kWarNameSize - 1) == 0;
 }
-
-void PutU16(uint8_t* p, int off, uint16_t v) {
-    p[off] = static_cast<uint8_t>(v);
-    p[off + 1] = static_cast<uint8_t>(v >> 8);
-}
-
 void Show(InterWindow* frame, bool on) {
     if (!frame)
         return;
@@ -194,12 +181,12 @@ InterWar::~InterWar() {
 void InterWar::Send5729(uint16_t sizeWord, uint16_t command, uint16_t kind, uint16_t id,
                         const char* name, uint8_t side) {
     uint8_t p[6 + kWarChallengeSize] = {};
-    PutU16(p, 2, WarOpcode::kChallengeRequest);
-    PutU16(p, 4, sizeWord);
+    Put16(p, 2, WarOpcode::kChallengeRequest);
+    Put16(p, 4, sizeWord);
     uint8_t* b = p + 6;
-    PutU16(b, 0, command);
-    PutU16(b, 2, kind);
-    PutU16(b, 4, id);
+    Put16(b, 0, command);
+    Put16(b, 2, kind);
+    Put16(b, 4, id);
     if (name)
         std::memcpy(b + 6, name, strnlen(name, 15));
     b[21] = side;

@@ -8,6 +8,7 @@
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
+#include "net/PacketFields.h"
 #include "ui/ButtonClass.h"
 #include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
@@ -21,7 +22,6 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/MiniMapWorldLinks.h"
 #include "windows/manager/NpcTalkState.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/npcservice/InterNPCWarEx.h"
 #include "windows/npcservice/InterNPCWarTwo.h"
 

@@ -14,6 +14,7 @@
 #include "framework/UniCharProcess.h"
 #include "net/CLSock.h"
 #include "net/NetHooks.h"
+#include "net/NetReader.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/Clock.h"
 #include "platform/gfx/Device.h"
@@ -60,15 +61,6 @@ std::string Lines(std::initializer_list<uint32_t> entries) {
         out += std::string(MainText(e)) + "\n";
     return out;
 }
-
-int32_t I32(const uint8_t* p) {
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                   uint32_t(p[3]) << 24);
-}
-uint16_t U16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
-
 // A name field of `size` bytes as text: never past the field, whether or not it is terminated.
 std::string FieldText(const void* field, size_t size) {
     const char* p = static_cast<const char*>(field);
@@ -691,16 +683,16 @@ void InterCreate::SendCreate() {
 void InterCreate::OnPacket(const uint8_t* packet, size_t available) {
     if (!packet || available < size_t(kPacketHeaderSize))
         return;
-    if (U16(packet) != uint16_t(Login().ownId))
+    if (GetU16(packet) != uint16_t(Login().ownId))
         return;
-    const uint16_t opcode = U16(packet + 2);
-    const size_t have = std::min(size_t(U16(packet + 4)) + size_t(kPacketHeaderSize), available);
+    const uint16_t opcode = GetU16(packet + 2);
+    const size_t have = std::min(size_t(GetU16(packet + 4)) + size_t(kPacketHeaderSize), available);
     switch (opcode) {
         case CreateOpcode::kNameCheckReply: {
             if (have < 10)
                 return;
             requestPending = false;
-            if (I32(packet + 6) != 0) {
+            if (GetS32(packet + 6) != 0) {
                 const size_t nameBytes = have > 10 ? std::min(have - 10, kCreateNameSize) : 0;
                 const std::string name = FieldText(packet + 10, nameBytes);
                 choices[0] = 1;
@@ -724,7 +716,7 @@ void InterCreate::OnPacket(const uint8_t* packet, size_t available) {
                 return;
             requestPending = false;
             std::string text;
-            switch (I32(packet + 6)) {
+            switch (GetS32(packet + 6)) {
                 case 1: SetScene(SceneState::kSelectAfterCreate); return;
                 case 0: text = Lines({128, 129}); break;
                 case 3: text = Lines({130, 132, 133}); break;

@@ -21,6 +21,7 @@
 #include "net/CLSock.h"
 #include "net/CSessionMng.h"
 #include "net/HeaderOnlyRequest.h"
+#include "net/NetReader.h"
 #include "ui/ButtonClass.h"
 #include "ui/CheckBoxes.h"
 #include "ui/ControlMessages.h"
@@ -150,14 +151,6 @@ void WipeBox(EditBox* box) {
     if (box)
         WipeText(box->boxText, sizeof box->boxText);
 }
-
-uint16_t U16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-uint32_t U32(const uint8_t* p) {
-    return static_cast<uint32_t>(U16(p) | static_cast<uint32_t>(U16(p + 2)) << 16);
-}
-
 bool Shown(const InterWindow* w) {
     return w && w->visible;
 }
@@ -1185,8 +1178,8 @@ void InterLOGIN::SetSceneState(int state) {
 void InterLOGIN::OnGamePacket(const uint8_t* packet, size_t available) {
     if (!packet || available < static_cast<size_t>(kPacketHeaderSize))
         return;
-    const uint16_t opcode = U16(packet + 2);
-    const size_t size = U16(packet + 4) + static_cast<size_t>(kPacketHeaderSize);
+    const uint16_t opcode = GetU16(packet + 2);
+    const size_t size = GetU16(packet + 4) + static_cast<size_t>(kPacketHeaderSize);
     const size_t have = std::min(size, available);
     switch (opcode) {
         case LoginOpcode::kGameLoginReply: {
@@ -1194,13 +1187,13 @@ void InterLOGIN::OnGamePacket(const uint8_t* packet, size_t available) {
                 return;
             DumpPacketToFile("CMD_LOGIN_RESULT.txt", packet);
             LoginInfo& info = Login();
-            info.ownId = U16(packet);
+            info.ownId = GetU16(packet);
             SetOwnObjectId(info.ownId);
-            const uint32_t result = U32(packet + 6);
-            info.loginValue10 = U32(packet + 10);
-            info.loginValue14 = U32(packet + 14);
-            info.serverId = U32(packet + 18);
-            info.channelId = U32(packet + 22);
+            const uint32_t result = GetU32(packet + 6);
+            info.loginValue10 = GetU32(packet + 10);
+            info.loginValue14 = GetU32(packet + 14);
+            info.serverId = GetU32(packet + 18);
+            info.channelId = GetU32(packet + 22);
             if (result != 0) {
                 ShowLoginMessage(2, static_cast<int>(result));
                 return;
@@ -1216,13 +1209,13 @@ void InterLOGIN::OnGamePacket(const uint8_t* packet, size_t available) {
         case LoginOpcode::kNextScene:
             if (have < 12)
                 return;
-            SetSceneState(U16(packet + 10) ? SceneState::kSelect : SceneState::kServerMerge);
+            SetSceneState(GetU16(packet + 10) ? SceneState::kSelect : SceneState::kServerMerge);
             ReleaseLoginScene();
             return;
         case LoginOpcode::kGameError: {
             if (have < 10)
                 return;
-            const int code = U16(packet + 8);
+            const int code = GetU16(packet + 8);
             LogInputLine(gLoginRefusal, "ERROR2:%d", code);
             BroadcastObjectMessage(SessionBroadcast::kRefused, kRefusalError, code);
             return;

@@ -12,6 +12,7 @@
 #include "framework/ObjectMessage.h"
 #include "net/CLSock.h"
 #include "net/NetHooks.h"
+#include "net/NetReader.h"
 #include "platform/base/Clock.h"
 #include "platform/gfx/Device.h"
 #include "ui/ButtonClass.h"
@@ -43,19 +44,6 @@ MergeScreenServices* g_services = nullptr;
 std::string Path(const char* name) {
     return std::string(kFolder) + name;
 }
-
-uint16_t U16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
-int32_t I32(const uint8_t* p) {
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                   uint32_t(p[3]) << 24);
-}
-void PutI32(uint8_t* p, int32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(uint32_t(v) >> (8 * i));
-}
-
 // A name field as text, never past the field whether or not it is terminated; `keep` caps it.
 std::string FieldText(const void* field, size_t size, size_t keep) {
     const char* p = static_cast<const char*>(field);
@@ -118,7 +106,7 @@ void BuildMergeDetailsRequest(int32_t serverId, const char* name,
     out[2] = uint8_t(MergeOpcode::kDetailsRequest);
     out[3] = uint8_t(MergeOpcode::kDetailsRequest >> 8);
     out[4] = uint8_t(kMergeDetailsRequestSize - kPacketHeaderSize);
-    PutI32(out + 6, serverId);
+    PutU32(out + 6, serverId);
     const std::string n = FieldText(name ? name : "", kMergeNameSize, kMergeNameSize - 1);
     std::memcpy(out + 10, n.data(), n.size());
 }
@@ -293,8 +281,8 @@ intptr_t InterServerUnity::OnMessage(int kind, intptr_t param, intptr_t extra) {
 void InterServerUnity::OnPacket(const uint8_t* packet, size_t available) {
     if (!packet || available < size_t(kPacketHeaderSize))
         return;
-    const uint16_t opcode = U16(packet + 2);
-    const size_t have = std::min(size_t(U16(packet + 4)) + size_t(kPacketHeaderSize), available);
+    const uint16_t opcode = GetU16(packet + 2);
+    const size_t have = std::min(size_t(GetU16(packet + 4)) + size_t(kPacketHeaderSize), available);
     switch (opcode) {
         case MergeOpcode::kList: {
             for (int r = 0; r < kMergeListRecords; ++r) {
@@ -302,7 +290,7 @@ void InterServerUnity::OnPacket(const uint8_t* packet, size_t available) {
                 if (at + kMergeListRecordSize > have)
                     break;
                 const uint8_t* rec = packet + at;
-                const int32_t id = I32(rec);
+                const int32_t id = GetS32(rec);
                 if (id == -1)
                     continue;
                 MergeServer* server = nullptr;
@@ -326,8 +314,8 @@ void InterServerUnity::OnPacket(const uint8_t* packet, size_t available) {
                         continue;
                     c.present = true;
                     CopyText(c.name, sizeof c.name, name);
-                    c.level = U16(rec + 40);
-                    c.second = U16(rec + 42);
+                    c.level = GetU16(rec + 40);
+                    c.second = GetU16(rec + 42);
                     break;
                 }
             }
@@ -373,7 +361,7 @@ void InterServerUnity::OnPacket(const uint8_t* packet, size_t available) {
         case MergeOpcode::kMergeReply:
             if (have < 8)
                 return;
-            if (U16(packet + 6) == 1) {
+            if (GetU16(packet + 6) == 1) {
                 succeeded = true;
                 gaugeWidth = kMergeGaugeFull;
                 successTime = Now();
@@ -538,7 +526,7 @@ void InterServerUnity::SendSuccessReq() {
     for (int i = 0; i < kMergeChosen; ++i) {
         uint8_t* e = b + 6 + 24 * i;
         if (i >= selectCount) {
-            PutI32(e, -1);
+            PutU32(e, -1);
             continue;
         }
         const Chosen& c = m_SelectChar[i];
@@ -548,11 +536,11 @@ void InterServerUnity::SendSuccessReq() {
             Pregame().PostClose(true);
             return;
         }
-        PutI32(e, c.pServer->id);
+        PutU32(e, c.pServer->id);
         e[4] = uint8_t(i);
         std::memcpy(e + 6, c.pChar->name, strnlen(c.pChar->name, kMergeNameSize - 1));
     }
-    PutI32(b + 102, warehouseServer ? warehouseServer->id : -1);
+    PutU32(b + 102, warehouseServer ? warehouseServer->id : -1);
     SendBytes(b, sizeof b);
 }
 

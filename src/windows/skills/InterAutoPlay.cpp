@@ -13,6 +13,7 @@
 #include "framework/ObjectMessage.h"
 #include "net/GameEntryLinks.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "ui/ButtonClass.h"
 #include "ui/INTERBASE.h"
 #include "ui/TextBox.h"
@@ -88,22 +89,7 @@ std::string Path(const char* file) {
     return std::string(kData) + file;
 }
 
-uint16_t U16(const uint8_t* p, int at) {
-    return static_cast<uint16_t>(p[at] | p[at + 1] << 8);
-}
-uint32_t U32(const uint8_t* p, int at) {
-    return U16(p, at) | static_cast<uint32_t>(U16(p, at + 2)) << 16;
-}
-uint64_t U64(const uint8_t* p, int at) {
-    return U32(p, at) | static_cast<uint64_t>(U32(p, at + 4)) << 32;
-}
-void Put(uint8_t* p, int at, uint64_t v, int n) {
-    for (int i = 0; i < n; ++i)
-        p[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void PutFloat(uint8_t* p, int at, float f) {
-    std::memcpy(p + at, &f, 4);
-}
+using namespace packet_fields;
 
 int OwnId() {
     const auto& f = InterfaceWorld().ownId;
@@ -313,8 +299,8 @@ void InterAutoPlay::Send(const uint8_t* bytes, int length) const {
 
 void InterAutoPlay::SendState(uint8_t on) const {
     uint8_t p[autoplay::kStateSize] = {};
-    Put(p, 2, autoplay::kStateOpcode, 2);
-    Put(p, 4, 1, 2);  // the size word the server expects, not the bytes sent
+    PutLE(p + 2, autoplay::kStateOpcode, 2);
+    PutLE(p + 4, 1, 2);  // the size word the server expects, not the bytes sent
     p[6] = on;
     Send(p, sizeof p);
     LogLine("AutoPlay: state %d", on);
@@ -322,13 +308,13 @@ void InterAutoPlay::SendState(uint8_t on) const {
 
 void InterAutoPlay::SendTownWarp() const {
     uint8_t p[autoplay::kWarpSize] = {};
-    Put(p, 2, autoplay::kWarpOpcode, 2);
-    Put(p, 4, 24, 2);
-    Put(p, 6, autoplay::kWarpKind, 4);
-    PutFloat(p, 10, 625.0f);
-    PutFloat(p, 14, 15.0f);
-    PutFloat(p, 18, 1500.0f);
-    Put(p, 22, 101, 4);
+    PutLE(p + 2, autoplay::kWarpOpcode, 2);
+    PutLE(p + 4, 24, 2);
+    PutLE(p + 6, autoplay::kWarpKind, 4);
+    PutF32(p, 10, 625.0f);
+    PutF32(p, 14, 15.0f);
+    PutF32(p, 18, 1500.0f);
+    PutLE(p + 22, 101, 4);
     Send(p, sizeof p);
     LogLine("AutoPlay: town warp");
 }

@@ -6,6 +6,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/CheckBoxes.h"
@@ -14,7 +15,6 @@
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ItemOptions.h"
 

@@ -9,6 +9,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/fs/FileSystem.h"
 #include "ui/ControlMessages.h"
 #include "ui/EditBox.h"
@@ -26,7 +27,6 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/UserFiles.h"
 #include "windows/manager/WindowPositions.h"
 #include "platform/base/Clock.h"
@@ -264,10 +264,7 @@ std::string InterMail::CountsText() const {
 
 void InterMail::Send(const uint8_t* payload, int length, uint16_t opcode) {
     std::vector<uint8_t> p(static_cast<size_t>(6 + length));
-    p[2] = static_cast<uint8_t>(opcode);
-    p[3] = static_cast<uint8_t>(opcode >> 8);
-    p[4] = static_cast<uint8_t>(length);
-    p[5] = static_cast<uint8_t>(length >> 8);
+    packet_fields::PutRequestHeader(p.data(), 0, opcode, static_cast<uint16_t>(length));
     std::memcpy(p.data() + 6, payload, static_cast<size_t>(length));
     if (ManagerMessages().send)
         ManagerMessages().send(p.data(), static_cast<int>(p.size()));

@@ -12,6 +12,7 @@
 #include "framework/ObjectMessage.h"
 #include "framework/UniCharProcess.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/fs/FileSystem.h"
 #include "ui/ControlMessages.h"
 #include "ui/EditBox.h"
@@ -30,7 +31,6 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/SharedOperations.h"
 #include "framework/LinkTables.h"
 
@@ -53,9 +53,7 @@ namespace {
 using packet_fields::S32;
 using packet_fields::U16;
 
-int16_t S16(const uint8_t* p, int off) {
-    return static_cast<int16_t>(U16(p, off));
-}
+using namespace packet_fields;
 
 constexpr const char* kOkImage = "..\\datas\\interface\\DATA\\npc_collate_btn.bmp";
 constexpr const char* kCancelImage = "..\\datas\\interface\\DATA\\npc_enchant_btn_cancel.bmp";
@@ -100,25 +98,6 @@ void ScratchLine(const std::string& line, int colour = 9) {
 void Send(const uint8_t* packet, int n) {
     Run(ManagerMessages().send, packet, n);
 }
-
-void Header(uint8_t* p, uint16_t opcode, uint16_t size) {
-    p[0] = p[1] = 0;
-    p[2] = static_cast<uint8_t>(opcode);
-    p[3] = static_cast<uint8_t>(opcode >> 8);
-    p[4] = static_cast<uint8_t>(size);
-    p[5] = static_cast<uint8_t>(size >> 8);
-}
-
-void Put16(uint8_t* p, int v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(uint8_t* p, int32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
-}
-
 const char* OwnName() {
     const char* name = Ask<const char*>(InterfaceWorld().ownName, nullptr);
     return name ? name : "";
@@ -359,7 +338,7 @@ void InterMunpa::RequestGuildInfo() {
     std::memset(notice, 0, sizeof notice);
     RefreshGuild();
     uint8_t p[6];
-    Header(p, GuildOpcode::kMemberAnswer, 0);
+    PutRequestHeader(p, 0, GuildOpcode::kMemberAnswer, 0);
     Send(p, 6);
 }
 
@@ -516,8 +495,8 @@ void InterMunpa::SendGradeChange(const GuildMemberEntry& entry, int grade) {
     if (SameName(gradeTarget, OwnName()))
         return;
     uint8_t p[22] = {};
-    Header(p, GuildOpcode::kGrade, 16);
-    Put16(p + 6, grade);
+    PutRequestHeader(p, 0, GuildOpcode::kGrade, 16);
+    PutU16(p + 6, grade);
     std::memcpy(p + 8, entry.name, strnlen(entry.name, 14));
     Send(p, sizeof p);
 }
@@ -653,8 +632,8 @@ void InterMunpa::CommitNotice(bool) {
 
 void InterMunpa::SendNotice() {
     uint8_t p[110] = {};
-    Header(p, GuildOpcode::kNotice, 104);
-    Put32(p + 6, info.record.guildId);
+    PutRequestHeader(p, 0, GuildOpcode::kNotice, 104);
+    PutU32(p + 6, info.record.guildId);
     std::memcpy(p + 10, notice, strnlen(notice, kGuildNoticeSize - 1));
     Send(p, sizeof p);
 }
@@ -663,8 +642,8 @@ namespace {
 
 void MemberRequest(int kind, int code, int id, const char* secondName) {
     uint8_t p[40] = {};
-    Header(p, GuildOpcode::kMember, 34);
-    Put16(p + 6, id);
+    PutRequestHeader(p, 0, GuildOpcode::kMember, 34);
+    PutU16(p + 6, id);
     p[23] = static_cast<uint8_t>(kind);
     p[24] = static_cast<uint8_t>(code);
     if (secondName)
@@ -1176,10 +1155,10 @@ void InterMunpa::SendHonourTransfer(const char* name, int32_t amount) {
         return;
     }
     uint8_t p[34] = {};
-    Header(p, GuildOpcode::kHonour, 28);
-    Put16(p + 6, 20);
-    Put32(p + 10, amount);
-    Put32(p + 14, info.record.guildId);
+    PutRequestHeader(p, 0, GuildOpcode::kHonour, 28);
+    PutU16(p + 6, 20);
+    PutU32(p + 10, amount);
+    PutU32(p + 14, info.record.guildId);
     std::memcpy(p + 18, name, strnlen(name, 14));
     Send(p, sizeof p);
 }
@@ -1269,10 +1248,10 @@ void InterMunpa::SendQuizAnswer() {
         quizAnswer->ClearText();
     }
     uint8_t p[142] = {};
-    Header(p, GuildOpcode::kQuiz, 136);
-    Put16(p + 6, quizId);
+    PutRequestHeader(p, 0, GuildOpcode::kQuiz, 136);
+    PutU16(p + 6, quizId);
     std::memcpy(p + 8, answer, strnlen(answer, 128));
-    Put32(p + 138, quizValue);
+    PutU32(p + 138, quizValue);
     Send(p, sizeof p);
     ToggleQuiz(nullptr);
 }

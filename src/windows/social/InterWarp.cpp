@@ -8,6 +8,7 @@
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
@@ -15,7 +16,6 @@
 #include "ui/WindowManager.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/social/GuildRecord.h"
 #include "framework/LinkTables.h"
 
@@ -145,9 +145,7 @@ void InterWarpBase::Store(int kind, int s, uint32_t low, uint32_t high, const ch
 void InterWarpBase::SendWarpRequest(uint16_t opcode) {
     uint8_t p[38] = {};
     const size_t n = strnlen(memberName, sizeof memberName - 1);
-    p[2] = static_cast<uint8_t>(opcode);
-    p[3] = static_cast<uint8_t>(opcode >> 8);
-    p[4] = static_cast<uint8_t>(16 + n);
+    packet_fields::PutRequestHeader(p, 0, opcode, static_cast<uint16_t>(16 + n));
     const uint32_t values[4] = {static_cast<uint32_t>(bagKind), static_cast<uint32_t>(slot),
                                 idLow, idHigh};
     for (int v = 0; v < 4; ++v)

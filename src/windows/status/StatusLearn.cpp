@@ -5,6 +5,7 @@
 
 #include "framework/GameDataTables.h"
 #include "framework/LogMgr.h"
+#include "net/PacketFields.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
@@ -13,7 +14,6 @@
 #include "ui/WindowManager.h"
 #include "ui/controls/InterMsgBox.h"
 #include "windows/manager/CharacterInfo.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"
 #include "windows/status/InterStatus.h"

@@ -9,6 +9,8 @@
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "framework/WarState.h"
+#include "net/NetReader.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "windows/social/guild/GuildWar.h"
 #include "windows/social/guild/InterMunpaWar.h"
@@ -38,12 +40,6 @@ int Map() {
     const auto& f = InterfaceWorld().currentMap;
     return f ? f() : 0;
 }
-
-void Put32(uint8_t* p, int32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
-}
-
 InterMunpaWar* WarBoard() {
     return g_pIFManager ? dynamic_cast<InterMunpaWar*>(
                               g_pIFManager->Window(InterfaceWindowSlot::kInterMunpaWar))
@@ -83,12 +79,9 @@ bool InterMunpa::CanEnterGuildWar() {
 
 int InterMunpa::BuildWarRequest(uint16_t opcode, int32_t field, uint8_t* out) const {
     std::memset(out, 0, kWarRequestBytes);
-    out[2] = static_cast<uint8_t>(opcode);
-    out[3] = static_cast<uint8_t>(opcode >> 8);
-    out[4] = static_cast<uint8_t>(kWarRequestPayload & 0xFF);
-    out[5] = static_cast<uint8_t>(kWarRequestPayload >> 8);
+    packet_fields::PutRequestHeader(out, 0, opcode, kWarRequestPayload);
     uint8_t* body = out + 6;
-    Put32(body, info.record.guildId);
+    PutU32(body, info.record.guildId);
     char names[kWarMaxNames][kWarNameSize];
     // Both requests carry the names written (at most 48), not the members selected.
     const int n = CollectWarNames(warOfficers, warMembers, kGuildMembers, names);
@@ -96,8 +89,8 @@ int InterMunpa::BuildWarRequest(uint16_t opcode, int32_t field, uint8_t* out) co
     body[5] = 0;
     std::memcpy(body + 6, names, static_cast<size_t>(n) * kWarNameSize);
     if (opcode == GuildWarOpcode::kEntry) {
-        Put32(body + 728, field);
-        Put32(body + 736, info.record.guildId);
+        PutU32(body + 728, field);
+        PutU32(body + 736, info.record.guildId);
     }
     return kWarRequestBytes;
 }

@@ -9,6 +9,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "ui/ButtonClass.h"
 #include "ui/GageBar.h"
 #include "ui/InterStatic.h"
@@ -19,7 +20,6 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/NpcTalkState.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"
@@ -78,13 +78,7 @@ void Send(const uint8_t* bytes, int n) {
 
 void Header(uint8_t* p, uint16_t opcode, uint16_t size) {
     const auto& id = InterfaceWorld().ownId;
-    const int own = id ? id() : 0;
-    p[0] = static_cast<uint8_t>(own);
-    p[1] = static_cast<uint8_t>(own >> 8);
-    p[2] = static_cast<uint8_t>(opcode);
-    p[3] = static_cast<uint8_t>(opcode >> 8);
-    p[4] = static_cast<uint8_t>(size);
-    p[5] = static_cast<uint8_t>(size >> 8);
+    packet_fields::PutRequestHeader(p, static_cast<uint16_t>(id ? id() : 0), opcode, size);
 }
 
 // A name into a field of n bytes: at most n - 1 characters and a zero; its length.

@@ -7,6 +7,7 @@
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
+#include "net/PacketFields.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
@@ -48,10 +49,7 @@ constexpr const char* kData = "..\\datas\\interface\\DATA\\";
 // The line shown when the server did not sell the item (5923 with a result other than 1).
 constexpr int kUseFailedText = 2586;
 
-int32_t I32(const uint8_t* p, int off) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[off]) | (uint32_t{p[off + 1]} << 8) |
-                                (uint32_t{p[off + 2]} << 16) | (uint32_t{p[off + 3]} << 24));
-}
+using namespace packet_fields;
 
 int64_t I64(const uint8_t* p, int off) {
     uint64_t v = 0;
@@ -377,16 +375,16 @@ void InterPremiumCashItem::OnCashQueryResult(const uint8_t* packet, int length) 
     if (length < 22)
         return;
     queryInFlight = 0;
-    const int32_t enough = I32(packet, 6);
+    const int32_t enough = S32(packet, 6);
     LogLine(" enoughCash : %d \n", enough);
     if (enough == 1) {
         char text[100];
-        FormatOneNumber(text, sizeof text, MainText(2583), I32(packet, 18));
+        FormatOneNumber(text, sizeof text, MainText(2583), S32(packet, 18));
         priceText->SetText(text, false);
         char n[16];
-        std::snprintf(n, sizeof n, "%d", I32(packet, 14));
+        std::snprintf(n, sizeof n, "%d", S32(packet, 14));
         firstNumber->SetText(n, false);
-        std::snprintf(n, sizeof n, "%d", I32(packet, 10));
+        std::snprintf(n, sizeof n, "%d", S32(packet, 10));
         secondNumber->SetText(n, false);
         if (cashItemChosen && !confirmPending) {
             ServedIcon(true);
@@ -394,7 +392,7 @@ void InterPremiumCashItem::OnCashQueryResult(const uint8_t* packet, int length) 
             return;
         }
         ShowFrame(confirmFrame, true);
-        LogLine("premium cash confirm shown : price %d", I32(packet, 18));
+        LogLine("premium cash confirm shown : price %d", S32(packet, 18));
     } else {
         if (cashItemChosen)
             if (const auto& f = PremiumCashLinks().closeNpcBox)
@@ -409,7 +407,7 @@ void InterPremiumCashItem::OnCashQueryResult(const uint8_t* packet, int length) 
 void InterPremiumCashItem::OnCashItemUseResult(const uint8_t* packet, int length) {
     if (length < 18)
         return;
-    const int32_t result = I32(packet, 6);
+    const int32_t result = S32(packet, 6);
     const int64_t item = I64(packet, 10);
     LogLine("premium cash item used : item %lld result %d", static_cast<long long>(item), result);
     if (result != 1) {
@@ -450,7 +448,7 @@ void InterPremiumCashItem::OnCashItemUseResult(const uint8_t* packet, int length
 void InterPremiumCashItem::OnNoticeState(const uint8_t* packet, int length) {
     if (length < 10)
         return;
-    switch (I32(packet, 6)) {
+    switch (S32(packet, 6)) {
         case 0: ShowNotice(false, 0); return;
         case 1: ShowNotice(true, 1); return;
         case 2: ShowNotice(true, 2); return;

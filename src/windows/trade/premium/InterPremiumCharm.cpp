@@ -8,6 +8,7 @@
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
+#include "net/PacketFields.h"
 #include "ui/ButtonClass.h"
 #include "ui/EditBox.h"
 #include "ui/InterWindow.h"
@@ -49,9 +50,7 @@ constexpr int kNameEntryX = 52, kNameEntryY = 114, kNameEntryW = 150, kNameEntry
 constexpr const char* kData = "..\\datas\\interface\\data\\";
 constexpr const char* kDataUpper = "..\\datas\\interface\\DATA\\";
 
-uint16_t U16(const uint8_t* p, int off) {
-    return static_cast<uint16_t>(p[off] | (p[off + 1] << 8));
-}
+using namespace packet_fields;
 
 std::string Path(const char* folder, const char* file) {
     return std::string(folder) + file;
