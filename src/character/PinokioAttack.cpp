@@ -314,7 +314,8 @@ bool Pinokio::SendAttack(ActionRecord& a) {
     uint8_t p[FightRequest::kSupplyAttackSize] = {};
     const int size = opcode == FightRequest::kSupplyAttack ? FightRequest::kSupplyAttackSize
                                                            : FightRequest::kAttackSize;
-    PutRequestHeader(p, static_cast<uint16_t>(OwnObjectId()), opcode, static_cast<uint16_t>(size - 6));
+    PutRequestHeader(p, static_cast<uint16_t>(OwnObjectId()), opcode,
+                     static_cast<uint16_t>(size - 6));
     Put32(p, 6, targetId);
     Put32(p, 10, skill);
     PutF32(p, 14, m_position.x);

@@ -39,12 +39,6 @@ const char* const kPictures[9] = {
     "..\\datas\\interface\\DATA\\NoticeChat_2_1920.png",
 };
 
-void SizeOf(const char* path, int* w, int* h) {
-    *w = *h = 0;
-    if (!UiShell().ImageFileSize(path, w, h))
-        *w = *h = 0;
-}
-
 // Shows or hides a frame without the fit-to-screen step of InterWindow::Show: the banner's
 // frame stands partly off the screen while it slides.
 int TextBytes(const char* text) {
@@ -125,9 +119,9 @@ NoticeBanner::~NoticeBanner() {
 
 void NoticeBanner::ComputeStrip() {
     const int screenW = UiShell().ScreenWidth(), screenH = UiShell().ScreenHeight();
-    int barW = 0, barH = 0, chatW = 0, chatH = 0;
-    SizeOf(MainBarPicture(screenW), &barW, &barH);
-    SizeOf(kChatBoxPicture, &chatW, &chatH);
+    int barH = 0, chatH = 0;
+    ImageWidth(MainBarPicture(screenW), &barH);
+    const int chatW = ImageWidth(kChatBoxPicture, &chatH);
     stripX = chatW;
     stripW = screenW - chatW;
     stripH = chatH;

@@ -69,6 +69,12 @@ int ImageWidth(const char* path, int* height) {
     return w;
 }
 
+int ImageHeight(const char* path) {
+    int h = 0;
+    ImageWidth(path, &h);
+    return h;
+}
+
 UiHooks& UiShell() {
     return g_hooks ? *g_hooks : DefaultHooks();
 }

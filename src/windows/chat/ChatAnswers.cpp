@@ -487,7 +487,8 @@ void InterChat::OnRankNotice(const uint8_t* p) {
     const std::string nameA = FieldText(p, 16), nameB = FieldText(p + 16, 16);
     const std::string map = ChatMapName(static_cast<int32_t>(GetU32(p + 32)));
     const uint32_t number = GetU32(p + 36);
-    const int gradeB = static_cast<int16_t>(GetU16(p + 40)), gradeA = static_cast<int16_t>(GetU16(p + 42));
+    const int gradeB = static_cast<int16_t>(GetU16(p + 40)),
+              gradeA = static_cast<int16_t>(GetU16(p + 42));
     const uint32_t valueB = GetU32(p + 44), valueA = GetU32(p + 48);
     const bool b = kind == 1;
     const int grade = b ? gradeB : gradeA;

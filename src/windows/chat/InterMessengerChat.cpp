@@ -59,11 +59,6 @@ std::string Swatch(int k) {
     return path;
 }
 
-void Size(const char* path, int* w, int* h) {
-    *w = *h = 0;
-    UiShell().ImageFileSize(path, w, h);
-}
-
 std::string Cut(const char* s, int limit) {
     char out[128] = {};
     MessengerCutText(s, out, std::clamp(limit, 0, 127));
@@ -103,12 +98,12 @@ InterMessengerChat::InterMessengerChat(int x, int y, int newChannel, int colour,
     lines = CreateBoxMessage(this, frame, 12, 75 + kLines * kBoxMessageLineHeight + 8, 190, 190,
                              kLines, false);
     input = CreateEditBox(this, frame, 17, 313, 218, 18, kChatLineBytes, 0);
-    int w = 0, h = 0;
-    Size(kChatSendImage, &w, &h);
+    int h = 0;
+    int w = ImageWidth(kChatSendImage, &h);
     CreateButtonOnPage(this, frame, 0, 241, 307, static_cast<float>(w - 2), static_cast<float>(h),
                        6);
     CreateImageButton(this, frame, 269, 4, kCloseImage, 7, 0, 0);
-    Size(Swatch(0).c_str(), &w, &h);
+    w = ImageWidth(Swatch(0).c_str(), &h);
     colourButton = CreateButtonOnPage(this, frame, 0, 261, 54, static_cast<float>(w),
                                       static_cast<float>(h), 8);
     if (colourButton)
@@ -119,7 +114,7 @@ InterMessengerChat::InterMessengerChat(int x, int y, int newChannel, int colour,
         swatches_[k] = UiShell().LoadInterfaceTexture(Swatch(k).c_str(), true);
     }
     CreateButtonOnPage(this, colourBar, 0, 1, 145, 27, 10, 17);
-    Size(kChatIconImage, &w, &h);
+    w = ImageWidth(kChatIconImage, &h);
     if (w <= 0 || h <= 0)
         w = h = 32;
     iconWindow = InterWindow::InterWindowBare(x, y, w, h, this);
@@ -294,7 +289,8 @@ void InterMessengerChat::Send() {
             return;
         if (f->ownerValue == kMessengerOffline) {
             char line[200];
-            std::snprintf(line, sizeof line, "0@%s %s", f->ownerText[1], MainText(kOfflineLineText));
+            std::snprintf(line, sizeof line, "0@%s %s", f->ownerText[1],
+                          MainText(kOfflineLineText));
             IrcMessageRecord r;
             std::snprintf(r.channel, sizeof r.channel, "%d", channel);
             std::snprintf(r.text, sizeof r.text, "%s", line);

@@ -108,7 +108,8 @@ void IFManager::OnEventState(const uint8_t* p, int length) {
         case 5: AddSysMessage(2552, kEventColour); return;
         case 2:
             if (NoticeChat* chat = NoticeDisplays(*this))
-                chat->AddNotice(MakeNotice(MainText(2550), kNoticeKeyOrdinary, kEventNoticeMs), false);
+                chat->AddNotice(MakeNotice(MainText(2550), kNoticeKeyOrdinary, kEventNoticeMs),
+                                false);
             return;
         case 3: {
             if (length < kEventTextOffset) {

@@ -247,7 +247,8 @@ InterEvent::InterEvent(OBJECT* newOwner) {
     // 3., 4.
     char lines[512];
     auto three = [&](int a) {
-        std::snprintf(lines, sizeof lines, "%s\n%s\n%s\n", MainText(a), MainText(a + 1), MainText(a + 2));
+        std::snprintf(lines, sizeof lines, "%s\n%s\n%s\n", MainText(a), MainText(a + 1),
+                      MainText(a + 2));
         return lines;
     };
     page0Text = PageText(messageFrame, 0, 23, 23, 1, 253, 51, this);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "framework/LinkTables.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "net/PacketFields.h"
@@ -32,16 +33,8 @@ using S = InterfaceWindowSlot;
 constexpr int kNoTarget = 0xFFFF;
 constexpr int kPlayerClass = 49;
 
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
-
-template <class R, class F, class... A>
-R Ask(const F& f, R fallback, A&&... a) {
-    return f ? f(std::forward<A>(a)...) : fallback;
-}
+using linktables::Ask;
+using linktables::Run;
 
 HudActionLinks& L() {
     return HudActions();

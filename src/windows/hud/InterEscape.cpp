@@ -13,6 +13,7 @@
 #include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
+#include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "windows/manager/IFManager.h"
@@ -36,11 +37,7 @@ constexpr int kTextBuffer = 256;
 
 char g_lastAnnounced[kTextBuffer] = {};
 
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
+using linktables::Run;
 
 int CurrentMapNumber() {
     const auto& f = InterfaceWorld().currentMap;
@@ -69,19 +66,6 @@ int CentredX() {
     const uint32_t diff =
         static_cast<uint32_t>(UiShell().ScreenWidth() - ImageWidth(kEscapeConfirmImage));
     return static_cast<int>(diff / 2);
-}
-
-ButtonClass* MakeButton(InterWindow* frame, InterEscape* owner, int id, int x, int y,
-                        const char* image, int page) {
-    int h = 0;
-    const int w = ImageWidth(image, &h);
-    auto* b = new ButtonClass(x, y, x + w, y + h, owner, id, image);
-    b->frame = frame;
-    b->LinkParent(&frame->x, &frame->y);
-    frame->AddControlToPage(page, b);
-    UiShell().AddKeyHandler(kKeyClass, b);
-    b->SetShow(true);
-    return b;
 }
 
 bool BusyElsewhere() {
@@ -143,9 +127,11 @@ InterEscape::InterEscape(OBJECT* newOwner) : INTERBASE() {
     frame->SetEscClose(false);
     frame->visible = 0;
 
-    closeButtons[0] = MakeButton(frame, this, kEscapeCloseId, 278, 4, kCloseImage, 0);
-    closeButtons[1] = MakeButton(frame, this, kEscapeConfirmCloseId, 278, 4, kCloseImage, 1);
-    closeButtons[2] = MakeButton(frame, this, kEscapeConfirmClose2Id, 278, 4, kCloseImage, 1);
+    closeButtons[0] = AddImagePageButton(this, frame, 0, kEscapeCloseId, 278, 4, kCloseImage);
+    closeButtons[1] =
+        AddImagePageButton(this, frame, 1, kEscapeConfirmCloseId, 278, 4, kCloseImage);
+    closeButtons[2] =
+        AddImagePageButton(this, frame, 1, kEscapeConfirmClose2Id, 278, 4, kCloseImage);
 
     text = new InterSTATIC(18, 29, 1, 261, 38, this, false, 1);
     text->SetPos(18, 60);
@@ -160,11 +146,11 @@ InterEscape::InterEscape(OBJECT* newOwner) : INTERBASE() {
     title->SetText(MainText(4199), false);
     frame->AddControlToPage(0, title);
 
-    quickButton = MakeButton(frame, this, kEscapeQuickId, 67, 167, kEscapeQuickImage, 0);
-    waitButton = MakeButton(frame, this, kEscapeWaitId, 168, 167, kEscapeWaitImage, 0);
-    okButton = MakeButton(frame, this, kEscapeOkId, 94, 167, kOkImage, 1);
-    cancelButton = MakeButton(frame, this, kEscapeCancelId, 158, 167, kCancelImage, 1);
-    stopButton = MakeButton(frame, this, kEscapeStopId, 126, 167, kOkImage, 2);
+    quickButton = AddImagePageButton(this, frame, 0, kEscapeQuickId, 67, 167, kEscapeQuickImage);
+    waitButton = AddImagePageButton(this, frame, 0, kEscapeWaitId, 168, 167, kEscapeWaitImage);
+    okButton = AddImagePageButton(this, frame, 1, kEscapeOkId, 94, 167, kOkImage);
+    cancelButton = AddImagePageButton(this, frame, 1, kEscapeCancelId, 158, 167, kCancelImage);
+    stopButton = AddImagePageButton(this, frame, 2, kEscapeStopId, 126, 167, kOkImage);
 }
 
 InterEscape::~InterEscape() {

@@ -167,7 +167,8 @@ void InterNotice::OnPacket(const uint8_t* packet) {
         const TraceArg args[] = {TraceArg(GetU32(body)), TraceArg(GetU32(body + 4))};
         FormatTraceText(MainTextTable().GetText(3238), args, 2, line, sizeof line);
     } else {
-        const auto a = static_cast<int32_t>(GetU32(body)), b = static_cast<int32_t>(GetU32(body + 4));
+        const auto a = static_cast<int32_t>(GetU32(body)),
+                   b = static_cast<int32_t>(GetU32(body + 4));
         line[0] = '\0';
         if (a >= 0 && b >= 0) {
             const TraceArg args[] = {TraceArg(MainTextTable().GetText(a < b ? 533 : 532))};

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "framework/LinkTables.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
@@ -87,11 +88,7 @@ const ByteRow kByteRows[] = {
     {3, 174, 175, 99, 161, 300, 60, 16, kOptionOnImage, kOptionOffImage, &OptionsRecord::bExtraChoice},
 };
 
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
+using linktables::Run;
 
 void SysLine(int text) {
     if (g_pIFManager)

@@ -451,8 +451,8 @@ void InterMAIN::OnSkillBuffState(const uint8_t* packet, int length) {
                 continue;
             }
             const TraceArg args[] = {TraceArg(o->longText)};
-            FormatTraceText(MainText(2724), args, 1, MainTextTable().GetText(MsgTable::kScratchText1),
-                            MsgTable::kTextSize);
+            FormatTraceText(MainText(2724), args, 1,
+                            MainTextTable().GetText(MsgTable::kScratchText1), MsgTable::kTextSize);
             Line(static_cast<int>(MsgTable::kScratchText1));
             g->RemoveSlot(i);
         }

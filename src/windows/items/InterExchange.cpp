@@ -59,11 +59,7 @@ constexpr int kHalfBaseY[2] = {68, 306};  // partner, own
 constexpr int kListIds[2][2] = {{kTradePartnerItemListId, kTradePartnerMoneyListId},
                                 {kTradeOwnItemListId, kTradeOwnMoneyListId}};
 
-template <typename F, typename... A>
-void Run(const F& f, A... a) {
-    if (f)
-        f(a...);
-}
+using linktables::Run;
 
 int OwnId() {
     const auto& own = InterfaceWorld().ownId;
@@ -78,11 +74,6 @@ bool ResetMode() {
 void SendBytes(const uint8_t* p, int n) {
     if (ManagerMessages().send)
         ManagerMessages().send(p, n);
-}
-
-void SizeOf(const char* image, int* w, int* h) {
-    *w = *h = 0;
-    UiShell().ImageFileSize(image, w, h);
 }
 
 int Centred(int screen, int size) {
@@ -126,8 +117,8 @@ InterExchange::InterExchange(OBJECT* manager) : INTERBASE() {
     manager_ = manager;
     const int sw = UiShell().ScreenWidth(), sh = UiShell().ScreenHeight();
 
-    int w = 0, h = 0;
-    SizeOf(kTradeRequestImages[1], &w, &h);
+    int h = 0;
+    int w = ImageWidth(kTradeRequestImages[1], &h);
     requestBox = new InterWindow(Centred(sw, w), Centred(sh, h), kTradeRequestImages, 2, this);
     requestBox->ShowCloseButton(false);
     requestBox->SetDragBar(false);
@@ -146,12 +137,13 @@ InterExchange::InterExchange(OBJECT* manager) : INTERBASE() {
     CreateSizedButton(this, requestBox, 278, 3, kWebCloseImage, 97, {1});
 
     char question[256];
-    std::snprintf(question, sizeof question, "%s\n%s\n%s\n", MainText(4210), MainText(4211), MainText(4212));
+    std::snprintf(question, sizeof question, "%s\n%s\n%s\n", MainText(4210), MainText(4211),
+                  MainText(4212));
     confirmBox = new InterMsgBox(this, question, MainText(4243), 2, MsgBoxBitmap(2));
     confirmBox->SetTitleColor(255, 0, 255, 255);
     confirmBox->SetTitlePos(40, 4);
 
-    SizeOf(kTradeFrameImage, &w, &h);
+    w = ImageWidth(kTradeFrameImage, &h);
     tradeFrame = new InterWindow(Centred(sw, w), Centred(sh, h), kTradeFrameImage, this, false);
     tradeFrame->SetBackFill(false);
     // Centred by its picture's size; drawn at its texture's power-of-two height it would hang
@@ -416,7 +408,8 @@ void InterExchange::OnTradeAnswer(const TradePacket& t) {
                 Run(TradeWindowLinks().voice, 12);
                 page_ = 0;
             } else {
-                std::snprintf(text, sizeof text, "%s %s\n%s\n", t.name, MainText(194), MainText(195));
+                std::snprintf(text, sizeof text, "%s %s\n%s\n", t.name, MainText(194),
+                              MainText(195));
                 Run(TradeWindowLinks().voice, 13);
                 page_ = 1;
             }
@@ -657,11 +650,11 @@ intptr_t InterExchange::OnMessage(int kind, intptr_t param, intptr_t extra) {
             }
             return 1;
         case ObjectMessageKind::kScreenSizeChanged: {
-            int w = 0, h = 0;
-            SizeOf(kTradeRequestImages[0], &w, &h);
+            int h = 0;
+            int w = ImageWidth(kTradeRequestImages[0], &h);
             requestBox->x = Centred(UiShell().ScreenWidth(), w);
             requestBox->y = 95;
-            SizeOf(kTradeFrameImage, &w, &h);
+            w = ImageWidth(kTradeFrameImage, &h);
             tradeFrame->x = Centred(UiShell().ScreenWidth(), w);
             tradeFrame->y = Centred(UiShell().ScreenHeight(), h);
             return 1;

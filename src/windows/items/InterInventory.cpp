@@ -362,7 +362,8 @@ void InterInventory::Open() {
             repairable = item->IsRepairable();
     if (repairable) {
         uint8_t query[kDurabilityQuerySize] = {};
-        PutRequestHeader(query, static_cast<uint16_t>(OwnId()), kDurabilityQueryOpcode, static_cast<uint16_t>(kDurabilityQuerySize - 6));
+        PutRequestHeader(query, static_cast<uint16_t>(OwnId()), kDurabilityQueryOpcode,
+                         static_cast<uint16_t>(kDurabilityQuerySize - 6));
         Send(query, kDurabilityQuerySize);
     }
     LogLine("inventory opened");
@@ -432,7 +433,7 @@ void InterInventory::OnButton(int id) {
 
 void InterInventory::SendRequest5724() {
     uint8_t request[6] = {};
-    PutRequestHeader(request, static_cast<uint16_t>(OwnId()), kBagRefreshOpcode, static_cast<uint16_t>(0));
+    PutRequestHeader(request, static_cast<uint16_t>(OwnId()), kBagRefreshOpcode, 0);
     Send(request, 6);
 }
 

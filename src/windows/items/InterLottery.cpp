@@ -394,7 +394,7 @@ void InterLottery::Buy() {
 
 void InterLottery::SendBuy() {
     uint8_t p[kPurchaseSize] = {};
-    PutRequestHeader(p, static_cast<uint16_t>(0), kPurchase, static_cast<uint16_t>(kPurchaseSize - kRequestHeaderSize));
+    PutRequestHeader(p, 0, kPurchase, static_cast<uint16_t>(kPurchaseSize - kRequestHeaderSize));
     Put32(p, 6, 1);
     Put64(p, 14, kTicketItemId);
     Put32(p, 22, 1);
@@ -405,7 +405,8 @@ void InterLottery::SendBuy() {
 
 void InterLottery::SendInfoRequest(int kind) {
     uint8_t p[kInfoRequestSize] = {};
-    PutRequestHeader(p, static_cast<uint16_t>(OwnId()), kInfoRequest, static_cast<uint16_t>(kInfoRequestSize - kRequestHeaderSize));
+    PutRequestHeader(p, static_cast<uint16_t>(OwnId()), kInfoRequest,
+                     static_cast<uint16_t>(kInfoRequestSize - kRequestHeaderSize));
     Put16(p, 6 + 6, static_cast<uint16_t>(kind));
     Send(p, kInfoRequestSize);
 }
@@ -463,7 +464,8 @@ void InterLottery::Exchange() {
         ShowMessage(-4);
     } else {
         uint8_t p[kExchangeSize] = {};
-        PutRequestHeader(p, static_cast<uint16_t>(0), kExchangeRequest, static_cast<uint16_t>(kExchangeSize - kRequestHeaderSize));
+        PutRequestHeader(p, 0, kExchangeRequest,
+                         static_cast<uint16_t>(kExchangeSize - kRequestHeaderSize));
         Put64(p, 6, kTicketItemId);
         Put16(p, 14, 1);
         Put16(p, 16, static_cast<uint16_t>(ticketBagSlot));

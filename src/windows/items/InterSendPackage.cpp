@@ -68,15 +68,8 @@ constexpr uint64_t kNumberedItems[] = {1100004,    1008000240, 1008000241, 10080
                                        1008000306, 1008000307, 1008000309, 1008000325, 1008000326,
                                        1008000331, 1008000332, 1008000333, 1008000334};
 
-template <typename F, typename R, typename... A>
-R Ask(const F& f, R otherwise, A... a) {
-    return f ? f(a...) : otherwise;
-}
-template <typename F, typename... A>
-void Run(const F& f, A... a) {
-    if (f)
-        f(a...);
-}
+using linktables::Ask;
+using linktables::Run;
 
 char* Scratch() {
     return MainTextTable().GetText(MsgTable::kScratchText2);
@@ -84,11 +77,6 @@ char* Scratch() {
 
 bool Shown(const InterWindow* frame) {
     return frame && frame->visible;
-}
-
-void SizeOf(const char* image, int* w, int* h) {
-    *w = *h = 0;
-    UiShell().ImageFileSize(image, w, h);
 }
 
 ItemClass* BagItem(int slot) {
@@ -159,8 +147,8 @@ InterSendPackage::InterSendPackage(OBJECT* manager) : INTERBASE() {
     owner = manager;
     manager_ = manager;
     const int sw = UiShell().ScreenWidth(), sh = UiShell().ScreenHeight();
-    int mw = 0, mh = 0;
-    SizeOf(kParcelMainImage, &mw, &mh);
+    int mh = 0;
+    int mw = ImageWidth(kParcelMainImage, &mh);
     const int cx = (sw - mw) / 2, cy = (sh - mh) / 2;
     auto frame = [&](const std::string& image, int closeButton, int dragBar, int title) {
         InterWindow* f = CreateFrameWindow(this, static_cast<float>(cx), static_cast<float>(cy),
@@ -245,9 +233,9 @@ InterSendPackage::InterSendPackage(OBJECT* manager) : INTERBASE() {
     CreateButtonOnPage(this, sendBox, 0, 219, 2, 11, 13, 50);
     ParcelSendList = slot(sendBox, kParcelSendListId, 113, 328);
 
-    int nw = 0, nh = 0, hudW = 0, hudH = 0;
-    SizeOf(kParcelNoticeImages[2], &nw, &nh);
-    SizeOf(kMainHudImage, &hudW, &hudH);
+    int nh = 0;
+    const int nw = ImageWidth(kParcelNoticeImages[2], &nh);
+    const int hudH = ImageHeight(kMainHudImage);
     noticeBox = InterWindow::InterWindowBare(sw - nw - 96, sh - hudH - nh - 16, nw, nh, this);
     noticeBox->visible = 0;
     UiShell().AddKeyHandler(kKeyClass, noticeBox);
@@ -1300,9 +1288,9 @@ intptr_t InterSendPackage::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 ShowParcel(NthParcelOfTab(static_cast<int>(param)), currentTab);
             return 1;
         case ObjectMessageKind::kScreenSizeChanged: {
-            int nw = 0, nh = 0, hw = 0, hh = 0;
-            SizeOf(kParcelNoticeImages[2], &nw, &nh);
-            SizeOf(kMainHudImage, &hw, &hh);
+            int nh = 0;
+            const int nw = ImageWidth(kParcelNoticeImages[2], &nh);
+            const int hh = ImageHeight(kMainHudImage);
             noticeBox->x = UiShell().ScreenWidth() - nw - 56;
             noticeBox->y = UiShell().ScreenHeight() - hh - nh - 16;
             return 1;

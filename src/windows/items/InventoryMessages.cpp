@@ -520,8 +520,8 @@ void InterInventory::OnItemRemove(const uint8_t* p, int length) {
                 clear(2);
         }
         if (!WindowBusyFlag) {
-            lastRemovalLine =
-                FormattedLine(9, "%s%s %s", item->name, item->factionLabel1, MainText(kTextRemoved));
+            lastRemovalLine = FormattedLine(9, "%s%s %s", item->name, item->factionLabel1,
+                                            MainText(kTextRemoved));
         }
         // A PC-room item's shortcut goes with it (shortcuts point at bag slots).
         if (item->optionStyle >= 128 && (item->optionStyle & 0x80) != 0 && target == BagList) {
@@ -716,7 +716,8 @@ void InterInventory::OnQuestItem(const uint8_t* p, int length) {
         for (int i = 0; i < kQuestItemSlotTotal; ++i)
             if (ItemClass* item = ItemAt(QuestItemList, i);
                 item && item->itemId == id && (serial == 0 || item->serial == serial)) {
-                FormattedLine(12, "%s%s %s", item->name, item->factionLabel1, MainText(kTextRemoved));
+                FormattedLine(12, "%s%s %s", item->name, item->factionLabel1,
+                              MainText(kTextRemoved));
                 Empty(QuestItemList, i);
             }
         return;

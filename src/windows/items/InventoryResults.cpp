@@ -299,7 +299,8 @@ void InterInventory::CmdItemGetResult(const uint8_t* p, int length) {
             Line(kTextMoneyRefused);
             return;
         }
-        Formatted(9, "%s%s", Thousands(count < 0 ? -count : count), MainText(count < 0 ? 216 : 215));
+        Formatted(9, "%s%s", Thousands(count < 0 ? -count : count),
+                  MainText(count < 0 ? 216 : 215));
         InventoryMoney = static_cast<uint64_t>(money);
         ShowMoney();
         ItemSound(kMoneyItemId);

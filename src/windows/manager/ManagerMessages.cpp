@@ -76,11 +76,7 @@ constexpr int kScreenSizeOrder[] = {
     int(S::kInterStatusReply),
 };
 
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
+using linktables::Run;
 
 bool ResetMode() {
     const auto& f = InterfaceWorld().abilityResetMode;

@@ -63,11 +63,7 @@ PlayerRecordEntry* TableEntry(int id) {
 char* Scratch() {
     return MainTextTable().GetText(MsgTable::kScratchText2);
 }
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
+using linktables::Run;
 
 // The character body of the user records (offsets from the body's start) into a record.
 void CopyCharacterBody(CharacterInfo& info, const uint8_t* body, int job) {

@@ -159,7 +159,8 @@ void InterNpc_GuildWar_Enter::SetPage(int next) {
         ShowMap(0);
     } else if (page == 2) {
         SetShown(confirmFrame, true);
-        FormatStaticText(confirmText, false, MainText(2646), MainText(kGuildWarMapTable[selected].nameText));
+        FormatStaticText(confirmText, false, MainText(2646),
+                         MainText(kGuildWarMapTable[selected].nameText));
     }
 }
 

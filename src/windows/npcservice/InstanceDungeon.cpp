@@ -47,18 +47,13 @@ constexpr int kHeader = 6;
 constexpr int kNoticeSize = 12, kClockSize = 6, kResultSize = 24, kBossClockSize = 16,
               kValueSize = 4;
 
-
 uint32_t Now() {
     return platform::base::GetTickCount();
 }
 
 using namespace packet_fields;
 
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
+using linktables::Run;
 int Map() {
     return InterfaceWorld().currentMap ? InterfaceWorld().currentMap() : 0;
 }

@@ -78,11 +78,7 @@ constexpr uint32_t kNoticeLimits[3] = {10000, 5000, 5000};
 
 using namespace packet_fields;
 
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
+using linktables::Run;
 
 void SysLine(int text) {
     if (g_pIFManager)
@@ -98,18 +94,6 @@ int ServerKindNow() {
     return source ? source() : 0;
 }
 
-void Show(InterWindow* frame, bool on) {
-    if (!frame)
-        return;
-    frame->visible = on ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (on)
-            wm->ShowWindow(frame, true);
-        else
-            wm->HideWindow(frame);
-    }
-}
-
 InterWindow* Feature(INTERBASE* owner, int x, int y, const char* image) {
     InterWindow* w = CreateFrameWindow(owner, static_cast<float>(x), static_cast<float>(y), image,
                                        0, 0, 0, 0);
@@ -118,12 +102,6 @@ InterWindow* Feature(INTERBASE* owner, int x, int y, const char* image) {
         w->visible = 0;
     }
     return w;
-}
-
-int ImageHeight(const char* path) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(path, &w, &h);
-    return h;
 }
 
 }  // namespace
@@ -320,22 +298,22 @@ void InterNPCWarEx::SendWarRequest(int sub, uint32_t value) {
 void InterNPCWarEx::ShowPart(int kind, bool show) {
     switch (kind) {
         case 1:
-            Show(promptBox, show);
+            ShowFrame(promptBox, show);
             promptMode = 1;
             if (show)
                 promptShownAt = platform::base::timeGetTime();
             break;
         case 2:
-            Show(promptBox, show);
+            ShowFrame(promptBox, show);
             promptMode = 2;
             break;
         case 3:
             if (warType == 1 || warType == 2)
-                Show(entryFrames[warType - 1], show);
+                ShowFrame(entryFrames[warType - 1], show);
             hudPhase = show ? 2 : 0;
             break;
-        case 4: Show(revivalBox, show); break;
-        case 5: Show(autoTargetBox, show && Map() == kForceWarMap); break;
+        case 4: ShowFrame(revivalBox, show); break;
+        case 5: ShowFrame(autoTargetBox, show && Map() == kForceWarMap); break;
         case 9: {
             if (!boardFrame)
                 break;
@@ -350,16 +328,16 @@ void InterNPCWarEx::ShowPart(int kind, bool show) {
                 LogLine("point board : %d and %d rows", boards[0] ? boards[0]->Count() : 0,
                         boards[1] ? boards[1]->Count() : 0);
             }
-            Show(boardFrame, show);
+            ShowFrame(boardFrame, show);
             break;
         }
         case 11:
             if (warType == 1 || warType == 2)
-                Show(leaveFrames[warType - 1], show);
+                ShowFrame(leaveFrames[warType - 1], show);
             break;
         case 13:
-            Show(scoreFrames[0], show);
-            Show(scoreFrames[1], show);
+            ShowFrame(scoreFrames[0], show);
+            ShowFrame(scoreFrames[1], show);
             hudPhase = show ? 1 : 0;
             break;
         default: break;
@@ -556,7 +534,8 @@ void InterNPCWarEx::OnWarMessage(const ForceWarMessage& m, const uint8_t*, int) 
                 }
                 ShowPart(static_cast<int>(m.b), true);
                 if (promptText)
-                    promptText->SetText(m.e < MsgTable::kEntryCount ? MainText(int(m.e)) : "", false);
+                    promptText->SetText(m.e < MsgTable::kEntryCount ? MainText(int(m.e)) : "",
+                                        false);
             } else if (m.b == 3) {
                 warType = m.warType;
                 warKey = m.warKey;
@@ -854,7 +833,7 @@ intptr_t InterNPCWarEx::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 ShowPart(1, false);
             if (promptShownAt != 0 &&
                 platform::base::timeGetTime() - promptShownAt > kPromptTimeoutMs) {
-                Show(promptBox, false);
+                ShowFrame(promptBox, false);
                 promptShownAt = 0;
             }
             ExpireNoticeLines();

@@ -85,17 +85,12 @@ bool Busy() {
     return g_pIFManager->Query(S::kInterPCStore, Q::kShopBusy) != 0 || (reset && reset());
 }
 
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
+using linktables::Run;
 
 template <class F, class... A>
 auto Call(const F& f, decltype(f(std::declval<A>()...)) otherwise, A... a) {
     return f ? f(a...) : otherwise;
 }
-
 
 struct LabelSource {
     int first, last;

@@ -9,6 +9,7 @@
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
+#include "ui/WindowManager.h"
 #include "windows/npcservice/InterNPCLock.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/ItemCare.h"
@@ -23,12 +24,6 @@ using item_care::SysLine;
 
 using namespace packet_fields;
 
-int ImageHeight(const char* image) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(image, &w, &h);
-    return h;
-}
-
 ListCtrl* Grid(INTERBASE* owner, InterWindow* frame, int list, const int32_t* xy, int n) {
     ListCtrl* g = new ListCtrl(0, n, owner);
     g->LinkParent(&frame->x, &frame->y);
@@ -38,10 +33,6 @@ ListCtrl* Grid(INTERBASE* owner, InterWindow* frame, int list, const int32_t* xy
     frame->AddControlToPage(0, g);
     UiShell().AddKeyHandler(120, g);
     return g;
-}
-
-void Show(InterWindow* frame, bool show) {
-    ShowServiceFrame(frame, show);
 }
 
 }  // namespace
@@ -101,7 +92,7 @@ InterNpc_OrgWear_Requital::InterNpc_OrgWear_Requital(OBJECT* newOwner) : INTERBA
 
 InterNpc_OrgWear_Requital::~InterNpc_OrgWear_Requital() {
     for (InterWindow* f : {outfitFrame, choiceFrame, box})
-        Show(f, false);
+        ShowFrame(f, false);
     for (ListCtrl* r : rewards)
         if (r)
             r->Clear();
@@ -126,7 +117,7 @@ void InterNpc_OrgWear_Requital::ShowAtNpc(int32_t npc, int x, int y) {
 }
 
 void InterNpc_OrgWear_Requital::ShowBox(bool show, bool buttons) {
-    Show(box, show);
+    ShowFrame(box, show);
     for (ButtonClass* b : boxButtons)
         if (b)
             b->visible = buttons ? 1 : 0;
@@ -134,14 +125,14 @@ void InterNpc_OrgWear_Requital::ShowBox(bool show, bool buttons) {
 
 void InterNpc_OrgWear_Requital::SetPage(int n) {
     switch (page) {
-        case 1: Show(outfitFrame, false); break;
-        case 3: Show(choiceFrame, false); break;
+        case 1: ShowFrame(outfitFrame, false); break;
+        case 3: ShowFrame(choiceFrame, false); break;
         case 4:
             for (ButtonClass* b : boxButtons)
                 b->visible = 0;
             break;
         case 2:
-        case 5: Show(box, false); break;
+        case 5: ShowFrame(box, false); break;
         default: break;
     }
     page = n;
@@ -154,7 +145,7 @@ void InterNpc_OrgWear_Requital::SetPage(int n) {
             }
             EmptySlot(outfit, 0);
             return;
-        case 1: Show(outfitFrame, true); return;
+        case 1: ShowFrame(outfitFrame, true); return;
         case 2:
             boxText->SetText(MainTextTable().GetText(2597), false);
             ShowBox(true, true);
@@ -163,7 +154,7 @@ void InterNpc_OrgWear_Requital::SetPage(int n) {
             chosen = 0;
             for (ButtonClass* b : options)
                 b->SetImage(kOptionOffImage);
-            Show(choiceFrame, true);
+            ShowFrame(choiceFrame, true);
             return;
         case 4: {
             const char* label = chosen == 1   ? MainTextTable().GetText(2595)
@@ -284,7 +275,7 @@ intptr_t InterNpc_OrgWear_Requital::OnMessage(int kind, intptr_t param, intptr_t
                 SetPage(5);
             } else if (id == 21 || id == 22) {
                 SetPage(0);
-                Show(box, false);
+                ShowFrame(box, false);
                 SendNpcClose();
             }
             return 1;

@@ -128,7 +128,8 @@ void InterSecretCode::DropCard(int list, int bagSlot) {
     if (!card || bagSlot < 0 || card->At(0))
         return;
     uint8_t packet[10];
-    PutRequestHeader(packet, static_cast<uint16_t>(item_care::OwnId()), kCardLayOpcode, static_cast<uint16_t>(4));
+    PutRequestHeader(packet, static_cast<uint16_t>(item_care::OwnId()), kCardLayOpcode,
+                     static_cast<uint16_t>(4));
     PutLE(packet + 6, static_cast<uint16_t>(bagSlot), 2);
     PutLE(packet + 8, static_cast<uint16_t>(list - kFirstCardList + 1), 2);
     item_care::Send(packet, sizeof packet);
@@ -136,7 +137,8 @@ void InterSecretCode::DropCard(int list, int bagSlot) {
 
 void InterSecretCode::Guess() {
     uint8_t packet[18];
-    PutRequestHeader(packet, static_cast<uint16_t>(item_care::OwnId()), kGuessOpcode, static_cast<uint16_t>(12));
+    PutRequestHeader(packet, static_cast<uint16_t>(item_care::OwnId()), kGuessOpcode,
+                     static_cast<uint16_t>(12));
     for (int i = 0; i < kCardSlots; ++i) {
         ItemClass* c = AsItem(cards[i]->At(0));
         if (!c)

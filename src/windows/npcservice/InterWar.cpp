@@ -47,15 +47,8 @@ constexpr uint32_t kMessageLifeMs = 60000;
 
 using namespace packet_fields;
 
-template <class R, class F, class... A>
-R Ask(const F& f, R fallback, A&&... a) {
-    return f ? f(std::forward<A>(a)...) : fallback;
-}
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
+using linktables::Ask;
+using linktables::Run;
 
 WarWindowLinks& L() {
     return WarWindow();
@@ -84,23 +77,6 @@ void StoreName(char (&out)[kWarNameSize], const char* in, size_t field) {
 bool SameName(const char* a, const char* b) {
     return a[0] && std::strncmp(a, b, kWarNameSize - 1) == 0;
 }
-void Show(InterWindow* frame, bool on) {
-    if (!frame)
-        return;
-    frame->visible = on ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (on)
-            wm->ShowWindow(frame, false);
-        else
-            wm->HideWindow(frame);
-    }
-}
-
-void Size(const char* path, int32_t* w, int32_t* h) {
-    if (!UiShell().ImageFileSize(path, w, h))
-        *w = *h = 0;
-}
-
 }  // namespace
 
 WarWindowLinks& WarWindow() {
@@ -133,10 +109,10 @@ InterWar::InterWar(OBJECT* manager) {
         messageText->SetColor(0xFFFFFF00u);
     messageFrame->AddControl(this);
     vsPicture = UiShell().LoadInterfaceTexture(kWarVsPicture, true);
-    Size(kWarVsPicture, &vsW, &vsH);
+    vsW = ImageWidth(kWarVsPicture, &vsH);
     vsX = W / 2 - 18;
     vsY = 40;
-    Size(kScoreDigitPictures[0], &digitWidth, &digitHeight);
+    digitWidth = ImageWidth(kScoreDigitPictures[0], &digitHeight);
     leftFrame = MakeHiddenBareFrame(W / 2 - 258, 40, 7 * digitWidth, digitHeight, this);
     leftScore = new ScoreBox(0, 0, 0, 1, leftFrame, this, 0);
     leftScore->SetLabelImages(kWarSideOneLabel, nullptr);
@@ -145,11 +121,11 @@ InterWar::InterWar(OBJECT* manager) {
     rightScore->SetLabelImages(kWarSideTwoLabel, nullptr);
     for (int i = 0; i < 4; ++i)
         resultPictures[i] = UiShell().LoadInterfaceTexture(kWarResultPictures[i], true);
-    Size(kWarResultPictures[0], &bannerW, &bannerH);
+    bannerW = ImageWidth(kWarResultPictures[0], &bannerH);
     bannerX = (W - bannerW) / 2;
     bannerY = H / 3;
-    int qw = 0, qh = 0;
-    Size(kWarQuestionPicture, &qw, &qh);
+    int qh = 0;
+    int qw = ImageWidth(kWarQuestionPicture, &qh);
     questionBox = CreateFrameWindow(this, static_cast<float>((W - qw) / 2),
                                     static_cast<float>((H - qh) / 2), kWarQuestionPicture, 0, 0,
                                     0, 0);
@@ -250,7 +226,7 @@ void InterWar::SendWarChatLine(int textNumber) {
 }
 
 void InterWar::ShowMessageLine(bool show) {
-    Show(messageFrame, show);
+    ShowFrame(messageFrame, show, false);
     if (!show)
         visible = 0;
     bannerStart = 0;
@@ -258,8 +234,8 @@ void InterWar::ShowMessageLine(bool show) {
 
 void InterWar::ShowScores(bool show) {
     vsShown = show;
-    Show(leftFrame, show);
-    Show(rightFrame, show);
+    ShowFrame(leftFrame, show, false);
+    ShowFrame(rightFrame, show, false);
 }
 
 void InterWar::ShowResultBanner(bool show) {
@@ -268,7 +244,7 @@ void InterWar::ShowResultBanner(bool show) {
 }
 
 void InterWar::ShowQuestion(bool show) {
-    Show(questionBox, show);
+    ShowFrame(questionBox, show, false);
     if (show && questionBox)
         if (WindowManager* wm = TheWindowManager())
             wm->ShowWindow(questionBox, true);

@@ -219,8 +219,8 @@ void InterCreate::LoadCreationTexts() {
         valueNames[v] = FieldText(MainText(73 + uint32_t(v)), 16);
     for (int r = 0; r < 6; ++r)
         rowTitles[r] = FieldText(MainText(80 + uint32_t(r)), 64);
-    openingDescription = std::string(MainText(89)) + "\n" + MainText(90) + "\n" + MainText(91) + "\n\n" +
-                         MainText(86) + "\n" + MainText(87) + "\n";
+    openingDescription = std::string(MainText(89)) + "\n" + MainText(90) + "\n" + MainText(91) +
+                         "\n\n" + MainText(86) + "\n" + MainText(87) + "\n";
     classDescriptions[1] = Lines({92, 93, 94});
     classDescriptions[2] = Lines({95, 96, 97, 98});
     classDescriptions[3] = Lines({99, 100, 101, 102});
@@ -530,7 +530,8 @@ void InterCreate::OnButton(int id) {
             case 2:
                 Step(2, delta);
                 description->SetText(
-                    (std::string(MainText(83)) + "\n\n" + rowDescriptions[2] + "\n").c_str(), false);
+                    (std::string(MainText(83)) + "\n\n" + rowDescriptions[2] + "\n").c_str(),
+                    false);
                 choiceTexts[2]->SetText(valueNames[choices[3]].c_str());
                 BuildPreviewModel();
                 return;
@@ -658,7 +659,8 @@ int InterCreate::ValidateCharacterName(const char* name) {
         if (word.empty())
             break;
         if (n.find(word) != std::string::npos) {
-            ShowMessage(std::string(MainText(124)) + "\n" + MainText(125) + "\n" + MainText(126), 0);
+            ShowMessage(std::string(MainText(124)) + "\n" + MainText(125) + "\n" + MainText(126),
+                        0);
             return 0;
         }
     }

@@ -109,11 +109,6 @@ std::string PathOf(const LoginImage& image) {
     return std::string(image.folder) + image.name;
 }
 
-void ImageSizeOf(const std::string& path, int* w, int* h) {
-    *w = *h = 0;
-    UiShell().ImageFileSize(path.c_str(), w, h);
-}
-
 void CopyText(char* out, size_t size, const char* in) {
     if (!out || size == 0)
         return;
@@ -284,9 +279,8 @@ InterWindow* InterLOGIN::MakeFrame(int fx, int fy, const char* path) {
 
 ButtonClass* InterLOGIN::MakeButton(InterWindow* frame, int bx, int by, int id, const char* path,
                                     int page) {
-    int w = 0, h = 0;
-    if (path)
-        ImageSizeOf(path, &w, &h);
+    int h = 0;
+    const int w = ImageWidth(path, &h);
     ButtonClass* b = new ButtonClass(bx, by, bx + w, by + h, this, id, path);
     if (frame) {
         if (page < 0)
@@ -328,14 +322,14 @@ InterLOGIN::InterLOGIN() {
     const int sw = shell.ScreenWidth(), sh = shell.ScreenHeight();
     const std::string title = PathOf(kTitleImage);
     titleTexture = shell.LoadInterfaceTexture(title.c_str(), true);
-    ImageSizeOf(title, &titleW, &titleH);
+    titleW = ImageWidth(title.c_str(), &titleH);
     titleX = (sw - titleW) / 2;
     titleY = sh < 701 ? 1 : 40;
 
     // The server list.
     const std::string serverPath = PathOf(kServerBoxImage);
-    int w = 0, h = 0;
-    ImageSizeOf(serverPath, &w, &h);
+    int h = 0;
+    int w = ImageWidth(serverPath.c_str(), &h);
     serverBox = MakeFrame((sw - w) / 2, sh > 700 ? (sh - h) / 2 + 155 : sh - h - 20,
                           serverPath.c_str());
     serverBox->SetTitle(InterfaceTextTable().GetText(29), false);
@@ -354,7 +348,7 @@ InterLOGIN::InterLOGIN() {
 
     // The login box.
     const std::string loginPath = PathOf(kLoginBoxImage);
-    ImageSizeOf(loginPath, &w, &h);
+    w = ImageWidth(loginPath.c_str(), &h);
     loginBox = MakeFrame((sw - w) / 2, (sh - h) / 2 + 165, loginPath.c_str());
     accountEdit = MakeEdit(loginBox, 58, 73, 106, 12, EditMode::kText, LoginId::kAccountEdit, 20);
     passwordEdit =
@@ -377,8 +371,8 @@ InterLOGIN::InterLOGIN() {
     const std::string downL = PathOf(kServerDownImage);
     const std::string nameL = PathOf(kServerNameImage);
     const std::string nameR = PathOf(kChannelNameImage);
-    ImageSizeOf(downL, &rowW, &rowH);
-    ImageSizeOf(nameR, &chW, &chH);
+    rowW = ImageWidth(downL.c_str(), &rowH);
+    chW = ImageWidth(nameR.c_str(), &chH);
     serverDownL = shell.LoadInterfaceTexture(downL.c_str(), true);
     serverNameL = shell.LoadInterfaceTexture(nameL.c_str(), true);
     channelNameR = shell.LoadInterfaceTexture(nameR.c_str(), true);
@@ -406,13 +400,13 @@ InterLOGIN::InterLOGIN() {
         const std::string path = PathOf(kGaugeImages[g]);
         gauge[g] = shell.LoadInterfaceTexture(path.c_str(), true);
         if (g == 0)
-            ImageSizeOf(path, &gaugeW, &gaugeH);
+            gaugeW = ImageWidth(path.c_str(), &gaugeH);
     }
 
     // The message box: three pages of the same picture.
     const std::string brown = PathOf(kMessageBoxImage);
     const char* pages[3] = {brown.c_str(), brown.c_str(), brown.c_str()};
-    ImageSizeOf(LowerDataPath("msg_box_none.bmp"), &w, &h);
+    w = ImageWidth(LowerDataPath("msg_box_none.bmp").c_str(), &h);
     messageBox = new InterWindow((sw - w) / 2, (sh - h) / 2 - 25, pages, 3, this);
     messageBox->SetDragBar(false);
     messageBox->ShowCloseButton(false);
@@ -434,8 +428,8 @@ InterLOGIN::InterLOGIN() {
 
     // The second-password windows, above the keypad.
     auto above = [&](const std::string& path, InterWindow** out) {
-        int pw = 0, ph = 0;
-        ImageSizeOf(path, &pw, &ph);
+        int ph = 0;
+        int pw = ImageWidth(path.c_str(), &ph);
         *out = MakeFrame(sw / 2 - pw / 2, keypadY - ph - 40, path.c_str());
         (*out)->SetKeyRegistered(true);
         shell.AddKeyHandler(UiInputCode::kMouseLeft, *out);
@@ -457,8 +451,8 @@ InterLOGIN::InterLOGIN() {
                             LoginId::kIdentityEdit, 6);
     {
         const std::string path = PathOf(kSettingsImage);
-        int pw = 0, ph = 0;
-        ImageSizeOf(path, &pw, &ph);
+        int ph = 0;
+        int pw = ImageWidth(path.c_str(), &ph);
         passwordSettings = MakeFrame((sw - pw) / 2, (sh - ph) / 2, path.c_str());
         passwordSettings->SetKeyRegistered(true);
         shell.AddKeyHandler(UiInputCode::kMouseLeft, passwordSettings);
@@ -477,8 +471,8 @@ InterLOGIN::InterLOGIN() {
     }
     auto twoState = [&](int id, const LoginImage(&images)[2]) {
         const std::string b = PathOf(images[0]), o = PathOf(images[1]);
-        int bw = 0, bh = 0;
-        ImageSizeOf(b, &bw, &bh);
+        int bh = 0;
+        int bw = ImageWidth(b.c_str(), &bh);
         ButtonClass* button = ButtonClass::ButtonClassThreeImages(
             29, 303, 29 + bw, 303 + bh, this, id, b.c_str(), o.c_str(), o.c_str());
         serverBox->AddControl(button);

@@ -921,8 +921,9 @@ void InterSelect::OnPacket(const uint8_t* packet, size_t available) {
                 text = count >= 3 ? Formatted(1540, count) + "\n" + Formatted(1542, count) + "\n"
                                   : Formatted(1540, count);
             } else if (kind == 2) {
-                text = count >= 3 ? std::string(MainText(1541)) + "\n" + Formatted(1542, count) + "\n"
-                                  : std::string(MainText(1541));
+                text = count >= 3
+                           ? std::string(MainText(1541)) + "\n" + Formatted(1542, count) + "\n"
+                           : std::string(MainText(1541));
             } else {
                 return;
             }

@@ -71,11 +71,7 @@ constexpr int kMoneyUnitText = 186;
 constexpr int kLastBagSlot = 114;
 constexpr uint64_t kStoredValueItem = 1000000306;
 
-template <typename F, typename... A>
-void Run(const F& f, A... a) {
-    if (f)
-        f(a...);
-}
+using linktables::Run;
 
 constexpr InitiationResult kResults[kInitiationResults] = {
     {-1, -1},   {2308, -1}, {2307, -1}, {2340, -1}, {189, -1},  {2306, -1}, {2342, 11},
@@ -94,18 +90,6 @@ int OwnId() {
 int Map() {
     const auto& f = InterfaceWorld().currentMap;
     return f ? f() : 0;
-}
-
-void Show(InterWindow* f, bool show) {
-    if (!f)
-        return;
-    f->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(f, true);
-        else
-            wm->HideWindow(f);
-    }
 }
 
 OBJECT* OwnCharacter() {
@@ -393,7 +377,8 @@ void InterInitiateAbility::ShowQuestion(int page, int kind) {
     static const int kPage0[7] = {0, 2315, 1941, 2305, 2306, 2307, 1941};
     switch (page) {
         case 0:
-            std::snprintf(text, sizeof text, "\n%s\n", MainText(kind >= 1 && kind <= 6 ? kPage0[kind] : 2315));
+            std::snprintf(text, sizeof text, "\n%s\n",
+                          MainText(kind >= 1 && kind <= 6 ? kPage0[kind] : 2315));
             if (kind == 4)
                 CloseValueWindows();
             break;
@@ -415,7 +400,7 @@ void InterInitiateAbility::ShowQuestion(int page, int kind) {
     UiShell().ImageFileSize(kInitiationPages[1], &w, &h);
     messageFrame->x = (UiShell().ScreenWidth() - w) / 2;
     messageFrame->y = 95;
-    Show(messageFrame, true);
+    ShowFrame(messageFrame, true);
 }
 
 void InterInitiateAbility::ShowMainFrame() {
@@ -431,7 +416,7 @@ void InterInitiateAbility::ShowMainFrame() {
             status->x = mainFrame->x + mainFrame->width;
             status->y = mainFrame->y;
         }
-    Show(mainFrame, true);
+    ShowFrame(mainFrame, true);
 }
 
 void InterInitiateAbility::Send(uint32_t command) {
@@ -547,12 +532,12 @@ void InterInitiateAbility::EndInitiation() {
         m->FillPages(nullptr);
         m->ShowNameAndPoints();
     }
-    Show(messageFrame, false);
+    ShowFrame(messageFrame, false);
     CloseValueWindows();
     CloseWindow(manager, S::kInterInventory);
     SetSkillPreviewMode(false);
     InitiationDealBusy = 0;
-    Show(mainFrame, false);
+    ShowFrame(mainFrame, false);
     ResetSides();
     partnerId = kNoPartner;
     // Every bag item and the money lose the marks the initiation gave them.
@@ -636,7 +621,7 @@ void InterInitiateAbility::OnAnswer(const uint8_t* p, int length) {
             invitationSent = 0;
             break;
         case 2:
-            Show(messageFrame, false);
+            ShowFrame(messageFrame, false);
             ShowMainFrame();
             break;
         case 3:

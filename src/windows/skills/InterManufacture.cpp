@@ -78,10 +78,7 @@ uint16_t OwnId() {
     return static_cast<uint16_t>(f ? f() : 0);
 }
 
-template <typename T, typename F>
-T Ask(const F& f, T fallback) {
-    return f ? static_cast<T>(f()) : fallback;
-}
+using linktables::Ask;
 
 ButtonClass* AddButton(INTERBASE* owner, InterWindow* frame, int id, int x, int y,
                        const char* image, std::initializer_list<int> pages) {

@@ -76,11 +76,7 @@ InterMugong* g_window = nullptr;
 MugongValues g_own, g_preview;
 bool g_preview_mode = false;
 
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
+using linktables::Run;
 template <class F>
 bool Ask(const F& f) {
     return f && f();
@@ -94,14 +90,6 @@ int OwnId() {
 // The job the table is matched against: job 6 reads as 11.
 int TableJob(int job) {
     return job == 6 ? 11 : job;
-}
-
-int Width(const char* image, int* h = nullptr) {
-    int w = 0, hh = 0;
-    UiShell().ImageFileSize(image, &w, &hh);
-    if (h)
-        *h = hh;
-    return w;
 }
 
 ButtonClass* MakeButton(InterMugong* owner, InterWindow* frame, int id, int x, int y, int w,
@@ -119,7 +107,7 @@ ButtonClass* MakeButton(InterMugong* owner, InterWindow* frame, int id, int x, i
 ButtonClass* ImageButton(InterMugong* owner, InterWindow* frame, int id, int x, int y,
                          const char* image, std::initializer_list<int> pages) {
     int h = 0;
-    const int w = Width(image, &h);
+    const int w = ImageWidth(image, &h);
     return MakeButton(owner, frame, id, x, y, w, h, image, pages);
 }
 
@@ -229,7 +217,7 @@ InterMugong::InterMugong(int x, int y, int open, IFManager* owner) : manager(own
     this->owner = owner;
     // The frame keeps 10 pixels from the right edge and 50 from the bottom.
     int h = 0;
-    const int w = Width(kSizeImage, &h);
+    const int w = ImageWidth(kSizeImage, &h);
     const int sw = UiShell().ScreenWidth(), sh = UiShell().ScreenHeight();
     if (x + w > sw - 10)
         x = sw - 10 - w;
@@ -279,7 +267,7 @@ void InterMugong::Build(int x, int y) {
         CreateGrid(this, frame, kAttackListId, SlotKind::kChosic, kAttackSlots, attackXy, {1});
     otherList = CreateGrid(this, frame, kOtherListId, SlotKind::kChosic, kOtherSlots, otherXy, {2});
     int bh = 0;
-    const int bw = Width(kMugongLearnImage, &bh);
+    const int bw = ImageWidth(kMugongLearnImage, &bh);
     for (int b = 0; b < kAttackSlots + kOtherSlots; ++b) {
         const int32_t* xy = b < kAttackSlots ? attackXy + 2 * b : otherXy + 2 * (b - kAttackSlots);
         const int page = PageOf(b);
@@ -307,7 +295,7 @@ void InterMugong::Build(int x, int y) {
     ascensionList =
         CreateGrid(this, frame, kAscensionListId, SlotKind::kChosic, kAscensionSlots, ascXy);
     int rh = 0;
-    const int rw = Width(kRaiseImage, &rh);
+    const int rw = ImageWidth(kRaiseImage, &rh);
     for (int n = 0, k = 0; n < kAscensionSlots; ++n) {
         if (n % 3 == 0)
             continue;

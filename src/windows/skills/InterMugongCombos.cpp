@@ -48,18 +48,6 @@ void Send(const P::Bytes& b) {
         ManagerMessages().send(b.data(), static_cast<int>(b.size()));
 }
 
-void Show(InterWindow* f, bool show) {
-    if (!f)
-        return;
-    f->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(f, true);
-        else
-            wm->HideWindow(f);
-    }
-}
-
 // The level band's unlocked heads: below 80 only the first, to 199 all but the third, then all.
 bool Unlocked(int level, int t) {
     if (level < 80)
@@ -314,9 +302,9 @@ void InterMugong::OpenComboFrame() {
     comboFrame->y = frame->y;
     if (OwnCharacterInfo().job == 12) {
         FillSongGrid();
-        Show(songFrame, true);
+        ShowFrame(songFrame, true);
     } else {
-        Show(comboFrame, true);
+        ShowFrame(comboFrame, true);
     }
 }
 

@@ -124,11 +124,13 @@ void Kind48(State& s) {
             it.RequiredTitle());
         Put(r.Ahead(2, RedIf(own.level < it.requiredLevel)), "%s : %d", MainText(355),
             it.requiredLevel);
-        Put(r.Ahead(3, RedIf(amount > own.money)), "%s: %s%s", MainText(2005), money, MainText(1049));
+        Put(r.Ahead(3, RedIf(amount > own.money)), "%s: %s%s", MainText(2005), money,
+            MainText(1049));
         r.Advance(3);
         return;
     }
-    Put(r.Ahead(1, RedIf(own.level < it.requiredLevel)), "%s : %d", MainText(355), it.requiredLevel);
+    Put(r.Ahead(1, RedIf(own.level < it.requiredLevel)), "%s : %d", MainText(355),
+        it.requiredLevel);
     r.Advance(2);
     Put(r.Row(r.Last()), "%s: %s%s", MainText(2005), money, MainText(1049));
     r.SetColour(r.Last(), RedIf(amount > own.money));
@@ -447,7 +449,8 @@ void SetRows(State& s) {
                 if (o.skillIndex < skills.size())
                     bonus = std::string(skills[o.skillIndex].Name());
             }
-            Put(r.Add(c), "%s + %d %s", bonus.c_str(), static_cast<int32_t>(o.value), MainText(327));
+            Put(r.Add(c), "%s + %d %s", bonus.c_str(), static_cast<int32_t>(o.value),
+                MainText(327));
         }
     }
 }
@@ -500,11 +503,13 @@ void Crafting(State& s) {
         const uint32_t c = all ? tipcolour::kWhite : tipcolour::kGrey;
         PutFormat(r.Add(c), MainText(3919), {TraceArg(it.recipeValueD)});
         if (it.recipeValueA != 0)
-            PutFormat(r.Add(c), MainText(3914), {TraceArg(it.recipeValueA), TraceArg(it.recipeValueB)});
+            PutFormat(r.Add(c), MainText(3914),
+                      {TraceArg(it.recipeValueA), TraceArg(it.recipeValueB)});
     } else if (it.ListId() == 91) {
         PutFormat(r.Add(), MainText(3919), {TraceArg(it.recipeValueD)});
         if (it.recipeValueA != 0)
-            PutFormat(r.Add(), MainText(3914), {TraceArg(it.recipeValueA), TraceArg(it.recipeValueB)});
+            PutFormat(r.Add(), MainText(3914),
+                      {TraceArg(it.recipeValueA), TraceArg(it.recipeValueB)});
         if (it.recipeValueC != 0)
             PutFormat(r.Add(tipcolour::kMagenta), MainText(3915), {TraceArg(it.recipeValueC)});
     }
@@ -552,7 +557,8 @@ namespace itemtip {
 void ClosingRows(State& s) {
     Kind48(s);
     if (s.sum18 != 0)
-        Put(s.rows.Add(tipcolour::kYellow), "%s %" PRId64 "%% %s", MainText(3899), s.sum18, MainText(327));
+        Put(s.rows.Add(tipcolour::kYellow), "%s %" PRId64 "%% %s", MainText(3899), s.sum18,
+            MainText(327));
     Description(s);
     Penalty(s);
     if (!s.lookAround) {

@@ -120,21 +120,42 @@ void ItemClass::FormatEnhanceEffect(char* row, int size, int k, int n, int partC
     const double a = e.armour[n][k >= 0 && k < 6 ? k : 0];
     if (partClass == 3) {
         switch (k) {
-            case 0: std::snprintf(row, cap, "%s %.1f%% %s", MainText(303), w, MainText(1831)); break;
+            case 0:
+                std::snprintf(row, cap, "%s %.1f%% %s", MainText(303), w, MainText(1831));
+                break;
             case 1: std::snprintf(row, cap, "%s %.1f%%", MainText(1832), w); break;
             case 2: std::snprintf(row, cap, "%s %.1f%% %s", MainText(306), w, MainText(327)); break;
-            case 3: std::snprintf(row, cap, "%s %.1f%% %s", MainText(1833), w, MainText(327)); break;
-            case 4: std::snprintf(row, cap, "%s %d %s", MainText(311), static_cast<int>(w), MainText(327)); break;
-            case 5: std::snprintf(row, cap, "%s %d %s", MainText(302), static_cast<int>(w), MainText(327)); break;
+            case 3:
+                std::snprintf(row, cap, "%s %.1f%% %s", MainText(1833), w, MainText(327));
+                break;
+            case 4:
+                std::snprintf(row, cap, "%s %d %s", MainText(311), static_cast<int>(w),
+                              MainText(327));
+                break;
+            case 5:
+                std::snprintf(row, cap, "%s %d %s", MainText(302), static_cast<int>(w),
+                              MainText(327));
+                break;
             default: break;
         }
     } else if (partClass == 1) {
         switch (k) {
-            case 0: std::snprintf(row, cap, "%s %.1f%% %s", MainText(302), a, MainText(1831)); break;
-            case 1: std::snprintf(row, cap, "%s %d %s", MainText(1834), static_cast<int>(a), MainText(327)); break;
+            case 0:
+                std::snprintf(row, cap, "%s %.1f%% %s", MainText(302), a, MainText(1831));
+                break;
+            case 1:
+                std::snprintf(row, cap, "%s %d %s", MainText(1834), static_cast<int>(a),
+                              MainText(327));
+                break;
             case 2: std::snprintf(row, cap, "%s %.1f%% %s", MainText(307), a, MainText(327)); break;
-            case 3: std::snprintf(row, cap, "%s %d %s", MainText(1836), static_cast<int>(a), MainText(327)); break;
-            case 4: std::snprintf(row, cap, "%s %d %s", MainText(303), static_cast<int>(a), MainText(327)); break;
+            case 3:
+                std::snprintf(row, cap, "%s %d %s", MainText(1836), static_cast<int>(a),
+                              MainText(327));
+                break;
+            case 4:
+                std::snprintf(row, cap, "%s %d %s", MainText(303), static_cast<int>(a),
+                              MainText(327));
+                break;
             case 5: std::snprintf(row, cap, "%s %.1f%%", MainText(1835), a); break;
             default: break;
         }
@@ -618,7 +639,8 @@ void EnhancementRows(State& s) {
                 value = T().E2[L][ea];
             Put(row, "%s %d", MainText(344), value);
         } else if (e.kind == 3) {
-            Put(row, "%s %d %s", MainText(304), part >= 6 && part <= 8 ? T().E3[L][ea] : 0, MainText(327));
+            Put(row, "%s %d %s", MainText(304), part >= 6 && part <= 8 ? T().E3[L][ea] : 0,
+                MainText(327));
         }
         s.statsShown = true;
     } else if (e.sub != 0 && e.amount != 0) {

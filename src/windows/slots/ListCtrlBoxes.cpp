@@ -31,12 +31,6 @@ constexpr const char* kCloseImage = "..\\datas\\interface\\DATA\\web_btn_close.b
 constexpr int kKeyGroup = 120;
 constexpr int kRightAligned = 2;
 
-int ImageHeight(const char* path) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(path, &w, &h);
-    return h;
-}
-
 void ChatFocus(int take) {
     if (g_pIFManager)
         g_pIFManager->Query(InterfaceWindowSlot::kInterChat, InterfaceQuery::kChatInputFocus,

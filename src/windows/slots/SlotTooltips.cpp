@@ -250,7 +250,8 @@ std::vector<SlotTipLine> TechniqueTooltipLines(const ChosicClass& t) {
             const int32_t id = static_cast<int32_t>(t.itemId);
             const bool formula = id == 830102 || id == 830202 || id == 830302 || id == 840102 ||
                                  id == 840202 || id == 840302;
-            out.Add(kTechniqueBlue, "%s %d", MainText(352), formula ? t.valueC : t.valueC + t.perLevelC);
+            out.Add(kTechniqueBlue, "%s %d", MainText(352),
+                    formula ? t.valueC : t.valueC + t.perLevelC);
         }
         if (t.valueB != 0 && plainClass)
             out.Add(kTechniqueBlue, "%s: %d", MainText(353), t.valueB + t.perLevelB);
@@ -320,8 +321,9 @@ std::vector<SlotTipLine> QuickTooltipLines(const QuickClass& q) {
         } else if (q.buffEntry && q.itemId != 1008000142 && q.itemId != 1000000704) {
             const uint64_t seconds = q.coolRemaining / 1000;
             if (seconds >= 3600)
-                out.Add(kQuickYellow, "%s %2d%s %02d%s", MainText(3169), static_cast<int>(seconds / 3600),
-                        MainText(3170), static_cast<int>((seconds % 3600) / 60), MainText(3171));
+                out.Add(kQuickYellow, "%s %2d%s %02d%s", MainText(3169),
+                        static_cast<int>(seconds / 3600), MainText(3170),
+                        static_cast<int>((seconds % 3600) / 60), MainText(3171));
             else if (seconds >= 60)
                 out.Add(kQuickYellow, "%s %2d%s", MainText(3169), static_cast<int>(seconds / 60),
                         MainText(3171));

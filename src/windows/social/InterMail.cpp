@@ -87,12 +87,6 @@ const char* OwnName() {
     return OwnCharacterInfo().name;
 }
 
-int ImageHeight(const char* path) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(path, &w, &h);
-    return h;
-}
-
 void Place(InterWindow* w, int x, int y) {
     w->x = x;
     w->y = y;

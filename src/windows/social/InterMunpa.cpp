@@ -64,16 +64,8 @@ constexpr const char* kMarkFolder = "..\\datas\\interface\\GUILD";
 constexpr int kKeyClass = 120;
 constexpr int kColumns[3] = {70, 105, 33};
 
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
-
-template <class R, class F, class... A>
-R Ask(const F& f, R fallback, A&&... a) {
-    return f ? f(std::forward<A>(a)...) : fallback;
-}
+using linktables::Ask;
+using linktables::Run;
 
 GuildWindowLinks& L() {
     return GuildWindow();

@@ -16,6 +16,7 @@
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
+#include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "windows/manager/HudActionLinks.h"
@@ -71,15 +72,8 @@ constexpr int kPlayerClassId = 49;
 
 InterParty* g_party = nullptr;
 
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
-template <class R, class F, class... A>
-R Ask(const F& f, R fallback, A&&... a) {
-    return f ? f(std::forward<A>(a)...) : fallback;
-}
+using linktables::Ask;
+using linktables::Run;
 
 int OwnId() {
     const auto& f = InterfaceWorld().ownId;
@@ -123,22 +117,11 @@ void Send(const uint8_t* p, int n) {
     Run(ManagerMessages().send, p, n);
 }
 
-ButtonClass* MakeButton(InterWindow* frame, OBJECT* owner, int id, int x1, int y1, int x2, int y2,
-                        const char* image, int page) {
-    auto* b = new ButtonClass(x1, y1, x2, y2, owner, id, image);
-    b->frame = frame;
-    b->LinkParent(&frame->x, &frame->y);
-    frame->AddControlToPage(page, b);
-    UiShell().AddKeyHandler(kKeyClass, b);
-    b->SetShow(true);
-    return b;
-}
-
 ButtonClass* MakeSizedButton(InterWindow* frame, OBJECT* owner, int id, int x, int y,
                              const char* image, int page) {
     int h = 0;
     const int w = ImageWidth(image, &h);
-    return MakeButton(frame, owner, id, x, y, x + w, y + h, image, page);
+    return AddPageButton(owner, frame, page, id, x, y, x + w, y + h, image);
 }
 
 InterMyParty* MyParty() {
@@ -338,10 +321,10 @@ void InterParty::BuildRows() {
         row->gauge->visible = 1;
         row->gauge->LinkParent(&row->frame->x, &row->frame->y);
         row->frame->AddControl(row->gauge);
-        row->rowButton = MakeButton(row->frame, this, kPartyRowButtonId, 152, 6, 175, 20,
-                                    kPartyRowButtonImage, 0);
-        row->petMark = MakeButton(row->frame, this, kPartyPetMarkId, 187, 4, 203, 20,
-                                  kPartyPetMarkImage, 0);
+        row->rowButton = AddPageButton(this, row->frame, 0, kPartyRowButtonId, 152, 6, 175, 20,
+                                       kPartyRowButtonImage);
+        row->petMark = AddPageButton(this, row->frame, 0, kPartyPetMarkId, 187, 4, 203, 20,
+                                     kPartyPetMarkImage);
         // The mark shows its picture at rest too, not only under the pointer.
         row->petMark->SetBaseImage(kPartyPetMarkImage);
         row->petMark->visible = 0;

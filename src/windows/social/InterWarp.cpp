@@ -248,8 +248,8 @@ void InterWarpToGuild::Open(int kind, int s, uint32_t low, uint32_t high, const 
         return;
     }
     char line[512];
-    std::snprintf(line, sizeof line, "%s%s\n%s %s%s\n", MainText(2270), MainText(2271), MainText(2272),
-                  name ? name : "", MainText(2273));
+    std::snprintf(line, sizeof line, "%s%s\n%s %s%s\n", MainText(2270), MainText(2271),
+                  MainText(2272), name ? name : "", MainText(2273));
     SetStaticText(text, true, line);
     Store(kind, s, low, high, name);
     Show(true);

@@ -230,7 +230,8 @@ void InterStatus::FillCommon(const CharacterInfo& r) {
         fields[6]->SetText(MainText(301));
     } else if ((s == 1 || s == 2) && c >= 1 && c <= 3) {
         if (rank >= 1 && rank <= 4)
-            fields[6]->SetTextWithTip(MainText(2557 + 8 * (c - 1) + 4 * (s - 1) + (rank - 1)), true);
+            fields[6]->SetTextWithTip(MainText(2557 + 8 * (c - 1) + 4 * (s - 1) + (rank - 1)),
+                                      true);
         else if (rank >= 5 && rank <= 8)
             fields[6]->SetText(MainText(3942 + 2 * (c - 1) + (s - 1)));
     }

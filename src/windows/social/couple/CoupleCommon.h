@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/LinkTables.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "ui/WindowManager.h"
@@ -34,10 +35,6 @@ uint16_t Opcode(intptr_t param);
 // The couple-technique shortcuts zeroed, the HUD told and the file written once for each.
 void ClearCoupleTechniqueShortcuts();
 
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(static_cast<A&&>(a)...);
-}
+using linktables::Run;
 
 }  // namespace couple_detail

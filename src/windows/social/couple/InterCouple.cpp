@@ -362,8 +362,9 @@ void InterCoupleStatus::RefreshStatus() {
         breakUpNoticeShown = 0;
     if (!breakUpNoticeShown && pending >= 1 && pending <= 3) {
         const CoupleDate d = BreakUpNoticeDate(static_cast<std::time_t>(record.BreakUpTime()));
-        ChatUnit(Format(MainText(record.Married() ? 3236 : 2936), {TraceArg(d.month), TraceArg(d.day)}),
-                 12);
+        ChatUnit(
+            Format(MainText(record.Married() ? 3236 : 2936), {TraceArg(d.month), TraceArg(d.day)}),
+            12);
         breakUpNoticeShown = 1;
     }
     if (record.Married() && record.WeddingDate() > 0) {

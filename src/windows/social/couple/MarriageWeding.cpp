@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/LinkTables.h"
 #include "framework/ObjectMessage.h"
 #include "platform/base/Clock.h"
 #include "ui/INTERBASE.h"
@@ -42,10 +43,7 @@ MarriageLinks& W() {
     return MarriageWorld();
 }
 
-template <class R, class F, class... A>
-R Ask(const F& f, R fallback, A&&... a) {
-    return f ? f(static_cast<A&&>(a)...) : fallback;
-}
+using linktables::Ask;
 
 // Hall points (x, z) per map: first entrance, first altar, second entrance, second altar.
 struct HallPoints {
@@ -576,8 +574,9 @@ void InterMarriageWeding::RunState(uint32_t now) {
                 if (!After(now, 1500) || !both)
                     return;
                 SetCeremonyView(true);
-                ShowNotice(Format(MainText(3012), {TraceArg(first.c_str()), TraceArg(second.c_str())}),
-                           14000);
+                ShowNotice(
+                    Format(MainText(3012), {TraceArg(first.c_str()), TraceArg(second.c_str())}),
+                    14000);
                 LogLine("Wedding: ceremony of %s and %s opened on map %d", first.c_str(),
                         second.c_str(), map);
                 Run(W().closeInventory);

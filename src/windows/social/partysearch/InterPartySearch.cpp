@@ -158,9 +158,12 @@ InterPartySearch::InterPartySearch(OBJECT* owner) {
     checks[1] = CreateCheckBox(this, frame, 137, 96, 13, 13, kPartySearchCheckImage, 6, 6, true);
     levelEdit = CreateEditBox(this, frame, 76, 140, 28, 14, 3, 0);
     pageLabel = CreateStatic(this, frame, 99, 418, 59, 14, "1 / 1", 5, 0xFFFFFFFF, kShadow, 0);
-    rangeLabel = CreateStatic(this, frame, 138, 134, 82, 17, MainText(2804), 5, 0xFFFFFFFF, kShadow, 0);
-    sortLabel = CreateStatic(this, frame, 74, 168, 155, 17, MainText(2811), 5, 0xFFFFFFFF, kShadow, 0);
-    regionLabel = CreateStatic(this, frame, 74, 115, 144, 17, MainText(531), 5, 0xFFFFFFFF, kShadow, 0);
+    rangeLabel =
+        CreateStatic(this, frame, 138, 134, 82, 17, MainText(2804), 5, 0xFFFFFFFF, kShadow, 0);
+    sortLabel =
+        CreateStatic(this, frame, 74, 168, 155, 17, MainText(2811), 5, 0xFFFFFFFF, kShadow, 0);
+    regionLabel =
+        CreateStatic(this, frame, 74, 115, 144, 17, MainText(531), 5, 0xFFFFFFFF, kShadow, 0);
     title = CreateStatic(this, frame, 40, 10, 177, 25, MainText(2803), 5, 0xFFFFFFFF, kShadow, 0);
     static const int kColumns[3] = {36, 56, 133};
     list = CreateBoard(this, frame, 16, 208, 225, 202, kColumns, 3, 20, 1);

@@ -66,11 +66,7 @@ bool ResetMode() {
     const auto& f = InterfaceWorld().abilityResetMode;
     return f && f();
 }
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
+using linktables::Run;
 void SetNumber(TextBox* box, int64_t v) {
     char t[24];
     std::snprintf(t, sizeof t, "%" PRId64, v);
@@ -89,11 +85,6 @@ const char* KindName(int kind, int grade) {
 }
 const char* FoodName(int kind) {
     return kind >= 1 && kind <= 4 ? MainText(1788 + kind) : "";
-}
-int ImageHeight(const char* path) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(path, &w, &h);
-    return h;
 }
 void LoadFrames(const char* pattern, int first, int count, char (*store)[128], const char** out) {
     for (int i = 0; i < count; ++i) {

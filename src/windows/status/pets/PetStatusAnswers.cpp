@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/LinkTables.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "framework/LogMgr.h"
@@ -40,11 +41,7 @@ bool ResetMode() {
     const auto& f = InterfaceWorld().abilityResetMode;
     return f && f();
 }
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
+using linktables::Run;
 int HeaderId(const uint8_t* p) {
     return p[0] | p[1] << 8;
 }

@@ -66,18 +66,13 @@ std::string Thousands(int64_t v) {
     return out;
 }
 
-void ImageSize(const std::string& image, int* w, int* h) {
-    *w = *h = 0;
-    UiShell().ImageFileSize(image.c_str(), w, h);
-}
-
 bool Shown(const InterWindow* f) {
     return f && f->visible;
 }
 
 InterWindow* Frame(const char* image, OBJECT* owner, bool keyed, int yOffset = 0) {
-    int w = 0, h = 0;
-    ImageSize(Img(image), &w, &h);
+    int h = 0;
+    int w = ImageWidth(Img(image).c_str(), &h);
     auto* f = new InterWindow((UiShell().ScreenWidth() - w) / 2,
                               (UiShell().ScreenHeight() - h) / 2 + yOffset, Img(image).c_str(),
                               owner, false);
@@ -93,8 +88,8 @@ InterWindow* Frame(const char* image, OBJECT* owner, bool keyed, int yOffset = 0
 
 ButtonClass* Button(InterWindow* f, OBJECT* owner, int id, int x, int y, const char* image,
                     const char* down = nullptr) {
-    int w = 0, h = 0;
-    ImageSize(Img(image ? image : down), &w, &h);
+    int h = 0;
+    int w = ImageWidth(Img(image ? image : down).c_str(), &h);
     auto* b = new ButtonClass(x, y, x + w, y + h, owner, id,
                               image ? Img(image).c_str() : nullptr);
     if (down)
@@ -359,8 +354,8 @@ void InterAutosell::BuildPopups() {
     settlePopup->SetTitleLayout(5, 20);
     Button(settlePopup, this, 122, 378, 5, "web_btn_close.bmp");
     Button(settlePopup, this, 123, 176, 358, "AUTOSELL_BTN_CLOSE.bmp");
-    int pw = 0, ph = 0;
-    ImageSize(Img("AUTOSELL_BTN_BIG_PAGE_01.bmp"), &pw, &ph);
+    int ph = 0;
+    int pw = ImageWidth(Img("AUTOSELL_BTN_BIG_PAGE_01.bmp").c_str(), &ph);
     for (int k = 0; k < 6; ++k) {
         char base[48], down[48];
         std::snprintf(base, sizeof base, "AUTOSELL_BTN_BIG_PAGE_%02d.bmp", k + 1);
@@ -415,7 +410,7 @@ void InterAutosell::BuildPopups() {
     // Notice: above everything, 25 px above the centre.
     int nw = 0, nh = 0;
     const std::string notice = "..\\datas\\interface\\window_npc\\system_m03.bmp";
-    ImageSize(notice, &nw, &nh);
+    nw = ImageWidth(notice.c_str(), &nh);
     noticePopup = new InterWindow((UiShell().ScreenWidth() - nw) / 2,
                                   (UiShell().ScreenHeight() - nh) / 2 - 25, notice.c_str(), this,
                                   false);
@@ -426,8 +421,8 @@ void InterAutosell::BuildPopups() {
     TextBox* t = Label(noticePopup, this, 20, 60, 259, 115);
     t->SetText(MainText(kAutosellNoticeText));
     const char* over = "..\\datas\\interface\\etc\\ok_over.bmp";
-    int ow = 0, oh = 0;
-    ImageSize(over, &ow, &oh);
+    int oh = 0;
+    const int ow = ImageWidth(over, &oh);
     auto* ok = new ButtonClass(119, 178, 119 + ow, 178 + oh, this, 129, nullptr);
     ok->SetOverImage(over);
     ok->SetDownImage("..\\datas\\interface\\etc\\ok_click.bmp");

@@ -61,11 +61,7 @@ constexpr const char* kCloseImage = "..\\datas\\interface\\DATA\\web_btn_close.b
 
 enum Confirm { kConfirmOpen = 0, kConfirmClose = 1, kConfirmBuy = 2 };
 
-template <typename F, typename... A>
-void Run(const F& f, A... a) {
-    if (f)
-        f(a...);
-}
+using linktables::Run;
 
 int OwnId() {
     const auto& own = InterfaceWorld().ownId;
@@ -79,11 +75,6 @@ char* Scratch() {
 void SysLine(int text) {
     if (g_pIFManager)
         g_pIFManager->AddSysMessage(text, 9);
-}
-
-void SizeOf(const char* image, int* w, int* h) {
-    *w = *h = 0;
-    UiShell().ImageFileSize(image, w, h);
 }
 
 bool Shown(const InterWindow* frame) {
@@ -214,7 +205,7 @@ InterPCStore::InterPCStore(int x, int y, OBJECT* manager) : INTERBASE() {
     const int sw = UiShell().ScreenWidth(), sh = UiShell().ScreenHeight();
     int w = 0, h = 0;
 
-    SizeOf(kShopTitleImage, &w, &h);
+    w = ImageWidth(kShopTitleImage, &h);
     const int titleY = (sh - h) / 2;
     titleEntry = Frame((sw - w) / 2, titleY, kShopTitleImage, this);
     titleEdit = AddEdit(titleEntry, this, 26, 135, 210, 20);
@@ -223,7 +214,7 @@ InterPCStore::InterPCStore(int x, int y, OBJECT* manager) : INTERBASE() {
     CreateSizedButton(this, titleEntry, 138, 221, kCancelImage, 92);
     CreateSizedButton(this, titleEntry, 235, 4, kCloseImage, 92);
 
-    SizeOf(kShopQuantityImage, &w, &h);
+    w = ImageWidth(kShopQuantityImage, &h);
     buyQuantity = Frame(sw < 600 + w ? (sw - w) / 2 : 600, titleY, kShopQuantityImage, this);
     quantityEdit = AddEdit(buyQuantity, this, 57, 77, 120, 14);
     totalText = AddText(buyQuantity, this, 0, 57, 129, 120, 15);
@@ -235,9 +226,8 @@ InterPCStore::InterPCStore(int x, int y, OBJECT* manager) : INTERBASE() {
 
     // The own shop and the visit window stand where the window-position record says, above
     // the main bar.
-    int barW = 0, barH = 0;
-    SizeOf("..\\datas\\interface\\DATA\\main_interface_1024.bmp", &barW, &barH);
-    SizeOf(kShopOwnImages[0], &w, &h);
+    const int barH = ImageHeight("..\\datas\\interface\\DATA\\main_interface_1024.bmp");
+    w = ImageWidth(kShopOwnImages[0], &h);
     const int shopY = y + h > sh - barH ? sh - barH - h : y;
     ownShop = new InterWindow(x, shopY, kShopOwnImages, 2, this);
     ownShop->SetBackFill(false);
@@ -279,7 +269,7 @@ InterPCStore::InterPCStore(int x, int y, OBJECT* manager) : INTERBASE() {
     visitShop->AddControlToPage(0, visitList);
     visitList->CreateTotalInputBox();
 
-    SizeOf(kShopConfirmImage, &w, &h);
+    w = ImageWidth(kShopConfirmImage, &h);
     const char* confirmPages[3] = {kShopConfirmImage, kShopConfirmImage, kShopConfirmImage};
     confirmBox = new InterWindow((sw - w) / 2, 116, confirmPages, 3, this);
     confirmBox->SetBackFill(false);
@@ -440,7 +430,8 @@ void InterPCStore::ShowPage(ShopPage page, bool show, const PersonalShopItem* it
             }
             char text[512];
             if (p == kConfirmOpen) {
-                std::snprintf(text, sizeof text, "%s?\n%s\n%s\n", MainText(976), MainText(977), MainText(978));
+                std::snprintf(text, sizeof text, "%s?\n%s\n%s\n", MainText(976), MainText(977),
+                              MainText(978));
                 WindowBusyFlag = 1;
             } else if (p == kConfirmClose) {
                 std::snprintf(text, sizeof text, "%s\n", MainText(741));
@@ -957,7 +948,8 @@ void InterPCStore::ClampQuantity() {
         }
     }();
     char total[96];
-    std::snprintf(total, sizeof total, "%s%s", Thousands(q * price).c_str(), MainText(kMoneyUnitText));
+    std::snprintf(total, sizeof total, "%s%s", Thousands(q * price).c_str(),
+                  MainText(kMoneyUnitText));
     totalText->SetText(total);
     totalText->SetColor(q * price > money ? kOverMoneyColour : kPlainColour);
     char load[32];
@@ -1112,8 +1104,8 @@ intptr_t InterPCStore::OnMessage(int kind, intptr_t param, intptr_t extra) {
             }
             return 1;
         case ObjectMessageKind::kScreenSizeChanged: {
-            int w = 0, h = 0;
-            SizeOf(kShopTitleImage, &w, &h);
+            int h = 0;
+            int w = ImageWidth(kShopTitleImage, &h);
             confirmBox->x = (UiShell().ScreenWidth() - w) / 2;
             confirmBox->y = 95;
             return 1;

@@ -64,18 +64,6 @@ void SendTerrain(int kind) {
         f(kind);
 }
 
-void SetShown(InterWindow* f, bool show) {
-    if (!f)
-        return;
-    f->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(f, true);
-        else
-            wm->HideWindow(f);
-    }
-}
-
 }  // namespace
 
 WebPreviewLinks& WebPreviewWorld() {
@@ -294,7 +282,7 @@ bool InterWebPreview::IsShown() const {
 }
 
 void InterWebPreview::Open(bool show) {
-    SetShown(frame, show);
+    ShowFrame(frame, show);
     triedItem = 0;
     wingKind = 0;
     takenOff = 0;
