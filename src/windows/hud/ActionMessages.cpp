@@ -18,6 +18,7 @@
 #include "windows/hud/InterNotice.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/items/BagList.h"
+#include "windows/manager/SystemLine.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"
@@ -28,11 +29,6 @@ namespace {
 using namespace packet_fields;
 
 constexpr int kColour = 9;
-
-int OwnId() {
-    const auto& own = InterfaceWorld().ownId;
-    return own ? own() : -1;
-}
 
 char* Scratch() {
     return MainTextTable().GetText(MsgTable::kScratchText2);
@@ -210,12 +206,12 @@ bool IFManager::OnActionMessage(const uint8_t* p, int length) {
             const int32_t skill = static_cast<int32_t>(U32(p, 6));
             const uint8_t result = p[10], sub = p[11];
             int actor = id;
-            if (actor == OwnId())
+            if (actor == OwnCharacterId())
                 m_bBlockDrop = 0;
             if (skill == 200 || skill == 201)
                 actor = U16(p, 14);
             // Other characters' actions are the character parser's; the HUD's part is the own.
-            if (actor != OwnId())
+            if (actor != OwnCharacterId())
                 return true;
             auto* hud = dynamic_cast<InterMAIN*>(Window(InterfaceWindowSlot::kInterMAIN));
             switch (result) {
@@ -256,7 +252,7 @@ bool IFManager::OnActionMessage(const uint8_t* p, int length) {
             OnWebMallPage(p, length);
             return true;
         case 121: {
-            if (length < 22 || id != OwnId())
+            if (length < 22 || id != OwnCharacterId())
                 return true;
             safe_sprintf(Scratch(), MsgTable::kTextSize, "[%d %d]%s", F32Int(p, 6), F32Int(p, 14),
                          MainText(36));
@@ -275,7 +271,7 @@ bool IFManager::OnActionMessage(const uint8_t* p, int length) {
             }
             return true;
         case 6017:
-            if (length >= 10 && id == OwnId())
+            if (length >= 10 && id == OwnCharacterId())
                 AddSysMessage(U32(p, 6) == 1 ? 2846 : 2845, 12);
             return true;
         case 6337:

@@ -19,6 +19,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/hud/InterNotice.h"
 #include "windows/manager/InterfaceWindows.h"
+#include "windows/manager/SystemLine.h"
 
 namespace {
 
@@ -38,11 +39,6 @@ constexpr uint64_t kSilentPrizes[2] = {1000000426, 1000000306};
 constexpr uint64_t kSecondOnlyPrize = 1000000071;
 constexpr size_t kCommandSize = 164;
 constexpr size_t kCommandTextMax = 127;
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, kNoticeColour);
-}
 
 // A one-page frame centred on the screen, without close button, drag bar or back fill, hidden.
 InterWindow* CentredFrame(const char* bitmap, OBJECT* owner) {
@@ -106,7 +102,7 @@ intptr_t InterCatcher::OnMessage(int kind, intptr_t param, intptr_t) {
             frame->visible) {
             shownAt = 0;
             Show(false);
-            SysLine(818);
+            SystemLine(818, kNoticeColour);
         }
     } else if (kind == 1006 && param) {
         OnPacket(reinterpret_cast<const uint8_t*>(param));
@@ -145,7 +141,7 @@ void InterCatcher::OnPacket(const uint8_t* packet) {
             Show(true);
             break;
         case DrawOpcode::kFailed:
-            SysLine(2438);
+            SystemLine(2438, kNoticeColour);
             UnmaskBagItems(kDrawItem);
             break;
         case DrawOpcode::kDone:
@@ -153,7 +149,7 @@ void InterCatcher::OnPacket(const uint8_t* packet) {
             UnmaskBagItems(kDrawItem);
             break;
         case DrawOpcode::kBoxFailed:
-            SysLine(1325);
+            SystemLine(1325, kNoticeColour);
             UnmaskBagItems(kDrawBoxItem);
             break;
         case DrawOpcode::kBoxDone:

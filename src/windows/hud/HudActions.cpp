@@ -21,6 +21,7 @@
 #include "windows/hud/InterMAIN.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
+#include "windows/manager/SystemLine.h"
 
 namespace {
 
@@ -38,11 +39,6 @@ using linktables::Run;
 
 HudActionLinks& L() {
     return HudActions();
-}
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
 }
 
 int Map() {
@@ -91,10 +87,6 @@ OBJECT* Target() {
 
 bool IsPlayer(const OBJECT* o) {
     return o && o->classId == kPlayerClass;
-}
-
-int OwnId() {
-    return Ask<int>(InterfaceWorld().ownId, -1);
 }
 
 bool ShopBusy() {
@@ -191,7 +183,7 @@ void InterMAIN::OnHudClick(int c) {
     // 2. and 3.
     if (m_pStatusBox && m_pStatusBox->visible && m_pMyParty) {
         if (Ask<bool>(l.itemRootingShown, false)) {
-            SysLine(40);
+            SystemLine(40);
             return;
         }
         if (c == 101)
@@ -234,7 +226,7 @@ void InterMAIN::OnHudClick(int c) {
                 return;
             const int map = Map();
             if (c == 51 && MapSet5201(map)) {
-                SysLine(2245);
+                SystemLine(2245);
                 return;
             }
             if (c == 50)
@@ -282,12 +274,12 @@ void InterMAIN::OnHudClick(int c) {
             const int map = Map();
             const char* code = Ask<const char*>(l.serviceCode, nullptr);
             if (SealedMap(map))
-                SysLine(40);
+                SystemLine(40);
             else if (code && code[0] && std::strcmp(code, "1002") == 0)
-                SysLine(2085);
+                SystemLine(2085);
             else if (Ask<bool>(l.webShopExists, false)) {
                 if (MapMode() != 0)
-                    SysLine(1244);
+                    SystemLine(1244);
                 else
                     Run(l.showWebShop);
             }
@@ -436,19 +428,19 @@ void InterMAIN::ExecuteAction(int id) {
             return;
         case 8100003:
             if (Ask<bool>(l.actionLock, false))
-                SysLine(878);
+                SystemLine(878);
             else
                 RequestTrade();
             return;
         case 8100004:
             if (Ask<bool>(l.actionLock, false))
-                SysLine(878);
+                SystemLine(878);
             else if (g_pIFManager)
                 g_pIFManager->OpenPersonalShop(1);
             return;
         case 8100006: {
             if (ClosedMap(Map())) {
-                SysLine(40);
+                SystemLine(40);
                 return;
             }
             if (Ask<int>(l.coupleState, 0) > 0) {
@@ -464,20 +456,20 @@ void InterMAIN::ExecuteAction(int id) {
         case 8100007: {
             const int index = TargetIndex();
             if (!PlayerExists() || index >= 10000) {
-                SysLine(393);
+                SystemLine(393);
                 return;
             }
             OBJECT* target = Target();
             if (target && !IsPlayer(target)) {
-                SysLine(395);
+                SystemLine(395);
                 return;
             }
             if (Map() == 8001) {
-                SysLine(396);
+                SystemLine(396);
                 return;
             }
-            if (target && target->objectId == OwnId()) {
-                SysLine(397);
+            if (target && target->objectId == OwnCharacterId()) {
+                SystemLine(397);
                 return;
             }
             if (m_pLookAroundFrame && m_pLookAroundFrame->visible) {
@@ -503,7 +495,7 @@ void InterMAIN::ExecuteAction(int id) {
 
 void InterMAIN::SendEmote(int id) {
     if (SealedMap(Map())) {
-        SysLine(40);
+        SystemLine(40);
         return;
     }
     if (id < 8200001 || id > 8200019)
@@ -532,11 +524,11 @@ void InterMAIN::SendCommand60() {
         return;
     const int map = Map();
     if (ClosedMap(map)) {
-        SysLine(40);
+        SystemLine(40);
         return;
     }
     if (MapSet2401(map)) {
-        SysLine(1902);
+        SystemLine(1902);
         return;
     }
     const int state = Ask<int>(l.stateValue, 0);
@@ -552,7 +544,7 @@ void InterMAIN::InviteTargetToParty() {
         return;
     const int map = Map();
     if (ClosedMap(map)) {
-        SysLine(40);
+        SystemLine(40);
         return;
     }
     if (Ask<bool>(l.premiumCharmBusy, false) || Ask<bool>(l.tradeFrameShown, false))
@@ -560,11 +552,11 @@ void InterMAIN::InviteTargetToParty() {
     OBJECT* target = Target();
     if (MapSet4001(map)) {
         if (Ask<int>(l.side, 0, target) != Ask<int>(l.side, 0, nullptr)) {
-            SysLine(2210);
+            SystemLine(2210);
             return;
         }
     } else if (MapMode() != 0) {
-        SysLine(1243);
+        SystemLine(1243);
         return;
     }
     if (!IsPlayer(target))
@@ -572,11 +564,11 @@ void InterMAIN::InviteTargetToParty() {
     if (g_pIFManager) {
         const int state = g_pIFManager->GetPartyInviteState();
         if (state == 1) {
-            SysLine(185);
+            SystemLine(185);
             return;
         }
         if (state == 2) {
-            SysLine(908);
+            SystemLine(908);
             return;
         }
     }
@@ -597,11 +589,11 @@ void InterMAIN::RequestTrade() {
     if (!PlayerExists())
         return;
     if (ClosedMap(Map())) {
-        SysLine(40);
+        SystemLine(40);
         return;
     }
     if (MapMode() != 0) {
-        SysLine(1243);
+        SystemLine(1243);
         return;
     }
     OBJECT* target = Target();
@@ -609,10 +601,10 @@ void InterMAIN::RequestTrade() {
         Ask<bool>(l.abilityResetBusy, false))
         return;
     if (Ask<int>(l.ownLevel, 0) < 8) {
-        SysLine(1138);
+        SystemLine(1138);
         return;
     }
-    if (target->objectId == OwnId() || TradeRequestPending)
+    if (target->objectId == OwnCharacterId() || TradeRequestPending)
         return;
     uint8_t p[58] = {};
     PutRequestHeader(p, 0, kTradeRequestOpcode, 52);
@@ -628,7 +620,7 @@ void InterMAIN::TogglePkMode() {
     if (!PlayerExists() || PkModeRequestPending || MapSet4001(map))
         return;
     if (SealedMap(map)) {
-        SysLine(2337);
+        SystemLine(2337);
         return;
     }
     if (map == 801 || map == 4001 || map == 25900)
@@ -649,15 +641,15 @@ void InterMAIN::TogglePkMode() {
     } else {
         const int war = Ask<int>(l.warCode, 0);
         if (war % 10 != 3 && war != 4) {
-            SysLine(1241);
+            SystemLine(1241);
             return;
         }
         if (map != 2301 && Ask<int>(l.jobGrade, 0) < 2) {
-            SysLine(1236);
+            SystemLine(1236);
             return;
         }
         if (!MapSet201(map) && Ask<int>(l.regionAttribute, -1) == 1 && mode == 0) {
-            SysLine(2337);
+            SystemLine(2337);
             return;
         }
         next = mode + 1 == 3 ? 0 : mode + 1;
@@ -676,15 +668,15 @@ void InterMAIN::OnPkModeResult(const uint8_t* p, int length) {
     const int current = MapMode();
     if (mode == 0 && current != 0) {
         Run(L().setMapMode, 0);
-        SysLine(1235);
+        SystemLine(1235);
     } else if (mode == 1 && current != 1) {
         Run(L().setMapMode, 1);
-        SysLine(1234);
+        SystemLine(1234);
     } else if (mode == 2 && current != 2) {
         Run(L().setMapMode, 2);
-        SysLine(2140);
-        SysLine(2776);
-        SysLine(2777);
+        SystemLine(2140);
+        SystemLine(2776);
+        SystemLine(2777);
     }
     PkModeRequestPending = 0;
 }
@@ -694,10 +686,10 @@ void InterMAIN::OnLookAroundResult(const uint8_t* p, int length) {
     if (!ReadLookAroundAnswer(p, length, &a))
         return;
     switch (a.result) {
-        case 0: SysLine(395); return;
-        case 2: SysLine(393); return;
-        case 3: SysLine(397); return;
-        case 4: SysLine(396); return;
+        case 0: SystemLine(395); return;
+        case 2: SystemLine(393); return;
+        case 3: SystemLine(397); return;
+        case 4: SystemLine(396); return;
         case 1: break;
         default: return;
     }
@@ -770,15 +762,15 @@ void InterMAIN::InviteTargetToGuild() {
         return;
     const int map = Map();
     if (MapSet4001(map)) {
-        SysLine(702);
+        SystemLine(702);
         return;
     }
     if (MapMode() != 0) {
-        SysLine(1243);
+        SystemLine(1243);
         return;
     }
     if (ClosedMap(map)) {
-        SysLine(40);
+        SystemLine(40);
         return;
     }
     if (MapSet2401(map))
@@ -828,11 +820,11 @@ void InterMAIN::ChallengeFaction() {
     if (side != 1 && side != 2)
         return;
     if (!Ask<bool>(l.factionNameStored, false, side)) {
-        SysLine(2199);
+        SystemLine(2199);
         return;
     }
     if (Ask<bool>(l.factionWarLock, false)) {
-        SysLine(2478);
+        SystemLine(2478);
         return;
     }
     Run(l.challengeFaction);

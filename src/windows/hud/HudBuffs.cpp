@@ -22,6 +22,7 @@
 #include "ui/UiServices.h"
 #include "windows/manager/IFManager.h"
 #include "windows/hud/InterMAIN.h"
+#include "windows/manager/SystemLine.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"
@@ -61,11 +62,6 @@ constexpr const char* kBuffFrameImage = "..\\datas\\interface\\SKILL\\Buff_Round
 // would blink the icon for its whole life and never shade it.)
 constexpr int32_t kSkillBuffCoolKind = 1;
 constexpr uint32_t kExclusiveGroup[4] = {999000046, 999000047, 999000048, 999000049};
-
-int OwnId() {
-    const auto& own = InterfaceWorld().ownId;
-    return own ? own() : -1;
-}
 
 // The stat effects' names by kind.
 constexpr int kStatNames[16] = {0,   328, 329, 304,  305,  306,  307,  308,
@@ -308,7 +304,7 @@ void InterMAIN::OnStatEffect(const uint8_t* packet, int length) {
     if (kind == 18 || kind == 19)
         return;
     if (kind == 17) {
-        Line(2982);
+        SystemLine(2982);
         return;
     }
     if (mode == 0 && kind == 15) {
@@ -319,7 +315,7 @@ void InterMAIN::OnStatEffect(const uint8_t* packet, int length) {
         m_nStatEffectName = 2983;
         m_bMoveLock = 0;
     }
-    const bool own = header == OwnId();
+    const bool own = header == OwnCharacterId();
     if (!own && kind != 15 && kind != 16 && kind != 20)
         return;
     ListCtrl* g = Grid();

@@ -33,6 +33,7 @@
 #include "windows/hud/InterNotice.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ServerMessages.h"
+#include "windows/manager/SystemLine.h"
 
 namespace {
 
@@ -68,11 +69,6 @@ constexpr int kNameBytes = 16;      // 5984's name field
 constexpr int kNoticeNameBytes = 14;  // 20480's name field
 constexpr size_t kNoticeCommandSize = 164;
 constexpr int kNoticeLineMax = 127;
-
-int OwnId() {
-    const auto& own = InterfaceWorld().ownId;
-    return own ? own() : -1;
-}
 
 // A name field of n bytes as text: cut at its terminator, never past the field.
 std::string NameField(const uint8_t* p, int n) {
@@ -255,7 +251,7 @@ void InterMAIN::ShowOwnValues() {
 void InterMAIN::OnOwnExperience(const uint8_t* packet, int length) {
     CharacterInfo& own = OwnCharacterInfo();
     ShowExperience();
-    if (U16(packet, 0) != OwnId() || length < MinSize::kExperienceAsc)
+    if (U16(packet, 0) != OwnCharacterId() || length < MinSize::kExperienceAsc)
         return;
     const int64_t value = S32(packet, 6 + 32);
     const int64_t change = S32(packet, 6 + 36);
@@ -304,7 +300,7 @@ void InterMAIN::OnJobGrade(const uint8_t* packet) {
         }
     }
     // 4.
-    if (id != OwnId())
+    if (id != OwnCharacterId())
         return;
     if (!JobGradePending) {
         DanStatusBox = own.job == 11 ? 1 : 0;
@@ -377,7 +373,7 @@ void InterMAIN::OnHitNumber(const uint8_t* packet) {
 }
 
 void InterMAIN::OnPointNotice(const uint8_t* packet) {
-    if (U16(packet, 0) != OwnId())
+    if (U16(packet, 0) != OwnCharacterId())
         return;
     if (S32(packet, 6) == 2)
         SysLineNumber(3117, static_cast<int64_t>(U32(packet, 10)));

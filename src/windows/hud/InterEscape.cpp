@@ -20,6 +20,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
 #include "framework/LinkTables.h"
+#include "windows/manager/SystemLine.h"
 
 const char* const kEscapeChooseImage = "..\\datas\\interface\\data\\msg_box_escape.bmp";
 const char* const kEscapeConfirmImage = "..\\datas\\interface\\data\\msg_box_brown.bmp";
@@ -46,11 +47,6 @@ int CurrentMapNumber() {
 
 bool RefusedMap(int map) {
     return map == 7101 || map == 801 || map == 2351 || map == 7001;
-}
-
-void SysLine(int text, int colour) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, colour);
 }
 
 // A chat line of its own text: through the scratch text the system lines read.
@@ -165,7 +161,7 @@ void InterEscape::SetStage(uint8_t show, int stage) {
         return;
     const int map = CurrentMapNumber();
     if (RefusedMap(map)) {
-        SysLine(702, 9);
+        SystemLine(702, 9);
         return;
     }
     const bool zone = map == 4001;
@@ -211,13 +207,7 @@ void InterEscape::SetStage(uint8_t show, int stage) {
         default:
             break;
     }
-    frame->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(frame, true);
-        else
-            wm->HideWindow(frame);
-    }
+    ShowFrame(frame, show);
     if (show)
         Run(EscapeWindow().hideDye);
     if (buffer[0] && text)
@@ -243,12 +233,12 @@ void InterEscape::OnEscapeResult(const uint8_t* p, int length) {
         return;
     if (a.result == kEscapeRefused) {
         SetStage(0, 3);
-        SysLine(669, 9);
+        SystemLine(669, 9);
         return;
     }
     if (a.result != a.action) {
         SetStage(0, 3);
-        SysLine(818, 9);
+        SystemLine(818, 9);
         return;
     }
     if (a.cost != 0) {
@@ -270,7 +260,7 @@ void InterEscape::OnEscapeResult(const uint8_t* p, int length) {
             SetStage(0, 3);
             break;
         case 3:
-            SysLine(821, 9);
+            SystemLine(821, 9);
             escapeStart = 0;
             mode = 0;
             SetStage(0, 3);

@@ -24,6 +24,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/NpcTalkState.h"
 #include "windows/manager/SharedOperations.h"
+#include "windows/manager/SystemLine.h"
 #include "windows/manager/WindowPositions.h"
 
 const char* const kOptionPageImages[kOptionPages] = {
@@ -89,11 +90,6 @@ const ByteRow kByteRows[] = {
 };
 
 using linktables::Run;
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
-}
 
 int CurrentMapNumber() {
     const auto& f = InterfaceWorld().currentMap;
@@ -662,13 +658,13 @@ void InterOption::OnRestart() {
     const int map = CurrentMapNumber();
     const auto& set2401 = InterfaceWorld().isMapSet2401;
     if (RestartRefusedEntryMap(entryMap) || (set2401 && set2401(map)) || RestartRefusedMap(map)) {
-        SysLine(1144);
+        SystemLine(1144);
         LogLine("Restart refused : text 1144 (map %d, entry map %d)", map, entryMap);
         return;
     }
     const auto& mark = ExitWindow().markState;
     if (mark && mark() == 1) {
-        SysLine(2099);
+        SystemLine(2099);
         LogLine("Restart refused : text 2099 (fight mark)");
         return;
     }
@@ -710,7 +706,7 @@ void InterOption::OnConfirm() {
             CheckRow(146, 147, prevWindowed != 0);
         };
         if (l.webViewShown && l.webViewShown()) {
-            SysLine(2726);
+            SystemLine(2726);
             putBack();
             m_WorkCopy.nResolution = prevResolution;
             m_WorkCopy.bWindowed = prevWindowed;
@@ -774,7 +770,7 @@ void InterOption::MatchRow(int id) {
             if (id == 151) {
                 // The music player's own list is not offered here: the game music stays.
                 CheckRow(150, 151, true);
-                SysLine(40);
+                SystemLine(40);
             }
             return;
         case 3:

@@ -27,6 +27,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/BagList.h"
+#include "windows/manager/SystemLine.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "framework/LinkTables.h"
@@ -60,11 +61,6 @@ constexpr int kListIds[2][2] = {{kTradePartnerItemListId, kTradePartnerMoneyList
                                 {kTradeOwnItemListId, kTradeOwnMoneyListId}};
 
 using linktables::Run;
-
-int OwnId() {
-    const auto& own = InterfaceWorld().ownId;
-    return own ? own() : -1;
-}
 
 bool ResetMode() {
     const auto& mode = InterfaceWorld().abilityResetMode;
@@ -388,7 +384,7 @@ void InterExchange::OnTradeAnswer(const TradePacket& t) {
     TradeInvitePending = 0;
     if (!ResultPass(t.result, t.command))
         return;
-    const bool own = t.id == OwnId();
+    const bool own = t.id == OwnCharacterId();
     switch (t.command) {
         case TradeCommand::kInvite: {
             const bool refused = !Options().bAcceptTrade && !own;
@@ -509,7 +505,7 @@ void InterExchange::OnTradeItemAnswer(const TradeItemAnswer& a) {
         }
     if (a.result != 1)
         return;
-    const bool own = a.id == OwnId();
+    const bool own = a.id == OwnCharacterId();
     const bool money = a.itemId == kMoneyItemId;
     if (own) {
         if (money && a.count > kTradeMoneyLimit) {

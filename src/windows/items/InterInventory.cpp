@@ -19,6 +19,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/NpcTalkState.h"
 #include "windows/manager/SharedOperations.h"
+#include "windows/manager/SystemLine.h"
 #include "windows/manager/WindowPositions.h"
 #include "windows/items/InterPouch.h"
 #include "windows/slots/ItemClass.h"
@@ -104,11 +105,6 @@ constexpr BagLayout kBagLayout;
 
 bool Asks(S slot, Q query) {
     return g_pIFManager && g_pIFManager->Query(slot, query) != 0;
-}
-
-int OwnId() {
-    const auto& own = InterfaceWorld().ownId;
-    return own ? own() : -1;
 }
 
 void Send(const uint8_t* bytes, int n) {
@@ -362,7 +358,7 @@ void InterInventory::Open() {
             repairable = item->IsRepairable();
     if (repairable) {
         uint8_t query[kDurabilityQuerySize] = {};
-        PutRequestHeader(query, static_cast<uint16_t>(OwnId()), kDurabilityQueryOpcode,
+        PutRequestHeader(query, static_cast<uint16_t>(OwnCharacterId()), kDurabilityQueryOpcode,
                          static_cast<uint16_t>(kDurabilityQuerySize - 6));
         Send(query, kDurabilityQuerySize);
     }
@@ -433,7 +429,7 @@ void InterInventory::OnButton(int id) {
 
 void InterInventory::SendRequest5724() {
     uint8_t request[6] = {};
-    PutRequestHeader(request, static_cast<uint16_t>(OwnId()), kBagRefreshOpcode, 0);
+    PutRequestHeader(request, static_cast<uint16_t>(OwnCharacterId()), kBagRefreshOpcode, 0);
     Send(request, 6);
 }
 

@@ -28,6 +28,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/BagList.h"
+#include "windows/manager/SystemLine.h"
 #include "windows/slots/DragDrop.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
@@ -41,11 +42,6 @@ namespace {
 constexpr int kNoticeColour = 9;
 constexpr int kBagSlots = 66;
 constexpr int kButtonMessage = 1012;
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, kNoticeColour);
-}
 
 InterWindow* CentredFrame(INTERBASE* owner, const char* image, bool closeButton) {
     int w = 0, h = 0;
@@ -133,7 +129,7 @@ intptr_t InterLuckyBag::OnMessage(int kind, intptr_t param, intptr_t extra) {
         if (shownAt != 0 && (platform::base::GetTickCount() - shownAt) / 1000 >= 10) {
             shownAt = 0;
             Show(false);
-            SysLine(818);
+            SystemLine(818, kNoticeColour);
             WindowBusyFlag = 0;
         }
     } else if (kind == 1006 && param && extra == 1) {
@@ -278,7 +274,7 @@ void InterLuckyBox::OnButton(int id) {
     }
     if (slot == luckybox::kNoSlot)
         return;
-    SysLine(2441);
+    SystemLine(2441, kNoticeColour);
     (id == kButtonGoldenKey ? goldenKey : hammer)->SetDisable(true);
     SendToolUse(tool, slot);
 }
@@ -291,10 +287,10 @@ void InterLuckyBox::OnUseResult(const uint8_t* p, int length) {
     if (!tool && id != kBoxKindA && id != kBoxKindB)
         return;
     switch (p[18] & 0x7F) {
-        case 0: SysLine(146); break;
-        case 2: SysLine(2965); break;
-        case 3: SysLine(240); break;
-        case 44: SysLine(2967); break;
+        case 0: SystemLine(146, kNoticeColour); break;
+        case 2: SystemLine(2965, kNoticeColour); break;
+        case 3: SystemLine(240, kNoticeColour); break;
+        case 44: SystemLine(2967, kNoticeColour); break;
         default: break;
     }
     if (!tool)

@@ -25,6 +25,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/OptionWindowLinks.h"
 #include "windows/manager/SharedOperations.h"
+#include "windows/manager/SystemLine.h"
 #include "windows/manager/UserFiles.h"
 #include "windows/items/InterInventory.h"
 #include "windows/items/InterPouch.h"
@@ -68,19 +69,9 @@ bool IsNoticedCharm(uint64_t id) {
     return id == 1008000034 || id == 1008000035 || id == 1008000157;
 }
 
-int OwnId() {
-    const auto& own = InterfaceWorld().ownId;
-    return own ? own() : -1;
-}
-
 OBJECT* OwnCharacter() {
     LocalPlayerLink* player = LocalPlayer();
     return player ? player->PlayerObject() : nullptr;
-}
-
-void SysLine(int text, int colour) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, colour);
 }
 
 // A chat line of the inventory's own words through the scratch text: every text-table entry
@@ -92,7 +83,7 @@ std::string FormattedLine(int colour, const char* format, const Args&... args) {
     char* scratch = MainTextTable().GetText(MsgTable::kScratchText2);
     FormatTraceText(format ? format : "", list, sizeof...(Args), scratch, MsgTable::kTextSize);
     std::string line = scratch;
-    SysLine(static_cast<int>(MsgTable::kScratchText2), colour);
+    SystemLine(static_cast<int>(MsgTable::kScratchText2), colour);
     return line;
 }
 
@@ -232,9 +223,9 @@ void InterInventory::CheckDurability() {
         warn(state);
     if (state == 0) {
         new CSoundSample(kBreakdownSound, nullptr, kSoundKindEffect);
-        SysLine(kTextBreakdown, 12);
+        SystemLine(kTextBreakdown, 12);
     } else if (state == 1) {
-        SysLine(kTextWorn, 12);
+        SystemLine(kTextWorn, 12);
     }
 }
 
@@ -260,7 +251,7 @@ void InterInventory::OnServerPacket(const uint8_t* p, int length) {
         case 108:
             ShowWeight(true);
             if (InventoryMoney > kMoneyCap)
-                SysLine(kTextMoneyRefused, 9);
+                SystemLine(kTextMoneyRefused, 9);
             ShowMoney();
             AfterContents(true, false);
             break;
@@ -287,7 +278,7 @@ void InterInventory::OnServerPacket(const uint8_t* p, int length) {
 }
 
 void InterInventory::OnBagList(const uint8_t* p, int length) {
-    if (U16(p, 0) != OwnId()) {
+    if (U16(p, 0) != OwnCharacterId()) {
         // The pet's bag: 16 records.
         ListCtrl* pet = FindGrid(GridList::kPetInventory);
         if (length < kPetBagContentsSize) {
@@ -351,9 +342,9 @@ void InterInventory::OnBagList(const uint8_t* p, int length) {
 }
 
 void InterInventory::OnEquipLists(const uint8_t* p, int length) {
-    if (U16(p, 0) != OwnId() || length < kOwnRecordHead)
+    if (U16(p, 0) != OwnCharacterId() || length < kOwnRecordHead)
         return;
-    const int own = OwnId();
+    const int own = OwnCharacterId();
     const int32_t records = S32(p, 6);
     int pos = kOwnRecordHead;
     const uint8_t* body = nullptr;
@@ -398,7 +389,7 @@ void InterInventory::OnEquipLists(const uint8_t* p, int length) {
 
 void InterInventory::OnEquipOptions(const uint8_t* p, int length) {
     const int id = U16(p, 0);
-    if (id >= 40000 || id != OwnId() || length < 6 + kEquipSlotTotal * kRecord)
+    if (id >= 40000 || id != OwnCharacterId() || length < 6 + kEquipSlotTotal * kRecord)
         return;
     optionTotals[0] = optionTotals[1] = 0;
     ItemClass* twelve = nullptr;
@@ -441,7 +432,7 @@ void InterInventory::OnItemAdd(const uint8_t* p, int length) {
     PlayItemSound(id, OwnCharacter());
     if (id == kMoneyItemId) {
         if (count > kMoneyCap) {
-            SysLine(kTextMoneyRefused, 9);
+            SystemLine(kTextMoneyRefused, 9);
             return;
         }
         // The server sends the new amount: it is set, not added.
@@ -450,7 +441,7 @@ void InterInventory::OnItemAdd(const uint8_t* p, int length) {
         return;
     }
     if (count > static_cast<uint64_t>(kStackLimitCount)) {
-        SysLine(kTextStackRefused, 9);
+        SystemLine(kTextStackRefused, 9);
         return;
     }
     if (!target)
@@ -686,7 +677,7 @@ void InterInventory::OnQuestList(const uint8_t* p, int length) {
         if (id == 0)
             continue;
         if (n >= 10000) {
-            SysLine(kTextStackRefused, 9);
+            SystemLine(kTextStackRefused, 9);
             continue;
         }
         QuestItemList->InsertSlot(NewItem(id, U64(r, 0), n, i, r), i);
@@ -701,7 +692,7 @@ void InterInventory::OnQuestItem(const uint8_t* p, int length) {
     const uint16_t count = U16(p, 22);
     const bool quest = id >= 890000000 && id <= 899999999;
     if (count > kStackLimitCount) {
-        SysLine(quest ? 3455 : kTextStackRefused, 9);
+        SystemLine(quest ? 3455 : kTextStackRefused, 9);
         return;
     }
     int firstEmpty = -1;
@@ -709,7 +700,7 @@ void InterInventory::OnQuestItem(const uint8_t* p, int length) {
         if (!QuestItemList->At(i))
             firstEmpty = i;
     if (firstEmpty < 0 || serial == ~0ULL) {
-        SysLine(quest ? 3454 : 227, 9);
+        SystemLine(quest ? 3454 : 227, 9);
         return;
     }
     if (count == 0) {
@@ -747,14 +738,14 @@ void InterInventory::OnQuestItem(const uint8_t* p, int length) {
 }
 
 void InterInventory::OnMoneyWeight(const uint8_t* p, int length) {
-    if (U16(p, 0) != OwnId() || length < 22)
+    if (U16(p, 0) != OwnCharacterId() || length < 22)
         return;
     InventoryMoney = U64(p, 6);
     InventoryWeight = static_cast<uint16_t>(S32(p, 14));
     InventoryWeightLimit = static_cast<uint16_t>(U32(p, 18));
     ShowWeight(false);
     if (InventoryMoney > kMoneyCap)
-        SysLine(kTextMoneyRefused, 9);
+        SystemLine(kTextMoneyRefused, 9);
     ShowMoney();
     LogLine("money and weight : %" PRIu64 " %u / %u", InventoryMoney, unsigned{InventoryWeight},
             unsigned{InventoryWeightLimit});

@@ -6,6 +6,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/BagList.h"
+#include "windows/manager/SystemLine.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "framework/LinkTables.h"
@@ -18,8 +19,7 @@ LooksWorldLinks& LooksWorld() {
 namespace looks {
 
 void Line(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, kNoticeColour);
+    SystemLine(text, kNoticeColour);
 }
 
 bool Shown(int slot, bool sub) {
@@ -33,7 +33,7 @@ LookCharacter* Own() {
 }
 
 int OwnId() {
-    return InterfaceWorld().ownId ? InterfaceWorld().ownId() : -1;
+    return OwnCharacterId();
 }
 
 int OwnPetId() {

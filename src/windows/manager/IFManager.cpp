@@ -12,6 +12,7 @@
 #include "ui/ToolTipRender.h"
 #include "ui/UiServices.h"
 #include "windows/manager/CharacterInfo.h"
+#include "windows/manager/SystemLine.h"
 #include "windows/manager/WindowPositions.h"
 #include "framework/LinkTables.h"
 
@@ -67,6 +68,16 @@ const char* const kPlateMarkFiles[kPlateMarkCount] = {
 InterfaceWorldLinks& InterfaceWorld() {
     static InterfaceWorldLinks links;
     return links;
+}
+
+void SystemLine(int text, int colour) {
+    if (g_pIFManager)
+        g_pIFManager->AddSysMessage(text, colour);
+}
+
+int OwnCharacterId() {
+    const auto& own = InterfaceWorld().ownId;
+    return own ? own() : -1;
 }
 
 rozu::cTexture* PkButtonTexture() {

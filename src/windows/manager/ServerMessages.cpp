@@ -19,6 +19,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ServerMessages.h"
 #include "framework/LinkTables.h"
+#include "windows/manager/SystemLine.h"
 
 namespace {
 
@@ -40,16 +41,12 @@ void Text(char* out, int size, const uint8_t* p, int n) {
     out[take] = '\0';
 }
 
-int OwnId() {
-    const auto& f = InterfaceWorld().ownId;
-    return f ? f() : -1;
-}
 bool ResetMode() {
     const auto& f = InterfaceWorld().abilityResetMode;
     return f && f();
 }
 bool IsOwnPetId(int id) {
-    const int own = OwnId();
+    const int own = OwnCharacterId();
     return own >= 0 && (id == FirstPetIdOf(own) || id == FirstPetIdOf(own) + 1);
 }
 OBJECT* LocalPlayerObject() {
@@ -230,7 +227,7 @@ void IFManager::DispatchServerMessage(const uint8_t* packet, int length) {
             OnCharacterRecord(id, packet, length, true);
             break;
         case Op::kMoney:
-            if (length >= Size::kMoney && id == OwnId())
+            if (length >= Size::kMoney && id == OwnCharacterId())
                 OnMoney(packet, reset);
             break;
         case Op::kLook:
@@ -242,7 +239,7 @@ void IFManager::DispatchServerMessage(const uint8_t* packet, int length) {
                 OnLevelUp(id, packet);
             break;
         case Op::kGrade:
-            if (length >= Size::kGrade && id == OwnId()) {
+            if (length >= Size::kGrade && id == OwnCharacterId()) {
                 CharacterInfo& own = OwnCharacterInfo();
                 own.grade = packet[6];
                 Title(*this, own);
@@ -250,7 +247,7 @@ void IFManager::DispatchServerMessage(const uint8_t* packet, int length) {
             }
             break;
         case Op::kSide:
-            if (length >= Size::kSide && id == OwnId())
+            if (length >= Size::kSide && id == OwnCharacterId())
                 OwnCharacterInfo().side = static_cast<int32_t>(U32(packet, 6));
             break;
         case Op::kFullRecord:
@@ -278,7 +275,7 @@ void IFManager::DispatchServerMessage(const uint8_t* packet, int length) {
 
 void IFManager::OnUserRecords(const uint8_t* packet, int length) {
     const int header = U16(packet, 0);
-    const int own = OwnId();
+    const int own = OwnCharacterId();
     ForEachUserRecord(packet, length, [&](int id, bool pet, const uint8_t* body) {
         if (!pet && id > 2999) {
             char line[128];
@@ -311,7 +308,7 @@ void IFManager::OnUserRecords(const uint8_t* packet, int length) {
 
 void IFManager::OnStateList(const uint8_t* packet, int length) {
     const int header = U16(packet, 0);
-    const int own = OwnId();
+    const int own = OwnCharacterId();
     ForEachUserRecord(packet, length, [&](int id, bool pet, const uint8_t* body) {
         if (pet) {
             if (IsOwnPetId(id))
@@ -361,7 +358,7 @@ void IFManager::OnGauges(int id, const uint8_t* packet, bool target) {
         t.comboState = 5;
         return;
     }
-    if (id == OwnId()) {
+    if (id == OwnCharacterId()) {
         CharacterInfo& own = OwnCharacterInfo();
         own.gaugeKind = packet[6];
         for (int i = 0; i < 6; ++i)
@@ -409,7 +406,7 @@ bool IsLoss(int64_t storedExp, int64_t storedMax, uint32_t storedAbility,
 void IFManager::OnExperience(int id, const uint8_t* packet, bool target) {
     ExperienceValues v{S64(packet, 6),  S64(packet, 14), U32(packet, 22), U32(packet, 26),
                        U16(packet, 30), U16(packet, 32), U32(packet, 34)};
-    const bool own = id == OwnId();
+    const bool own = id == OwnCharacterId();
     if (!target && !own) {
         if (IsOwnPetId(id))
             OnPetExperience(v.exp, v.max);
@@ -501,7 +498,7 @@ void IFManager::OnPetExperience(int64_t exp, int64_t max) {
 }
 
 void IFManager::OnCharacterRecord(int id, const uint8_t* p, int length, bool target) {
-    if (!target && id != OwnId()) {
+    if (!target && id != OwnCharacterId()) {
         if (IsOwnPetId(id) && length >= Size::kPetCharacterRecord) {
             PetInfo& pet = OwnPetInfo();
             for (int i = 0; i < 6; ++i)
@@ -585,7 +582,7 @@ void IFManager::OnMoney(const uint8_t* p, bool reset) {
 }
 
 void IFManager::OnLook(int id, const uint8_t* p) {
-    const int own = OwnId();
+    const int own = OwnCharacterId();
     const uint8_t* look = p + 6;
     if (id != own) {
         // The stored id is signed: ids of 32,768 and above never match it and always pass.
@@ -613,7 +610,7 @@ void IFManager::OnLook(int id, const uint8_t* p) {
 void IFManager::OnLevelUp(int id, const uint8_t* p) {
     const uint8_t level = p[6];
     const bool flag = p[7] != 0;
-    if (id == OwnId()) {
+    if (id == OwnCharacterId()) {
         OBJECT* object = FindObjectById(id);
         if (object)
             object->OnMessage(0, 0, 0);
@@ -647,7 +644,7 @@ void IFManager::OnFullRecord(int header, const uint8_t* p, int length) {
     if (length < Size::kRecordListHead)
         return;
     const int32_t count = static_cast<int32_t>(U32(p, 6));
-    const int own = OwnId();
+    const int own = OwnCharacterId();
     int pos = Size::kRecordListHead;
     for (int32_t i = 0; i < count; ++i) {
         if (length - pos < 4)

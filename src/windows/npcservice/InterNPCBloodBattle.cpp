@@ -24,6 +24,7 @@
 #include "ui/controls/InterNumber.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
+#include "windows/manager/SystemLine.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
 #include "windows/npcservice/NpcServiceWindows.h"
@@ -58,11 +59,6 @@ constexpr int kPlaceText = 3575;
 constexpr int kTextFormat = 5;
 
 using namespace packet_fields;
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
-}
 
 void Send(const uint8_t* bytes, int n) {
     if (const auto& send = ManagerMessages().send)
@@ -465,7 +461,7 @@ void InterNPCBloodBattle::Click(int id) {
             return;
         const auto& kind = BloodBattleEntryWindow().serverKind;
         if ((kind ? kind() : 0) % 10 != 3) {
-            SysLine(2212);
+            SystemLine(2212);
             CloseAndEndTalk();
             return;
         }
@@ -473,7 +469,7 @@ void InterNPCBloodBattle::Click(int id) {
         if (i >= rowCount)
             return;
         if (const int text = NoticeText(rows[i].noticeKind))
-            SysLine(text);
+            SystemLine(text);
         if (rows[i].entryNumber != 0)
             SendEnter(rows[i].entryNumber);
         CloseAndEndTalk();
@@ -486,11 +482,11 @@ void InterNPCBloodBattle::Click(int id) {
             return;
         case kOkId:
             SendAnswer(1);
-            SysLine(2927);
+            SystemLine(2927);
             return;
         case kCancelId:
             SendAnswer(2);
-            SysLine(2928);
+            SystemLine(2928);
             return;
         case kTimeId: {
             if (timeWindow->visible)

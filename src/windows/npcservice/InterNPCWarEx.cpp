@@ -27,6 +27,7 @@
 #include "ui/controls/Board.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
+#include "windows/manager/SystemLine.h"
 #include "windows/npcservice/CBloodBattle.h"
 #include "windows/npcservice/InterNPCWarTwo.h"
 #include "windows/npcservice/InterWar.h"
@@ -80,10 +81,6 @@ using namespace packet_fields;
 
 using linktables::Run;
 
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
-}
 int Map() {
     return InterfaceWorld().currentMap ? InterfaceWorld().currentMap() : 0;
 }
@@ -561,9 +558,9 @@ void InterNPCWarEx::OnWarMessage(const ForceWarMessage& m, const uint8_t*, int) 
             if (m.b == 14) {
                 ResetWar();
                 if (m.c == 0 && m.d == 1)
-                    SysLine(3657);
+                    SystemLine(3657);
                 else if (m.c == 1)
-                    SysLine(m.d == 0 ? 3655 : 3656);
+                    SystemLine(m.d == 0 ? 3655 : 3656);
             }
             break;
         case 3:
@@ -626,7 +623,7 @@ void InterNPCWarEx::OnWarMessage(const ForceWarMessage& m, const uint8_t*, int) 
                 number = static_cast<int>(MsgTable::kScratchText2);
             }
             if (m.c == 0)
-                SysLine(number);
+                SystemLine(number);
             else if (m.c == 1 && warType != 2)
                 ShowNoticeLine(MainText(number), 1, 0);
             else if (m.c == 1)
@@ -670,13 +667,13 @@ void InterNPCWarEx::Button(int id) {
     switch (id) {
         case 2:
             if (!joinAllowed) {
-                SysLine(3659);
+                SystemLine(3659);
                 break;
             }
             SendWarRequest(promptMode, 1);
             ShowPart(promptMode, false);
             if (promptMode == 1)
-                SysLine(warType == 2 ? 3746 : 3631);
+                SystemLine(warType == 2 ? 3746 : 3631);
             break;
         case 3:
             SendWarRequest(promptMode, 0);
@@ -685,7 +682,7 @@ void InterNPCWarEx::Button(int id) {
         case 8:
         case 9:
             if (!joinAllowed) {
-                SysLine(3659);
+                SystemLine(3659);
                 break;
             }
             SendWarRequest(3, 1);

@@ -26,6 +26,7 @@
 #include "ui/WindowManager.h"
 #include "ui/controls/Board.h"
 #include "windows/manager/IFManager.h"
+#include "windows/manager/SystemLine.h"
 #include "windows/npcservice/CBloodBattle.h"
 #include "windows/npcservice/InterWar.h"
 #include "windows/npcservice/InterWarStateMap.h"
@@ -79,11 +80,6 @@ void Compose(int text, std::initializer_list<TraceArg> args, int mode, int ms = 
     char* scratch = MainTextTable().GetText(kNoticeScratch);
     FormatTraceText(MainText(text), args.begin(), args.size(), scratch, MsgTable::kTextSize);
     ShowWarNotice(static_cast<int>(kNoticeScratch), mode, static_cast<uint32_t>(ms));
-}
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
 }
 
 int OwnId() {
@@ -374,9 +370,9 @@ void InterNPCWarTwo::OnCasting(uint16_t headerId, const uint8_t* body, int size)
         castingWidth = 0;
     }
     if (own && mode == 2)
-        SysLine(3621);
+        SystemLine(3621);
     else if (own && mode == 3)
-        SysLine(3620);
+        SystemLine(3620);
 }
 
 void InterNPCWarTwo::OnZoneMark(uint16_t headerId, const uint8_t* body, int size) {
@@ -390,7 +386,7 @@ void InterNPCWarTwo::OnZoneMark(uint16_t headerId, const uint8_t* body, int size
         if (!L().zoneMark || !L().zoneMark(id, 55))
             continue;
         if (id == own && headerId == own)
-            SysLine(3748);
+            SystemLine(3748);
     }
 }
 

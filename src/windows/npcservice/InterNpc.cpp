@@ -3,6 +3,7 @@
 #include "app/ProcControl.h"
 #include "net/PacketFields.h"
 #include "ui/INTERBASE.h"
+#include "windows/manager/SystemLine.h"
 #include "windows/npcservice/InstanceDungeon.h"
 #include "windows/npcservice/InterGibo.h"
 #include "windows/npcservice/InterNpcManufacture.h"
@@ -71,11 +72,6 @@ void AmountLine(int64_t amount, int text) {
     std::snprintf(line, sizeof line, "%lld%s", static_cast<long long>(amount),
                   MainTextTable().GetText(static_cast<uint32_t>(text)));
     ScratchLine(line);
-}
-
-int OwnId() {
-    const auto& f = InterfaceWorld().ownId;
-    return f ? f() : -1;
 }
 
 bool Busy() {
@@ -311,13 +307,7 @@ void InterNpc::Centre() {
 }
 
 void InterNpc::ShowConfirm(bool show) {
-    confirm_->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(confirm_, true);
-        else
-            wm->HideWindow(confirm_);
-    }
+    ShowFrame(confirm_, show);
 }
 
 intptr_t InterNpc::OnMessage(int kind, intptr_t param, intptr_t extra) {
@@ -664,7 +654,7 @@ void InterNpc::OnTalkReply(const uint8_t* p, int length) {
     }
     if (g_pIFManager)
         g_pIFManager->m_bNpcTalkPending = 0;
-    if (r.id != OwnId())
+    if (r.id != OwnCharacterId())
         return;
     const uint32_t t = r.type;
     if (t == 0 || t == 101 || t == 102 || t == 103 || t == 122 || t == 146)

@@ -1,6 +1,7 @@
 #include "windows/npcservice/InterWar.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketFields.h"
+#include "windows/manager/SystemLine.h"
 #include "windows/npcservice/NpcServiceWindows.h"
 
 #include <cstdio>
@@ -54,14 +55,6 @@ WarWindowLinks& L() {
     return WarWindow();
 }
 
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
-}
-
-int OwnId() {
-    return Ask<int>(InterfaceWorld().ownId, -1);
-}
 const char* OwnName() {
     const char* n = Ask<const char*>(InterfaceWorld().ownName, nullptr);
     return n ? n : "";
@@ -186,7 +179,7 @@ namespace {
 // Side 1 and 2 answer only through their stored leader; any other side is not checked.
 bool MayAnswer(const int16_t (&leaders)[2]) {
     const int side = Ask<int>(L().ownSide, 0);
-    const int id = OwnId();
+    const int id = OwnCharacterId();
     if (side == 1)
         return id == leaders[0];
     if (side == 2)
@@ -202,13 +195,13 @@ void InterWar::SendChallengeAccept() {
     const WarState& w = TheWarState();
     const char* name = side == 1 ? w.leaderName[1] : side == 2 ? w.leaderName[0] : "";
     // The accept and the refusal go with size word 0, as the server expects them.
-    Send5729(0, 22, 7, static_cast<uint16_t>(OwnId()), name, 0);
+    Send5729(0, 22, 7, static_cast<uint16_t>(OwnCharacterId()), name, 0);
 }
 
 void InterWar::SendChallengeRefuse() {
     if (!MayAnswer(leaderId))
         return;
-    Send5729(0, 22, 8, static_cast<uint16_t>(OwnId()), OwnName(), 0);
+    Send5729(0, 22, 8, static_cast<uint16_t>(OwnCharacterId()), OwnName(), 0);
 }
 
 void InterWar::SendWarChatLine(int textNumber) {
@@ -363,7 +356,7 @@ void InterWar::OnLeaders(const uint8_t* b) {
             continue;
         Run(L().duelMark, static_cast<int>(leaderId[i]), true);
         if (SameName(w.leaderName[i], OwnName())) {
-            SysLine(2193);
+            SystemLine(2193);
             Run(L().macroToggles, true);
         }
     }
@@ -423,9 +416,9 @@ void InterWar::OnChallenge(const uint8_t* b) {
             break;
         }
         case 21: {
-            const bool marked = Ask<bool>(L().hasDuelMark, false, OwnId());
-            if (id == OwnId() && marked)
-                SysLine(193);
+            const bool marked = Ask<bool>(L().hasDuelMark, false, OwnCharacterId());
+            if (id == OwnCharacterId() && marked)
+                SystemLine(193);
             else if (marked)
                 ShowQuestion(true);
             else
@@ -447,7 +440,7 @@ void InterWar::OnChallenge(const uint8_t* b) {
                 Run(L().captainMark, id, false);
             break;
         case 30:
-            SysLine(2477);
+            SystemLine(2477);
             break;
         default:
             break;

@@ -369,13 +369,7 @@ void InterWarpToGuard::SetAvailability(const uint32_t (&flags)[kGuardPosts]) {
 void InterWarpToGuard::Show(bool on) {
     if (Map() != kWarTwoMap || !frame)
         return;
-    frame->visible = on ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (on)
-            wm->ShowWindow(frame, true);
-        else
-            wm->HideWindow(frame);
-    }
+    ShowFrame(frame, on);
     InteractionLock = on ? 1 : 0;
 }
 

@@ -29,6 +29,7 @@
 #include "windows/manager/OptionWindowLinks.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
+#include "windows/manager/SystemLine.h"
 #include "windows/manager/UserFiles.h"
 #include "windows/items/BagList.h"
 #include "windows/items/InterExchange.h"
@@ -81,11 +82,6 @@ constexpr InitiationResult kResults[kInitiationResults] = {
     {2319, -1}, {-1, -1},   {4448, -1}, {-1, -1},   {4449, -1}, {4450, -1}, {4466, -1},
     {4488, -1}};
 constexpr InitiationResult kNone = {-1, -1};
-
-int OwnId() {
-    const auto& f = InterfaceWorld().ownId;
-    return f ? f() : -1;
-}
 
 int Map() {
     const auto& f = InterfaceWorld().currentMap;
@@ -352,7 +348,7 @@ int InterInitiateAbility::CheckUseItem(int list, int bagSlot, uint64_t id) {
     }
     if (!target)
         return 0;
-    if (target->objectId == OwnId()) {
+    if (target->objectId == OwnCharacterId()) {
         Line(2206);
         return 0;
     }
@@ -613,7 +609,7 @@ void InterInitiateAbility::OnAnswer(const uint8_t* p, int length) {
                 ResetSides();
                 TargetById(OwnCharacter(), partnerId);
                 TargetById(FindObjectByIdAndClass(static_cast<int32_t>(partnerId), kPlayerClass),
-                           static_cast<uint32_t>(OwnId()));
+                           static_cast<uint32_t>(OwnCharacterId()));
                 upperName->SetText(partnerName);
                 lowerName->SetText(OwnCharacterInfo().name);
             }
@@ -715,7 +711,7 @@ void InterInitiateAbility::OnOffer(const uint8_t* p, int length) {
     if (money) {
         // The sender named in the upper name text fills the upper slot, the other the lower.
         if (partnerId < 3001) {
-            const bool ownSender = o->senderId == OwnId();
+            const bool ownSender = o->senderId == OwnCharacterId();
             const bool ownUpper = std::strcmp(upperName->GetText(), OwnCharacterInfo().name) == 0;
             SetMoney(ownSender == ownUpper, static_cast<int64_t>(o->amount));
             Run(InitiationLinks().itemSound, kMoneyItemId);

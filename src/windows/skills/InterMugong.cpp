@@ -23,6 +23,7 @@
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
+#include "windows/manager/SystemLine.h"
 #include "windows/manager/WindowPositions.h"
 #include "windows/items/BagList.h"
 #include "windows/items/InterInventory.h"
@@ -80,11 +81,6 @@ using linktables::Run;
 template <class F>
 bool Ask(const F& f) {
     return f && f();
-}
-
-int OwnId() {
-    const auto& f = InterfaceWorld().ownId;
-    return f ? f() : -1;
 }
 
 // The job the table is matched against: job 6 reads as 11.
@@ -712,7 +708,7 @@ void InterMugong::Learn(int b) {
     SlotObject* t = PageObject(b);
     if (!t || t->slotKind != SlotKind::kChosic || t->available != 0)
         return;
-    Send(P::LearnRequest(static_cast<uint16_t>(OwnId()), static_cast<uint32_t>(t->itemId),
+    Send(P::LearnRequest(static_cast<uint16_t>(OwnCharacterId()), static_cast<uint32_t>(t->itemId),
                          static_cast<int32_t>(OwnCharacterInfo().skillPoints)));
     LogLine("Martial arts: learn %u asked", static_cast<unsigned>(t->itemId));
 }
@@ -723,7 +719,7 @@ void InterMugong::Restore(int b) {
     SlotObject* t = PageObject(b);
     if (!t || t->slotKind != SlotKind::kChosic || t->available == 0)
         return;
-    int sender = OwnId();
+    int sender = OwnCharacterId();
     if (restoreSource == kRestoreFromPetBag)
         sender = MugongLinks().ownPetId ? MugongLinks().ownPetId() : sender;
     Send(P::RestoreRequest(static_cast<uint16_t>(sender), static_cast<uint16_t>(restoreSlot),
@@ -739,7 +735,7 @@ void InterMugong::Raise(int k) {
         }
     const int n = k + k / 2 + 1;
     if (SlotObject* t = ascensionList->At(n))
-        Send(P::RaiseRequest(static_cast<uint16_t>(OwnId()), static_cast<uint32_t>(t->itemId)));
+        Send(P::RaiseRequest(static_cast<uint16_t>(OwnCharacterId()), static_cast<uint32_t>(t->itemId)));
 }
 
 int InterMugong::CheckUseItem(uint64_t itemId, int16_t itemSlot, int sourceList) {
@@ -782,11 +778,11 @@ void InterMugong::OnPacket(const uint8_t* p, int length) {
         case P::kLearnResult: OnLearnResult(p, length); break;
         case 105:
         case 106:
-            if (!g_preview_mode && id == OwnId())
+            if (!g_preview_mode && id == OwnCharacterId())
                 ShowNameAndPoints();
             break;
         case 107:
-            if (!g_preview_mode && id == OwnId()) {
+            if (!g_preview_mode && id == OwnCharacterId()) {
                 g_own.dataValid = 1;
                 FillPages(p);
                 RebuildHudQuickSlots();
@@ -822,7 +818,7 @@ void InterMugong::OnLearnResult(const uint8_t* p, int length) {
         return;
     if (r->result == 100)
         Run(MugongLinks().learnEffect, static_cast<int>(r->characterId));
-    if (r->characterId != OwnId())
+    if (r->characterId != OwnCharacterId())
         return;
     static const struct {
         int result, text;
@@ -896,7 +892,7 @@ void InterMugong::OnRestoreResult(const uint8_t* p, int length) {
 
 void InterMugong::OnRaiseResult(const uint8_t* p, int length) {
     const auto r = P::ReadRaiseResult(p, length);
-    if (!r || r->characterId > kMaxCharacterId || r->characterId != OwnId())
+    if (!r || r->characterId > kMaxCharacterId || r->characterId != OwnCharacterId())
         return;
     char out[MsgTable::kTextSize] = {};
     switch (r->result) {
@@ -923,7 +919,7 @@ void InterMugong::OnRaiseResult(const uint8_t* p, int length) {
                 std::snprintf(out, sizeof out, "%s%s", number, MainText(229) ? MainText(229) : "");
                 FormatLine(manager, out);
             }
-            Run(MugongLinks().learnEffect, OwnId());
+            Run(MugongLinks().learnEffect, OwnCharacterId());
             Line(2001);
             break;
         }

@@ -19,6 +19,7 @@
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/items/BagList.h"
+#include "windows/manager/SystemLine.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/skills/MugongTable.h"
 #include "windows/skills/SkillPackets.h"
@@ -37,11 +38,6 @@ constexpr uint8_t kRegistered = 1, kOpen = 2, kChanged = 3, kLocked = 4;
 constexpr uint32_t kNoComboTechniques[] = {501501, 501502, 501601, 501602, 501603};
 constexpr uint32_t kJob5Other[] = {601101, 601102, 601103};
 constexpr int kSongEntries[6] = {1, 2, 3, 5, 6, 7};
-
-int OwnId() {
-    const auto& f = InterfaceWorld().ownId;
-    return f ? f() : -1;
-}
 
 void Send(const P::Bytes& b) {
     if (ManagerMessages().send)
@@ -412,7 +408,7 @@ void InterMugong::OnComboInfo(const uint8_t* p, int length) {
 }
 
 void InterMugong::OnSideChange(const uint8_t* p, int length) {
-    if (length < P::kSideChangeSize || P::HeaderId(p) != OwnId())
+    if (length < P::kSideChangeSize || P::HeaderId(p) != OwnCharacterId())
         return;
     BuildComboHeads(OwnCharacterInfo(), true, false);
     SendComboRegistration(true);

@@ -27,6 +27,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
+#include "windows/manager/SystemLine.h"
 #include "windows/manager/UserFiles.h"
 #include "windows/manager/WindowPositions.h"
 #include "platform/base/Clock.h"
@@ -60,15 +61,10 @@ constexpr const char* kDashes = "-----------------------------------------------
 // The write box's state is read every frame by the IME's view.
 bool g_writeOpen = false;
 
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
-}
-
 void ScratchLine(const std::string& line) {
     std::snprintf(MainTextTable().GetText(MsgTable::kScratchText2), MsgTable::kTextSize, "%s",
                   line.c_str());
-    SysLine(static_cast<int>(MsgTable::kScratchText2));
+    SystemLine(static_cast<int>(MsgTable::kScratchText2));
 }
 
 intptr_t Ask(S slot, Q query) {
@@ -274,11 +270,11 @@ void InterMail::ShowBox(int kind, bool show) {
     if (show) {
         const int map = Map();
         if (map == 8001) {
-            SysLine(kind == 4 ? 3109 : 40);
+            SystemLine(kind == 4 ? 3109 : 40);
             return;
         }
         if (map == 9001 || map == 9101 || map == 9201) {
-            SysLine(kind == 4 ? 3180 : 40);
+            SystemLine(kind == 4 ? 3180 : 40);
             return;
         }
     }
@@ -302,12 +298,12 @@ void InterMail::ShowBox(int kind, bool show) {
         MailWindowLinks& l = MailWindow();
         if (show) {
             if (OwnCharacterInfo().level < 20) {
-                SysLine(623);
+                SystemLine(623);
                 return;
             }
             if ((l.npcServiceBusy && l.npcServiceBusy()) ||
                 Ask(S::kInterPremiumCharm, Q::kShown) || Ask(S::kInterSendPackage, Q::kShown)) {
-                SysLine(40);
+                SystemLine(40);
                 return;
             }
             ShowFrame(writeBox, true);
@@ -512,14 +508,14 @@ void InterMail::SendMail() {
     if (!to[0])
         return;
     if (std::strcmp(to, OwnName()) == 0) {
-        SysLine(1233);
+        SystemLine(1233);
         return;
     }
     const std::vector<std::string> names = SplitMailRecipients(to);
     const char* text = body ? body->GetText() : "";
     const size_t length = strnlen(text, 199);
     if (length == 0) {
-        SysLine(621);
+        SystemLine(621);
         return;
     }
     for (const std::string& name : names) {
@@ -598,18 +594,18 @@ void InterMail::OnSendResult(const uint8_t* b, int length) {
         return;
     static const int kTexts[6] = {612, 613, 614, 615, 0, 4165};
     if (b[0] < 6 && kTexts[b[0]])
-        SysLine(kTexts[b[0]]);
+        SystemLine(kTexts[b[0]]);
 }
 
 void InterMail::OnReadResult(const uint8_t* b, int length) {
     if (length < 1)
         return;
     if (b[0] == 1) {
-        SysLine(616);
+        SystemLine(616);
         return;
     }
     if (b[0] == 2) {
-        SysLine(617);
+        SystemLine(617);
         return;
     }
     if (b[0] != 0 || length < 7)
@@ -815,7 +811,7 @@ void InterMail::OnButton(int id) {
                 body->SetFocus(false);
             const char* text = body ? body->GetText() : "";
             if (std::strlen(text) >= static_cast<size_t>(kMailBodyLimit)) {
-                SysLine(622);
+                SystemLine(622);
                 return;
             }
             SendMail();

@@ -33,6 +33,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
 #include "framework/LinkTables.h"
+#include "windows/manager/SystemLine.h"
 
 const char* const kGuildFrameImage = "..\\datas\\interface\\DATA\\group_box.bmp";
 const char* const kGuildEditorImage = "..\\datas\\interface\\DATA\\group_todaymsg_win.bmp";
@@ -75,11 +76,6 @@ char* Scratch() {
     return MainTextTable().GetText(MsgTable::kScratchText2);
 }
 
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
-}
-
 // A line of its own through the scratch text.
 void ScratchLine(const std::string& line, int colour = 9) {
     safe_sprintf(Scratch(), static_cast<int>(MsgTable::kTextSize), "%s", line.c_str());
@@ -93,10 +89,6 @@ void Send(const uint8_t* packet, int n) {
 const char* OwnName() {
     const char* name = Ask<const char*>(InterfaceWorld().ownName, nullptr);
     return name ? name : "";
-}
-
-int OwnId() {
-    return Ask<int>(InterfaceWorld().ownId, -1);
 }
 
 int Map() {
@@ -261,15 +253,7 @@ bool InterMunpa::Shown() const {
 }
 
 void InterMunpa::ShowBox(InterWindow* box, bool show) {
-    if (!box)
-        return;
-    box->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(box, true);
-        else
-            wm->HideWindow(box);
-    }
+    ShowFrame(box, show);
 }
 
 void InterMunpa::Toggle() {
@@ -285,7 +269,7 @@ void InterMunpa::Toggle() {
     if (!Ask<bool>(L().ownExists, false))
         return;
     if (ClosedMap(Map())) {
-        SysLine(40);
+        SystemLine(40);
         return;
     }
     if (Ask<int32_t>(L().ownGuildId, 0) == 0)
@@ -466,7 +450,7 @@ void InterMunpa::RequestGradeChange(int item) {
     const int map = Map();
     if (Ask<bool>(InterfaceWorld().isMapSet2401, false, map) ||
         Ask<bool>(InterfaceWorld().isMapSet4001, false, map)) {
-        SysLine(1680);
+        SystemLine(1680);
         return;
     }
     const GuildMemberEntry* entry = SelectedEntry();
@@ -551,7 +535,7 @@ void InterMunpa::OnMenuCommand(NameSpace_PopupMenu::InterPopupMenu*, int kind, i
     const int map = Map();
     if (Ask<bool>(InterfaceWorld().isMapSet2401, false, map) ||
         Ask<bool>(InterfaceWorld().isMapSet4001, false, map)) {
-        SysLine(1680);
+        SystemLine(1680);
         return;
     }
     // Only a grade the row popups would offer, and only for a member below the own grade.
@@ -607,7 +591,7 @@ void InterMunpa::CommitNotice(bool) {
         editorBox->GetText(text, sizeof text);
     const size_t n = std::strlen(text);
     if (n < 2 || n > 30) {
-        SysLine(1907);
+        SystemLine(1907);
         return;
     }
     if (!CUniCharProcess::IsValidNameText(std::string_view(text, n))) {
@@ -670,7 +654,7 @@ void InterMunpa::OnCommand(int id) {
         case 98:
         case 99:
             if (Ask<bool>(InterfaceWorld().isMapSet4001, false, Map())) {
-                SysLine(702);
+                SystemLine(702);
                 return;
             }
             if (invite && page == 1)
@@ -686,7 +670,7 @@ void InterMunpa::OnCommand(int id) {
         case 101:
             if (leaveBox && leaveBox->visible) {
                 ShowInfoBox(false);
-                MemberRequest(3, 31, OwnId(), nullptr);
+                MemberRequest(3, 31, OwnCharacterId(), nullptr);
             }
             return;
         case 102:
@@ -709,7 +693,7 @@ void InterMunpa::OnCommand(int id) {
             SendQuizAnswer();
             return;
         case 122:
-            SysLine(2656);
+            SystemLine(2656);
             return;
         case 127:
             ConfirmHonourAmount();
@@ -852,10 +836,10 @@ void InterMunpa::OnMemberMsg(const uint8_t* b, uint16_t headerId) {
     if (kind == 0 || code == 0 || kind > 5)
         return;
     const int id = U16(b, 0);
-    const bool own = id == OwnId();
+    const bool own = id == OwnCharacterId();
     const std::string first = Cut(reinterpret_cast<const char*>(b + 2), 15);
     const std::string second = Cut(reinterpret_cast<const char*>(b + 19), 15);
-    const auto line = [](int text) { SysLine(text); };
+    const auto line = [](int text) { SystemLine(text); };
     if (kind == 1) {
         ShowBox(inviteBox, true);
         WindowBusyFlag = 1;
@@ -997,18 +981,18 @@ void InterMunpa::OnMarkData(const uint8_t* b) {
         return;
     const int16_t version = S16(b, 6);
     if (version == -2) {
-        SysLine(527);
+        SystemLine(527);
         return;
     }
     if (version == -1) {
-        SysLine(528);
+        SystemLine(528);
         return;
     }
     if (version < 0)
         return;
     if (!SaveGuildMark(guild, version, b + 8, 770))
         return;
-    SysLine(529);
+    SystemLine(529);
     LogLine("Guild: mark %d_%d written", guild, version);
     Run(L().setOwnMarkVersion, static_cast<int32_t>(version));
 }
@@ -1042,21 +1026,21 @@ void InterMunpa::OnGradeResult(const uint8_t* b, int size) {
                                                 {9, 1680}};
     for (const auto& [c, t] : codes)
         if (c == result) {
-            SysLine(t);
+            SystemLine(t);
             return;
         }
-    SysLine(1919);
+    SystemLine(1919);
 }
 
 void InterMunpa::OnGuildResult(const uint8_t* b) {
     const int32_t result = S32(b, 0);
     if (result == 0) {
-        SysLine(1523);
+        SystemLine(1523);
         RequestGuildInfo();
     } else if (result == -1) {
-        SysLine(1524);
+        SystemLine(1524);
     } else if (result == -2) {
-        SysLine(1525);
+        SystemLine(1525);
     }
 }
 
@@ -1096,7 +1080,7 @@ void InterMunpa::SetHonourMode(int state) {
     honourState = state;
     if (state == 3) {
         if (!info.record.name[0] || info.record.honour < 0) {
-            SysLine(467);
+            SystemLine(467);
             honourState = 0;
             RequestGuildInfo();
             return;
@@ -1134,7 +1118,7 @@ void InterMunpa::ConfirmHonourAmount() {
         if (honourEdit)
             honourEdit->SetText(shown);
         honourAmount = static_cast<int32_t>(amount);
-        SysLine(2631);
+        SystemLine(2631);
         return;
     }
     honourAmount = static_cast<int32_t>(amount);
@@ -1143,7 +1127,7 @@ void InterMunpa::ConfirmHonourAmount() {
 
 void InterMunpa::SendHonourTransfer(const char* name, int32_t amount) {
     if (!name || !name[0]) {
-        SysLine(467);
+        SystemLine(467);
         return;
     }
     uint8_t p[34] = {};
@@ -1162,7 +1146,7 @@ void InterMunpa::OnHonourResult(const uint8_t* b) {
     const auto pick = [code](std::initializer_list<std::pair<int, int>> codes) {
         for (const auto& [c, t] : codes)
             if (c == code)
-                SysLine(t);
+                SystemLine(t);
     };
     char line[512];
     switch (sub) {
@@ -1185,7 +1169,7 @@ void InterMunpa::OnHonourResult(const uint8_t* b) {
             return;
         }
         case 52:
-            SysLine(2687);
+            SystemLine(2687);
             return;
         default:
             return;

@@ -23,6 +23,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
+#include "windows/manager/SystemLine.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/social/InterMyParty.h"
 #include "framework/LinkTables.h"
@@ -75,20 +76,10 @@ InterParty* g_party = nullptr;
 using linktables::Ask;
 using linktables::Run;
 
-int OwnId() {
-    const auto& f = InterfaceWorld().ownId;
-    return f ? f() : -1;
-}
-
 const char* OwnName() {
     const auto& f = InterfaceWorld().ownName;
     const char* n = f ? f() : nullptr;
     return n ? n : "";
-}
-
-void SysLine(int text, int colour) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, colour);
 }
 
 // A line of its own text, through the scratch text the system lines read.
@@ -185,7 +176,7 @@ int PartyMemberIds(int32_t ids[kPartyRows]) {
 }
 
 bool OwnLeadsParty() {
-    return PartyState().inParty && PartyState().leaderId != -1 && PartyState().leaderId == OwnId();
+    return PartyState().inParty && PartyState().leaderId != -1 && PartyState().leaderId == OwnCharacterId();
 }
 
 int PartyPresentMask() {
@@ -361,7 +352,7 @@ bool InterParty::ShowDialog(bool show) {
         return false;
     if (show) {
         if (Ask<bool>(PartyWindowLinks().premiumCharmOpen, false)) {
-            SysLine(878, 9);
+            SystemLine(878, 9);
             return false;
         }
         ShowFrame(dialog, true);
@@ -494,7 +485,7 @@ void InterParty::CheckPendingTimeout() {
 // ---- requests -------------------------------------------------------------------------------
 
 bool InterParty::SendInvite(uint16_t target, int sent) {
-    if (PartyInvitePending || PartyRequestPending || static_cast<int>(target) == OwnId())
+    if (PartyInvitePending || PartyRequestPending || static_cast<int>(target) == OwnCharacterId())
         return false;
     uint8_t p[kInviteSent];
     Send(p, BuildInviteById(p, PartyState().kind, target, sent));
@@ -515,15 +506,15 @@ bool InterParty::SendInviteByName(const char* name) {
 
 void InterParty::InviteTarget() {
     PartyStateData& s = PartyState();
-    if (s.inParty && s.leaderId != OwnId()) {
-        SysLine(278, 9);
+    if (s.inParty && s.leaderId != OwnCharacterId()) {
+        SystemLine(278, 9);
         s.inviteMode = 0;
         return;
     }
     int classId = 0;
     int32_t id = -1;
     if (!Ask<bool>(PartyWindowLinks().pickedTarget, false, &classId, &id) ||
-        classId != kPlayerClassId || id == OwnId() || id == -1) {
+        classId != kPlayerClassId || id == OwnCharacterId() || id == -1) {
         s.inviteMode = 0;
         return;
     }
@@ -533,7 +524,7 @@ void InterParty::InviteTarget() {
     const int map = Ask<int>(InterfaceWorld().currentMap, 0);
     if (Ask<bool>(InterfaceWorld().isMapSet4001, false, map) &&
         Ask<bool>(PartyWindowLinks().otherSide, false, id)) {
-        SysLine(2210, 9);
+        SystemLine(2210, 9);
         return;
     }
     if (SendInvite(static_cast<uint16_t>(id), kInviteByIdSent))
@@ -584,7 +575,7 @@ void InterParty::OnDialogButton(int id) {
 }
 
 void InterParty::OpenMemberMenu() {
-    if (PartyState().leaderId != OwnId() || PartyState().leaderId == -1)
+    if (PartyState().leaderId != OwnCharacterId() || PartyState().leaderId == -1)
         return;
     const int32_t hit = GetMemberUnderMouse();
     if (hit == -1)
@@ -620,19 +611,19 @@ void InterParty::SetLeader(int32_t id, const char* name) {
             std::memcpy(s.leaderName, r->memberName, kPartyNameSize);
         }
     }
-    if (id == OwnId())
+    if (id == OwnCharacterId())
         safe_sprintf(s.leaderName, kPartyNameSize, "%s", name && name[0] ? name : OwnName());
 }
 
 void InterParty::LeaderLines(int32_t oldId, int32_t newId) {
     const bool charm = Ask<bool>(PartyWindowLinks().partyCharmOn, false);
-    if (oldId == OwnId()) {
+    if (oldId == OwnCharacterId()) {
         if (charm)
-            SysLine(3224, 12);
-    } else if (newId == OwnId()) {
-        SysLine(3228, 12);
+            SystemLine(3224, 12);
+    } else if (newId == OwnCharacterId()) {
+        SystemLine(3228, 12);
         if (charm)
-            SysLine(3223, 12);
+            SystemLine(3223, 12);
     }
 }
 
@@ -672,7 +663,7 @@ void InterParty::OnPartyKindResult(const uint8_t* packet, int length) {
     PartyState().kind = kind;
     static const int kTexts[4] = {1064, 1065, 2351, 2352};
     if (kind >= 1 && kind <= 4) {
-        SysLine(kTexts[kind - 1], 9);
+        SystemLine(kTexts[kind - 1], 9);
         SyncPartyKindBoxes(kind);
     }
 }
@@ -724,19 +715,19 @@ void InterParty::OnPartyRequest(const uint8_t* packet, int length) {
             s.kind = n.kind;
             SyncPartyKindBoxes(n.kind);
             return;
-        case 2: SysLine(287, 9); break;
-        case 4: SysLine(289, 9); Voice(8); break;
-        case 5: SysLine(290, 9); break;
+        case 2: SystemLine(287, 9); break;
+        case 4: SystemLine(289, 9); Voice(8); break;
+        case 5: SystemLine(290, 9); break;
         case 6:
             safe_sprintf(text, sizeof text, "%s (%s [%d]", MainText(291), MainText(1060), s.value);
             Line(text, 9);
             Voice(9);
             break;
-        case 7: SysLine(286, 9); Voice(7); break;
-        case 8: SysLine(292, 9); break;
-        case 11: SysLine(1231, 9); break;
-        case 12: SysLine(1243, 9); break;
-        case 13: SysLine(1242, 9); break;
+        case 7: SystemLine(286, 9); Voice(7); break;
+        case 8: SystemLine(292, 9); break;
+        case 11: SystemLine(1231, 9); break;
+        case 12: SystemLine(1243, 9); break;
+        case 13: SystemLine(1242, 9); break;
         default: break;
     }
     WindowBusyFlag = 0;
@@ -749,7 +740,7 @@ void InterParty::OnInviteCancelled(const uint8_t* packet, int length) {
     PartyState().counterpartId = id;
     ShowDialog(false);
     ClearPending();
-    SysLine(1063, 9);
+    SystemLine(1063, 9);
     WindowBusyFlag = 0;
     Voice(10);
 }
@@ -769,7 +760,7 @@ void InterParty::OnJoinResult(const uint8_t* packet, int length) {
     ShowDialog(false);
     WindowBusyFlag = 0;
     if (r.result == 2)
-        SysLine(297, 9);
+        SystemLine(297, 9);
     else
         s.inParty = 1;
     LogLine("Party join result : %d", r.result);
@@ -824,21 +815,21 @@ void InterParty::OnPartyChange(const uint8_t* packet, int length) {
             break;
         case 3:
             s.sharingRule = -1;
-            SysLine(283, 9);
+            SystemLine(283, 9);
             Voice(3);
             if (ownLeads && charm)
-                SysLine(3224, 12);
+                SystemLine(3224, 12);
             ResetParty();
             break;
         case 4:
-            SysLine(1059, 9);
+            SystemLine(1059, 9);
             Voice(6);
             ResetParty();
             break;
         case 5:
             if (ownLeads && charm)
-                SysLine(3224, 12);
-            SysLine(279, 9);
+                SystemLine(3224, 12);
+            SystemLine(279, 9);
             Voice(2);
             Run(PartyWindowLinks().exitPending, -1);
             Run(PartyWindowLinks().broadcastLeft);
@@ -858,7 +849,7 @@ void InterParty::OnMemberList(const uint8_t* packet, int length) {
     if (list.count == 0)
         return;
     InterMyParty* panel = MyParty();
-    const int own = OwnId();
+    const int own = OwnCharacterId();
     const int n = list.count < kPartyRows ? list.count : kPartyRows;
     for (int i = 0; i < n; ++i) {
         const PartyMemberRecord& m = list.records[i];
@@ -877,9 +868,9 @@ void InterParty::OnMemberList(const uint8_t* packet, int length) {
             if (m.leader == 1) {
                 if (s.leaderId != own) {
                     s.leaderId = own;
-                    SysLine(3228, 12);
+                    SystemLine(3228, 12);
                     if (Ask<bool>(PartyWindowLinks().partyCharmOn, false))
-                        SysLine(3223, 12);
+                        SystemLine(3223, 12);
                 }
                 safe_sprintf(s.leaderName, kPartyNameSize, "%s", OwnName());
             }

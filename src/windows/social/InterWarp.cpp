@@ -16,6 +16,7 @@
 #include "ui/WindowManager.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
+#include "windows/manager/SystemLine.h"
 #include "windows/social/GuildRecord.h"
 #include "framework/LinkTables.h"
 
@@ -31,15 +32,10 @@ constexpr const char* kCancelImage = "..\\datas\\interface\\DATA\\npc_enchant_bt
 constexpr const char* kCloseImage = "..\\datas\\interface\\DATA\\web_btn_close.bmp";
 constexpr int kResultSize = 24;
 
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
-}
-
 void ScratchLine(const std::string& line) {
     safe_sprintf(MainTextTable().GetText(MsgTable::kScratchText2),
                  static_cast<int>(MsgTable::kTextSize), "%s", line.c_str());
-    SysLine(static_cast<int>(MsgTable::kScratchText2));
+    SystemLine(static_cast<int>(MsgTable::kScratchText2));
 }
 
 bool RefusedMap(int map, bool guild) {
@@ -74,7 +70,7 @@ void ResultText(int result, std::initializer_list<std::pair<std::initializer_lis
     for (const auto& [codes, text] : t)
         for (int c : codes)
             if (c == result) {
-                SysLine(text);
+                SystemLine(text);
                 return;
             }
 }
@@ -110,15 +106,7 @@ InterWarpBase::~InterWarpBase() {
 }
 
 void InterWarpBase::Show(bool show) {
-    if (!dialog)
-        return;
-    dialog->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(dialog, true);
-        else
-            wm->HideWindow(dialog);
-    }
+    ShowFrame(dialog, show);
 }
 
 bool InterWarpBase::Shown() const {
@@ -128,7 +116,7 @@ bool InterWarpBase::Shown() const {
 void InterWarpBase::Cancel() {
     if (!Shown())
         return;
-    SysLine(1396);
+    SystemLine(1396);
     Show(false);
 }
 
@@ -160,7 +148,7 @@ InterWarpToParty::InterWarpToParty(OBJECT* newOwner) : InterWarpBase(newOwner, t
 
 void InterWarpToParty::CheckUseItem(int kind, int s, uint32_t low, uint32_t high) {
     if (RefusedMap(Map(), false)) {
-        SysLine(2245);
+        SystemLine(2245);
         return;
     }
     WarpWindowLinks& l = WarpWindow();
@@ -175,7 +163,7 @@ void InterWarpToParty::CheckUseItem(int kind, int s, uint32_t low, uint32_t high
         return;
     }
     const int target = l.targetKind ? l.targetKind() : 0;
-    SysLine(target == 0 ? 2205 : target == 1 ? 2206 : 2204);
+    SystemLine(target == 0 ? 2205 : target == 1 ? 2206 : 2204);
 }
 
 void InterWarpToParty::SendWarpRequest() {
@@ -204,7 +192,7 @@ void InterWarpToParty::OnWarpResult(const uint8_t* b) {
         return;
     }
     if (result == 1) {
-        SysLine(2207);
+        SystemLine(2207);
         WarpWindowLinks& l = WarpWindow();
         const int64_t left = UpdateUsedItem(*this, b);
         if (left >= 0) {
@@ -244,7 +232,7 @@ InterWarpToGuild::InterWarpToGuild(OBJECT* newOwner) : InterWarpBase(newOwner, f
 
 void InterWarpToGuild::Open(int kind, int s, uint32_t low, uint32_t high, const char* name) {
     if (RefusedMap(Map(), true)) {
-        SysLine(2245);
+        SystemLine(2245);
         return;
     }
     char line[512];

@@ -31,6 +31,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
+#include "windows/manager/SystemLine.h"
 #include "windows/social/partysearch/InterPartySearchChat.h"
 #include "windows/social/InterParty.h"
 #include "framework/LinkTables.h"
@@ -74,21 +75,12 @@ void StyleMenu(InterPopupMenu* m) {
     m->hoverFillColor = kMenuColours[6];
 }
 
-int OwnId() {
-    return InterfaceWorld().ownId ? InterfaceWorld().ownId() : -1;
-}
-
 int Map() {
     return InterfaceWorld().currentMap ? InterfaceWorld().currentMap() : 0;
 }
 
 bool HallMap(int map) {
     return map == 9001 || map == 9101 || map == 9201;
-}
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
 }
 
 // The decimal value of a text as the board's level box holds it (digits only).
@@ -278,7 +270,7 @@ std::string InterPartySearch::PageText() const {
 
 bool InterPartySearch::IsOwnPartyLeader() {
     const PartyStateData& s = PartyState();
-    return s.inParty && s.leaderId == OwnId();
+    return s.inParty && s.leaderId == OwnCharacterId();
 }
 
 void InterPartySearch::FocusLevelEdit() {
@@ -304,7 +296,7 @@ void InterPartySearch::Show(bool open) {
         return;
     if (open) {
         if (HallMap(Map())) {
-            SysLine(40);
+            SystemLine(40);
             return;
         }
         FocusLevelEdit();
@@ -361,7 +353,7 @@ void InterPartySearch::RequestSearch() {
         searchLevel = OwnCharacterInfo().level;
     }
     uint8_t p[10] = {};
-    const uint16_t head[3] = {static_cast<uint16_t>(OwnId()), kSearchRequest, 4};
+    const uint16_t head[3] = {static_cast<uint16_t>(OwnCharacterId()), kSearchRequest, 4};
     std::memcpy(p, head, sizeof head);
     p[6] = static_cast<uint8_t>(searchLevel);
     const int16_t code = static_cast<int16_t>(RegionCode());
@@ -377,7 +369,7 @@ void InterPartySearch::OnSearchResult(const uint8_t* packet, int length) {
     shown.clear();
     const int count = length >= 8 ? static_cast<int16_t>(U16(packet, 6)) : 0;
     const int whole = length >= 8 ? (length - 8) / kEntrySize : 0;
-    const int own = OwnId();
+    const int own = OwnCharacterId();
     for (int i = 0; i < std::min(count, whole); ++i) {
         const PartySearchEntry e = ReadPartySearchEntry(packet + 8 + i * kEntrySize);
         if (e.leaderId == own)
@@ -636,7 +628,7 @@ intptr_t InterPartySearch::OnMessage(int kind, intptr_t param, intptr_t extra) {
         return 1;
     case UiMessageKind::kClick:
         switch (param) {
-        case 1: SysLine(2656); break;
+        case 1: SystemLine(2656); break;
         case 2: RequestSearch(); break;
         case 3: NextPage(); break;
         case 4: PrevPage(); break;

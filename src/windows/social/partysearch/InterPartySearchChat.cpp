@@ -29,6 +29,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
+#include "windows/manager/SystemLine.h"
 #include "windows/social/partysearch/InterPartySearch.h"
 #include "windows/social/InterParty.h"
 #include "windows/social/PartyPackets.h"
@@ -54,17 +55,8 @@ constexpr uint32_t kRefusedColour = 0xFFFF0000u;
 constexpr int kLineBytes = 183;
 constexpr int kRelayResult = 182;
 
-int OwnId() {
-    return InterfaceWorld().ownId ? InterfaceWorld().ownId() : -1;
-}
-
 const char* OwnName() {
     return OwnCharacterInfo().name;
-}
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
 }
 
 void Send(const uint8_t* bytes, int n) {
@@ -248,7 +240,7 @@ void InterPartySearchChat::SendLine() {
     if (!text || !text[0])
         return;
     uint8_t p[kLineBytes] = {};
-    const uint16_t head[3] = {static_cast<uint16_t>(OwnId()), kChatLine, 177};
+    const uint16_t head[3] = {static_cast<uint16_t>(OwnCharacterId()), kChatLine, 177};
     std::memcpy(p, head, sizeof head);
     p[6] = kChatKind;
     std::memcpy(p + 7, partnerName.data(), std::min<size_t>(partnerName.size(), 20));
@@ -289,19 +281,19 @@ void InterPartySearchChat::OnChatLine(const uint8_t* packet, int length) {
 
 void InterPartySearchChat::InviteToParty() {
     if (InterfaceWorld().mapMode && InterfaceWorld().mapMode()) {
-        SysLine(1243);
+        SystemLine(1243);
         return;
     }
     const int state = g_pIFManager ? g_pIFManager->GetPartyInviteState() : 0;
     if (state == 1) {
-        SysLine(185);
+        SystemLine(185);
         PartyState().inviteMode = 0;
         if (PartyWindowLinks().voice)
             PartyWindowLinks().voice(1);
         return;
     }
     if (state == 2) {
-        SysLine(908);
+        SystemLine(908);
         PartyState().inviteMode = 0;
         return;
     }
@@ -317,7 +309,7 @@ void InterPartySearchChat::SendLeave() {
     if (partnerLeft)
         return;
     uint8_t p[24];
-    Send(p, BuildPartySearchControl(p, OwnId(), partnerId, partnerName.c_str(), 3));
+    Send(p, BuildPartySearchControl(p, OwnCharacterId(), partnerId, partnerName.c_str(), 3));
     LogLine("Party search chat: left %s", partnerName.c_str());
 }
 
@@ -380,15 +372,15 @@ void InterPartySearch::RequestLeaderChat() {
     const bool set4001 = InterfaceWorld().isMapSet4001 && InterfaceWorld().isMapSet4001(map);
     if (set4001) {
         if (static_cast<int32_t>(OwnCharacterInfo().guildId) != e.guildId) {
-            SysLine(2210);
+            SystemLine(2210);
             return;
         }
     } else if (InterfaceWorld().mapMode && InterfaceWorld().mapMode()) {
-        SysLine(1243);
+        SystemLine(1243);
         return;
     }
     uint8_t p[24];
-    Send(p, BuildPartySearchControl(p, OwnId(), e.leaderId, e.leaderName, 1));
+    Send(p, BuildPartySearchControl(p, OwnCharacterId(), e.leaderId, e.leaderName, 1));
     LogLine("party search chat asked of %s", e.leaderName);
 }
 
@@ -437,7 +429,7 @@ void InterPartySearch::OnChatNotice(const uint8_t* packet, int length) {
 
 void InterPartySearch::OnChatLine(const uint8_t* packet, int length) {
     Relay r;
-    if (!ReadRelay(packet, length, &r) || r.kind != kChatKind || r.recipientId != OwnId())
+    if (!ReadRelay(packet, length, &r) || r.kind != kChatKind || r.recipientId != OwnCharacterId())
         return;
     for (InterPartySearchChat* c : chats)
         if (c && c->IsShown() && c->partnerName == r.sender)
@@ -473,7 +465,7 @@ void InterPartySearch::AcceptNewestChatRequest() {
     }
     const PartySearchChatRequest r = requests.back();
     uint8_t p[24];
-    Send(p, BuildPartySearchControl(p, OwnId(), r.id, r.name, 2));
+    Send(p, BuildPartySearchControl(p, OwnCharacterId(), r.id, r.name, 2));
     requests.pop_back();
     RefreshRequestIcon();
 }

@@ -20,6 +20,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/NpcTalkState.h"
+#include "windows/manager/SystemLine.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"
@@ -65,11 +66,6 @@ public:
         return owner ? owner->OnMessage(kind, param, extra) : 1;
     }
 };
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
-}
 
 void Send(const uint8_t* bytes, int n) {
     if (ManagerMessages().send)
@@ -234,7 +230,7 @@ void CSajeSystem::ShowConfirm(const std::string& text, int page, bool show) {
 void CSajeSystem::ScratchLine(const std::string& line) {
     std::snprintf(MainTextTable().GetText(MsgTable::kScratchText2), MsgTable::kTextSize, "%s",
                   line.c_str());
-    SysLine(static_cast<int>(MsgTable::kScratchText2));
+    SystemLine(static_cast<int>(MsgTable::kScratchText2));
 }
 
 bool CSajeSystem::CheckResult(int code) {
@@ -555,7 +551,7 @@ void CSajeSystem::Toggle() {
     }
     const int map = CurrentMap();
     if (map == 8001 || map == 9001 || map == 9101 || map == 9201) {
-        SysLine(40);
+        SystemLine(40);
         return;
     }
     mainWindow->visible = 1;

@@ -23,6 +23,7 @@
 #include "windows/manager/HudLinks.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
+#include "windows/manager/SystemLine.h"
 #include "windows/manager/WindowPositions.h"
 #include "windows/items/BagList.h"
 #include "windows/status/pets/PetRecords.h"
@@ -58,10 +59,6 @@ constexpr int kActionXy[2 * kPetActionSlots] = {39, 333, 89, 333, 139, 333, 189,
                                                 39, 383, 89, 383, 139, 383};
 constexpr int kOptionRows[5] = {340, 358, 376, 394, 412};
 
-int OwnId() {
-    const auto& f = InterfaceWorld().ownId;
-    return f ? f() : -1;
-}
 bool ResetMode() {
     const auto& f = InterfaceWorld().abilityResetMode;
     return f && f();
@@ -291,7 +288,7 @@ void InterPetStatus::Toggle() {
             frame->visible = 0;
         return;
     }
-    if (auto* me = dynamic_cast<Pinokio*>(FindObjectByIdAndClass(OwnId(), 49)))
+    if (auto* me = dynamic_cast<Pinokio*>(FindObjectByIdAndClass(OwnCharacterId(), 49)))
         if (me->m_petId == static_cast<int32_t>(kNoPetId) || me->m_petId == -1)
             return;
     // The manager raises the frame; showing it is the caller's.
@@ -331,7 +328,7 @@ void InterPetStatus::Refresh(const uint8_t* packet) {
     if (packet) {
         const int id = packet[0] | packet[1] << 8;
         if (!IsOwnPetId(id)) {
-            if (id == OwnId()) {
+            if (id == OwnCharacterId()) {
                 SetNumber(pointsText, static_cast<int32_t>(OwnCharacterInfo().skillPoints));
                 ApplyLevelCap();
             }
@@ -488,7 +485,7 @@ void InterPetStatus::ApplyLevelCap() {
 void InterPetStatus::BuildSkillLists(const uint8_t* packet) {
     if (packet) {
         const int id = packet[0] | packet[1] << 8;
-        if (!IsOwnPetId(id) && id != OwnId())
+        if (!IsOwnPetId(id) && id != OwnCharacterId())
             return;
     }
     namespace T = mugong_table;

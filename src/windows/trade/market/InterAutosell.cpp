@@ -32,6 +32,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/BagList.h"
+#include "windows/manager/SystemLine.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/trade/pcstore/PersonalShopPackets.h"
@@ -53,11 +54,6 @@ bool g_creationPermit = false;
 
 std::string Img(const char* name) {
     return std::string(kDir) + name;
-}
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
 }
 
 std::string Thousands(int64_t v) {
@@ -822,7 +818,7 @@ void InterAutosell::RegisterFromInventory(int32_t slot, uint64_t itemId) {
     if (!item)
         return;
     if (item->variantB) {
-        SysLine(4226);
+        SystemLine(4226);
         return;
     }
     sellSlot = slot;
@@ -923,7 +919,7 @@ void InterAutosell::UpdatePriceCalculator() {
         view->length = view->caret = static_cast<int32_t>(std::strlen(view->text));
         if (IME* ime = TheIme())
             ime->UpdateView(false);
-        SysLine(4245);
+        SystemLine(4245);
         return;
     }
     if (view->length < 3)
@@ -938,7 +934,7 @@ void InterAutosell::RequestRegister() {
     if (!item)
         return;
     if (sellTotal < kMarketLowestTotal) {
-        SysLine(4244);
+        SystemLine(4244);
         return;
     }
     if (sellTotal > kMarketHighestTotal)
@@ -1182,12 +1178,12 @@ void InterAutosell::HandleAnswer(const uint8_t* packet, int length) {
         case A::kRegister:
             ClearSellSlot();
             if (a.Succeeded())
-                SysLine(4135);
+                SystemLine(4135);
             break;
         case A::kBuy:
             OnBuyAnswer();
             if (a.Succeeded())
-                SysLine(4132);
+                SystemLine(4132);
             break;
         case A::kSearch:
             OnSearchAnswer(a);
@@ -1197,7 +1193,7 @@ void InterAutosell::HandleAnswer(const uint8_t* packet, int length) {
             break;
         case A::kSettle:
             if (a.Succeeded()) {
-                SysLine(4222);
+                SystemLine(4222);
                 // The list again after the gap, behind whatever is still going out.
                 nextSendMs_ = platform::base::GetTickCount() + kMarketBurstGapMs;
                 Queue(AutosellListRequest(A::kSettlementList));
@@ -1220,7 +1216,7 @@ void InterAutosell::HandleAnswer(const uint8_t* packet, int length) {
     if (line.noticePopup)
         noticePopup->visible = 1;
     else if (line.text)
-        SysLine(line.text);
+        SystemLine(line.text);
 }
 
 // ---- messages ---------------------------------------------------------------------------------
@@ -1427,7 +1423,7 @@ void InterAutosell::OnClick(int id) {
             if (OwnCharacterInfo().money >= buyTotal)
                 RequestBuy();
             else
-                SysLine(4224);
+                SystemLine(4224);
         } else if (id == 127 && buyPage == 1) {
             buyPage = 0;
             RefreshBuyPopup();

@@ -26,6 +26,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/BagList.h"
+#include "windows/manager/SystemLine.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "framework/LinkTables.h"
@@ -63,18 +64,8 @@ enum Confirm { kConfirmOpen = 0, kConfirmClose = 1, kConfirmBuy = 2 };
 
 using linktables::Run;
 
-int OwnId() {
-    const auto& own = InterfaceWorld().ownId;
-    return own ? own() : -1;
-}
-
 char* Scratch() {
     return MainTextTable().GetText(MsgTable::kScratchText2);
-}
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
 }
 
 bool Shown(const InterWindow* frame) {
@@ -191,7 +182,7 @@ bool IsPersonalShopBusy() {
     else if (CurrentShopId != -1 || ActionPending)
         text = 789;
     if (text)
-        SysLine(text);
+        SystemLine(text);
     return text != 0;
 }
 
@@ -297,11 +288,11 @@ InterPCStore::~InterPCStore() {
 }
 
 void InterPCStore::Post(int text) {
-    SysLine(text);
+    SystemLine(text);
 }
 
 void InterPCStore::PostScratch() {
-    SysLine(static_cast<int>(MsgTable::kScratchText2));
+    SystemLine(static_cast<int>(MsgTable::kScratchText2));
 }
 
 void InterPCStore::SendBytes(const std::vector<uint8_t>& b) {
@@ -587,7 +578,7 @@ void InterPCStore::DispatchPacket(const uint8_t* p, int length) {
             OnSetupResult(r);
     } else if (opcode == kShopActionResultOpcode) {
         ShopActionResult r;
-        if (ShopActionResult::Read(p, n, OwnId(), &r)) {
+        if (ShopActionResult::Read(p, n, OwnCharacterId(), &r)) {
             OnActionResult(r);
         } else if (n >= 8 && p[6] == static_cast<uint8_t>(ShopAction::kVisit)) {
             // A visit answer too short to read still ends the wait the click started.
@@ -642,7 +633,7 @@ void InterPCStore::OnSetupResult(const ShopSetupResult& r) {
             ownShop->SetTitle(ownTitle_, false);
             ownShop->OnMessage(kSelectPageMessage, 0, 0);
             ShowOwnShop(true);
-            CurrentShopId = OwnId();
+            CurrentShopId = OwnCharacterId();
             ShopSetUp = 1;
             std::snprintf(Scratch(), 512, "%s %s", ownTitle_, MainText(742));
             PostScratch();
@@ -679,7 +670,7 @@ void InterPCStore::OnActionResult(const ShopActionResult& r) {
     ActionPending = 0;
     ShowShopResult(kShopActionResultOpcode, r.action, r.result);
     LogLine("shop action answer : action %d result %d shop %d", r.action, r.result, r.shopId);
-    const int own = OwnId();
+    const int own = OwnCharacterId();
     if (!r.Succeeded()) {
         if (r.shopEnded) {
             ShowVisit(false);
