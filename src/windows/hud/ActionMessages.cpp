@@ -18,7 +18,7 @@
 #include "windows/hud/InterNotice.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/items/BagList.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"

@@ -19,7 +19,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/hud/InterNotice.h"
 #include "windows/manager/InterfaceWindows.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 
 namespace {
 

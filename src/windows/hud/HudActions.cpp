@@ -21,7 +21,7 @@
 #include "windows/hud/InterMAIN.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 
 namespace {
 
@@ -97,10 +97,6 @@ bool Blocked(int move) {
     return move == 3 || move == 4;
 }
 
-void Send(const uint8_t* packet, int n) {
-    Run(ManagerMessages().send, packet, n);
-}
-
 using namespace packet_fields;
 
 void HideFrame(InterWindow* w) {
@@ -115,7 +111,7 @@ void SendPremiumRebirth(uint32_t value) {
     uint8_t p[10] = {};
     PutRequestHeader(p, 0, kPremiumRebirthOpcode, 4);
     PutU32(p + 6, value);
-    Send(p, 10);
+    SendToServer(p, 10);
 }
 
 constexpr uint64_t kCountedItems[] = {
@@ -395,7 +391,7 @@ void InterMAIN::AnswerHudMessage(int c) {
         PutU32(p + 10, static_cast<uint32_t>(id));
         PutU32(p + 14, static_cast<uint32_t>(id >> 32));
         PutU32(p + 22, use);
-        Send(p, kUseItemSent);
+        SendToServer(p, kUseItemSent);
     }
     ShowHudMessage(0, 0, 0);
 }
@@ -423,7 +419,7 @@ void InterMAIN::ExecuteAction(int id) {
             if (Ask<int>(l.partyId, 0) != 0) {
                 uint8_t p[6] = {};
                 PutRequestHeader(p, 0, kPartyLeaveOpcode, 0);
-                Send(p, 6);
+                SendToServer(p, 6);
             }
             return;
         case 8100003:
@@ -481,7 +477,7 @@ void InterMAIN::ExecuteAction(int id) {
             PutRequestHeader(p, 0, kLookAroundOpcode, kLookAroundHeaderSize);
             PutU32(p + 6, 0u);
             PutU32(p + 10, target ? static_cast<uint32_t>(target->objectId) : 0xFFFFu);
-            Send(p, kLookAroundSent);
+            SendToServer(p, kLookAroundSent);
             return;
         }
         case 8100008:
@@ -503,7 +499,7 @@ void InterMAIN::SendEmote(int id) {
     uint8_t p[kEmoteSent] = {};
     PutRequestHeader(p, 0, kEmoteOpcode, kEmoteHeaderSize);
     p[6] = static_cast<uint8_t>(id - 8200000);
-    Send(p, kEmoteSent);
+    SendToServer(p, kEmoteSent);
 }
 
 void InterMAIN::SendReady() {
@@ -580,7 +576,7 @@ void InterMAIN::InviteTargetToParty() {
     PutU16(p + 6, uint16_t{1});
     PutU16(p + 8, static_cast<uint16_t>(Ask<int>(l.partyId, 0)));
     PutU16(p + 10, static_cast<uint16_t>(target->objectId));
-    Send(p, kPartyInviteSent);
+    SendToServer(p, kPartyInviteSent);
     PartyInvitePending = 1;
 }
 
@@ -610,7 +606,7 @@ void InterMAIN::RequestTrade() {
     PutRequestHeader(p, 0, kTradeRequestOpcode, 52);
     PutU32(p + 6, 1u);
     PutU32(p + 14, static_cast<uint32_t>(target->objectId));
-    Send(p, 58);
+    SendToServer(p, 58);
     TradeRequestPending = 1;
 }
 
@@ -657,7 +653,7 @@ void InterMAIN::TogglePkMode() {
     uint8_t p[8] = {};
     PutRequestHeader(p, 0, kPkModeOpcode, 2);
     PutU16(p + 6, static_cast<uint16_t>(next));
-    Send(p, 8);
+    SendToServer(p, 8);
     PkModeRequestPending = 1;
 }
 
@@ -789,7 +785,7 @@ void InterMAIN::InviteTargetToGuild() {
     p[23] = 1;
     p[24] = 0;
     std::memcpy(p + 25, name, 15);
-    Send(p, 40);
+    SendToServer(p, 40);
 }
 
 void InterMAIN::ChallengeTarget() {

@@ -22,7 +22,7 @@
 #include "ui/UiServices.h"
 #include "windows/manager/IFManager.h"
 #include "windows/hud/InterMAIN.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"

@@ -33,7 +33,7 @@
 #include "windows/hud/InterNotice.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ServerMessages.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
 #include "framework/LinkTables.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 
 const char* const kEscapeChooseImage = "..\\datas\\interface\\data\\msg_box_escape.bmp";
 const char* const kEscapeConfirmImage = "..\\datas\\interface\\data\\msg_box_brown.bmp";

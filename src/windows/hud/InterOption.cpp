@@ -24,7 +24,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/NpcTalkState.h"
 #include "windows/manager/SharedOperations.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/WindowPositions.h"
 
 const char* const kOptionPageImages[kOptionPages] = {

@@ -19,7 +19,7 @@
 #include "windows/hud/InterMAIN.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/items/ItemUseArgs.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 

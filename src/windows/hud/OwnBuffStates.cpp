@@ -16,7 +16,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/hud/InterMAIN.h"
 #include "windows/hud/QuickSlots.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"

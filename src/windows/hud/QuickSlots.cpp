@@ -23,7 +23,7 @@
 #include "windows/manager/SharedOperations.h"
 #include "windows/manager/IFManager.h"
 #include "windows/hud/InterMAIN.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/UserFiles.h"
 #include "windows/items/BagList.h"
 #include "windows/slots/ItemClass.h"

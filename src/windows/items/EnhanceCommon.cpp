@@ -17,6 +17,7 @@
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/ServerMessages.h"
 #include "windows/manager/SharedOperations.h"
@@ -39,11 +40,6 @@ constexpr int kTalkSize = 30;
 constexpr int kBagMaskSlotLimit = 114;
 
 using namespace packet_fields;
-
-void Send(const uint8_t* bytes, int n) {
-    if (const auto& send = ManagerMessages().send)
-        send(bytes, n);
-}
 
 void MaskIn(ListCtrl* grid, int slots, const std::vector<uint64_t>& ids, uint8_t value) {
     for (int i = 0; grid && i < slots && i < grid->slotCount; ++i) {
@@ -98,7 +94,7 @@ void SendTalk(uint32_t sub, uint32_t npc) {
     PutLE(b + 4, kTalkSize - 6, 2);
     PutLE(b + 6, sub, 4);
     PutLE(b + 14, npc, 4);
-    Send(b, kTalkSize);
+    SendToServer(b, kTalkSize);
 }
 
 void SendCharmUpgrade(uint16_t headerId, uint32_t sub, uint32_t charmSlot, uint64_t charmId) {
@@ -108,7 +104,7 @@ void SendCharmUpgrade(uint16_t headerId, uint32_t sub, uint32_t charmSlot, uint6
     p.keySlot = charmSlot;
     p.keyItemId = charmId;
     const auto bytes = p.Bytes();
-    Send(bytes.data(), static_cast<int>(bytes.size()));
+    SendToServer(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 void ChatText(int text) {

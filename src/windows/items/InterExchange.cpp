@@ -27,7 +27,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/BagList.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "framework/LinkTables.h"
@@ -65,11 +65,6 @@ using linktables::Run;
 bool ResetMode() {
     const auto& mode = InterfaceWorld().abilityResetMode;
     return mode && mode();
-}
-
-void SendBytes(const uint8_t* p, int n) {
-    if (ManagerMessages().send)
-        ManagerMessages().send(p, n);
 }
 
 int Centred(int screen, int size) {
@@ -252,7 +247,7 @@ void InterExchange::SendCommandNow(uint32_t command) {
     TradePacket t;
     t.command = command;
     const auto b = t.Bytes();
-    SendBytes(b.data(), kTradePacketSize);
+    SendToServer(b.data(), kTradePacketSize);
     TradeAnswerPending = 1;
 }
 

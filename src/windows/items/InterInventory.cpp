@@ -19,7 +19,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/NpcTalkState.h"
 #include "windows/manager/SharedOperations.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/WindowPositions.h"
 #include "windows/items/InterPouch.h"
 #include "windows/slots/ItemClass.h"

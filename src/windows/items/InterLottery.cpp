@@ -27,6 +27,7 @@
 #include "ui/WindowManager.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/NpcTalkState.h"
 #include "windows/manager/ServerMessages.h"
@@ -65,11 +66,6 @@ struct Bounded {
 };
 
 using namespace packet_fields;
-
-void Send(const uint8_t* bytes, int n) {
-    if (const auto& send = ManagerMessages().send)
-        send(bytes, n);
-}
 
 int OwnId() {
     const auto& own = InterfaceWorld().ownId;
@@ -399,7 +395,7 @@ void InterLottery::SendBuy() {
     Put64(p, 14, kTicketItemId);
     Put32(p, 22, 1);
     Put64(p, kPurchaseMaskAt, mask);
-    Send(p, kPurchaseSize);
+    SendToServer(p, kPurchaseSize);
     LogLine("lottery ticket bought : mask %llx", static_cast<unsigned long long>(mask));
 }
 
@@ -408,7 +404,7 @@ void InterLottery::SendInfoRequest(int kind) {
     PutRequestHeader(p, static_cast<uint16_t>(OwnId()), kInfoRequest,
                      static_cast<uint16_t>(kInfoRequestSize - kRequestHeaderSize));
     Put16(p, 6 + 6, static_cast<uint16_t>(kind));
-    Send(p, kInfoRequestSize);
+    SendToServer(p, kInfoRequestSize);
 }
 
 // ---- exchange --------------------------------------------------------------------------------
@@ -470,7 +466,7 @@ void InterLottery::Exchange() {
         Put16(p, 14, 1);
         Put16(p, 16, static_cast<uint16_t>(ticketBagSlot));
         Put64(p, 18, ticketMask_);
-        Send(p, kExchangeSize);
+        SendToServer(p, kExchangeSize);
     }
     ticketSlot->Clear();
     ticketNumbers->Clear();

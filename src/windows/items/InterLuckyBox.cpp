@@ -28,7 +28,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/BagList.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/DragDrop.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"

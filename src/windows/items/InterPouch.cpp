@@ -12,7 +12,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
 #include "net/PacketDispatcher.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/WindowPositions.h"
 #include "windows/items/InterInventory.h"
 #include "windows/slots/ItemClass.h"

@@ -25,7 +25,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/OptionWindowLinks.h"
 #include "windows/manager/SharedOperations.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/UserFiles.h"
 #include "windows/items/InterInventory.h"
 #include "windows/items/InterPouch.h"

@@ -24,7 +24,7 @@
 #include "windows/items/InterInventory.h"
 #include "windows/items/ItemResultLinks.h"
 #include "windows/items/ItemWorldValues.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 

@@ -12,7 +12,7 @@
 #include "ui/ToolTipRender.h"
 #include "ui/UiServices.h"
 #include "windows/manager/CharacterInfo.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/WindowPositions.h"
 #include "framework/LinkTables.h"
 

@@ -1,6 +1,7 @@
 // IFManager::OnMessage: the key switches, the per-frame work and the NPC talk request, Enter,
 // every server message (the manager's own reader, then its windows in a fixed order), the
 // HUD's main buttons and hot keys, the screen-size change and the HUD relayout.
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/ManagerMessages.h"
 #include "framework/ObjectMessage.h"
 #include "ui/ControlMessages.h"
@@ -113,6 +114,11 @@ bool IsSilentNpc(intptr_t id) {
 ManagerMessageLinks& ManagerMessages() {
     static ManagerMessageLinks links;
     return links;
+}
+
+void SendToServer(const uint8_t* bytes, int length) {
+    if (ManagerMessages().send)
+        ManagerMessages().send(bytes, length);
 }
 
 void NpcTalkPacket::BuildOpen(uint8_t* out, uint32_t npcId) {

@@ -19,7 +19,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ServerMessages.h"
 #include "framework/LinkTables.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "world/terrain/TerrainNeighbours.h"
 #include "framework/LinkTables.h"
 

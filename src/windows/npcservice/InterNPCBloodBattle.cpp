@@ -24,7 +24,7 @@
 #include "ui/controls/InterNumber.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
 #include "windows/npcservice/NpcServiceWindows.h"
@@ -59,11 +59,6 @@ constexpr int kPlaceText = 3575;
 constexpr int kTextFormat = 5;
 
 using namespace packet_fields;
-
-void Send(const uint8_t* bytes, int n) {
-    if (const auto& send = ManagerMessages().send)
-        send(bytes, n);
-}
 
 InterWindow* Centred(INTERBASE* owner, const char* image, bool closeButton) {
     int w = 0, h = 0;
@@ -344,7 +339,7 @@ void InterNPCBloodBattle::SendEnter(int entryNumber) {
     Put32(p, 10, 1);
     Put16(p, 14, 0);
     Put16(p, 16, static_cast<uint16_t>(entryNumber));
-    Send(p, kBloodEnterRequestSize);
+    SendToServer(p, kBloodEnterRequestSize);
     LogLine("blood battle entry asked : %d", entryNumber);
 }
 
@@ -354,7 +349,7 @@ void InterNPCBloodBattle::SendAnswer(int answer) {
     Put16(p, 4, 8);
     Put32(p, 6, 1);
     Put32(p, 10, static_cast<uint32_t>(answer));
-    Send(p, kBloodAnswerRequestSize);
+    SendToServer(p, kBloodAnswerRequestSize);
     ShowQuestion(false);
     LogLine("blood battle answer : %d", answer);
 }

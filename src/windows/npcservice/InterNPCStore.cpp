@@ -20,7 +20,7 @@
 #include "windows/manager/NpcTalkState.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/BagList.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/npcservice/InterNPCTrans.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceWindows.h"

@@ -27,7 +27,7 @@
 #include "ui/controls/Board.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/npcservice/CBloodBattle.h"
 #include "windows/npcservice/InterNPCWarTwo.h"
 #include "windows/npcservice/InterWar.h"

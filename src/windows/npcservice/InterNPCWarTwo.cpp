@@ -26,7 +26,7 @@
 #include "ui/WindowManager.h"
 #include "ui/controls/Board.h"
 #include "windows/manager/IFManager.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/npcservice/CBloodBattle.h"
 #include "windows/npcservice/InterWar.h"
 #include "windows/npcservice/InterWarStateMap.h"

@@ -3,7 +3,7 @@
 #include "app/ProcControl.h"
 #include "net/PacketFields.h"
 #include "ui/INTERBASE.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/npcservice/InstanceDungeon.h"
 #include "windows/npcservice/InterGibo.h"
 #include "windows/npcservice/InterNpcManufacture.h"

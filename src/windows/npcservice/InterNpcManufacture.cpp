@@ -12,7 +12,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/NpcTalkState.h"
 #include "windows/items/CharmWindows.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
 #include "windows/npcservice/NpcServiceWindows.h"

@@ -1,7 +1,7 @@
 #include "windows/npcservice/InterWar.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketFields.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/npcservice/NpcServiceWindows.h"
 
 #include <cstdio>

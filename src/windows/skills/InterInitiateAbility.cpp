@@ -29,7 +29,7 @@
 #include "windows/manager/OptionWindowLinks.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/UserFiles.h"
 #include "windows/items/BagList.h"
 #include "windows/items/InterExchange.h"

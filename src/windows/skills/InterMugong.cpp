@@ -23,7 +23,7 @@
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/WindowPositions.h"
 #include "windows/items/BagList.h"
 #include "windows/items/InterInventory.h"

@@ -19,7 +19,7 @@
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/items/BagList.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/skills/MugongTable.h"
 #include "windows/skills/SkillPackets.h"

@@ -16,7 +16,7 @@
 #include "ui/UiServices.h"
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/SlotClock.h"
 #include "windows/slots/SlotLinks.h"
 #include "world/map/MapNumbers.h"

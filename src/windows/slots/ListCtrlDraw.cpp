@@ -17,7 +17,7 @@
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/SharedOperations.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 

@@ -27,7 +27,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/UserFiles.h"
 #include "windows/manager/WindowPositions.h"
 #include "platform/base/Clock.h"

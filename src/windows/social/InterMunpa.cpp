@@ -33,7 +33,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
 #include "framework/LinkTables.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 
 const char* const kGuildFrameImage = "..\\datas\\interface\\DATA\\group_box.bmp";
 const char* const kGuildEditorImage = "..\\datas\\interface\\DATA\\group_todaymsg_win.bmp";
@@ -83,9 +83,6 @@ void ScratchLine(const std::string& line, int colour = 9) {
         g_pIFManager->AddSysMessage(static_cast<int>(MsgTable::kScratchText2), colour);
 }
 
-void Send(const uint8_t* packet, int n) {
-    Run(ManagerMessages().send, packet, n);
-}
 const char* OwnName() {
     const char* name = Ask<const char*>(InterfaceWorld().ownName, nullptr);
     return name ? name : "";
@@ -315,7 +312,7 @@ void InterMunpa::RequestGuildInfo() {
     RefreshGuild();
     uint8_t p[6];
     PutRequestHeader(p, 0, GuildOpcode::kMemberAnswer, 0);
-    Send(p, 6);
+    SendToServer(p, 6);
 }
 
 void InterMunpa::ClearRows() {
@@ -474,7 +471,7 @@ void InterMunpa::SendGradeChange(const GuildMemberEntry& entry, int grade) {
     PutRequestHeader(p, 0, GuildOpcode::kGrade, 16);
     PutU16(p + 6, grade);
     std::memcpy(p + 8, entry.name, strnlen(entry.name, 14));
-    Send(p, sizeof p);
+    SendToServer(p, sizeof p);
 }
 
 // ---- the member context menu ------------------------------------------------------------------
@@ -611,7 +608,7 @@ void InterMunpa::SendNotice() {
     PutRequestHeader(p, 0, GuildOpcode::kNotice, 104);
     PutU32(p + 6, info.record.guildId);
     std::memcpy(p + 10, notice, strnlen(notice, kGuildNoticeSize - 1));
-    Send(p, sizeof p);
+    SendToServer(p, sizeof p);
 }
 
 namespace {
@@ -624,7 +621,7 @@ void MemberRequest(int kind, int code, int id, const char* secondName) {
     p[24] = static_cast<uint8_t>(code);
     if (secondName)
         std::memcpy(p + 25, secondName, strnlen(secondName, 14));
-    Send(p, sizeof p);
+    SendToServer(p, sizeof p);
 }
 
 }  // namespace
@@ -1136,7 +1133,7 @@ void InterMunpa::SendHonourTransfer(const char* name, int32_t amount) {
     PutU32(p + 10, amount);
     PutU32(p + 14, info.record.guildId);
     std::memcpy(p + 18, name, strnlen(name, 14));
-    Send(p, sizeof p);
+    SendToServer(p, sizeof p);
 }
 
 void InterMunpa::OnHonourResult(const uint8_t* b) {
@@ -1228,7 +1225,7 @@ void InterMunpa::SendQuizAnswer() {
     PutU16(p + 6, quizId);
     std::memcpy(p + 8, answer, strnlen(answer, 128));
     PutU32(p + 138, quizValue);
-    Send(p, sizeof p);
+    SendToServer(p, sizeof p);
     ToggleQuiz(nullptr);
 }
 

@@ -23,7 +23,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/social/InterMyParty.h"
 #include "framework/LinkTables.h"
@@ -102,10 +102,6 @@ void FormattedLine(int format, const char* arg, int colour) {
 
 void Voice(int number) {
     Run(PartyWindowLinks().voice, number);
-}
-
-void Send(const uint8_t* p, int n) {
-    Run(ManagerMessages().send, p, n);
 }
 
 ButtonClass* MakeSizedButton(InterWindow* frame, OBJECT* owner, int id, int x, int y,
@@ -488,7 +484,7 @@ bool InterParty::SendInvite(uint16_t target, int sent) {
     if (PartyInvitePending || PartyRequestPending || static_cast<int>(target) == OwnCharacterId())
         return false;
     uint8_t p[kInviteSent];
-    Send(p, BuildInviteById(p, PartyState().kind, target, sent));
+    SendToServer(p, BuildInviteById(p, PartyState().kind, target, sent));
     PartyInvitePending = 1;
     PartyState().pendingSince = platform::base::GetTickCount();
     return true;
@@ -498,7 +494,7 @@ bool InterParty::SendInviteByName(const char* name) {
     if (PartyInvitePending || PartyRequestPending || !name || !name[0])
         return false;
     uint8_t p[kInviteSent];
-    Send(p, BuildInviteByName(p, PartyState().kind, name));
+    SendToServer(p, BuildInviteByName(p, PartyState().kind, name));
     PartyInvitePending = 1;
     PartyState().pendingSince = platform::base::GetTickCount();
     return true;
@@ -539,22 +535,22 @@ void InterParty::SendMemberCommand(uint16_t command) {
         if (r && r->memberId == id && id != -1)
             std::memcpy(names[n++], r->memberName, kPartyNameSize);
     uint8_t p[kPartyRequestMax];
-    Send(p, BuildMemberCommand(p, command, static_cast<uint16_t>(id), names, n));
+    SendToServer(p, BuildMemberCommand(p, command, static_cast<uint16_t>(id), names, n));
 }
 
 void InterParty::SendPartyKind(uint16_t kind) {
     uint8_t p[8];
-    Send(p, BuildPartyKindRequest(p, kind));
+    SendToServer(p, BuildPartyKindRequest(p, kind));
 }
 
 void InterParty::SendSharingRule(uint16_t rule) {
     uint8_t p[8];
-    Send(p, BuildSharingRuleRequest(p, rule));
+    SendToServer(p, BuildSharingRuleRequest(p, rule));
 }
 
 void InterParty::SendLeave() {
     uint8_t p[6];
-    Send(p, BuildPartyLeave(p));
+    SendToServer(p, BuildPartyLeave(p));
 }
 
 void InterParty::OnDialogButton(int id) {
@@ -564,9 +560,9 @@ void InterParty::OnDialogButton(int id) {
     if (PartyRequestPending)
         return;
     if (id == kPartyCancelId && page == 0) {
-        Send(p, BuildInviteCancel(p, s.counterpartId));
+        SendToServer(p, BuildInviteCancel(p, s.counterpartId));
     } else if ((id == kPartyAcceptId || id == kPartyRefuseId) && page == 1) {
-        Send(p, BuildInviteAnswer(p, id == kPartyAcceptId ? 1 : 2, s.inviterId));
+        SendToServer(p, BuildInviteAnswer(p, id == kPartyAcceptId ? 1 : 2, s.inviterId));
     } else {
         return;
     }
@@ -684,7 +680,7 @@ void InterParty::OnPartyRequest(const uint8_t* packet, int length) {
         if (!Options().bAcceptParty) {
             // Invitations switched off: refused at once, nothing shown, nothing changed.
             uint8_t p[12];
-            Send(p, BuildInviteAnswer(p, 2, n.characterId));
+            SendToServer(p, BuildInviteAnswer(p, 2, n.characterId));
             return;
         }
         if (!ShowDialog(true))

@@ -16,7 +16,7 @@
 #include "ui/WindowManager.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/social/GuildRecord.h"
 #include "framework/LinkTables.h"
 

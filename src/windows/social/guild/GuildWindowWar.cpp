@@ -12,6 +12,7 @@
 #include "net/NetReader.h"
 #include "net/PacketFields.h"
 #include "platform/base/Clock.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/social/guild/GuildWar.h"
 #include "windows/social/guild/InterMunpaWar.h"
 #include "windows/manager/CharacterInfo.h"
@@ -29,11 +30,6 @@ constexpr int32_t kWarEntryHonour = 50;
 void SysLine(int text, int colour = 9) {
     if (g_pIFManager)
         g_pIFManager->AddSysMessage(text, colour);
-}
-
-void Send(const uint8_t* packet, int n) {
-    if (const auto& send = ManagerMessages().send)
-        send(packet, n);
 }
 
 int Map() {
@@ -99,7 +95,7 @@ bool InterMunpa::RequestGuildWarEntry(int32_t field, int32_t) {
     if (!CanEnterGuildWar())
         return false;
     uint8_t packet[kWarRequestBytes];
-    Send(packet, BuildWarRequest(GuildWarOpcode::kEntry, field, packet));
+    SendToServer(packet, BuildWarRequest(GuildWarOpcode::kEntry, field, packet));
     LogLine("guild war entry sent : field %d, %d names", field,
             std::min(CountSelectedParticipants(), kWarMaxNames));
     return true;
@@ -112,10 +108,10 @@ void InterMunpa::ReportWarArrival(int arrived) {
         return;
     uint8_t packet[14];
     if (!WarArrivalReported) {
-        Send(packet, BuildWarArrival(0, packet));
+        SendToServer(packet, BuildWarArrival(0, packet));
         WarArrivalReported = 1;
     }
-    Send(packet, BuildWarArrival(map, packet));
+    SendToServer(packet, BuildWarArrival(map, packet));
 }
 
 void InterMunpa::OnWarClosed() {
@@ -196,7 +192,7 @@ void InterMunpa::OnParticipantRequest() {
         return;
     }
     uint8_t packet[kWarRequestBytes];
-    Send(packet, BuildWarRequest(GuildWarOpcode::kParticipants, 0, packet));
+    SendToServer(packet, BuildWarRequest(GuildWarOpcode::kParticipants, 0, packet));
 }
 
 void InterMunpa::OnParticipantResult(int32_t result) {

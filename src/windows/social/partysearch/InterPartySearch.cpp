@@ -31,7 +31,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/social/partysearch/InterPartySearchChat.h"
 #include "windows/social/InterParty.h"
 #include "framework/LinkTables.h"

@@ -29,7 +29,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/social/partysearch/InterPartySearch.h"
 #include "windows/social/InterParty.h"
 #include "windows/social/PartyPackets.h"
@@ -57,11 +57,6 @@ constexpr int kRelayResult = 182;
 
 const char* OwnName() {
     return OwnCharacterInfo().name;
-}
-
-void Send(const uint8_t* bytes, int n) {
-    if (ManagerMessages().send)
-        ManagerMessages().send(bytes, n);
 }
 
 double Now() {
@@ -248,7 +243,7 @@ void InterPartySearchChat::SendLine() {
     p[28] = static_cast<uint8_t>(n);
     std::memcpy(p + 29, text, n);
     std::memcpy(p + 157, OwnName(), strnlen(OwnName(), 20));
-    Send(p, sizeof p);
+    SendToServer(p, sizeof p);
 }
 
 void InterPartySearchChat::OnChatLine(const uint8_t* packet, int length) {
@@ -309,7 +304,7 @@ void InterPartySearchChat::SendLeave() {
     if (partnerLeft)
         return;
     uint8_t p[24];
-    Send(p, BuildPartySearchControl(p, OwnCharacterId(), partnerId, partnerName.c_str(), 3));
+    SendToServer(p, BuildPartySearchControl(p, OwnCharacterId(), partnerId, partnerName.c_str(), 3));
     LogLine("Party search chat: left %s", partnerName.c_str());
 }
 
@@ -380,7 +375,7 @@ void InterPartySearch::RequestLeaderChat() {
         return;
     }
     uint8_t p[24];
-    Send(p, BuildPartySearchControl(p, OwnCharacterId(), e.leaderId, e.leaderName, 1));
+    SendToServer(p, BuildPartySearchControl(p, OwnCharacterId(), e.leaderId, e.leaderName, 1));
     LogLine("party search chat asked of %s", e.leaderName);
 }
 
@@ -465,7 +460,7 @@ void InterPartySearch::AcceptNewestChatRequest() {
     }
     const PartySearchChatRequest r = requests.back();
     uint8_t p[24];
-    Send(p, BuildPartySearchControl(p, OwnCharacterId(), r.id, r.name, 2));
+    SendToServer(p, BuildPartySearchControl(p, OwnCharacterId(), r.id, r.name, 2));
     requests.pop_back();
     RefreshRequestIcon();
 }

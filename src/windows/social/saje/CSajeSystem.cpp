@@ -20,7 +20,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/NpcTalkState.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"
@@ -66,11 +66,6 @@ public:
         return owner ? owner->OnMessage(kind, param, extra) : 1;
     }
 };
-
-void Send(const uint8_t* bytes, int n) {
-    if (ManagerMessages().send)
-        ManagerMessages().send(bytes, n);
-}
 
 void Header(uint8_t* p, uint16_t opcode, uint16_t size) {
     const auto& id = InterfaceWorld().ownId;
@@ -396,7 +391,7 @@ void CSajeSystem::SendRelationRequest(const char* target, int kind) {
     p[6] = static_cast<uint8_t>(kind);
     p[7] = kSajeNameSize;
     PutName(p + 8, kSajeNameSize, target);
-    Send(p, sizeof p);
+    SendToServer(p, sizeof p);
     requestPending = 1;
 }
 
@@ -412,7 +407,7 @@ void CSajeSystem::SendSajeRequest(const char* target, const uint8_t* block) {
     p[6 + 31] = 3;
     // The length byte gives the name as it is sent (at most 14 characters).
     p[6 + 32] = static_cast<uint8_t>(PutName(p + 6 + 33, kSajeNameSize, target));
-    Send(p, sizeof p);
+    SendToServer(p, sizeof p);
     LogLine("Bond: item request to %s", reinterpret_cast<const char*>(p + 6 + 33));
     requestPending = 1;
     usedBagSlot = block[1];
@@ -431,7 +426,7 @@ void CSajeSystem::SendAnswer(int answer) {
     Header(p, SajeOpcode::kRelationAnswer, 2);
     p[6] = static_cast<uint8_t>(itemRequestFlag && relationMode == 1 ? 3 : relationMode);
     p[7] = static_cast<uint8_t>(answer);
-    Send(p, sizeof p);
+    SendToServer(p, sizeof p);
     ShowConfirm("", 0, false);
 }
 
@@ -440,7 +435,7 @@ void CSajeSystem::SendCancelRequest() {
     Header(p, SajeOpcode::kRelationCancel, 2);
     p[6] = static_cast<uint8_t>(relationMode);
     p[7] = 3;
-    Send(p, sizeof p);
+    SendToServer(p, sizeof p);
     ShowConfirm("", 0, false);
 }
 
@@ -450,7 +445,7 @@ void CSajeSystem::SendEndRelation() {
     p[6] = static_cast<uint8_t>(relationMode);
     p[7] = kSajeNameSize;
     PutName(p + 8, kSajeNameSize, targetName.c_str());
-    Send(p, sizeof p);
+    SendToServer(p, sizeof p);
     ShowConfirm("", 0, false);
 }
 
@@ -484,7 +479,7 @@ void CSajeSystem::SendRegisterTechnique(uint32_t techniqueId, int slot) {
     p[23] = static_cast<uint8_t>(slot);
     for (int i = 0; i < 4; ++i)
         p[24 + i] = static_cast<uint8_t>(techniqueId >> (8 * i));
-    Send(p, sizeof p);
+    SendToServer(p, sizeof p);
 }
 
 void CSajeSystem::SetTechnique(uint32_t id, int page, int slot) {

@@ -16,7 +16,7 @@
 #include "ui/WindowManager.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/status/pets/PetRecords.h"
 
 namespace {
@@ -25,10 +25,6 @@ constexpr const char* kImage = "..\\datas\\interface\\DATA\\pet_name_win.bmp";
 constexpr int kMouseLeft = 120;
 constexpr int kSummonOpcode = 4176;
 
-void Send(const uint8_t* p, int n) {
-    if (const auto& send = ManagerMessages().send)
-        send(p, n);
-}
 void CancelIme() {
     UiShell().CancelComposition();
 }
@@ -128,7 +124,7 @@ void InterPetNaming::SubmitName() {
         return;
     }
     const PetNameRequest request(name);
-    Send(request.bytes, sizeof request.bytes);
+    SendToServer(request.bytes, sizeof request.bytes);
     Toggle();
 }
 
@@ -137,7 +133,7 @@ void InterPetNaming::OnNameResult(uint32_t result) {
         case 1: {
             uint8_t summon[10] = {0, 0, static_cast<uint8_t>(kSummonOpcode),
                                   static_cast<uint8_t>(kSummonOpcode >> 8), 4, 0};
-            Send(summon, sizeof summon);
+            SendToServer(summon, sizeof summon);
             SystemLine(1607);
             break;
         }

@@ -14,7 +14,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/CharmWindows.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/status/pets/InterPetStatus.h"
 #include "windows/status/pets/PetRecords.h"
 #include "windows/slots/ItemClass.h"

@@ -32,7 +32,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/BagList.h"
-#include "windows/manager/SystemLine.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/trade/pcstore/PersonalShopPackets.h"
