@@ -14,6 +14,7 @@
 #include "ui/ButtonClass.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
+#include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "windows/manager/IFManager.h"
@@ -50,18 +51,6 @@ InterWindow* CentredFrame(const char* bitmap, OBJECT* owner) {
     f->SetBackFill(false);
     f->visible = 0;
     return f;
-}
-
-ButtonClass* PageButton(InterWindow* frame, int page, int id, int bx, int by, const char* bitmap,
-                        OBJECT* owner) {
-    int h = 0;
-    int w = ImageWidth(bitmap, &h);
-    auto* b = new ButtonClass(bx, by, bx + w, by + h, owner, id, bitmap);
-    b->frame = frame;
-    b->LinkParent(&frame->x, &frame->y);
-    frame->AddControlToPage(page, b);
-    UiShell().AddKeyHandler(UiInputCode::kMouseLeft, b);
-    return b;
 }
 
 InterSTATIC* PageText(InterWindow* frame, int page, int tx, int ty, uint32_t format, int w, int h,
@@ -227,7 +216,7 @@ InterEvent::InterEvent(OBJECT* newOwner) {
     owner = newOwner;
     // 1.
     pictureFrame = CentredFrame(kEventPicture, this);
-    pictureOk = PageButton(pictureFrame, 0, 10, 132, 312, kEventPictureOk, this);
+    pictureOk = AddImagePageButton(this, pictureFrame, 0, 10, 132, 312, kEventPictureOk);
     // 2.
     const char* pages[2] = {kEventPage0, kEventPage1};
     int h = 0;
@@ -249,11 +238,11 @@ InterEvent::InterEvent(OBJECT* newOwner) {
     };
     page0Text = PageText(messageFrame, 0, 23, 23, 1, 253, 51, this);
     page0Text->SetText(three(1715), false);
-    ok = PageButton(messageFrame, 0, 11, 92, 77, kCollate, this);
-    cancel = PageButton(messageFrame, 0, 12, 150, 77, kCancel, this);
+    ok = AddImagePageButton(this, messageFrame, 0, 11, 92, 77, kCollate);
+    cancel = AddImagePageButton(this, messageFrame, 0, 12, 150, 77, kCancel);
     page1Text = PageText(messageFrame, 1, 23, 23, 1, 253, 51, this);
     page1Text->SetText(three(1720), false);
-    page1Ok = PageButton(messageFrame, 1, 13, 121, 77, kCollate, this);
+    page1Ok = AddImagePageButton(this, messageFrame, 1, 13, 121, 77, kCollate);
 }
 
 InterEvent::~InterEvent() {
