@@ -40,11 +40,6 @@ char g_lastAnnounced[kTextBuffer] = {};
 
 using linktables::Run;
 
-int CurrentMapNumber() {
-    const auto& f = InterfaceWorld().currentMap;
-    return f ? f() : 0;
-}
-
 bool RefusedMap(int map) {
     return map == 7101 || map == 801 || map == 2351 || map == 7001;
 }
@@ -159,7 +154,7 @@ InterEscape::~InterEscape() {
 void InterEscape::SetStage(uint8_t show, int stage) {
     if (!frame || BusyElsewhere())
         return;
-    const int map = CurrentMapNumber();
+    const int map = CurrentWorldMap();
     if (RefusedMap(map)) {
         SystemLine(702, 9);
         return;
@@ -275,7 +270,7 @@ void InterEscape::Countdown() {
     // Either way round: the tick count may have wrapped between the start and now.
     const uint32_t forward = now - escapeStart, backward = escapeStart - now;
     const uint32_t elapsed = forward < backward ? forward : backward;
-    const bool zone = CurrentMapNumber() == 4001;
+    const bool zone = CurrentWorldMap() == 4001;
     const auto& flag = EscapeWindow().thirtySecondEscape;
     const bool over = (zone && elapsed >= kEscapeZoneMs) ||
                       (flag && flag() && elapsed >= kEscapeFlagMs) ||

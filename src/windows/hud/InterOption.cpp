@@ -91,11 +91,6 @@ const ByteRow kByteRows[] = {
 
 using linktables::Run;
 
-int CurrentMapNumber() {
-    const auto& f = InterfaceWorld().currentMap;
-    return f ? f() : 0;
-}
-
 bool ShopBusy() {
     return g_pIFManager &&
            g_pIFManager->Query(InterfaceWindowSlot::kInterPCStore, InterfaceQuery::kShopBusy);
@@ -655,7 +650,7 @@ void InterOption::OnRestartCancel() {
 void InterOption::OnRestart() {
     const auto& entry = OptionWindow().entryMap;
     const int entryMap = entry ? entry() : 0;
-    const int map = CurrentMapNumber();
+    const int map = CurrentWorldMap();
     const auto& set2401 = InterfaceWorld().isMapSet2401;
     if (RestartRefusedEntryMap(entryMap) || (set2401 && set2401(map)) || RestartRefusedMap(map)) {
         SystemLine(1144);

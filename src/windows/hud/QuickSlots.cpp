@@ -135,11 +135,6 @@ Pinokio* OwnCharacter() {
     return lp ? dynamic_cast<Pinokio*>(lp->PlayerObject()) : nullptr;
 }
 
-int CurrentMap() {
-    const auto& m = InterfaceWorld().currentMap;
-    return m ? m() : 0;
-}
-
 }  // namespace
 
 // ---- registration ---------------------------------------------------------------------------
@@ -611,7 +606,7 @@ void InterMAIN::UseQuickSlot(int n) {
     if (q->entryKind != 2)
         return;
     const auto t = static_cast<int32_t>(q->itemId);
-    const int map = CurrentMap();
+    const int map = CurrentWorldMap();
     if (map == 9001 || map == 9101 || map == 9201) {
         SystemLine(40, kColour);
         return;

@@ -80,6 +80,11 @@ int OwnCharacterId() {
     return own ? own() : -1;
 }
 
+int CurrentWorldMap() {
+    const auto& map = InterfaceWorld().currentMap;
+    return map ? map() : 0;
+}
+
 rozu::cTexture* PkButtonTexture() {
     return g_pkButton;
 }

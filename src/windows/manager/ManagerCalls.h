@@ -8,5 +8,7 @@
 void SystemLine(int text, int colour = 9);
 // The own character's id as the world links give it; -1 while they are not filled.
 int OwnCharacterId();
+// The map the own character is on as the world links give it; 0 while they are not filled.
+int CurrentWorldMap();
 // The request's bytes to the server through the manager's send link; dropped while it is empty.
 void SendToServer(const uint8_t* bytes, int length);

@@ -84,11 +84,6 @@ bool ResetMode() {
     return f && f();
 }
 
-int CurrentMap() {
-    const auto& f = InterfaceWorld().currentMap;
-    return f ? f() : 0;
-}
-
 bool IsClosedMap(int map) {
     return map == 8001 || map == 9001 || map == 9101 || map == 9201;
 }
@@ -352,7 +347,7 @@ void IFManager::OnHotKey(int command, intptr_t extra) {
         case 7: ToggleWindow(S::kInterMunpa, kToggleOther); break;
         case 10: if (extra == kPetQuickSlotKeyData) Run(links.petQuickSlotKey); break;
         case 11:
-            if (IsClosedMap(CurrentMap()))
+            if (IsClosedMap(CurrentWorldMap()))
                 AddSysMessage(40, 9);
             else
                 ToggleWindow(S::kInterMiniMap, kToggleOther);

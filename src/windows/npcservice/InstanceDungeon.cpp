@@ -25,6 +25,7 @@
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "windows/manager/IFManager.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/npcservice/InterNpc.h"
 #include "framework/LinkTables.h"
@@ -54,9 +55,6 @@ uint32_t Now() {
 using namespace packet_fields;
 
 using linktables::Run;
-int Map() {
-    return InterfaceWorld().currentMap ? InterfaceWorld().currentMap() : 0;
-}
 void SysLine(int text, int colour = 9) {
     if (g_pIFManager)
         g_pIFManager->AddSysMessage(text, colour);
@@ -220,7 +218,7 @@ void InstanceDungeon::OnNotice(const uint8_t* body, int size) {
     if (size < kNoticeSize)
         return;
     const int kind = S32(body, 0), a = S32(body, 4), b = S32(body, 8);
-    const int m = Map();
+    const int m = CurrentWorldMap();
     switch (kind) {
         case 1: SysLine(2233); break;
         case 2: SysLine(2330); break;
@@ -302,7 +300,7 @@ void InstanceDungeon::ShowClear(int index, int secondsLeft) {
 void InstanceDungeon::OnClock(const uint8_t* body, int size) {
     if (size < kClockSize)
         return;
-    if (OneOf(Map(), {25201, 25301, 25501, 25701}))
+    if (OneOf(CurrentWorldMap(), {25201, 25301, 25501, 25701}))
         return;
     const int s = S32(body, 0);
     const int mode = body[4], reason = body[5];
@@ -337,7 +335,7 @@ void InstanceDungeon::OnResult(const uint8_t* body, int size) {
 }
 
 void InstanceDungeon::OnBossClock(const uint8_t* body, int size) {
-    if (size < kBossClockSize || Map() != 25301 || S32(body, 12) != 1)
+    if (size < kBossClockSize || CurrentWorldMap() != 25301 || S32(body, 12) != 1)
         return;
     const int s = S32(body, 4), kind = S32(body, 8);
     int text = 0;

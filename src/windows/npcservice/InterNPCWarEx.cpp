@@ -81,9 +81,6 @@ using namespace packet_fields;
 
 using linktables::Run;
 
-int Map() {
-    return InterfaceWorld().currentMap ? InterfaceWorld().currentMap() : 0;
-}
 int ServerKindNow() {
     if (ForceWarWindow().serverKind)
         return ForceWarWindow().serverKind();
@@ -310,12 +307,12 @@ void InterNPCWarEx::ShowPart(int kind, bool show) {
             hudPhase = show ? 2 : 0;
             break;
         case 4: ShowFrame(revivalBox, show); break;
-        case 5: ShowFrame(autoTargetBox, show && Map() == kForceWarMap); break;
+        case 5: ShowFrame(autoTargetBox, show && CurrentWorldMap() == kForceWarMap); break;
         case 9: {
             if (!boardFrame)
                 break;
             if (show) {
-                if (Map() != kForceWarMap)
+                if (CurrentWorldMap() != kForceWarMap)
                     break;
                 FillBoards();
                 int bx = 0, by = 0;  // other widths put the board at the corner
@@ -469,11 +466,11 @@ void InterNPCWarEx::OnPacket(const uint8_t* packet, int length) {
                     U32(body, 4));
             return;
         case ForceWarOpcode::kMembers:
-            if (Map() == kForceWarMap)
+            if (CurrentWorldMap() == kForceWarMap)
                 OnMembers(body, size);
             return;
         case ForceWarOpcode::kMember:
-            if (Map() == kForceWarMap && size >= kWarMemberRecordSize)
+            if (CurrentWorldMap() == kForceWarMap && size >= kWarMemberRecordSize)
                 OnMember(body);
             return;
         default:
@@ -651,7 +648,7 @@ void InterNPCWarEx::OnWarMessage(const ForceWarMessage& m, const uint8_t*, int) 
             break;
         case 10:
             if (m.b == 8) {
-                if (Map() == kForceWarMap)
+                if (CurrentWorldMap() == kForceWarMap)
                     Run(WarWindow().openGates);
             } else if (m.b == 10) {
                 StartKillCutIn(static_cast<int>(m.c));
@@ -826,7 +823,7 @@ intptr_t InterNPCWarEx::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 DrawKillCutIn();
             break;
         case UiMessageKind::kUpdate:
-            if (!AllowsWarPrompt(Map()) && promptBox && promptBox->visible)
+            if (!AllowsWarPrompt(CurrentWorldMap()) && promptBox && promptBox->visible)
                 ShowPart(1, false);
             if (promptShownAt != 0 &&
                 platform::base::timeGetTime() - promptShownAt > kPromptTimeoutMs) {

@@ -62,10 +62,6 @@ const WarTwoLinks& L() {
     return WarTwoWindow();
 }
 
-int Map() {
-    return InterfaceWorld().currentMap ? InterfaceWorld().currentMap() : 0;
-}
-
 bool IsSide(uint32_t side) {
     return side == 1 || side == 2;
 }
@@ -621,7 +617,7 @@ void InterNPCWarTwo::DrawResult() {
 }
 
 intptr_t InterNPCWarTwo::OnMessage(int kind, intptr_t param, intptr_t extra) {
-    if (Map() != kWarTwoMap)
+    if (CurrentWorldMap() != kWarTwoMap)
         return 0;
     switch (kind) {
         case UiMessageKind::kDraw:

@@ -22,6 +22,7 @@
 #include "ui/controls/Board.h"
 #include "ui/controls/InterMsgBox.h"
 #include "windows/manager/IFManager.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/npcservice/InterNPCWarEx.h"
 #include "windows/npcservice/InterNpc.h"
@@ -76,9 +77,6 @@ enum ButtonId {
 
 using namespace packet_fields;
 
-int Map() {
-    return InterfaceWorld().currentMap ? InterfaceWorld().currentMap() : 0;
-}
 int OwnId() {
     return InterfaceWorld().ownId ? InterfaceWorld().ownId() : 0;
 }
@@ -359,7 +357,7 @@ void InterNpcWarToogi::OnMembers(const uint8_t* body, int size, uint32_t length)
 }
 
 void InterNpcWarToogi::OnAnswer(const ArenaMessage& m, const uint8_t* body, int size) {
-    const bool arena = Map() == kArenaMap;
+    const bool arena = CurrentWorldMap() == kArenaMap;
     LogLine("arena answer : kind %u result %d value %u", m.kind, m.result, m.value);
     switch (m.kind) {
         case 10:
@@ -491,7 +489,7 @@ void InterNpcWarToogi::Button(int id) {
 }
 
 void InterNpcWarToogi::Update() {
-    if (Map() != kArenaMap)
+    if (CurrentWorldMap() != kArenaMap)
         return;
     const uint32_t now = platform::base::GetTickCount();
     if (announcementPhase == 1 && now - phaseTimes[0] > kArenaWaitMs) {
@@ -543,7 +541,7 @@ intptr_t InterNpcWarToogi::OnMessage(int kind, intptr_t param, intptr_t extra) {
             Button(static_cast<int>(param));
             break;
         case UiMessageKind::kPress:
-            if (param == kCapsLock && Map() == kArenaMap && boardFrame)
+            if (param == kCapsLock && CurrentWorldMap() == kArenaMap && boardFrame)
                 ShowPart(kBoardPart, !boardFrame->visible);
             break;
         default:

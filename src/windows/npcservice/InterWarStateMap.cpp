@@ -19,6 +19,7 @@
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "windows/manager/IFManager.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/MiniMapWorldLinks.h"
 #include "windows/manager/NpcTalkState.h"
@@ -47,10 +48,6 @@ constexpr int kGuardPostPlaces[kGuardPosts][2] = {{277, 143},  {-435, 995}, {-58
                                                   {663, -295}, {951, -15}};
 
 using packet_fields::S32;
-
-int Map() {
-    return InterfaceWorld().currentMap ? InterfaceWorld().currentMap() : 0;
-}
 
 rozu::cTexture* Load(const char* name) {
     const std::string path = std::string(kDir) + name;
@@ -295,7 +292,7 @@ void InterWarStateMap::DrawMap() {
 }
 
 intptr_t InterWarStateMap::OnMessage(int kind, intptr_t param, intptr_t) {
-    if (Map() != kWarTwoMap)
+    if (CurrentWorldMap() != kWarTwoMap)
         return 0;
     switch (kind) {
         case UiMessageKind::kDraw:
@@ -367,7 +364,7 @@ void InterWarpToGuard::SetAvailability(const uint32_t (&flags)[kGuardPosts]) {
 }
 
 void InterWarpToGuard::Show(bool on) {
-    if (Map() != kWarTwoMap || !frame)
+    if (CurrentWorldMap() != kWarTwoMap || !frame)
         return;
     ShowFrame(frame, on);
     InteractionLock = on ? 1 : 0;

@@ -22,6 +22,7 @@
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "windows/manager/IFManager.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/items/BagList.h"
 #include "windows/slots/ItemClass.h"
@@ -93,11 +94,6 @@ using namespace packet_fields;
 
 int OwnId() {
     const auto& f = InterfaceWorld().ownId;
-    return f ? f() : 0;
-}
-
-int CurrentMap() {
-    const auto& f = InterfaceWorld().currentMap;
     return f ? f() : 0;
 }
 
@@ -556,7 +552,7 @@ void InterAutoPlay::CheckAutoPlayItem() {
     if (!running)
         return;
     running = false;
-    const int map = CurrentMap();
+    const int map = CurrentWorldMap();
     if (map != 5401 && map != 5601)
         SendTownWarp();
     LogLine("AutoPlay: item gone");
@@ -631,7 +627,7 @@ void InterAutoPlay::OnUpdate() {
         return;
     // The premium triggers come first; a supply run holds the engine until it ends.
     if (premiumActive && premiumButton && supply_ &&
-        supply_->Update(CurrentMap(), host_->Hp(), host_->HpMax(), engine_->lastFightMs))
+        supply_->Update(CurrentWorldMap(), host_->Hp(), host_->HpMax(), engine_->lastFightMs))
         return;
     if (running)
         engine_->Step();

@@ -83,11 +83,6 @@ constexpr InitiationResult kResults[kInitiationResults] = {
     {4488, -1}};
 constexpr InitiationResult kNone = {-1, -1};
 
-int Map() {
-    const auto& f = InterfaceWorld().currentMap;
-    return f ? f() : 0;
-}
-
 OBJECT* OwnCharacter() {
     LocalPlayerLink* player = LocalPlayer();
     return player ? player->PlayerObject() : nullptr;
@@ -335,7 +330,7 @@ int InterInitiateAbility::CheckUseItem(int list, int bagSlot, uint64_t id) {
     itemList = list;
     itemSlot = bagSlot;
     itemId = id;
-    const int map = Map();
+    const int map = CurrentWorldMap();
     if (map == 9001 || map == 9101 || map == 9201) {
         Line(40);
         return 0;

@@ -71,10 +71,6 @@ intptr_t Ask(S slot, Q query) {
     return g_pIFManager ? g_pIFManager->Query(slot, query) : 0;
 }
 
-int Map() {
-    return InterfaceWorld().currentMap ? InterfaceWorld().currentMap() : 0;
-}
-
 bool ResetMode() {
     return InterfaceWorld().abilityResetMode && InterfaceWorld().abilityResetMode();
 }
@@ -268,7 +264,7 @@ void InterMail::ShowBox(int kind, bool show) {
     if (kind != 1 && kind != 2 && kind != 4)
         return;
     if (show) {
-        const int map = Map();
+        const int map = CurrentWorldMap();
         if (map == 8001) {
             SystemLine(kind == 4 ? 3109 : 40);
             return;

@@ -52,10 +52,6 @@ bool RefusedMap(int map, bool guild) {
     return !guild && w.isMapSet4001 && w.isMapSet4001(map);
 }
 
-int Map() {
-    return InterfaceWorld().currentMap ? InterfaceWorld().currentMap() : 0;
-}
-
 // The result's payload, or null when it is short.
 const uint8_t* ResultBody(const uint8_t* packet, uint16_t opcode) {
     if (!packet || U16(packet, 2) != opcode)
@@ -147,7 +143,7 @@ void InterWarpBase::SendWarpRequest(uint16_t opcode) {
 InterWarpToParty::InterWarpToParty(OBJECT* newOwner) : InterWarpBase(newOwner, true) {}
 
 void InterWarpToParty::CheckUseItem(int kind, int s, uint32_t low, uint32_t high) {
-    if (RefusedMap(Map(), false)) {
+    if (RefusedMap(CurrentWorldMap(), false)) {
         SystemLine(2245);
         return;
     }
@@ -231,7 +227,7 @@ intptr_t InterWarpToParty::OnMessage(int kind, intptr_t param, intptr_t extra) {
 InterWarpToGuild::InterWarpToGuild(OBJECT* newOwner) : InterWarpBase(newOwner, false) {}
 
 void InterWarpToGuild::Open(int kind, int s, uint32_t low, uint32_t high, const char* name) {
-    if (RefusedMap(Map(), true)) {
+    if (RefusedMap(CurrentWorldMap(), true)) {
         SystemLine(2245);
         return;
     }

@@ -32,10 +32,6 @@ void SysLine(int text, int colour = 9) {
         g_pIFManager->AddSysMessage(text, colour);
 }
 
-int Map() {
-    const auto& f = InterfaceWorld().currentMap;
-    return f ? f() : 0;
-}
 InterMunpaWar* WarBoard() {
     return g_pIFManager ? dynamic_cast<InterMunpaWar*>(
                               g_pIFManager->Window(InterfaceWindowSlot::kInterMunpaWar))
@@ -102,7 +98,7 @@ bool InterMunpa::RequestGuildWarEntry(int32_t field, int32_t) {
 }
 
 void InterMunpa::ReportWarArrival(int arrived) {
-    const int map = arrived >= 0 ? arrived : Map();
+    const int map = arrived >= 0 ? arrived : CurrentWorldMap();
     const auto& set = InterfaceWorld().isMapSet2401;
     if (!set || !set(map))
         return;
@@ -217,7 +213,7 @@ void InterMunpa::TickWarReturn() {
 }
 
 void InterMunpa::OnWarState(int16_t sub, int32_t value) {
-    const int map = Map();
+    const int map = CurrentWorldMap();
     switch (sub) {
         case 0:
             if (InterMunpaWar* board = WarBoard()) {

@@ -22,6 +22,7 @@
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/npcservice/InterNPCLock.h"
 #include "windows/npcservice/ItemCare.h"
 #include "windows/social/GuildRecord.h"
@@ -36,11 +37,6 @@ constexpr int kListColumns[3] = {68, 107, 33};
 
 constexpr int kRefusedMaps[] = {801,  2401, 2501, 2601, 2701, 2711, 2721, 2801,
                                 2901, 3001, 3101, 3201, 4001, 7001, 7101, 7201, 8001};
-
-int Map() {
-    const auto& f = InterfaceWorld().currentMap;
-    return f ? f() : 0;
-}
 
 using namespace packet_fields;
 
@@ -103,7 +99,7 @@ void InterCallToGuild::TakeGuildRecord() {
 }
 
 void InterCallToGuild::CheckUseItem(int slot, int list, uint32_t idLow, uint32_t idHigh) {
-    if (GuildCallRefusedOn(Map())) {
+    if (GuildCallRefusedOn(CurrentWorldMap())) {
         item_care::SysLine(2245);
         return;
     }

@@ -75,10 +75,6 @@ void StyleMenu(InterPopupMenu* m) {
     m->hoverFillColor = kMenuColours[6];
 }
 
-int Map() {
-    return InterfaceWorld().currentMap ? InterfaceWorld().currentMap() : 0;
-}
-
 bool HallMap(int map) {
     return map == 9001 || map == 9101 || map == 9201;
 }
@@ -295,7 +291,7 @@ void InterPartySearch::Show(bool open) {
     if (!built)
         return;
     if (open) {
-        if (HallMap(Map())) {
+        if (HallMap(CurrentWorldMap())) {
             SystemLine(40);
             return;
         }

@@ -93,11 +93,6 @@ std::string Fixed(const uint8_t* p, int off, int field) {
     return std::string(s, strnlen(s, static_cast<size_t>(std::min(field - 1, kSajeNameSize - 1))));
 }
 
-int CurrentMap() {
-    const auto& f = InterfaceWorld().currentMap;
-    return f ? f() : 0;
-}
-
 }  // namespace
 
 int SajeMinimumLength(uint16_t opcode) {
@@ -544,7 +539,7 @@ void CSajeSystem::Toggle() {
             mugong->SetShown(false);
         return;
     }
-    const int map = CurrentMap();
+    const int map = CurrentWorldMap();
     if (map == 8001 || map == 9001 || map == 9101 || map == 9201) {
         SystemLine(40);
         return;
