@@ -59,15 +59,15 @@ TEST(PacketFieldsTest, WritesTouchOnlyTheirOwnBytes) {
 }
 
 TEST(PacketFieldsTest, WrittenFieldsReadBack) {
-    uint8_t p[16] = {};
+    uint8_t p[18] = {};
     Put32(p, 0, static_cast<uint32_t>(-7));
     Put16(p, 4, static_cast<uint16_t>(-3));
     PutF32(p, 6, -2.5f);
-    Put64(p, 8, 0xFEDCBA9876543210ull);
+    Put64(p, 10, 0xFEDCBA9876543210ull);
     EXPECT_EQ(S32(p, 0), -7);
     EXPECT_EQ(S16(p, 4), -3);
     EXPECT_EQ(F32(p, 6), -2.5f);
-    EXPECT_EQ(U64(p, 8), 0xFEDCBA9876543210ull);
+    EXPECT_EQ(U64(p, 10), 0xFEDCBA9876543210ull);
 }
 
 }  // namespace
