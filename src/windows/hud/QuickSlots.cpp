@@ -665,7 +665,7 @@ bool InterMAIN::CheckSpecialJobSkill(int32_t t, Pinokio* me) {
         return true;
     for (int j = 0; j < kQuickSlotCount; ++j)
         if (QuickClass* q = QuickAt(j); q && static_cast<int32_t>(q->itemId) == t && q->coolRemaining > 0) {
-            SysLine(3002);
+            SystemLine(3002, kColour);
             return false;
         }
     LocalPlayerLink* lp = LocalPlayer();
