@@ -48,11 +48,7 @@ R Call(const F& f, R otherwise, A... args) {
     return f ? R(f(args...)) : otherwise;
 }
 
-template <typename F, typename... A>
-void Run(const F& f, A... args) {
-    if (f)
-        f(args...);
-}
+using linktables::Run;
 
 double SecondsSince(uint32_t startMs) {
     return double(platform::base::timeGetTime() - startMs) / 1000.0;

@@ -12,6 +12,7 @@
 #include "model/D3DModel.h"
 #include "net/CLSock.h"
 #include "net/CharParserLinks.h"
+#include "net/NetReader.h"
 #include "net/PacketDispatcher.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterWindow.h"
@@ -33,18 +34,6 @@ constexpr int kTipTexts[kStripKinds] = {1849, 1850, 1851, 1852, 1853, 1852, 2322
                                         2609, 2612, 2613, 0,    4026, 4027, 4029, 4028};
 
 CPinoDeburp* g_strip = nullptr;
-
-int32_t I32(const uint8_t* p) {
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-int16_t I16(const uint8_t* p) {
-    int16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
 std::string TextOf(int n) {
     if (n <= 0)
         return {};
@@ -110,10 +99,10 @@ CPinoDeburp* TheDebuffStrip() {
 
 DebuffRecord DebuffRecord::Read(const uint8_t* p) {
     DebuffRecord r;
-    r.objectId = I32(p + 4);
-    r.kind = I16(p + 8);
+    r.objectId = GetS32(p + 4);
+    r.kind = GetS16(p + 8);
     std::memcpy(r.detail, p + 20, sizeof r.detail);
-    r.value = I16(p + 52);
+    r.value = GetS16(p + 52);
     return r;
 }
 
@@ -125,7 +114,7 @@ float DebuffRecord::HoldTime() const {
 
 int32_t DebuffRecord::DetailWord(int recordOffset) const {
     const int at = recordOffset - 20;
-    return at >= 0 && at + 4 <= static_cast<int>(sizeof detail) ? I32(detail + at) : 0;
+    return at >= 0 && at + 4 <= static_cast<int>(sizeof detail) ? GetS32(detail + at) : 0;
 }
 
 CPinoDeburp::CPinoDeburp(OBJECT* owner) {
@@ -197,7 +186,7 @@ void CPinoDeburp::OnPacket(const uint8_t* packet, int length) {
     const int size = length - 6;
     switch (opcode) {
         case StripOpcode::kSkillEnd:
-            if (size >= 4 && I32(payload) == 15) {
+            if (size >= 4 && GetS32(payload) == 15) {
                 DebuffRecord r;
                 r.objectId = id;
                 r.kind = 10;
@@ -216,7 +205,7 @@ void CPinoDeburp::OnPacket(const uint8_t* packet, int length) {
         case StripOpcode::kDebuffList: {
             if (size < 4)
                 return;
-            const int32_t count = I32(payload);
+            const int32_t count = GetS32(payload);
             // The count must fit the payload; a larger one would read past the packet.
             if (count < 0 || count > (size - 4) / kDebuffEntrySize)
                 return;

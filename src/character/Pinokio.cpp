@@ -20,6 +20,7 @@
 #include "net/CharParser.h"
 #include "net/CharParserLinks.h"
 #include "net/KarmaColours.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/InterfaceTexture.h"
 #include "world/map/MapNumbers.h"
@@ -41,14 +42,8 @@ int64_t I64(const uint8_t* p, int at) {
     std::memcpy(&v, p + at, 8);
     return v;
 }
-uint32_t U32(const uint8_t* p, int at) {
-    uint32_t v;
-    std::memcpy(&v, p + at, 4);
-    return v;
-}
-uint16_t U16(const uint8_t* p, int at) {
-    return static_cast<uint16_t>(p[at] | (p[at + 1] << 8));
-}
+
+using namespace packet_fields;
 
 std::string FixedText(const uint8_t* p, int at, int size) {
     std::string s(reinterpret_cast<const char*>(p + at), static_cast<size_t>(size));

@@ -18,6 +18,7 @@
 #include "net/CLSock.h"
 #include "net/CharParser.h"
 #include "net/CharParserLinks.h"
+#include "net/PacketFields.h"
 #include "world/map/MapNumbers.h"
 #include "framework/LinkTables.h"
 
@@ -35,21 +36,7 @@ constexpr float kDefaultRange = 12.0f, kItemRange = 3.0f, kRangedRange = 60.0f;
 constexpr int32_t kBowClass = 4;
 constexpr int32_t kRangedAddOnKind = 1;
 
-void Put16(uint8_t* p, int at, uint16_t v) {
-    std::memcpy(p + at, &v, 2);
-}
-void Put32(uint8_t* p, int at, int32_t v) {
-    std::memcpy(p + at, &v, 4);
-}
-void PutF(uint8_t* p, int at, float v) {
-    std::memcpy(p + at, &v, 4);
-}
-
-void Header(uint8_t* p, uint16_t id, uint16_t opcode, uint16_t payload) {
-    Put16(p, 0, id);
-    Put16(p, 2, opcode);
-    Put16(p, 4, payload);
-}
+using namespace packet_fields;
 
 bool Send(const uint8_t* p, int length) {
     CLSock* sock = GameConnection();
@@ -327,12 +314,13 @@ bool Pinokio::SendAttack(ActionRecord& a) {
     uint8_t p[FightRequest::kSupplyAttackSize] = {};
     const int size = opcode == FightRequest::kSupplyAttack ? FightRequest::kSupplyAttackSize
                                                            : FightRequest::kAttackSize;
-    Header(p, static_cast<uint16_t>(OwnObjectId()), opcode, static_cast<uint16_t>(size - 6));
+    PutRequestHeader(p, static_cast<uint16_t>(OwnObjectId()), opcode,
+                     static_cast<uint16_t>(size - 6));
     Put32(p, 6, targetId);
     Put32(p, 10, skill);
-    PutF(p, 14, m_position.x);
-    PutF(p, 18, static_cast<float>(m_regionMask));
-    PutF(p, 22, m_position.z);
+    PutF32(p, 14, m_position.x);
+    PutF32(p, 18, static_cast<float>(m_regionMask));
+    PutF32(p, 22, m_position.z);
     if (supplySlot >= 0)
         Put16(p, 26, q.value16);
     DebugOutputPrintf("SENDAtt : %d", skill);
@@ -473,12 +461,12 @@ void Pinokio::UpdateStealthVisibility() {
 // Character requests: each writes its layout into a cleared buffer and sends it at once.
 bool Pinokio::SendSkillUse(int32_t skill, uint16_t targetId, float x, float y, float z) {
     uint8_t p[FightRequest::kAttackSize] = {};
-    Header(p, static_cast<uint16_t>(objectId), FightRequest::kSkillUse, 20);
+    PutRequestHeader(p, static_cast<uint16_t>(objectId), FightRequest::kSkillUse, 20);
     Put16(p, 6, targetId);
     Put32(p, 10, skill);
-    PutF(p, 14, x);
-    PutF(p, 18, y);
-    PutF(p, 22, z);
+    PutF32(p, 14, x);
+    PutF32(p, 18, y);
+    PutF32(p, 22, z);
     return Send(p, sizeof p);
 }
 
@@ -491,12 +479,12 @@ bool Pinokio::RequestSkillOnTarget(int32_t skill, float x, float y, float z) {
 
 bool Pinokio::SendTargetedRequest(int32_t value, uint16_t targetId, float x, float y, float z) {
     uint8_t p[FightRequest::kAttackSize] = {};
-    Header(p, static_cast<uint16_t>(objectId), FightRequest::kTargeted, 20);
+    PutRequestHeader(p, static_cast<uint16_t>(objectId), FightRequest::kTargeted, 20);
     Put16(p, 6, targetId);
     Put32(p, 10, value);
-    PutF(p, 14, x);
-    PutF(p, 18, y);
-    PutF(p, 22, z);
+    PutF32(p, 14, x);
+    PutF32(p, 18, y);
+    PutF32(p, 22, z);
     return Send(p, sizeof p);
 }
 
@@ -507,11 +495,11 @@ bool Pinokio::RequestDropItem(int32_t value) {
 bool Pinokio::RequestDropItemAt(int32_t value, float x, float y, float z) {
     m_dropValue = value;
     uint8_t p[FightRequest::kPositionSize] = {};
-    Header(p, static_cast<uint16_t>(objectId), FightRequest::kPosition, 24);
+    PutRequestHeader(p, static_cast<uint16_t>(objectId), FightRequest::kPosition, 24);
     Put32(p, 6, value);
-    PutF(p, 18, x);
-    PutF(p, 22, y);
-    PutF(p, 26, z);
+    PutF32(p, 18, x);
+    PutF32(p, 22, y);
+    PutF32(p, 26, z);
     const bool sent = Send(p, sizeof p);
     if (PinokioFight().setDropBlock)
         PinokioFight().setDropBlock();
@@ -520,7 +508,7 @@ bool Pinokio::RequestDropItemAt(int32_t value, float x, float y, float z) {
 
 bool Pinokio::SendMugongRequest(int32_t martialArt, int32_t value) {
     uint8_t p[FightRequest::kMugongSize] = {};
-    Header(p, static_cast<uint16_t>(objectId), FightRequest::kMugong, 316);
+    PutRequestHeader(p, static_cast<uint16_t>(objectId), FightRequest::kMugong, 316);
     Put32(p, 6, martialArt);
     Put32(p, 318, value);
     return Send(p, sizeof p);
@@ -528,7 +516,7 @@ bool Pinokio::SendMugongRequest(int32_t martialArt, int32_t value) {
 
 bool Pinokio::SendSkillTargetRequest(int32_t kind, int32_t skill, int32_t targetId) {
     uint8_t p[FightRequest::kSkillTargetSize] = {};
-    Header(p, static_cast<uint16_t>(objectId), FightRequest::kSkillTarget, 24);
+    PutRequestHeader(p, static_cast<uint16_t>(objectId), FightRequest::kSkillTarget, 24);
     Put32(p, 6, kind);
     Put32(p, 10, skill);
     Put32(p, 14, targetId);

@@ -14,6 +14,7 @@
 #include "framework/ObjectList.h"
 #include "model/D3DModel.h"
 #include "net/CharParser.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "world/map/MapNumbers.h"
 #include "world/terrain/CTerrain.h"
@@ -35,11 +36,7 @@ const PetRecordEntry* PetRecord(int32_t petId) {
     return it == pets.end() ? nullptr : it->second.get();
 }
 
-int32_t ReadI32(const uint8_t* p, int at) {
-    int32_t v;
-    std::memcpy(&v, p + at, 4);
-    return v;
-}
+using namespace packet_fields;
 
 void DestroyObject(EffectObject*& o) {
     if (!o)
@@ -274,7 +271,7 @@ void Pinokio::DrawOverheadMarkers() {
         if (pet && !m_petEffect)
             CreatePetEffect(pet->record[kPetKindAt]);
         else if (pet && m_petEffect)
-            m_petEffect->SetValue(ReadI32(pet->record, kPetValueAt));
+            m_petEffect->SetValue(S32(pet->record, kPetValueAt));
     } else {
         RemovePetEffect();
     }

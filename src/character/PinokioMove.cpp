@@ -11,6 +11,7 @@
 #include "framework/WorldCoordinates.h"
 #include "model/D3DModel.h"
 #include "net/CLSock.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "world/path/CPathFinding.h"
 #include "world/terrain/CTerrain.h"
@@ -25,15 +26,7 @@ constexpr float kSpotDistance = 10.0f;
 constexpr float kPoseBlendRate = 8.0f;
 constexpr int kPetFollow = 30;
 
-void Put16(uint8_t* p, int at, uint16_t v) {
-    std::memcpy(p + at, &v, 2);
-}
-void Put32(uint8_t* p, int at, uint32_t v) {
-    std::memcpy(p + at, &v, 4);
-}
-void PutF(uint8_t* p, int at, float v) {
-    std::memcpy(p + at, &v, 4);
-}
+using namespace packet_fields;
 
 }  // namespace
 
@@ -70,15 +63,15 @@ bool Pinokio::SendMove(float x, float y, float z, int style) {
     Put16(p, 2, stop ? kStopRequestOpcode : kMoveRequestOpcode);
     Put16(p, 4, kMoveRequestSize - 6);
     p[6] = static_cast<uint8_t>(style);
-    PutF(p, 10, x);
-    PutF(p, 14, y);
-    PutF(p, 18, z);
-    PutF(p, 22, m_position.x);
-    PutF(p, 26, static_cast<float>(m_regionMask));
-    PutF(p, 30, m_position.z);
+    PutF32(p, 10, x);
+    PutF32(p, 14, y);
+    PutF32(p, 18, z);
+    PutF32(p, 22, m_position.x);
+    PutF32(p, 26, static_cast<float>(m_regionMask));
+    PutF32(p, 30, m_position.z);
     Put32(p, 34, static_cast<uint32_t>((m_moveState << 8) | m_walkStyle));
     const float dx = x - m_position.x, dz = z - m_position.z;
-    PutF(p, 38, std::sqrt(dx * dx + dz * dz));
+    PutF32(p, 38, std::sqrt(dx * dx + dz * dz));
     uint16_t target = 0xFFFF;
     if (m_action.target != 0xFFFF && m_action.target < static_cast<uint32_t>(kObjectListSize))
         if (OBJECT* o = ObjectAt(static_cast<int32_t>(m_action.target)))

@@ -13,6 +13,7 @@
 #include "framework/ObjectLookup.h"
 #include "framework/ObjectMessage.h"
 #include "model/D3DModel.h"
+#include "net/PacketFields.h"
 #include "world/terrain/CTerrain.h"
 
 namespace gfx = platform::gfx;
@@ -40,11 +41,7 @@ bool IsStance(int32_t skill) {
     }
 }
 
-int32_t ReadI32(const uint8_t* p, int at) {
-    int32_t v;
-    std::memcpy(&v, p + at, 4);
-    return v;
-}
+using namespace packet_fields;
 
 }  // namespace
 
@@ -226,7 +223,7 @@ int32_t Pinokio::StartSkillAction(const uint8_t* record, int length) {
 int32_t Pinokio::RunSkillStart(const uint8_t* record, int length) {
     if (!record || length < 30)
         return 0;
-    const int32_t skill = ReadI32(record, 6) & 0x7FFFFFFF;
+    const int32_t skill = S32(record, 6) & 0x7FFFFFFF;
     const uint8_t own = record[10], subMode = record[11];
     if (m_action.state == 33434)
         return 0;

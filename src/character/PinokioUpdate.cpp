@@ -22,6 +22,7 @@
 #include "model/D3DModel.h"
 #include "net/CLSock.h"
 #include "net/CharParserLinks.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "world/map/MapNumbers.h"
 #include "world/octree/COctree.h"
@@ -45,12 +46,7 @@ constexpr int kDeathMovement = 11;
 constexpr int kRideMovement = 30;
 constexpr float kTicksPerSpeed = 4800.0f;
 
-void Put16(uint8_t* p, int at, uint16_t v) {
-    std::memcpy(p + at, &v, 2);
-}
-void Put32(uint8_t* p, int at, uint32_t v) {
-    std::memcpy(p + at, &v, 4);
-}
+using namespace packet_fields;
 
 Pinokio* LocalCharacter() {
     LocalPlayerLink* lp = LocalPlayer();

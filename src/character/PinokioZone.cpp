@@ -4,6 +4,7 @@
 
 #include "character/Pinokio.h"
 #include "net/CLSock.h"
+#include "net/PacketFields.h"
 #include "world/map/MapNumbers.h"
 #include "world/terrain/CTerrain.h"
 #include "world/terrain/TerrainNeighbours.h"
@@ -14,15 +15,7 @@ constexpr int32_t kZoneRevive = 99, kZoneReviveSoccer = 106, kZoneTown = 100,
                   kZoneReturn = 102, kZoneBattle = 105;
 constexpr int32_t kSoccerMap = 8001;
 
-void Put16(uint8_t* p, int at, uint16_t v) {
-    std::memcpy(p + at, &v, 2);
-}
-void Put32(uint8_t* p, int at, int32_t v) {
-    std::memcpy(p + at, &v, 4);
-}
-void PutF(uint8_t* p, int at, float v) {
-    std::memcpy(p + at, &v, 4);
-}
+using namespace packet_fields;
 
 // The maps whose field exit only counts while their war runs.
 bool WarFieldMap(int32_t map) {
@@ -36,9 +29,9 @@ bool SendZoneRequest(Pinokio& who, int32_t kind) {
     Put16(p, 2, kZoneRequestOpcode);
     Put16(p, 4, kZoneRequestSize - 6);
     Put32(p, 6, kind);
-    PutF(p, 10, who.m_position.x);
-    PutF(p, 14, who.m_position.y);
-    PutF(p, 18, who.m_position.z);
+    PutF32(p, 10, who.m_position.x);
+    PutF32(p, 14, who.m_position.y);
+    PutF32(p, 18, who.m_position.z);
     Put32(p, 22, GetMapNumber());
     if (CLSock* sock = GameConnection())
         sock->SendPacket(p, kZoneRequestSize);

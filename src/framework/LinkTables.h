@@ -38,6 +38,19 @@ inline bool Register(const Table& table) {
     return true;
 }
 
+// A link is called only when its owner has filled it: Run does nothing for an empty one, Ask
+// gives the fallback in its place.
+template <class F, class... A>
+void Run(const F& f, A&&... a) {
+    if (f)
+        f(std::forward<A>(a)...);
+}
+
+template <class R, class F, class... A>
+R Ask(const F& f, R fallback, A&&... a) {
+    return f ? static_cast<R>(f(std::forward<A>(a)...)) : fallback;
+}
+
 }  // namespace linktables
 
 // A for-each over up to 256 arguments (C++20 __VA_OPT__).

@@ -131,6 +131,14 @@ MsgTable& InterfaceTextTable() {
     return *InterfacePtr();
 }
 
+const char* MainText(int number) {
+    return MainTextTable().GetText(static_cast<uint32_t>(number));
+}
+
+const char* InterfaceText(int number) {
+    return InterfaceTextTable().GetText(static_cast<uint32_t>(number));
+}
+
 void ResetTextTables() {
     delete MainPtr();
     MainPtr() = nullptr;

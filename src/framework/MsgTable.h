@@ -43,5 +43,9 @@ private:
 // The two tables of the run: main texts ("trmsg.cfg") and interface texts ("Intermsg.cfg").
 MsgTable& MainTextTable();
 MsgTable& InterfaceTextTable();
+// One entry of either table by its number, as the windows ask for it: a negative number or one
+// past the end gives an empty text, never null.
+const char* MainText(int number);
+const char* InterfaceText(int number);
 // Empties both and sets their file names again.
 void ResetTextTables();

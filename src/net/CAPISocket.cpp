@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "framework/ObjectMessage.h"
+#include "net/NetReader.h"
 
 namespace wn = platform::net;
 
 namespace {
 int gInitialised = 0;
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 void PutU16(std::vector<uint8_t>& b, uint16_t v) {
     b.push_back(static_cast<uint8_t>(v));
     b.push_back(static_cast<uint8_t>(v >> 8));
@@ -174,7 +174,7 @@ bool CAPISocket::CutPacket() {
         ring_.Clear();
         return false;
     }
-    const int length = U16(head + 2);
+    const int length = GetU16(head + 2);
     if (stored < length + 6)
         return false;
     std::vector<uint8_t> frame(static_cast<size_t>(length) + 6);
@@ -214,7 +214,7 @@ bool CHandler::CutPacket() {
         return false;
     uint8_t head[4];
     ring_.PeekData(head, 4);
-    const int16_t length = static_cast<int16_t>(U16(head + 2));
+    const int16_t length = static_cast<int16_t>(GetU16(head + 2));
     if (length < 0) {
         ring_.Clear();
         return false;
@@ -232,11 +232,11 @@ bool CHandler::CutPacket() {
 void CHandler::HandleReply(const uint8_t* p, int n) {
     if (p == nullptr || n < 4)
         return;
-    const uint16_t opcode = U16(p);
+    const uint16_t opcode = GetU16(p);
     auto has = [&](int at, int count) { return at >= 0 && count >= 0 && at + count <= n; };
     switch (opcode) {
         case 0x8001: {
-            const uint16_t result = has(4, 2) ? U16(p + 4) : 0xFFFF;
+            const uint16_t result = has(4, 2) ? GetU16(p + 4) : 0xFFFF;
             if (result == 0) {
                 RequestServerList();
             } else {
@@ -248,7 +248,7 @@ void CHandler::HandleReply(const uint8_t* p, int n) {
         }
         case 0x8017: {
             bool ok = has(4, 2);
-            int count = ok ? U16(p + 4) : 0;
+            int count = ok ? GetU16(p + 4) : 0;
             if (count > kHandlerMaxServers)
                 ok = false;  // more than the record array holds
             int at = 6;
@@ -258,8 +258,8 @@ void CHandler::HandleReply(const uint8_t* p, int n) {
                     break;
                 }
                 HandlerServerRecord r;
-                r.id = U16(p + at);
-                const int nameLen = U16(p + at + 2);
+                r.id = GetU16(p + at);
+                const int nameLen = GetU16(p + at + 2);
                 at += 4;
                 if (!has(at, nameLen + 6)) {
                     ok = false;
@@ -268,8 +268,8 @@ void CHandler::HandleReply(const uint8_t* p, int n) {
                 const int keep = std::min<int>(nameLen, sizeof r.name - 1);
                 std::memcpy(r.name, p + at, static_cast<size_t>(keep));
                 at += nameLen;
-                r.value1 = U16(p + at);
-                r.value2 = U16(p + at + 2);
+                r.value1 = GetU16(p + at);
+                r.value2 = GetU16(p + at + 2);
                 r.byte1 = p[at + 4];
                 r.byte2 = p[at + 5];
                 at += 6;
@@ -288,22 +288,22 @@ void CHandler::HandleReply(const uint8_t* p, int n) {
             break;
         }
         case 0x8032:
-            if (has(4, 2) && has(6, U16(p + 4)))
+            if (has(4, 2) && has(6, GetU16(p + 4)))
                 BroadcastObjectMessage(1076, 1, 0);
             break;
         case 0x803C:
-            if (U16(p + 2) != 0)
+            if (GetU16(p + 2) != 0)
                 serverNotice_ = true;
             break;
         case 0x8064: {
-            if (!has(4, 2) || !has(6, U16(p + 4) + 2)) {
+            if (!has(4, 2) || !has(6, GetU16(p + 4) + 2)) {
                 status_ = "Server IP fetching fail";
                 break;
             }
-            const int len = U16(p + 4);
+            const int len = GetU16(p + 4);
             connectHost_.assign(reinterpret_cast<const char*>(p + 6),
                                 static_cast<size_t>(std::min(len, 255)));
-            connectPort_ = U16(p + 6 + len);
+            connectPort_ = GetU16(p + 6 + len);
             status_ = "Server IP fetching success";
             BroadcastObjectMessage(1081, 0, 0);
             break;

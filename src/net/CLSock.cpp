@@ -12,6 +12,7 @@
 #include "net/NetHooks.h"
 #include "net/NetReader.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 
 namespace {
 
@@ -58,9 +59,7 @@ InputLogKind gLargeBundle("large bundle");
 }  // namespace
 
 void GamePacket::SetHeader(uint16_t id, uint16_t opcode, uint16_t size) {
-    PutU16(bytes, id);
-    PutU16(bytes + 2, opcode);
-    PutU16(bytes + 4, size);
+    packet_fields::PutRequestHeader(bytes, id, opcode, size);
 }
 
 int GamePacket::Length() const {

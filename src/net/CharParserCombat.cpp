@@ -77,7 +77,7 @@ void Attack10(uint8_t* p, int len, uint16_t id) {
         p[51] = 0;
     } else if (skill == kNoHitSkillB) {
         p[51] = 0;
-        PutS32(p, 34, 159);
+        Put32(p, 34, 159);
     }
     const float x = F32(p, 38), y = F32(p, 42), z = F32(p, 46);
     // The point places the attacker and the pet's catch-up.
@@ -156,8 +156,8 @@ void Attack47Body(CharParser& parser, uint8_t* p, int len, uint16_t id) {
                 p[kIds + 2 * i] = idBytes[0];
                 p[kIds + 2 * i + 1] = idBytes[1];
                 const int32_t v0 = S32(p, kValues), vi = S32(p, kValues + 4 * i);
-                PutS32(p, kValues, vi);
-                PutS32(p, kValues + 4 * i, v0);
+                Put32(p, kValues, vi);
+                Put32(p, kValues + 4 * i, v0);
                 break;
             }
         }
@@ -181,7 +181,7 @@ void Attack47Body(CharParser& parser, uint8_t* p, int len, uint16_t id) {
             SendSpeed(attacker, 2.0f);
         }
         if (attacker->OnMessage(CombatMessage::kHitCheck, 0, Addr(p + 6)) != 0)
-            PutS32(p, 10, static_cast<int32_t>(0u - U32(p, 10)));  // no overflow at INT32_MIN
+            Put32(p, 10, static_cast<int32_t>(0u - U32(p, 10)));  // no overflow at INT32_MIN
         attacker->OnMessage(CombatMessage::kHitResult, Addr(p + 6), attacker->slotIndex);
     }
     if (own && skill != 0)

@@ -12,39 +12,18 @@
 #include "framework/WorldCoordinates.h"
 #include "net/CharParser.h"
 #include "net/CharParserLinks.h"
+#include "net/PacketFields.h"
 
 namespace charparser {
 
-inline int16_t S16(const uint8_t* p, int at) {
-    return static_cast<int16_t>(p[at] | (p[at + 1] << 8));
-}
-inline uint16_t U16(const uint8_t* p, int at) {
-    return static_cast<uint16_t>(p[at] | (p[at + 1] << 8));
-}
-inline uint32_t U32(const uint8_t* p, int at) {
-    uint32_t v;
-    std::memcpy(&v, p + at, 4);
-    return v;
-}
-inline int32_t S32(const uint8_t* p, int at) {
-    return static_cast<int32_t>(U32(p, at));
-}
-inline int64_t S64(const uint8_t* p, int at) {
-    int64_t v;
-    std::memcpy(&v, p + at, 8);
-    return v;
-}
-inline float F32(const uint8_t* p, int at) {
-    float f;
-    std::memcpy(&f, p + at, 4);
-    return f;
-}
-inline void PutF32(uint8_t* p, int at, float f) {
-    std::memcpy(p + at, &f, 4);
-}
-inline void PutS32(uint8_t* p, int at, int32_t v) {
-    std::memcpy(p + at, &v, 4);
-}
+using packet_fields::F32;
+using packet_fields::Put32;
+using packet_fields::PutF32;
+using packet_fields::S16;
+using packet_fields::S32;
+using packet_fields::S64;
+using packet_fields::U16;
+using packet_fields::U32;
 
 // The number of fixed-size entries from `at` that a packet of `len` bytes holds, limited by a
 // count from the wire (negative counts hold none).

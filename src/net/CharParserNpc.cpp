@@ -296,8 +296,8 @@ void CharParser::SpawnNpc(int32_t id) {
         PutF32(move, 6, dx);
         PutF32(move, 10, dz);
         PutF32(move, 14, pos[1]);
-        PutS32(move, 18, kNoSlot);
-        PutS32(move, 22, 1);
+        Put32(move, 18, kNoSlot);
+        Put32(move, 22, 1);
         PutF32(move, 26, Planar(pos, dx, dz));
         (void)dy;
         Handle116(move, sizeof move, static_cast<uint16_t>(id));
@@ -322,7 +322,7 @@ void CharParser::Handle116(const uint8_t* p, int len, uint16_t id) {
         e && !e->spawned && e->slot == static_cast<uint32_t>(kNoSlot) ? nullptr : NpcObject(id);
     if (o) {
         if (e && hp > 0 && hp != S32(e->record, 8)) {
-            PutS32(e->record, 8, hp);
+            Put32(e->record, 8, hp);
             L().npc->ApplyStatus(o, e->record);
         }
         float pos[3];

@@ -127,7 +127,7 @@ int CharParser::RemovePet(int32_t petId, int full) {
         L().windows->ClearOwnPetFlag();
     if (full) {
         if (PlayerRecordEntry* oe = PlayerEntry(ownerId))
-            PutS32(oe->record, 152, 0);
+            Put32(oe->record, 152, 0);
         if (pet && owner && ch.PetCommandActive(owner))
             pet->OnMessage(ParserMessage::kPetCommand, 4, 3);
     }
@@ -190,9 +190,9 @@ void CharParser::HandlePetOpcode(const uint8_t* p, int len, uint16_t opcode, uin
             if (!oe || !OwnerObject(ownerId))
                 return;
             if (state == 3 || (state >= 700401 && state <= 700403))
-                PutS32(oe->record, 152, state);
+                Put32(oe->record, 152, state);
             else if (state >= 4 && state <= 6)
-                PutS32(oe->record, 152, 0);
+                Put32(oe->record, 152, 0);
             return;
         }
         case 4177:

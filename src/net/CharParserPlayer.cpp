@@ -524,7 +524,7 @@ void CharParser::HandlePlayerOpcode(uint8_t* p, int len, uint16_t opcode, uint16
             if (len < 10)
                 return;
             if (e)
-                PutS32(e->record, 144, S32(p, 6));
+                Put32(e->record, 144, S32(p, 6));
             if (OBJECT* o = CharacterObject(id))
                 ch.SetStatusA(o, S32(p, 6));
             return;
@@ -538,7 +538,7 @@ void CharParser::HandlePlayerOpcode(uint8_t* p, int len, uint16_t opcode, uint16
             if (OBJECT* o = CharacterObject(id))
                 ch.SetStatusByte(o, S16(p, 6));
             if (e)
-                PutS32(e->record, 128, static_cast<int32_t>(U32(e->record, 128) | 0x4));
+                Put32(e->record, 128, static_cast<int32_t>(U32(e->record, 128) | 0x4));
             return;
         case 5642: {
             if (len < 14)
@@ -551,7 +551,7 @@ void CharParser::HandlePlayerOpcode(uint8_t* p, int len, uint16_t opcode, uint16
             PlayerRecordEntry* ce = PlayerEntry(cid);
             const int32_t before = ce ? S32(ce->record, 180) : 0;
             if (ce)
-                PutS32(ce->record, 180, ms);
+                Put32(ce->record, 180, ms);
             if (cid == OwnObjectId()) {
                 if (before > 0 && ms == 0)
                     L().windows->AddSysMessage(2117, 9);
@@ -565,7 +565,7 @@ void CharParser::HandlePlayerOpcode(uint8_t* p, int len, uint16_t opcode, uint16
                 return;
             const int32_t cid = S32(p, 6), karma = S32(p, 10);
             if (PlayerRecordEntry* ce = PlayerEntry(cid))
-                PutS32(ce->record, 176, karma);
+                Put32(ce->record, 176, karma);
             bool change = false;
             const uint32_t color = KarmaColor(karma, &change);
             if (OBJECT* o = CharacterObject(cid); o && change)

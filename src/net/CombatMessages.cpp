@@ -115,9 +115,9 @@ void HandleAttackResult(uint8_t* p, int len) {
     }
     for (int i = 0; i < hits; ++i) {
         if (S32(p, 58 + 4 * i) != 0)
-            PutS32(p, 10 + 4 * i, 0);
+            Put32(p, 10 + 4 * i, 0);
         if (S32(p, 10 + 4 * i) == 0)
-            PutS32(p, 58 + 4 * i, 1);
+            Put32(p, 58 + 4 * i, 1);
     }
     int32_t skill = S32(p, 30);
     if (skill == 801303 && hits == 0)

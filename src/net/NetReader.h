@@ -88,3 +88,15 @@ inline uint32_t GetU32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
+inline uint64_t GetU64(const uint8_t* p) {
+    return uint64_t{GetU32(p)} | uint64_t{GetU32(p + 4)} << 32;
+}
+inline int16_t GetS16(const uint8_t* p) {
+    return static_cast<int16_t>(GetU16(p));
+}
+inline int32_t GetS32(const uint8_t* p) {
+    return static_cast<int32_t>(GetU32(p));
+}
+inline int64_t GetS64(const uint8_t* p) {
+    return static_cast<int64_t>(GetU64(p));
+}

@@ -24,6 +24,7 @@
 #include "model/CharacterModel.h"
 #include "model/D3DModel.h"
 #include "net/CharParserLinks.h"
+#include "net/PacketFields.h"
 #include "npc/NPC1.h"
 #include "npc/NpcLinks.h"
 #include "npc/ObjectPositions.h"
@@ -47,35 +48,11 @@ constexpr uint32_t kCaptionColour = 0xC8FFFF00;
 constexpr uint32_t kLabelOutlined = 0x8000;
 constexpr uint32_t kLabelArrow = 0x0800;
 
-void Put16(uint8_t* p, int at, uint16_t v) {
-    std::memcpy(p + at, &v, 2);
-}
-void Put32(uint8_t* p, int at, int32_t v) {
-    std::memcpy(p + at, &v, 4);
-}
-void PutF(uint8_t* p, int at, float v) {
-    std::memcpy(p + at, &v, 4);
-}
-float GetF(const uint8_t* p, int at) {
-    float v;
-    std::memcpy(&v, p + at, 4);
-    return v;
-}
-int32_t Get32(const uint8_t* p, int at) {
-    int32_t v;
-    std::memcpy(&v, p + at, 4);
-    return v;
-}
+using namespace packet_fields;
 
 bool SendRequest(const uint8_t* p, int size) {
     LogLine("pet request %d (%d bytes)", static_cast<int>(p[2] | (p[3] << 8)), size);
     return ThePetLinks().send && ThePetLinks().send(p, size);
-}
-
-void Header(uint8_t* p, int32_t id, uint16_t opcode, uint16_t size) {
-    Put16(p, 0, static_cast<uint16_t>(id));
-    Put16(p, 2, opcode);
-    Put16(p, 4, size);
 }
 
 Pinokio* AsCharacter(OBJECT* o) {
@@ -137,11 +114,11 @@ PetAttackReport PetAttackReport::Read(const uint8_t* p, int size) {
     std::memcpy(buf, p, static_cast<size_t>(size < kSize ? size : kSize));
     std::memcpy(&r.targetId, buf, 2);
     std::memcpy(&r.word, buf + 2, 2);
-    r.damage = Get32(buf, 4);
-    r.skillId = Get32(buf, 24);
-    r.attackKind = Get32(buf, 28);
+    r.damage = S32(buf, 4);
+    r.skillId = S32(buf, 24);
+    r.attackKind = S32(buf, 28);
     for (int i = 0; i < 3; ++i)
-        r.position[i] = GetF(buf, 32 + 4 * i);
+        r.position[i] = F32(buf, 32 + 4 * i);
     r.critical = buf[44];
     r.hitCount = buf[45];
     r.result = buf[46];
@@ -155,12 +132,12 @@ PetMoveBody PetMoveBody::Read(const uint8_t* p) {
         return b;
     b.kind = p[0];
     for (int i = 0; i < 3; ++i) {
-        b.position[i] = GetF(p, 4 + 4 * i);
-        b.destination[i] = GetF(p, 16 + 4 * i);
+        b.position[i] = F32(p, 4 + 4 * i);
+        b.destination[i] = F32(p, 16 + 4 * i);
     }
-    b.distance = GetF(p, 32);
+    b.distance = F32(p, 32);
     std::memcpy(&b.targetId, p + 36, 2);
-    b.avoidId = Get32(p, 36);
+    b.avoidId = S32(p, 36);
     return b;
 }
 
@@ -168,10 +145,10 @@ void PetMoveBody::Write(uint8_t* out) const {
     std::memset(out, 0, kSize);
     out[0] = kind;
     for (int i = 0; i < 3; ++i) {
-        PutF(out, 4 + 4 * i, position[i]);
-        PutF(out, 16 + 4 * i, destination[i]);
+        PutF32(out, 4 + 4 * i, position[i]);
+        PutF32(out, 16 + 4 * i, destination[i]);
     }
-    PutF(out, 32, distance);
+    PutF32(out, 32, distance);
     Put16(out, 36, targetId);
 }
 
@@ -487,7 +464,7 @@ void TcPet::SendMoveRequest(const float* destination) {
     OBJECT* t = ObjectAt(values.targetSlot);
     b.targetId = t ? static_cast<uint16_t>(t->objectId) : 0;
     uint8_t p[6 + PetMoveBody::kSize];
-    Header(p, objectId, 7, PetMoveBody::kSize);
+    PutRequestHeader(p, static_cast<uint16_t>(objectId), 7, PetMoveBody::kSize);
     b.Write(p + 6);
     values.moveTarget[0] = destination[0], values.moveTarget[1] = destination[1],
     values.moveTarget[2] = destination[2];
@@ -509,11 +486,11 @@ void TcPet::SendAttackRequest(bool quickSlot) {
     const int32_t pending = ThePetLinks().quickSlotPending ? ThePetLinks().quickSlotPending() : 0xFFFF;
     const bool fromSlot = quickSlot && pending != 0xFFFF;
     uint8_t p[28] = {};
-    Header(p, objectId, fromSlot ? 196 : 9, fromSlot ? 22 : 20);
+    PutRequestHeader(p, static_cast<uint16_t>(objectId), fromSlot ? 196 : 9, fromSlot ? 22 : 20);
     Put16(p, 6, static_cast<uint16_t>(t->objectId));
     Put32(p, 10, skillId);
     for (int i = 0; i < 3; ++i)
-        PutF(p, 14 + 4 * i, values.position[i]);
+        PutF32(p, 14 + 4 * i, values.position[i]);
     if (fromSlot)
         Put16(p, 26, static_cast<uint16_t>(pending));
     SendRequest(p, fromSlot ? 28 : 26);
@@ -533,10 +510,10 @@ bool TcPet::SendSkillRequest(int32_t skill, bool quickSlot) {
     const int32_t pending = ThePetLinks().quickSlotPending ? ThePetLinks().quickSlotPending() : 0xFFFF;
     const bool fromSlot = quickSlot && pending != 0xFFFF;
     uint8_t p[32] = {};
-    Header(p, objectId, fromSlot ? 197 : 60, fromSlot ? 26 : 24);
+    PutRequestHeader(p, static_cast<uint16_t>(objectId), fromSlot ? 197 : 60, fromSlot ? 26 : 24);
     Put32(p, 6, skill);
     for (int i = 0; i < 3; ++i)
-        PutF(p, 18 + 4 * i, values.position[i]);
+        PutF32(p, 18 + 4 * i, values.position[i]);
     if (fromSlot)
         Put16(p, 30, static_cast<uint16_t>(pending));
     SendRequest(p, fromSlot ? 32 : 30);
@@ -547,7 +524,7 @@ void TcPet::SendPetCommand(uint8_t command) {
     if (!IsOwnedByLocalPlayer())
         return;
     uint8_t p[7];
-    Header(p, objectId, 4180, 1);
+    PutRequestHeader(p, static_cast<uint16_t>(objectId), 4180, 1);
     p[6] = command;
     SendRequest(p, sizeof p);
 }

@@ -27,27 +27,8 @@ const char* const kWebBarNew = "..\\datas\\interface\\DATA\\web_bar_new_1024.bmp
 const char* const kWebClose = "..\\datas\\interface\\DATA\\web_btn_close.bmp";
 const char* const kMainBar = "..\\datas\\interface\\DATA\\main_interface_1024.bmp";
 
-int Width(const char* path, int* h = nullptr) {
-    int w = 0, hh = 0;
-    if (!UiShell().ImageFileSize(path, &w, &hh))
-        w = hh = 0;
-    if (h)
-        *h = hh;
-    return w;
-}
-
 int32_t Decimal(const std::string& s) {
     return static_cast<int32_t>(std::strtol(s.c_str(), nullptr, 10));
-}
-
-void ShowFrame(InterWindow* frame, bool on) {
-    frame->visible = on;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (on)
-            wm->ShowWindow(frame, true);
-        else
-            wm->HideWindow(frame);
-    }
 }
 
 }  // namespace
@@ -96,7 +77,8 @@ CTextLinker::CTextLinker(OBJECT* chatWindow) {
     ClearHotSpots();
 
     const int screenW = UiShell().ScreenWidth(), screenH = UiShell().ScreenHeight();
-    pictureWindow = new InterWindow(screenW - Width(kWebBar), screenH, kWebBarNew, this, false);
+    pictureWindow =
+        new InterWindow(screenW - ImageWidth(kWebBar), screenH, kWebBarNew, this, false);
     pictureWindow->SetDragBar(false);
     pictureWindow->ShowCloseButton(false);
     pictureWindow->SetEscClose(false);
@@ -106,9 +88,9 @@ CTextLinker::CTextLinker(OBJECT* chatWindow) {
     ShowFrame(pictureWindow, false);
 
     int barH = 0, closeH = 0, mainH = 0;
-    const int w = Width(kWebBarNew, &barH);
-    const int cw = Width(kWebClose, &closeH);
-    Width(kMainBar, &mainH);
+    const int w = ImageWidth(kWebBarNew, &barH);
+    const int cw = ImageWidth(kWebClose, &closeH);
+    ImageWidth(kMainBar, &mainH);
     closeButton = new ButtonClass(w - cw - 6, 3, w - 6, closeH + 3, this, kLinkCloseButton, kWebClose);
     closeButton->LinkParent(&pictureWindow->x, &pictureWindow->y);
     UiShell().AddKeyHandler(UiInputCode::kMouseLeft, closeButton);

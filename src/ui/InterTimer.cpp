@@ -12,16 +12,6 @@ namespace {
 
 constexpr int kHour = 3600;
 
-void ShowFrame(InterWindow* frame, bool on) {
-    frame->visible = on;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (on)
-            wm->ShowWindow(frame, false);
-        else
-            wm->HideWindow(frame);
-    }
-}
-
 void Quiet(InterWindow* w) {
     w->ShowCloseButton(false);
     w->SetBackFill(false);
@@ -77,8 +67,8 @@ void InterTimer::SetBoxes(int mode, int seconds) {
 
 void InterTimer::ApplyLayout(bool hours) {
     // The hour frame and the first separator keep the places they were built at.
-    ShowFrame(hourFrame, hours);
-    ShowFrame(firstSeparator, hours);
+    ShowFrame(hourFrame, hours, false);
+    ShowFrame(firstSeparator, hours, false);
     minuteFrame->x = centreX + (hours ? -20 : -70);
     secondSeparator->x = centreX + (hours ? 50 : 0);
     secondFrame->x = centreX + (hours ? 110 : 60);
@@ -92,9 +82,9 @@ void InterTimer::Start(int seconds, bool down) {
     countingDown = down;
     shownSeconds = down ? seconds : 0;
     time = down ? static_cast<float>(shownSeconds) + 1.0f : 0.0f;
-    ShowFrame(minuteFrame, true);
-    ShowFrame(secondFrame, true);
-    ShowFrame(secondSeparator, true);
+    ShowFrame(minuteFrame, true, false);
+    ShowFrame(secondFrame, true, false);
+    ShowFrame(secondSeparator, true, false);
     ApplyLayout(shownSeconds >= kHour);
     SetBoxes(kTimerStepMode, shownSeconds);
 }

@@ -19,10 +19,6 @@
 const char* const kCloseButtonImage = "..\\datas\\interface\\DATA\\web_btn_close.bmp";
 
 namespace {
-bool ImageSize(const char* path, int* w, int* h) {
-    *w = *h = 0;
-    return path && UiShell().ImageFileSize(path, w, h);
-}
 constexpr int kTitleFormat = UiTextFormat::kCenter | UiTextFormat::kVCenter;
 }  // namespace
 
@@ -31,8 +27,8 @@ InterWindow::InterWindow(OBJECT* owner) {
 }
 
 InterWindow::InterWindow(int x, int y, const char* bitmap, OBJECT* owner, bool closeButton) {
-    int w = 0, h = 0;
-    ImageSize(bitmap, &w, &h);
+    int h = 0;
+    int w = ImageWidth(bitmap, &h);
     Setup(x, y, w, h, owner, closeButton);
     if (bitmap)
         SetPageBackground(0, bitmap);
@@ -43,8 +39,8 @@ InterWindow::InterWindow(int x, int y, const char* const* pagePaths, int pageCou
         pageCount = 1;
     if (pageCount > kFramePageCount)
         pageCount = kFramePageCount;
-    int w = 0, h = 0;
-    ImageSize(pagePaths ? pagePaths[0] : nullptr, &w, &h);
+    int h = 0;
+    int w = ImageWidth(pagePaths ? pagePaths[0] : nullptr, &h);
     Setup(x, y, w, h, owner, true);
     if (pageCount == kFramePageCount)
         ShowCloseButtonAt(true, w - 20, 1);
@@ -223,8 +219,8 @@ void InterWindow::ShowCloseButtonAt(bool show, int bx, int by) {
         closeButton_->SetRect(bx, by, bx + closeButton_->width, by + closeButton_->height);
         return;
     }
-    int w = 0, h = 0;
-    ImageSize(kCloseButtonImage, &w, &h);
+    int h = 0;
+    int w = ImageWidth(kCloseButtonImage, &h);
     closeButton_ = new ButtonClass(bx, by, bx + w, by + h, this, 0, kCloseButtonImage);
     closeButton_->LinkParent(&x, &y);
     closeButton_->visible = 1;
@@ -311,8 +307,8 @@ void InterWindow::ChangePages(int nx, int ny, const char* const* paths, int coun
         if (paths[p])
             pageBackground_[p] = UiShell().LoadInterfaceTexture(paths[p], true);
     }
-    int w = 0, h = 0;
-    ImageSize(paths[0], &w, &h);
+    int h = 0;
+    int w = ImageWidth(paths[0], &h);
     MoveTo(nx, ny, w, h);
 }
 
@@ -344,8 +340,8 @@ void InterWindow::ChangePageBackground(int page, int nx, int ny, const char* pat
     ReleaseBackgroundReference(page);
     if (path)
         pageBackground_[page] = UiShell().LoadInterfaceTexture(path, true);
-    int w = 0, h = 0;
-    ImageSize(path, &w, &h);
+    int h = 0;
+    int w = ImageWidth(path, &h);
     MoveTo(nx, ny, w, h);
 }
 
@@ -750,8 +746,8 @@ void InterWindow::ShowTimedNotice(int nx, int ny, const char* path) {
     if (pageBackground_[0])
         UiShell().UnloadTexture(pageBackground_[0]);
     pageBackground_[0] = UiShell().LoadInterfaceTexture(path, true);
-    int w = 0, h = 0;
-    ImageSize(path, &w, &h);
+    int h = 0;
+    int w = ImageWidth(path, &h);
     MoveTo(nx, ny, w, h);
 }
 

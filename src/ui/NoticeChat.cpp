@@ -39,24 +39,8 @@ const char* const kPictures[9] = {
     "..\\datas\\interface\\DATA\\NoticeChat_2_1920.png",
 };
 
-void SizeOf(const char* path, int* w, int* h) {
-    *w = *h = 0;
-    if (!UiShell().ImageFileSize(path, w, h))
-        *w = *h = 0;
-}
-
 // Shows or hides a frame without the fit-to-screen step of InterWindow::Show: the banner's
 // frame stands partly off the screen while it slides.
-void ShowFrame(InterWindow* frame, bool on) {
-    frame->visible = on;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (on)
-            wm->ShowWindow(frame, false);
-        else
-            wm->HideWindow(frame);
-    }
-}
-
 int TextBytes(const char* text) {
     return static_cast<int>(strnlen(text, kNoticeTextSize - 1));
 }
@@ -135,9 +119,9 @@ NoticeBanner::~NoticeBanner() {
 
 void NoticeBanner::ComputeStrip() {
     const int screenW = UiShell().ScreenWidth(), screenH = UiShell().ScreenHeight();
-    int barW = 0, barH = 0, chatW = 0, chatH = 0;
-    SizeOf(MainBarPicture(screenW), &barW, &barH);
-    SizeOf(kChatBoxPicture, &chatW, &chatH);
+    int barH = 0, chatH = 0;
+    ImageWidth(MainBarPicture(screenW), &barH);
+    const int chatW = ImageWidth(kChatBoxPicture, &chatH);
     stripX = chatW;
     stripW = screenW - chatW;
     stripH = chatH;
@@ -209,7 +193,7 @@ void NoticeBanner::Update() {
     }
     if (entries[0]) {
         if (!frame->visible && slideStart == 0) {
-            ShowFrame(frame, true);
+            ShowFrame(frame, true, false);
             slideStart = clock ? clock : 1;
         }
         return;
@@ -283,7 +267,7 @@ NoticeChat::NoticeChat(OBJECT* newOwner) {
     frame->ShowCloseButton(false);
     frame->SetBackFill(false);
     frame->SetBackFillColor(kNoticeBoxColor);
-    ShowFrame(frame, true);
+    ShowFrame(frame, true, false);
     frame->AddControl(this);
     visible = 1;
     for (int i = 0; i < 9; ++i)

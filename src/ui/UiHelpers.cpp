@@ -177,6 +177,24 @@ ButtonClass* CreateSizedButton(INTERBASE* owner, InterWindow* frame, int x, int 
     return b;
 }
 
+ButtonClass* AddPageButton(OBJECT* owner, InterWindow* frame, int page, int id, int x1, int y1,
+                           int x2, int y2, const char* image) {
+    auto* b = new ButtonClass(x1, y1, x2, y2, owner, id, image);
+    b->frame = frame;
+    b->LinkParent(&frame->x, &frame->y);
+    frame->AddControlToPage(page, b);
+    Register(b);
+    b->SetShow(true);
+    return b;
+}
+
+ButtonClass* AddImagePageButton(OBJECT* owner, InterWindow* frame, int page, int id, int x, int y,
+                                const char* image) {
+    int h = 0;
+    const int w = ImageWidth(image, &h);
+    return AddPageButton(owner, frame, page, id, x, y, x + w, y + h, image);
+}
+
 NameSpace_PopupMenu::InterPopupMenu* CreatePopupMenu(INTERBASE* owner, InterWindow* frame, float x,
                                                      float y, float width, float height,
                                                      float itemWidth, float itemHeight,

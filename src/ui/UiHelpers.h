@@ -17,6 +17,7 @@ class CheckBoxClass;
 class EditBox;
 class GageBar;
 class INTERBASE;
+class OBJECT;
 class InterSTATIC;
 class InterTextInput;
 class InterTextOutput;
@@ -65,6 +66,13 @@ ButtonClass* CreateImageButtonOnPages(INTERBASE* owner, InterWindow* frame, int 
 // loads no texture to check the image: a missing image gives a zero-size button and no log line.
 ButtonClass* CreateSizedButton(INTERBASE* owner, InterWindow* frame, int x, int y,
                                const char* image, int id, std::initializer_list<int> pages = {0});
+// A shown button with these corners on one page of the frame, moving with the frame and
+// registered for the left mouse button; the second is the size of its image (0 by 0 when the
+// image cannot be read).
+ButtonClass* AddPageButton(OBJECT* owner, InterWindow* frame, int page, int id, int x1, int y1,
+                           int x2, int y2, const char* image);
+ButtonClass* AddImagePageButton(OBJECT* owner, InterWindow* frame, int page, int id, int x, int y,
+                                const char* image);
 
 // The context menu of a frame: 1 anchor column and the given rows, border 1, choices reported to
 // the owner. Null when it cannot be allocated.

@@ -60,6 +60,21 @@ bool UiHooks::ImageFileSize(const char* path, int* width, int* height) {
     return true;
 }
 
+int ImageWidth(const char* path, int* height) {
+    int w = 0, h = 0;
+    if (!path || !UiShell().ImageFileSize(path, &w, &h))
+        w = h = 0;
+    if (height)
+        *height = h;
+    return w;
+}
+
+int ImageHeight(const char* path) {
+    int h = 0;
+    ImageWidth(path, &h);
+    return h;
+}
+
 UiHooks& UiShell() {
     return g_hooks ? *g_hooks : DefaultHooks();
 }

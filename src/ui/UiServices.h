@@ -55,6 +55,11 @@ public:
 UiHooks& UiShell();
 void SetUiHooks(UiHooks* hooks);  // null: back to the defaults
 
+// An image file's width through the shell, and its height where asked; both 0 for a null path or
+// a file the shell cannot read.
+int ImageWidth(const char* path, int* height = nullptr);
+int ImageHeight(const char* path);
+
 // The cursor object (the first object of class 13), looked up on every use so that a replaced
 // cursor is never reached through a stale pointer.
 OBJECT* UiCursorObject();

@@ -31,6 +31,18 @@ void HideFrames(std::initializer_list<InterWindow*> frames) {
     HideFrames(std::span<InterWindow* const>(frames.begin(), frames.size()));
 }
 
+void ShowFrame(InterWindow* frame, bool show, bool activate) {
+    if (!frame)
+        return;
+    frame->visible = show ? 1 : 0;
+    if (WindowManager* wm = TheWindowManager()) {
+        if (show)
+            wm->ShowWindow(frame, activate);
+        else
+            wm->HideWindow(frame);
+    }
+}
+
 WindowManager::WindowManager() {
     classId = ObjectClassId::kWindowManager;
     layer = kInterBaseLayer;

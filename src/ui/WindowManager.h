@@ -76,3 +76,7 @@ WindowManager* TheWindowManager();
 // them): null frames and a missing manager are passed over.
 void HideFrames(std::initializer_list<InterWindow*> frames);
 void HideFrames(std::span<InterWindow* const> frames);
+
+// Shows or hides a frame: its visible flag, and with a window manager its place in the order
+// (a shown frame raised, and made the active one unless activate is false). Null does nothing.
+void ShowFrame(InterWindow* frame, bool show, bool activate = true);

@@ -113,4 +113,17 @@ TEST_F(MsgTableTest, TheTwoGlobalTablesUseTheirFiles) {
     EXPECT_STREQ(InterfaceTextTable().GetText(57), "Message(57)");
 }
 
+TEST_F(MsgTableTest, TextsByNumberAreNeverNullOutsideTheTables) {
+    data.Write("trmsg.cfg", datawriters::TextTableFile(Rows(60)));
+    EXPECT_STREQ(MainText(57), "text 57");
+    EXPECT_STREQ(InterfaceText(57), "Message(57)");
+    // A number from a packet or a table row may be negative or past the last entry.
+    for (int number : {-1, -9192, 9192, 1 << 30}) {
+        ASSERT_NE(MainText(number), nullptr) << number;
+        EXPECT_STREQ(MainText(number), "") << number;
+        ASSERT_NE(InterfaceText(number), nullptr) << number;
+        EXPECT_STREQ(InterfaceText(number), "") << number;
+    }
+}
+
 }  // namespace

@@ -5,10 +5,12 @@
 #include "UiImeEnv.h"
 #include "fakes/LogCapture.h"
 #include "fakes/UiLinkFakes.h"
+#include "ui/ButtonClass.h"
 #include "ui/EditBox.h"
 #include "ui/InterStatic.h"
 #include "ui/MessageUnit.h"
 #include "ui/TextBox.h"
+#include "ui/UiServices.h"
 #include "ui/controls/Board.h"
 #include "ui/controls/BoxMessage.h"
 
@@ -183,6 +185,47 @@ TEST_F(HelpersTest, FramePlacesAreBroughtBackOnScreen) {
         EXPECT_EQ(f->x, c.pulledX) << c.x;
         EXPECT_EQ(f->y, c.pulledY) << c.y;
     }
+}
+
+TEST_F(HelpersTest, ImageSizesAreZeroForWhatCannotBeRead) {
+    struct Case {
+        const char* path;
+        int width, height;
+    };
+    const Case cases[] = {{"over.bmp", 40, 20}, {"missing.bmp", 0, 0}, {nullptr, 0, 0}};
+    for (const Case& c : cases) {
+        int height = -1;  // what the caller had is never left behind
+        EXPECT_EQ(ImageWidth(c.path, &height), c.width) << (c.path ? c.path : "null");
+        EXPECT_EQ(height, c.height) << (c.path ? c.path : "null");
+        EXPECT_EQ(ImageHeight(c.path), c.height) << (c.path ? c.path : "null");
+    }
+    EXPECT_EQ(ImageWidth("over.bmp"), 40);
+}
+
+TEST_F(HelpersTest, PageButtonsSitOnTheirPageFollowTheFrameAndTakeTheMouse) {
+    InterWindow* f = Frame(100, 50, 300, 300);
+    ButtonClass* sized = AddImagePageButton(owner.get(), f, 1, 7, 5, 6, "over.bmp");
+    ButtonClass* fixed = AddPageButton(owner.get(), f, 0, 8, 1, 2, 31, 12, "missing.bmp");
+    ButtonClass* unread = AddImagePageButton(owner.get(), f, 0, 9, 3, 4, "missing.bmp");
+    EXPECT_EQ(sized->width, 40);
+    EXPECT_EQ(sized->height, 20);
+    EXPECT_EQ(fixed->width, 30);
+    EXPECT_EQ(fixed->height, 10);
+    EXPECT_EQ(unread->width, 0);
+    EXPECT_EQ(f->ChildAt(1, 0), sized);
+    EXPECT_EQ(f->ChildAt(0, 0), fixed);
+    EXPECT_EQ(f->ChildAt(0, 1), unread);
+    for (ButtonClass* b : {sized, fixed, unread}) {
+        EXPECT_EQ(b->frame, f);
+        EXPECT_TRUE(b->shown);
+        int registered = 0;
+        for (const auto& [code, object] : shell.keys)
+            registered += code == UiInputCode::kMouseLeft && object == b;
+        EXPECT_EQ(registered, 1);
+    }
+    EXPECT_EQ(sized->ScreenX(), 105);
+    f->x = 200;
+    EXPECT_EQ(sized->ScreenX(), 205);
 }
 
 TEST_F(HelpersTest, StaticTextFormatsOnlyWhatFitsItsArguments) {

@@ -56,6 +56,23 @@ TEST_F(WindowManagerTest, HidingFramesHidesEachInTurnAndSkipsNull) {
     EXPECT_EQ(b->visible, 0u);
 }
 
+TEST_F(WindowManagerTest, ShowFrameSetsTheFlagAndTheOrderAndActivatesOnlyWhenAsked) {
+    InterWindow* a = Frame(0, 0);
+    InterWindow* b = Frame(0, 0);
+    ShowFrame(nullptr, true);  // a frame that was never made
+    ShowFrame(b, true);
+    EXPECT_EQ(wm->WindowAt(0), b);
+    EXPECT_EQ(b->visible, 1u);
+    EXPECT_EQ(b->active, 1);
+    ShowFrame(b, false);
+    EXPECT_EQ(wm->WindowAt(0), a);
+    EXPECT_EQ(b->visible, 0u);
+    EXPECT_EQ(b->active, 0);
+    ShowFrame(b, true, false);
+    EXPECT_EQ(b->visible, 1u);
+    EXPECT_EQ(b->active, 0);
+}
+
 TEST_F(WindowManagerTest, BringToFrontStopsBehindVisibleTopmost) {
     InterWindow* top = Frame(0, 0);
     InterWindow* a = Frame(0, 0);

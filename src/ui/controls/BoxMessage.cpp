@@ -40,15 +40,6 @@ constexpr uint32_t kChannelColors[kBoxMessageChannels] = {
     0xFFCC6600, 0xFFCC9900, 0xFF339900, 0xFF0099CC, 0xFF3300CC, 0xE1990099, 0xFFFFFFFF,
 };
 
-int ImageWidth(const char* path, int* height = nullptr) {
-    int w = 0, h = 0;
-    if (!UiShell().ImageFileSize(path, &w, &h))
-        w = h = 0;
-    if (height)
-        *height = h;
-    return w;
-}
-
 // The tab a channel's lines follow; -1 for channels the strip never hides.
 int TabOfChannel(int channel) {
     switch (channel) {

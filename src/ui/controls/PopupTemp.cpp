@@ -93,13 +93,7 @@ void Popup::SetItems(int itemCount, const char* texts) {
 void Popup::Show(bool show, int px, int py) {
     if (!frame_)
         return;
-    frame_->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(frame_, true);
-        else
-            wm->HideWindow(frame_);
-    }
+    ShowFrame(frame_, show);
     PlaceFrame(frame_, px, py);
     x = frame_->x;
     y = frame_->y;

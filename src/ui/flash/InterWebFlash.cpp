@@ -18,16 +18,8 @@ namespace pw = platform::window;
 
 namespace {
 
-template <class R, class F, class... A>
-R Ask(const F& f, R fallback, A&&... a) {
-    return f ? f(std::forward<A>(a)...) : fallback;
-}
-
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
+using linktables::Ask;
+using linktables::Run;
 
 bool IsMouseMessage(uint32_t m) {
     return (m >= 512 && m <= 515) || (m >= 519 && m <= 522);

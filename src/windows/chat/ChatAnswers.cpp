@@ -13,6 +13,7 @@
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "framework/OptionsRecord.h"
+#include "net/NetReader.h"
 #include "net/PacketDispatcher.h"
 #include "ui/MessageUnit.h"
 #include "ui/controls/BoxMessage.h"
@@ -32,31 +33,9 @@ constexpr int kAutoReplyText = 712;
 constexpr int kAutoReplyLimit = 80;
 constexpr int kNpcList[7] = {310, 0, 10001, 10015, 10008, 10016, 15018};
 
-const char* Text(int n) {
-    const char* t = n >= 0 ? MainTextTable().GetText(static_cast<uint32_t>(n)) : nullptr;
-    return t ? t : "";
-}
-
 char* Scratch() {
     return MainTextTable().GetText(MsgTable::kScratchText2);
 }
-
-uint16_t U16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-uint32_t U32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-int64_t S64(const uint8_t* p) {
-    int64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
 // A text field copied out with its terminator, whatever the sender put there.
 std::string FieldText(const uint8_t* p, size_t size) {
     const auto* s = reinterpret_cast<const char*>(p);
@@ -202,7 +181,7 @@ void InterChat::FormatServerText(uint8_t* payload) {
     for (int i = 0; i < used; ++i)
         list[i] = TraceArg(args[i]);
     char out[ChatLine::kTextSize];
-    if (!FormatTraceText(Text(n), list, static_cast<size_t>(used), out, sizeof out))
+    if (!FormatTraceText(MainText(n), list, static_cast<size_t>(used), out, sizeof out))
         return;  // conversions that do not fit keep the received text
     std::memset(payload + ChatLine::kText, 0, ChatLine::kTextSize);
     std::memcpy(payload + ChatLine::kText, out, strnlen(out, ChatLine::kTextSize - 1));
@@ -211,7 +190,7 @@ void InterChat::FormatServerText(uint8_t* payload) {
 void InterChat::OnServerPacket(const uint8_t* packet, int length) {
     if (!packet)
         return;
-    const uint16_t opcode = U16(packet + 2), size = U16(packet + 4);
+    const uint16_t opcode = GetU16(packet + 2), size = GetU16(packet + 4);
     const int need = ChatAnswerMinimum(opcode);
     if (need < 0)
         return;
@@ -220,7 +199,7 @@ void InterChat::OnServerPacket(const uint8_t* packet, int length) {
     if (size < need || (length > 0 && length < 6 + need))
         return;
     const uint8_t* body = packet + 6;
-    const int32_t sender = static_cast<int16_t>(U16(packet));
+    const int32_t sender = static_cast<int16_t>(GetU16(packet));
     char* scratch = Scratch();
     switch (opcode) {
         case ChatLine::kAnswerOpcode:
@@ -233,40 +212,40 @@ void InterChat::OnServerPacket(const uint8_t* packet, int length) {
             OnRankNotice(body);
             return;
         case ChatOpcode::kSysText: {
-            const int16_t n = static_cast<int16_t>(U16(body));
+            const int16_t n = static_cast<int16_t>(GetU16(body));
             if (n > 0 && MainTextTable().GetText(static_cast<uint32_t>(n)))
                 AddSysMessage(n, 9);
             return;
         }
         case ChatOpcode::kMoneyTarget:
-            moneyTarget = S64(body);
+            moneyTarget = GetS64(body);
             return;
         case ChatOpcode::kNotice1: {
             const std::string name = FieldText(body, 24);
             char money[48];
-            FormatThousands(S64(body + 28), money, sizeof money);
-            const TraceArg args[] = {TraceArg(name), TraceArg(U32(body + 24)), TraceArg(money)};
-            FormatTraceText(Text(2531), args, 3, notices[0], sizeof notices[0]);
+            FormatThousands(GetS64(body + 28), money, sizeof money);
+            const TraceArg args[] = {TraceArg(name), TraceArg(GetU32(body + 24)), TraceArg(money)};
+            FormatTraceText(MainText(2531), args, 3, notices[0], sizeof notices[0]);
             notice1Time = ChatNow();
             notice1On = true;
             return;
         }
         case ChatOpcode::kNotice2: {
-            const uint32_t v = U32(body);
+            const uint32_t v = GetU32(body);
             uint32_t r = ChatNow() % 5;
             if (r == 0)
                 r = 1;
             const TraceArg args[] = {TraceArg(v), TraceArg(v + r)};
-            FormatTraceText(Text(2532), args, 2, notices[1], sizeof notices[1]);
+            FormatTraceText(MainText(2532), args, 2, notices[1], sizeof notices[1]);
             notice2Time = ChatNow();
             notice2On = true;
             return;
         }
         case ChatOpcode::kCountNotice: {
-            const uint32_t v = U32(body);
+            const uint32_t v = GetU32(body);
             const TraceArg args[] = {TraceArg(v)};
             if (scratch)
-                FormatTraceText(Text(1755), args, 1, scratch, MsgTable::kTextSize);
+                FormatTraceText(MainText(1755), args, 1, scratch, MsgTable::kTextSize);
             AddSysMessage(static_cast<int>(MsgTable::kScratchText2), 9);
             if (v == 15) {
                 timer15Start = ChatNow();
@@ -275,15 +254,15 @@ void InterChat::OnServerPacket(const uint8_t* packet, int length) {
             return;
         }
         case ChatOpcode::kValueNotice: {
-            const TraceArg args[] = {TraceArg(U32(body))};
+            const TraceArg args[] = {TraceArg(GetU32(body))};
             if (scratch)
-                FormatTraceText(Text(2675), args, 1, scratch, MsgTable::kTextSize);
+                FormatTraceText(MainText(2675), args, 1, scratch, MsgTable::kTextSize);
             AddSysMessage(static_cast<int>(MsgTable::kScratchText2), 9);
             return;
         }
         case ChatOpcode::kBalloon: {
-            const int32_t objectId = static_cast<int16_t>(U16(body));
-            const auto speech = static_cast<int32_t>(U32(body + 4));
+            const int32_t objectId = static_cast<int16_t>(GetU16(body));
+            const auto speech = static_cast<int32_t>(GetU32(body + 4));
             CBalloonMng* balloons = ChatWorld().balloons ? ChatWorld().balloons() : nullptr;
             if (!balloons || !balloons->CreateBalloon(objectId, speech)) {
                 LogLine("%s", "[!!!Warning!!!] 말풍선 생성 실패");
@@ -336,7 +315,7 @@ void InterChat::OnChatLine(const uint8_t* received, int32_t senderId) {
             const std::string npc = index >= 0 && index < 7 ? NpcName(kNpcList[index]) : "";
             const TraceArg args[] = {TraceArg(npc)};
             if (scratch)
-                FormatTraceText(Text(number), args, 1, scratch, MsgTable::kTextSize);
+                FormatTraceText(MainText(number), args, 1, scratch, MsgTable::kTextSize);
             AddSysMessage(static_cast<int>(MsgTable::kScratchText2), 9);
             return;
         }
@@ -389,7 +368,7 @@ void InterChat::OnChatLine(const uint8_t* received, int32_t senderId) {
             if (item) {
                 const std::string itemName(item->Name());
                 const TraceArg args[] = {TraceArg(itemName)};
-                FormatTraceText(Text(2603), args, 1, out, sizeof out);
+                FormatTraceText(MainText(2603), args, 1, out, sizeof out);
             }
             AddMessageUnit(new MessageUnit(out, 9, 0, 0));
             return;
@@ -414,7 +393,7 @@ void InterChat::OnWhisper(const char* name, const char* filtered, int32_t sender
     if (Options().bAcceptWhisper != 0) {
         char label[kWhisperLabelSize];
         const bool echo = world.ownId && senderId == world.ownId();
-        std::snprintf(label, sizeof label, "%s%s", name, Text(echo ? 183 : 184));
+        std::snprintf(label, sizeof label, "%s%s", name, MainText(echo ? 183 : 184));
         std::snprintf(partner, sizeof partner, "%.18s", name);
         if (echo)
             Shortcut('W');
@@ -437,7 +416,7 @@ void InterChat::OnWhisper(const char* name, const char* filtered, int32_t sender
     ChatLinePacket reply;
     reply.SetType(ChatMode::kWhisper);
     reply.SetName(name, 19);
-    reply.SetText(Text(kAutoReplyText), kAutoReplyLimit);
+    reply.SetText(MainText(kAutoReplyText), kAutoReplyLimit);
     uint8_t wire[ChatLine::kWholeBytes];
     const int n = reply.Request(wire, true);
     if (world.send)
@@ -449,11 +428,11 @@ void InterChat::OnShoutItemResult(const uint8_t* p) {
     const auto& world = ChatWorld();
     if (world.clearShoutItemMarks)
         world.clearShoutItemMarks();
-    const uint16_t kind = U16(p), shown = U16(p + 2), slot = U16(p + 4);
-    const uint64_t serial = U32(p + 6) | static_cast<uint64_t>(U32(p + 10)) << 32;
-    const uint64_t item = U32(p + 14) | static_cast<uint64_t>(U32(p + 18)) << 32;
-    const auto count = static_cast<int16_t>(U16(p + 22));
-    const uint32_t option = U32(p + 24);
+    const uint16_t kind = GetU16(p), shown = GetU16(p + 2), slot = GetU16(p + 4);
+    const uint64_t serial = GetU32(p + 6) | static_cast<uint64_t>(GetU32(p + 10)) << 32;
+    const uint64_t item = GetU32(p + 14) | static_cast<uint64_t>(GetU32(p + 18)) << 32;
+    const auto count = static_cast<int16_t>(GetU16(p + 22));
+    const uint32_t option = GetU32(p + 24);
     const bool big = item >= 1007000025u && item <= 1007000028u;
     char* scratch = Scratch();
     if (kind == 1) {
@@ -464,7 +443,7 @@ void InterChat::OnShoutItemResult(const uint8_t* p) {
         if (world.useShoutItem)
             world.useShoutItem(slot, item, serial, count, option);
         if (scratch)
-            std::snprintf(scratch, MsgTable::kTextSize, "%d%s", shown, Text(big ? 1096 : 904));
+            std::snprintf(scratch, MsgTable::kTextSize, "%d%s", shown, MainText(big ? 1096 : 904));
         AddSysMessage(static_cast<int>(MsgTable::kScratchText2), 9);
     } else if (kind >= 2 && kind <= 4) {
         AddSysMessage((big ? 1097 : 905) + (kind - 2), 9);
@@ -502,21 +481,22 @@ int GradeText(int grade) {
 }  // namespace
 
 void InterChat::OnRankNotice(const uint8_t* p) {
-    const uint16_t kind = U16(p + 52);
+    const uint16_t kind = GetU16(p + 52);
     if (kind != 1 && kind != 2)
         return;
     const std::string nameA = FieldText(p, 16), nameB = FieldText(p + 16, 16);
-    const std::string map = ChatMapName(static_cast<int32_t>(U32(p + 32)));
-    const uint32_t number = U32(p + 36);
-    const int gradeB = static_cast<int16_t>(U16(p + 40)), gradeA = static_cast<int16_t>(U16(p + 42));
-    const uint32_t valueB = U32(p + 44), valueA = U32(p + 48);
+    const std::string map = ChatMapName(static_cast<int32_t>(GetU32(p + 32)));
+    const uint32_t number = GetU32(p + 36);
+    const int gradeB = static_cast<int16_t>(GetU16(p + 40)),
+              gradeA = static_cast<int16_t>(GetU16(p + 42));
+    const uint32_t valueB = GetU32(p + 44), valueA = GetU32(p + 48);
     const bool b = kind == 1;
     const int grade = b ? gradeB : gradeA;
     const TraceArg args[] = {TraceArg(b ? nameB : nameA), TraceArg(map), TraceArg(number + 1),
-                             TraceArg(Text(GradeText(grade))),
-                             TraceArg(Text(RankText(b ? valueB : valueA, grade)))};
+                             TraceArg(MainText(GradeText(grade))),
+                             TraceArg(MainText(RankText(b ? valueB : valueA, grade)))};
     char line[512];
-    FormatTraceText(Text(b ? 3846 : 3847), args, 5, line, sizeof line);
+    FormatTraceText(MainText(b ? 3846 : 3847), args, 5, line, sizeof line);
     if (b)
         AddMessageUnit(new MessageUnit(line, 3, 1, 0xFFFF0000u));
     else

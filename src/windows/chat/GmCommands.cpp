@@ -32,13 +32,8 @@ constexpr const char* kAdminFixedLine =
     "/\xB3\xAD\xB0\xAD\xC7\xCF\xC1\xF6\xBE\xCA\xBE\xC6 /kigong /bunno /pov\xB9\xAB\xBD\xC3 "
     "/pov\xC3\xBC\xC5\xA9";
 
-const char* Word(uint32_t n) {
-    const char* t = MainTextTable().GetText(n);
-    return t ? t : "";
-}
-
 bool Is(const std::string& first, uint32_t n) {
-    const char* w = Word(n);
+    const char* w = MainText(n);
     return w[0] && first == w;
 }
 

@@ -70,22 +70,8 @@ TabLabel g_tabLabels[6] = {
     {"", "ALT + F", ""}, {"", "ALT + W", ""}, {"", "ALT + B", ""},
 };
 
-const char* Text(int n) {
-    const char* t = MainTextTable().GetText(static_cast<uint32_t>(n));
-    return t ? t : "";
-}
-
 void Copy(char* out, size_t size, const char* in) {
     std::snprintf(out, size, "%s", in ? in : "");
-}
-
-int ImageSize(const char* path, int* h) {
-    int w = 0, hh = 0;
-    if (!UiShell().ImageFileSize(path, &w, &hh))
-        w = hh = 0;
-    if (h)
-        *h = hh;
-    return w;
 }
 
 }  // namespace
@@ -115,8 +101,8 @@ InterChat::InterChat(OBJECT* manager) {
     visible = 1;
     moneyPicture_ = UiShell().LoadInterfaceTexture(kMoney, true);
     for (int i = 0; i < 6; ++i) {
-        Copy(g_tabLabels[i].label, sizeof g_tabLabels[i].label, Text(171 + 2 * i));
-        Copy(g_tabLabels[i].hint, sizeof g_tabLabels[i].hint, Text(172 + 2 * i));
+        Copy(g_tabLabels[i].label, sizeof g_tabLabels[i].label, MainText(171 + 2 * i));
+        Copy(g_tabLabels[i].hint, sizeof g_tabLabels[i].hint, MainText(172 + 2 * i));
     }
     Build();
     LoadWarpList();
@@ -129,14 +115,14 @@ int InterChat::MainBarHeight() const {
     if (barHeight_ >= 0)
         return barHeight_;
     int h = 0;
-    ImageSize(AlternateMainBarLook() ? kMainBarAsc : kMainBar, &h);
+    ImageWidth(AlternateMainBarLook() ? kMainBarAsc : kMainBar, &h);
     return h;
 }
 
 void InterChat::Build() {
-    boxW_ = ImageSize(kChatBox, &boxH_);
-    closedW_ = ImageSize(kMenuClosed, &closedH_);
-    openW_ = ImageSize(kMenuOpen, &openH_);
+    boxW_ = ImageWidth(kChatBox, &boxH_);
+    closedW_ = ImageWidth(kMenuClosed, &closedH_);
+    openW_ = ImageWidth(kMenuOpen, &openH_);
     const int sw = UiShell().ScreenWidth(), sh = UiShell().ScreenHeight();
     frame = new InterWindow(0, sh - MainBarHeight() - boxH_, kChatBox, this, false);
     frame->SetDragBar(false);
@@ -179,7 +165,7 @@ void InterChat::Build() {
     UiShell().AddKeyHandler(UiInputCode::kMouseLeft, buttons[8]);
 
     int pictureW = 0, pictureH = 0;
-    pictureW = ImageSize(kChannels[0].picture, &pictureH);
+    pictureW = ImageWidth(kChannels[0].picture, &pictureH);
     for (int i = 0; i < 8; ++i) {
         const int position = i < 6 ? i : i + 1;
         const int bx = boxW_ + position * pictureW;
@@ -250,7 +236,7 @@ void InterChat::AddMessageUnit(MessageUnit* unit) {
 void InterChat::AddSysMessage(int text, int channel) {
     if (!box)
         return;
-    box->AddMessage(new MessageUnit(Text(text), channel, 0, 0));
+    box->AddMessage(new MessageUnit(MainText(text), channel, 0, 0));
     if (text == static_cast<int>(MsgTable::kScratchText1) ||
         text == static_cast<int>(MsgTable::kScratchText2))
         if (char* scratch = MainTextTable().GetText(static_cast<uint32_t>(text)))
@@ -262,7 +248,7 @@ void InterChat::StartWhisper(const char* name) {
         return;
     const auto& world = ChatWorld();
     const char* own = world.ownName ? world.ownName() : nullptr;
-    if ((own && std::strcmp(own, name) == 0) || std::strcmp(name, Text(kEmptyNameText)) == 0)
+    if ((own && std::strcmp(own, name) == 0) || std::strcmp(name, MainText(kEmptyNameText)) == 0)
         return;
     if (world.messengerShown && world.messengerShown())
         return;
@@ -282,9 +268,9 @@ void InterChat::FocusInput() {
 void InterChat::ArmWhisper() {
     char prefix[kImeTextSize];
     if (partner[0])
-        std::snprintf(prefix, sizeof prefix, "%s %s ", Text(kWhisperCommandText), partner);
+        std::snprintf(prefix, sizeof prefix, "%s %s ", MainText(kWhisperCommandText), partner);
     else
-        std::snprintf(prefix, sizeof prefix, "%s ", Text(kWhisperCommandText));
+        std::snprintf(prefix, sizeof prefix, "%s ", MainText(kWhisperCommandText));
     SetImeText(prefix);
 }
 
@@ -468,7 +454,7 @@ void InterChat::Update() {
         hourStart += kHourMs;
         if (char* scratch = MainTextTable().GetText(MsgTable::kScratchText2)) {
             const TraceArg args[] = {TraceArg(hourCount)};
-            FormatTraceText(Text(2725), args, 1, scratch, MsgTable::kTextSize);
+            FormatTraceText(MainText(2725), args, 1, scratch, MsgTable::kTextSize);
         }
         AddSysMessage(static_cast<int>(MsgTable::kScratchText2), 9);
         ++hourCount;
@@ -621,7 +607,7 @@ void InterChat::DrawMoney() {
     char digits[48];
     FormatThousands(moneyShown, digits, sizeof digits);
     char line[128];
-    std::snprintf(line, sizeof line, "%s%s", digits, Text(1049));
+    std::snprintf(line, sizeof line, "%s%s", digits, MainText(1049));
     DrawUiText(line, -1, sw - 173, 46, sw - 174 + 163, 81, 0, 0xFF000000u);
     DrawUiText(line, -1, sw - 174, 45, sw - 174 + 162, 80, 0, 0xFFFFFF00u);
 }

@@ -53,10 +53,6 @@ constexpr int kConfirmedText = 1013;
 constexpr int kRefusedMapText = 40;
 constexpr int kOwnEntryGroup = 100;
 
-const char* Text(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 template <class F, class... A>
 auto Ask(const F& f, A&&... a) -> decltype(f(std::forward<A>(a)...)) {
     using R = decltype(f(std::forward<A>(a)...));
@@ -91,13 +87,6 @@ void RequestName(int code, const std::string& name) {
     IrcRequestBlock b;
     b.SetName(name);
     MessengerRequest(code, &b);
-}
-
-int ImageSize(const char* path, int* h) {
-    int w = 0;
-    *h = 0;
-    UiShell().ImageFileSize(path, &w, h);
-    return w;
 }
 
 uint32_t Distance(uint32_t a, uint32_t b) {
@@ -162,7 +151,7 @@ void MessengerBindClient(OBJECT* window) {
 }
 
 int MessengerChatLine(int textNumber, const char* text, int channel) {
-    const char* line = textNumber ? Text(textNumber) : text;
+    const char* line = textNumber ? MainText(textNumber) : text;
     if (!line || !*line)
         return 0;
     if (MessengerWorld().chatLine)
@@ -231,7 +220,7 @@ int MessengerOnIrcEvent(int kind, const void* data) {
             break;
         case IRC_EVT_ADD_CONFIRMED: {
             const std::string line = std::string(data ? static_cast<const char*>(data) : "") +
-                                     " " + Text(kConfirmedText);
+                                     " " + MainText(kConfirmedText);
             MessengerChatLine(0, line.c_str(), 12);
             SendRequest(IRC_REQ_GET_FRIENDS);
             break;
@@ -295,7 +284,7 @@ InterMessenger::InterMessenger(int nx, int ny, bool shown, OBJECT* manager)
     };
     auto image = [&](int id, int x, int y, const char* path, int first, int last) {
         int h = 0;
-        const int w = ImageSize(path, &h);
+        const int w = ImageWidth(path, &h);
         return place(new ButtonClass(x, y, x + w, y + h, this, id, path), first, last);
     };
     auto plain = [&](int id, int x1, int y1, int x2, int y2, int first, int last) {
@@ -335,7 +324,7 @@ InterMessenger::InterMessenger(int nx, int ny, bool shown, OBJECT* manager)
     ownPopup = new Popup(this);
     char items[6][128] = {};
     for (int i = 0; i < 6; ++i)
-        std::snprintf(items[i], sizeof items[i], "%s", Text(kStatusTextFirst + i));
+        std::snprintf(items[i], sizeof items[i], "%s", MainText(kStatusTextFirst + i));
     ownPopup->SetItems(6, &items[0][0]);
     // The entry's own pop-up gives way to the window's status pop-up: nothing else holds it.
     delete ownEntry->popup;
@@ -346,7 +335,7 @@ InterMessenger::InterMessenger(int nx, int ny, bool shown, OBJECT* manager)
     m.ownStatus = 0;
     SetOwnEntry();
 
-    AddGroup(0, Text(kDefaultGroupText));
+    AddGroup(0, MainText(kDefaultGroupText));
 
     UiShell().AddKeyHandler(kKeyClass, this);
     m.refreshTime = 0;
@@ -357,7 +346,7 @@ InterMessenger::InterMessenger(int nx, int ny, bool shown, OBJECT* manager)
     screenH_ = UiShell().ScreenHeight();
     // The row of conversation icons begins right of the game chat box.
     int chatH = 0;
-    chatBoxWidth = ImageSize(MSN_DATA("chat_box.bmp"), &chatH);
+    chatBoxWidth = ImageWidth(MSN_DATA("chat_box.bmp"), &chatH);
     addDialog = new InterMessengerAdd(this);
 }
 
@@ -399,7 +388,7 @@ void InterMessenger::SetOwnEntry() {
     const int status = std::clamp(m.ownStatus, 0, 5);
     ownEntry->AddItem(2, 0, 0, 0, kStatusIcons[status]);
     const char* name = m.ownDisplayName[0] ? m.ownDisplayName : OwnName();
-    const char* t = Text(kStatusTextFirst + status);
+    const char* t = MainText(kStatusTextFirst + status);
     char label[64];
     if (std::strlen(t) + std::strlen(name) + 3 > 30) {
         char cut[64] = {};
@@ -604,7 +593,7 @@ void InterMessenger::Submit() {
                 ShowPage(6, true, -1, -1);
                 break;
             }
-            if (GroupNamed(text) || std::strcmp(selectedGroup, Text(kDefaultGroupText)) == 0)
+            if (GroupNamed(text) || std::strcmp(selectedGroup, MainText(kDefaultGroupText)) == 0)
                 break;
             IrcRequestBlock b;
             b.SetName(selectedGroup);
@@ -735,7 +724,7 @@ void InterMessenger::OnListChoice(intptr_t param, intptr_t extra) {
                 break;
             char name[128] = {};
             for (int i = 1; i <= 99; ++i) {
-                std::snprintf(name, sizeof name, "%s(%d)", Text(kNewGroupText), i);
+                std::snprintf(name, sizeof name, "%s(%d)", MainText(kNewGroupText), i);
                 if (!GroupNamed(name))
                     break;
             }

@@ -34,18 +34,6 @@ constexpr int kTipText = 1034;
 InputLogKind gRequestIcon("messenger friend request icon", kMessengerLogBurst,
                           kMessengerLogIntervalMs);
 
-void ShowFrame(InterWindow* w, bool show) {
-    if (!w)
-        return;
-    w->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(w, true);
-        else
-            wm->HideWindow(w);
-    }
-}
-
 int CentredX(const char* image) {
     int w = 0, h = 0;
     UiShell().ImageFileSize(image, &w, &h);

@@ -53,31 +53,10 @@ InputLogKind gPartnerLine("messenger conversation line", kMessengerLogBurst,
 InputLogKind gOwnLine("own messenger conversation line", kMessengerLogBurst,
                       kMessengerLogIntervalMs);
 
-const char* Text(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 std::string Swatch(int k) {
     char path[96];
     std::snprintf(path, sizeof path, CHAT_PICTURE("Msn_Chat_Color_%d.bmp"), k);
     return path;
-}
-
-void Size(const char* path, int* w, int* h) {
-    *w = *h = 0;
-    UiShell().ImageFileSize(path, w, h);
-}
-
-void ShowFrame(InterWindow* w, bool show) {
-    if (!w)
-        return;
-    w->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(w, true);
-        else
-            wm->HideWindow(w);
-    }
 }
 
 std::string Cut(const char* s, int limit) {
@@ -119,30 +98,30 @@ InterMessengerChat::InterMessengerChat(int x, int y, int newChannel, int colour,
     lines = CreateBoxMessage(this, frame, 12, 75 + kLines * kBoxMessageLineHeight + 8, 190, 190,
                              kLines, false);
     input = CreateEditBox(this, frame, 17, 313, 218, 18, kChatLineBytes, 0);
-    int w = 0, h = 0;
-    Size(kChatSendImage, &w, &h);
+    int h = 0;
+    int w = ImageWidth(kChatSendImage, &h);
     CreateButtonOnPage(this, frame, 0, 241, 307, static_cast<float>(w - 2), static_cast<float>(h),
                        6);
     CreateImageButton(this, frame, 269, 4, kCloseImage, 7, 0, 0);
-    Size(Swatch(0).c_str(), &w, &h);
+    w = ImageWidth(Swatch(0).c_str(), &h);
     colourButton = CreateButtonOnPage(this, frame, 0, 261, 54, static_cast<float>(w),
                                       static_cast<float>(h), 8);
     if (colourButton)
-        colourButton->SetToolTipLine(Text(kColourTip), 0);
+        colourButton->SetToolTipLine(MainText(kColourTip), 0);
     colourBar = CreateFrameWindow(this, 0, 0, kChatColourBarImage, 0, 0, 0, 0);
     for (int k = 0; k < kChatColours; ++k) {
         CreateButtonOnPage(this, colourBar, 0, 1, static_cast<float>(1 + 18 * k), 27, 18, 9 + k);
         swatches_[k] = UiShell().LoadInterfaceTexture(Swatch(k).c_str(), true);
     }
     CreateButtonOnPage(this, colourBar, 0, 1, 145, 27, 10, 17);
-    Size(kChatIconImage, &w, &h);
+    w = ImageWidth(kChatIconImage, &h);
     if (w <= 0 || h <= 0)
         w = h = 32;
     iconWindow = InterWindow::InterWindowBare(x, y, w, h, this);
     iconWindow->visible = 0;
     if (ButtonClass* open = CreateButtonOnPage(this, iconWindow, 0, 0, 0, static_cast<float>(w),
                                                static_cast<float>(h), 5)) {
-        open->SetToolTipLine(Text(kLabelText), 0);
+        open->SetToolTipLine(MainText(kLabelText), 0);
         open->SetToolTipLine(partnerId, 1);
     }
     icon_ = UiShell().LoadInterfaceTexture(kChatIconImage, true);
@@ -253,7 +232,7 @@ void InterMessengerChat::SetTitle(const char* id, const char* name, int colour) 
     if (name)
         std::snprintf(partnerName, sizeof partnerName, "%s", name);
     char p[160];
-    std::snprintf(p, sizeof p, "%s: ", Text(kLabelText));
+    std::snprintf(p, sizeof p, "%s: ", MainText(kLabelText));
     const int lp = static_cast<int>(std::strlen(p));
     const int li = static_cast<int>(std::strlen(partnerId));
     char line[400];
@@ -282,7 +261,7 @@ void InterMessengerChat::AddLine(const char* senderId, const char* text, int col
                 return;
             name = f->ownerText[1];
         }
-        const char* t = Text(kSaysText);
+        const char* t = MainText(kSaysText);
         const int lt = static_cast<int>(std::strlen(t));
         if (lt + static_cast<int>(name.size()) >= 29)
             name = Cut(name.c_str(), 26 - lt);
@@ -310,7 +289,8 @@ void InterMessengerChat::Send() {
             return;
         if (f->ownerValue == kMessengerOffline) {
             char line[200];
-            std::snprintf(line, sizeof line, "0@%s %s", f->ownerText[1], Text(kOfflineLineText));
+            std::snprintf(line, sizeof line, "0@%s %s", f->ownerText[1],
+                          MainText(kOfflineLineText));
             IrcMessageRecord r;
             std::snprintf(r.channel, sizeof r.channel, "%d", channel);
             std::snprintf(r.text, sizeof r.text, "%s", line);

@@ -48,10 +48,6 @@ const char* const kFriendIcons[7] = {
 };
 const char* const kBlockedIcon = LIST_PICTURE("Msn_Icon_IGNORE.bmp");
 
-const char* Text(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 const char* FriendIcon(int status) {
     if (status == kMessengerBlocked)
         return kBlockedIcon;
@@ -62,8 +58,8 @@ const char* FriendIcon(int status) {
 // holds no text beyond the seven statuses).
 const char* FriendStatusText(int status) {
     if (status == kMessengerBlocked)
-        return Text(kBlockedText);
-    return Text(kFriendStatusText + (status >= 0 && status <= 6 ? status : 0));
+        return MainText(kBlockedText);
+    return MainText(kFriendStatusText + (status >= 0 && status <= 6 ? status : 0));
 }
 
 std::string CutTo(const char* s, int limit) {
@@ -144,7 +140,7 @@ void SetItems(Popup* popup, std::initializer_list<int> texts) {
     char items[6][128] = {};
     int n = 0;
     for (int t : texts)
-        std::snprintf(items[n++], sizeof items[0], "%s", Text(t));
+        std::snprintf(items[n++], sizeof items[0], "%s", MainText(t));
     popup->SetItems(n, &items[0][0]);
 }
 
@@ -159,7 +155,7 @@ void Copy(char* to, const char* from) {
 
 void StatusLine(ListMember* f, int text) {
     char line[400];
-    std::snprintf(line, sizeof line, "%s<%s> %s", f->ownerText[1], f->ownerText[0], Text(text));
+    std::snprintf(line, sizeof line, "%s<%s> %s", f->ownerText[1], f->ownerText[0], MainText(text));
     MessengerChatLine(0, line, 12);
 }
 
@@ -353,7 +349,7 @@ void InterMessenger::InitLists() {
     const auto& name = MessengerWorld().ownName;
     const char* own = name ? name() : nullptr;
     SetOwnEntry(own ? own : "", 0);
-    AddGroup(0, Text(kDefaultGroupText));
+    AddGroup(0, MainText(kDefaultGroupText));
 }
 
 bool InterMessenger::OnListEvent(int kind, const char* text) {
@@ -450,7 +446,7 @@ bool InterMessenger::OnListEvent(int kind, const char* text) {
         case IRC_EVT_GROUP_LIST_EMPTY:
             for (int id = 0; id <= 99; ++id)
                 RemoveGroup(id, nullptr);
-            AddGroup(0, Text(kDefaultGroupText));
+            AddGroup(0, MainText(kDefaultGroupText));
             MessengerRequest(IRC_REQ_GET_FRIENDS, nullptr);
             return true;
         case IRC_EVT_IGNORE_LIST:
@@ -483,7 +479,7 @@ bool InterMessenger::OnListEvent(int kind, const char* text) {
                         IrcMessageRecord line;
                         std::snprintf(line.channel, sizeof line.channel, "%d", c->channel);
                         std::snprintf(line.text, sizeof line.text, "0@%s %s", m->ownerText[1],
-                                      Text(kOfflineLineText));
+                                      MainText(kOfflineLineText));
                         ShowChannelMessage(line);
                     }
                     server = kNoSuchUser;
@@ -493,7 +489,7 @@ bool InterMessenger::OnListEvent(int kind, const char* text) {
                     status = kMessengerBlocked;
                 else if (server == kNoSuchUser)
                     status = kMessengerOffline;
-                const std::string tip1 = server == kNoSuchUser ? Text(kOfflineText) : server;
+                const std::string tip1 = server == kNoSuchUser ? MainText(kOfflineText) : server;
                 UpdateFriend(m, nullptr, status, id.c_str(), tip1.c_str());
             }
             return true;

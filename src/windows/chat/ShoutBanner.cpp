@@ -23,11 +23,6 @@ bool IsShout(uint8_t type) {
     return type == 14 || type == 204;
 }
 
-const char* Text(int n) {
-    const char* t = MainTextTable().GetText(static_cast<uint32_t>(n));
-    return t ? t : "";
-}
-
 std::string BannerText(const uint8_t* slot) {
     const auto* s = reinterpret_cast<const char*>(slot + ChatLine::kText);
     return std::string(s, strnlen(s, kBannerTextBytes));
@@ -66,7 +61,7 @@ size_t BannerSplit(const std::string& text) {
 void BannerPlaceText(int32_t mapNumber, char* out, size_t size) {
     if (mapNumber >= 23002 && mapNumber <= 23999) {
         const std::string name = ChatMapName(23002);
-        std::snprintf(out, size, "%s(%d%s)", name.c_str(), mapNumber - 23000, Text(2626));
+        std::snprintf(out, size, "%s(%d%s)", name.c_str(), mapNumber - 23000, MainText(2626));
     } else {
         std::snprintf(out, size, "%s", ChatMapName(mapNumber).c_str());
     }
@@ -138,7 +133,7 @@ void InterChat::DrawBanner() {
         const int fill = a - 65 > 0 ? a - 65 : 0;
         DrawColorRect(r[0], r[1], r[2], r[3], WithAlpha(0, fill));
         const TraceArg args[] = {TraceArg(number), TraceArg(sender)};
-        FormatTraceText(Text(1156), args, 2, headLine, sizeof headLine);
+        FormatTraceText(MainText(1156), args, 2, headLine, sizeof headLine);
     } else {
         int32_t m, kind;
         std::memcpy(&m, head + ChatLine::kMapNumber, 4);
@@ -150,14 +145,14 @@ void InterChat::DrawBanner() {
             BannerPlaceText(m, place, sizeof place);
             if (kind == 100 || kind == 102) {
                 const TraceArg args[] = {TraceArg(number), TraceArg(plain), TraceArg(sender)};
-                FormatTraceText(Text(3225), args, 3, headLine, sizeof headLine);
+                FormatTraceText(MainText(3225), args, 3, headLine, sizeof headLine);
             } else if (kind == 105 || kind == 106) {
                 const TraceArg args[] = {TraceArg(number), TraceArg(place), TraceArg(sender)};
-                FormatTraceText(Text(3225), args, 3, headLine, sizeof headLine);
+                FormatTraceText(MainText(3225), args, 3, headLine, sizeof headLine);
             } else {
                 const TraceArg args[] = {TraceArg(number), TraceArg(kind + 1), TraceArg(plain),
                                          TraceArg(sender)};
-                FormatTraceText(Text(1103), args, 4, headLine, sizeof headLine);
+                FormatTraceText(MainText(1103), args, 4, headLine, sizeof headLine);
             }
             DrawColorRect(r[0], r[1], r[2], r[3], kEventFill);
         }

@@ -33,14 +33,9 @@ constexpr uint64_t kShoutItems[8] = {1007000001, 1007000015, 1007000019, 1007000
 constexpr uint64_t kCharmItems[9] = {1007000002, 1007000003, 1007000020, 1007000023, 1007000008,
                                      1007000021, 1700001,    1700002,    1700003};
 
-const char* Word(uint32_t n) {
-    const char* t = MainTextTable().GetText(n);
-    return t ? t : "";
-}
-
 // The first word equals the text's word (an empty text never matches).
 bool Is(const std::string& first, uint32_t n) {
-    const char* w = Word(n);
+    const char* w = MainText(n);
     return w[0] && first == w;
 }
 
@@ -208,7 +203,7 @@ void Shout(InterChat& chat, const char* line, bool super) {
                                  TraceArg(static_cast<int64_t>(kShoutItems[first + 1])),
                                  TraceArg(static_cast<int64_t>(kShoutItems[first + 2])),
                                  TraceArg(static_cast<int64_t>(kShoutItems[first + 3]))};
-        FormatTraceText(Word(super ? 1100 : 909), args, 4, scratch, MsgTable::kTextSize);
+        FormatTraceText(MainText(super ? 1100 : 909), args, 4, scratch, MsgTable::kTextSize);
         unmark();
         chat.AddSysMessage(static_cast<int>(MsgTable::kScratchText2), 9);
         return;
@@ -324,7 +319,7 @@ void GuildWarp(InterChat& chat, const char* line) {
 bool SavedPlace(InterChat& chat, const char* line) {
     // The word is taken as five characters whose first four are compared without case; N
     // follows it, so the blank stands at the seventh character (N below 10) or the eighth.
-    const char* word = Word(968);
+    const char* word = MainText(968);
     if (std::strlen(word) < 4 || std::strlen(line) < 6 || strncasecmp(line, word, 4) != 0 ||
         !std::isdigit(static_cast<unsigned char>(line[5])))
         return false;
@@ -579,7 +574,7 @@ bool InterChat::RunCoupleCommand(const char* word, const char*) {
     if (Is(w, 2418)) {
         ChatLinePacket request;
         request.SetType(138);
-        request.SetText(Word(2426), ChatLine::kTextLimit);
+        request.SetText(MainText(2426), ChatLine::kTextLimit);
         request.payload[ChatLine::kLength] = 0;
         uint8_t wire[ChatLine::kWholeBytes];
         Send(wire, request.Request(wire, true));

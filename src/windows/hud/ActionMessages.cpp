@@ -9,15 +9,16 @@
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "net/PacketFields.h"
 #include "windows/manager/IFManager.h"
 #include "windows/hud/InterMAIN.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/ServerMessages.h"
 #include "windows/manager/SharedOperations.h"
 #include "ui/NoticeChat.h"
 #include "windows/hud/InterNotice.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/items/BagList.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"
@@ -29,18 +30,9 @@ using namespace packet_fields;
 
 constexpr int kColour = 9;
 
-int OwnId() {
-    const auto& own = InterfaceWorld().ownId;
-    return own ? own() : -1;
-}
-
 char* Scratch() {
     return MainTextTable().GetText(MsgTable::kScratchText2);
 }
-const char* Text(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 constexpr int kEventColour = 8;
 constexpr int kWebPageClose = 5;
 constexpr int kEventNoticeMs = 10000;
@@ -112,7 +104,8 @@ void IFManager::OnEventState(const uint8_t* p, int length) {
         case 5: AddSysMessage(2552, kEventColour); return;
         case 2:
             if (NoticeChat* chat = NoticeDisplays(*this))
-                chat->AddNotice(MakeNotice(Text(2550), kNoticeKeyOrdinary, kEventNoticeMs), false);
+                chat->AddNotice(MakeNotice(MainText(2550), kNoticeKeyOrdinary, kEventNoticeMs),
+                                false);
             return;
         case 3: {
             if (length < kEventTextOffset) {
@@ -193,14 +186,14 @@ bool IFManager::OnActionMessage(const uint8_t* p, int length) {
             char amount[32];
             FormatThousands(static_cast<int32_t>(U32(p, 18)), amount, sizeof amount);
             if (kind == 2) {
-                safe_sprintf(Scratch(), MsgTable::kTextSize, "%s%s", amount, Text(38));
+                safe_sprintf(Scratch(), MsgTable::kTextSize, "%s%s", amount, MainText(38));
             } else if (kind == 1) {
                 auto* item = BagList ? dynamic_cast<ItemClass*>(BagList->At(static_cast<int>(slot)))
                                      : nullptr;
                 if (!item)
                     return true;
                 safe_sprintf(Scratch(), MsgTable::kTextSize, "%s%s %s%s", item->name,
-                             item->factionLabel1, amount, Text(37));
+                             item->factionLabel1, amount, MainText(37));
             } else {
                 return true;
             }
@@ -213,12 +206,12 @@ bool IFManager::OnActionMessage(const uint8_t* p, int length) {
             const int32_t skill = static_cast<int32_t>(U32(p, 6));
             const uint8_t result = p[10], sub = p[11];
             int actor = id;
-            if (actor == OwnId())
+            if (actor == OwnCharacterId())
                 m_bBlockDrop = 0;
             if (skill == 200 || skill == 201)
                 actor = U16(p, 14);
             // Other characters' actions are the character parser's; the HUD's part is the own.
-            if (actor != OwnId())
+            if (actor != OwnCharacterId())
                 return true;
             auto* hud = dynamic_cast<InterMAIN*>(Window(InterfaceWindowSlot::kInterMAIN));
             switch (result) {
@@ -259,10 +252,10 @@ bool IFManager::OnActionMessage(const uint8_t* p, int length) {
             OnWebMallPage(p, length);
             return true;
         case 121: {
-            if (length < 22 || id != OwnId())
+            if (length < 22 || id != OwnCharacterId())
                 return true;
             safe_sprintf(Scratch(), MsgTable::kTextSize, "[%d %d]%s", F32Int(p, 6), F32Int(p, 14),
-                         Text(36));
+                         MainText(36));
             AddSysMessage(static_cast<int>(MsgTable::kScratchText2), kColour);
             const int map = static_cast<int>(U32(p, 18));
             LogLine("Set Mini_map : %d\n", map);
@@ -273,12 +266,12 @@ bool IFManager::OnActionMessage(const uint8_t* p, int length) {
         }
         case 5913:
             if (length >= 10) {
-                FormatTextNumber(Scratch(), MsgTable::kTextSize, Text(2554), U32(p, 6));
+                FormatTextNumber(Scratch(), MsgTable::kTextSize, MainText(2554), U32(p, 6));
                 AddSysMessage(static_cast<int>(MsgTable::kScratchText2), kColour);
             }
             return true;
         case 6017:
-            if (length >= 10 && id == OwnId())
+            if (length >= 10 && id == OwnCharacterId())
                 AddSysMessage(U32(p, 6) == 1 ? 2846 : 2845, 12);
             return true;
         case 6337:

@@ -11,11 +11,11 @@
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "net/PacketFields.h"
 #include "windows/hud/HudBuffs.h"
 #include "windows/manager/IFManager.h"
 #include "windows/hud/InterMAIN.h"
 #include "windows/manager/InterfaceWindows.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/hud/QuickSlots.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"
@@ -144,8 +144,8 @@ void IFManager::SetBenefitTooltip(QuickClass& icon) {
         case 34: first = 3278, second = 3279; break;
         default: break;
     }
-    std::string tip = hudbuffs::TextOf(first);
-    const char* more = hudbuffs::TextOf(second);
+    std::string tip = MainText(first);
+    const char* more = MainText(second);
     if (*more)
         tip.append("^").append(more);
     // A text past the tooltip's room ends the filling where it would pass.
@@ -169,12 +169,12 @@ void IFManager::NfyItemBuff(const uint8_t* packet, int length) {
     safe_sprintf(date, sizeof date, "%d/%d/%d", e.tm_year + 1900, e.tm_mon + 1, e.tm_mday);
     if (e.tm_min > 9) {
         const TraceArg args[] = {TraceArg(e.tm_hour), TraceArg(e.tm_min)};
-        FormatTraceText(hudbuffs::TextOf(1702), args, 2, clock, sizeof clock);
+        FormatTraceText(MainText(1702), args, 2, clock, sizeof clock);
     } else {
         char minute[16];
         safe_sprintf(minute, sizeof minute, "0%d", e.tm_min);
         const TraceArg args[] = {TraceArg(e.tm_hour), TraceArg(minute)};
-        FormatTraceText(hudbuffs::TextOf(1701), args, 2, clock, sizeof clock);
+        FormatTraceText(MainText(1701), args, 2, clock, sizeof clock);
     }
     safe_sprintf(hourMinute, sizeof hourMinute, "%d:%d", e.tm_hour, e.tm_min);
     // 3, 4. The icon item and the PC-room flag.

@@ -13,6 +13,7 @@
 #include "windows/hud/InterMAIN.h"
 #include "windows/hud/QuickSlots.h"
 #include "windows/items/BagList.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"
@@ -28,11 +29,6 @@ constexpr uint64_t kJobFiveAttackCoolMs = 10000;
 QuickClass* QuickAt(int i) {
     auto* g = dynamic_cast<ListCtrl*>(QuickSlotList);
     return g && i >= 0 && i < g->slotCount ? dynamic_cast<QuickClass*>(g->At(i)) : nullptr;
-}
-
-int CurrentMap() {
-    const auto& m = InterfaceWorld().currentMap;
-    return m ? m() : 0;
 }
 
 Pinokio* OwnCharacter() {
@@ -100,7 +96,7 @@ void InterMAIN::StartSkillCoolTime(int32_t skill, uint32_t code) {
         // The technique's own cool time is its row of the cool-time table.
         const CoolTimeRecord* row = FindCoolTimeRecord(skill);
         uint64_t ms = row && row->values[0] > 0 ? static_cast<uint64_t>(row->values[0]) : 0;
-        if (ms != 0 && CurrentMap() == 801 && IsLongCoolOnMap801(skill))
+        if (ms != 0 && CurrentWorldMap() == 801 && IsLongCoolOnMap801(skill))
             ms = kLongCoolMs;
         if (ms == 0)
             ms = static_cast<uint64_t>(GetBaseCoolSeconds(own.job)) * 1000u;
@@ -189,7 +185,7 @@ int InterMAIN::IsTargetRefusedForSkill(int32_t id) {
 }
 
 int IsTechniqueUsable(int32_t id) {
-    const int map = CurrentMap();
+    const int map = CurrentWorldMap();
     if (map == 8001 || map == 9001 || map == 9101 || map == 9201)
         switch (id) {
             case 501201: case 501202: case 501203: case 601101: case 601102: case 801202:

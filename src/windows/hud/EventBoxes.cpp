@@ -9,16 +9,18 @@
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
+#include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "windows/manager/IFManager.h"
 #include "windows/hud/InterNotice.h"
 #include "windows/manager/InterfaceWindows.h"
-#include "windows/manager/PacketFields.h"
+#include "windows/manager/ManagerCalls.h"
 
 namespace {
 
@@ -39,42 +41,16 @@ constexpr uint64_t kSecondOnlyPrize = 1000000071;
 constexpr size_t kCommandSize = 164;
 constexpr size_t kCommandTextMax = 127;
 
-const char* Text(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
-void ImageSize(const char* path, int* w, int* h) {
-    *w = *h = 0;
-    UiShell().ImageFileSize(path, w, h);
-}
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, kNoticeColour);
-}
-
 // A one-page frame centred on the screen, without close button, drag bar or back fill, hidden.
 InterWindow* CentredFrame(const char* bitmap, OBJECT* owner) {
-    int w = 0, h = 0;
-    ImageSize(bitmap, &w, &h);
+    int h = 0;
+    int w = ImageWidth(bitmap, &h);
     auto* f = new InterWindow((UiShell().ScreenWidth() - w) / 2, (UiShell().ScreenHeight() - h) / 2,
                               bitmap, owner, false);
     f->SetDragBar(false);
     f->SetBackFill(false);
     f->visible = 0;
     return f;
-}
-
-ButtonClass* PageButton(InterWindow* frame, int page, int id, int bx, int by, const char* bitmap,
-                        OBJECT* owner) {
-    int w = 0, h = 0;
-    ImageSize(bitmap, &w, &h);
-    auto* b = new ButtonClass(bx, by, bx + w, by + h, owner, id, bitmap);
-    b->frame = frame;
-    b->LinkParent(&frame->x, &frame->y);
-    frame->AddControlToPage(page, b);
-    UiShell().AddKeyHandler(UiInputCode::kMouseLeft, b);
-    return b;
 }
 
 InterSTATIC* PageText(InterWindow* frame, int page, int tx, int ty, uint32_t format, int w, int h,
@@ -101,7 +77,7 @@ InterCatcher::InterCatcher(OBJECT* newOwner) {
     owner = newOwner;
     frame = CentredFrame(kDrawBox, this);
     text = PageText(frame, 0, 5, 55, kCentred, 287, 114, this);
-    text->SetText(Text(2441), false);
+    text->SetText(MainText(2441), false);
 }
 
 InterCatcher::~InterCatcher() {
@@ -115,7 +91,7 @@ intptr_t InterCatcher::OnMessage(int kind, intptr_t param, intptr_t) {
             frame->visible) {
             shownAt = 0;
             Show(false);
-            SysLine(818);
+            SystemLine(818, kNoticeColour);
         }
     } else if (kind == 1006 && param) {
         OnPacket(reinterpret_cast<const uint8_t*>(param));
@@ -154,7 +130,7 @@ void InterCatcher::OnPacket(const uint8_t* packet) {
             Show(true);
             break;
         case DrawOpcode::kFailed:
-            SysLine(2438);
+            SystemLine(2438, kNoticeColour);
             UnmaskBagItems(kDrawItem);
             break;
         case DrawOpcode::kDone:
@@ -162,7 +138,7 @@ void InterCatcher::OnPacket(const uint8_t* packet) {
             UnmaskBagItems(kDrawItem);
             break;
         case DrawOpcode::kBoxFailed:
-            SysLine(1325);
+            SystemLine(1325, kNoticeColour);
             UnmaskBagItems(kDrawBoxItem);
             break;
         case DrawOpcode::kBoxDone:
@@ -186,9 +162,9 @@ void InterCatcher::SetItemNames(const uint8_t* payload) {
     secondPrizeName = ItemName(U64(payload, 24));
     const uint32_t kind = U32(payload, 36);
     if (kind == 1)
-        secondPrizeName += Text(2669);
+        secondPrizeName += MainText(2669);
     else if (kind == 2)
-        secondPrizeName += Text(2670);
+        secondPrizeName += MainText(2670);
 }
 
 void InterCatcher::ShowDrawResult(const uint8_t* packet) {
@@ -207,16 +183,16 @@ void InterCatcher::ShowDrawResult(const uint8_t* packet) {
     if (!flag1 && !flag2) {
         if (first == kSecondOnlyPrize) {
             const TraceArg args[] = {TraceArg(name), TraceArg(secondPrizeName)};
-            FormatTraceText(Text(2028), args, 2, line, sizeof line);
+            FormatTraceText(MainText(2028), args, 2, line, sizeof line);
         } else {
             const TraceArg args[] = {TraceArg(name), TraceArg(firstPrizeName),
                                      TraceArg(secondPrizeName)};
-            FormatTraceText(Text(2433), args, 3, line, sizeof line);
+            FormatTraceText(MainText(2433), args, 3, line, sizeof line);
         }
     } else if (flag2) {
         const TraceArg args[] = {TraceArg(name), TraceArg(firstPrizeName),
                                  TraceArg(secondPrizeName)};
-        FormatTraceText(Text(flag1 ? 2439 : 2440), args, 3, line, sizeof line);
+        FormatTraceText(MainText(flag1 ? 2439 : 2440), args, 3, line, sizeof line);
     }
     // 4.
     if (!line[0])
@@ -240,11 +216,11 @@ InterEvent::InterEvent(OBJECT* newOwner) {
     owner = newOwner;
     // 1.
     pictureFrame = CentredFrame(kEventPicture, this);
-    pictureOk = PageButton(pictureFrame, 0, 10, 132, 312, kEventPictureOk, this);
+    pictureOk = AddImagePageButton(this, pictureFrame, 0, 10, 132, 312, kEventPictureOk);
     // 2.
     const char* pages[2] = {kEventPage0, kEventPage1};
-    int w = 0, h = 0;
-    ImageSize(kEventPage0, &w, &h);
+    int h = 0;
+    int w = ImageWidth(kEventPage0, &h);
     messageFrame = new InterWindow((UiShell().ScreenWidth() - w) / 2,
                                    (UiShell().ScreenHeight() - h) / 2, pages, 2, this);
     messageFrame->ShowCloseButton(false);
@@ -256,16 +232,17 @@ InterEvent::InterEvent(OBJECT* newOwner) {
     // 3., 4.
     char lines[512];
     auto three = [&](int a) {
-        std::snprintf(lines, sizeof lines, "%s\n%s\n%s\n", Text(a), Text(a + 1), Text(a + 2));
+        std::snprintf(lines, sizeof lines, "%s\n%s\n%s\n", MainText(a), MainText(a + 1),
+                      MainText(a + 2));
         return lines;
     };
     page0Text = PageText(messageFrame, 0, 23, 23, 1, 253, 51, this);
     page0Text->SetText(three(1715), false);
-    ok = PageButton(messageFrame, 0, 11, 92, 77, kCollate, this);
-    cancel = PageButton(messageFrame, 0, 12, 150, 77, kCancel, this);
+    ok = AddImagePageButton(this, messageFrame, 0, 11, 92, 77, kCollate);
+    cancel = AddImagePageButton(this, messageFrame, 0, 12, 150, 77, kCancel);
     page1Text = PageText(messageFrame, 1, 23, 23, 1, 253, 51, this);
     page1Text->SetText(three(1720), false);
-    page1Ok = PageButton(messageFrame, 1, 13, 121, 77, kCollate, this);
+    page1Ok = AddImagePageButton(this, messageFrame, 1, 13, 121, 77, kCollate);
 }
 
 InterEvent::~InterEvent() {
@@ -280,11 +257,11 @@ intptr_t InterEvent::OnMessage(int kind, intptr_t, intptr_t) {
 
 void InterEvent::Recentre() {
     const int W = UiShell().ScreenWidth(), H = UiShell().ScreenHeight();
-    int w = 0, h = 0;
-    ImageSize(kEventPicture, &w, &h);
+    int h = 0;
+    int w = ImageWidth(kEventPicture, &h);
     pictureFrame->x = (W - w) / 2;
     pictureFrame->y = (H - h) / 2;
-    ImageSize(kEventPage0, &w, &h);
+    w = ImageWidth(kEventPage0, &h);
     messageFrame->x = (W - w) / 2;
     messageFrame->y = (H - h) / 2;
 }

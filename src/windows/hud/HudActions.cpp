@@ -6,8 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#include "framework/LinkTables.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "platform/window/Window.h"
 #include "ui/ButtonClass.h"
@@ -18,8 +20,8 @@
 #include "windows/hud/InterEscape.h"
 #include "windows/hud/InterMAIN.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/SharedOperations.h"
+#include "windows/manager/ManagerCalls.h"
 
 namespace {
 
@@ -32,24 +34,11 @@ using S = InterfaceWindowSlot;
 constexpr int kNoTarget = 0xFFFF;
 constexpr int kPlayerClass = 49;
 
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
-
-template <class R, class F, class... A>
-R Ask(const F& f, R fallback, A&&... a) {
-    return f ? f(std::forward<A>(a)...) : fallback;
-}
+using linktables::Ask;
+using linktables::Run;
 
 HudActionLinks& L() {
     return HudActions();
-}
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
 }
 
 int Map() {
@@ -100,10 +89,6 @@ bool IsPlayer(const OBJECT* o) {
     return o && o->classId == kPlayerClass;
 }
 
-int OwnId() {
-    return Ask<int>(InterfaceWorld().ownId, -1);
-}
-
 bool ShopBusy() {
     return g_pIFManager && g_pIFManager->Query(S::kInterPCStore, InterfaceQuery::kShopBusy);
 }
@@ -112,14 +97,7 @@ bool Blocked(int move) {
     return move == 3 || move == 4;
 }
 
-void Send(const uint8_t* packet, int n) {
-    Run(ManagerMessages().send, packet, n);
-}
-
-void Header(uint8_t* p, uint16_t opcode, uint16_t size) {
-    PutU16(p + 2, opcode);
-    PutU16(p + 4, size);
-}
+using namespace packet_fields;
 
 void HideFrame(InterWindow* w) {
     if (!w)
@@ -129,19 +107,11 @@ void HideFrame(InterWindow* w) {
         wm->HideWindow(w);
 }
 
-void ShowFrame(InterWindow* w) {
-    if (!w)
-        return;
-    w->visible = 1;
-    if (WindowManager* wm = TheWindowManager())
-        wm->ShowWindow(w, true);
-}
-
 void SendPremiumRebirth(uint32_t value) {
     uint8_t p[10] = {};
-    Header(p, kPremiumRebirthOpcode, 4);
+    PutRequestHeader(p, 0, kPremiumRebirthOpcode, 4);
     PutU32(p + 6, value);
-    Send(p, 10);
+    SendToServer(p, 10);
 }
 
 constexpr uint64_t kCountedItems[] = {
@@ -209,7 +179,7 @@ void InterMAIN::OnHudClick(int c) {
     // 2. and 3.
     if (m_pStatusBox && m_pStatusBox->visible && m_pMyParty) {
         if (Ask<bool>(l.itemRootingShown, false)) {
-            SysLine(40);
+            SystemLine(40);
             return;
         }
         if (c == 101)
@@ -252,7 +222,7 @@ void InterMAIN::OnHudClick(int c) {
                 return;
             const int map = Map();
             if (c == 51 && MapSet5201(map)) {
-                SysLine(2245);
+                SystemLine(2245);
                 return;
             }
             if (c == 50)
@@ -300,12 +270,12 @@ void InterMAIN::OnHudClick(int c) {
             const int map = Map();
             const char* code = Ask<const char*>(l.serviceCode, nullptr);
             if (SealedMap(map))
-                SysLine(40);
+                SystemLine(40);
             else if (code && code[0] && std::strcmp(code, "1002") == 0)
-                SysLine(2085);
+                SystemLine(2085);
             else if (Ask<bool>(l.webShopExists, false)) {
                 if (MapMode() != 0)
-                    SysLine(1244);
+                    SystemLine(1244);
                 else
                     Run(l.showWebShop);
             }
@@ -383,7 +353,7 @@ bool InterMAIN::ShowHudMessage(int show, int value, int text) {
         return true;
     }
     SetHudMessageText(value, text);
-    ShowFrame(m_pHudMsgBox);
+    ShowFrame(m_pHudMsgBox, true);
     return true;
 }
 
@@ -398,7 +368,7 @@ bool InterMAIN::ShowHudText(int show, const char* string, int text, int value) {
         SetHudMessageText2(string, text, value);
     else
         SetHudMessagePlain(string);
-    ShowFrame(m_pHudMsgBox);
+    ShowFrame(m_pHudMsgBox, true);
     return true;
 }
 
@@ -415,13 +385,13 @@ void InterMAIN::AnswerHudMessage(int c) {
     const bool inBag = m_nAskSlot >= 0 && m_nAskSlot < 66;
     if (inBag && Ask<bool>(L().bagItem, false, m_nAskSlot, &id, &use)) {
         uint8_t p[kUseItemSent] = {};
-        Header(p, kUseItemOpcode, kUseItemSent - 6);
+        PutRequestHeader(p, 0, kUseItemOpcode, kUseItemSent - 6);
         p[6] = static_cast<uint8_t>(m_nAskBag);
         p[7] = static_cast<uint8_t>(m_nAskSlot);
         PutU32(p + 10, static_cast<uint32_t>(id));
         PutU32(p + 14, static_cast<uint32_t>(id >> 32));
         PutU32(p + 22, use);
-        Send(p, kUseItemSent);
+        SendToServer(p, kUseItemSent);
     }
     ShowHudMessage(0, 0, 0);
 }
@@ -448,31 +418,31 @@ void InterMAIN::ExecuteAction(int id) {
         case 8100002:
             if (Ask<int>(l.partyId, 0) != 0) {
                 uint8_t p[6] = {};
-                Header(p, kPartyLeaveOpcode, 0);
-                Send(p, 6);
+                PutRequestHeader(p, 0, kPartyLeaveOpcode, 0);
+                SendToServer(p, 6);
             }
             return;
         case 8100003:
             if (Ask<bool>(l.actionLock, false))
-                SysLine(878);
+                SystemLine(878);
             else
                 RequestTrade();
             return;
         case 8100004:
             if (Ask<bool>(l.actionLock, false))
-                SysLine(878);
+                SystemLine(878);
             else if (g_pIFManager)
                 g_pIFManager->OpenPersonalShop(1);
             return;
         case 8100006: {
             if (ClosedMap(Map())) {
-                SysLine(40);
+                SystemLine(40);
                 return;
             }
             if (Ask<int>(l.coupleState, 0) > 0) {
                 if (m_pNoticeText) {
                     m_pNoticeText->SetText(MainTextTable().GetText(3941), false);
-                    ShowFrame(m_pNoticeBox);
+                    ShowFrame(m_pNoticeBox, true);
                 }
                 return;
             }
@@ -482,20 +452,20 @@ void InterMAIN::ExecuteAction(int id) {
         case 8100007: {
             const int index = TargetIndex();
             if (!PlayerExists() || index >= 10000) {
-                SysLine(393);
+                SystemLine(393);
                 return;
             }
             OBJECT* target = Target();
             if (target && !IsPlayer(target)) {
-                SysLine(395);
+                SystemLine(395);
                 return;
             }
             if (Map() == 8001) {
-                SysLine(396);
+                SystemLine(396);
                 return;
             }
-            if (target && target->objectId == OwnId()) {
-                SysLine(397);
+            if (target && target->objectId == OwnCharacterId()) {
+                SystemLine(397);
                 return;
             }
             if (m_pLookAroundFrame && m_pLookAroundFrame->visible) {
@@ -504,10 +474,10 @@ void InterMAIN::ExecuteAction(int id) {
                 m_wLookAroundOwner = 0xFFFF;
             }
             uint8_t p[kLookAroundSent] = {};
-            Header(p, kLookAroundOpcode, kLookAroundHeaderSize);
+            PutRequestHeader(p, 0, kLookAroundOpcode, kLookAroundHeaderSize);
             PutU32(p + 6, 0u);
             PutU32(p + 10, target ? static_cast<uint32_t>(target->objectId) : 0xFFFFu);
-            Send(p, kLookAroundSent);
+            SendToServer(p, kLookAroundSent);
             return;
         }
         case 8100008:
@@ -521,15 +491,15 @@ void InterMAIN::ExecuteAction(int id) {
 
 void InterMAIN::SendEmote(int id) {
     if (SealedMap(Map())) {
-        SysLine(40);
+        SystemLine(40);
         return;
     }
     if (id < 8200001 || id > 8200019)
         return;
     uint8_t p[kEmoteSent] = {};
-    Header(p, kEmoteOpcode, kEmoteHeaderSize);
+    PutRequestHeader(p, 0, kEmoteOpcode, kEmoteHeaderSize);
     p[6] = static_cast<uint8_t>(id - 8200000);
-    Send(p, kEmoteSent);
+    SendToServer(p, kEmoteSent);
 }
 
 void InterMAIN::SendReady() {
@@ -550,11 +520,11 @@ void InterMAIN::SendCommand60() {
         return;
     const int map = Map();
     if (ClosedMap(map)) {
-        SysLine(40);
+        SystemLine(40);
         return;
     }
     if (MapSet2401(map)) {
-        SysLine(1902);
+        SystemLine(1902);
         return;
     }
     const int state = Ask<int>(l.stateValue, 0);
@@ -570,7 +540,7 @@ void InterMAIN::InviteTargetToParty() {
         return;
     const int map = Map();
     if (ClosedMap(map)) {
-        SysLine(40);
+        SystemLine(40);
         return;
     }
     if (Ask<bool>(l.premiumCharmBusy, false) || Ask<bool>(l.tradeFrameShown, false))
@@ -578,11 +548,11 @@ void InterMAIN::InviteTargetToParty() {
     OBJECT* target = Target();
     if (MapSet4001(map)) {
         if (Ask<int>(l.side, 0, target) != Ask<int>(l.side, 0, nullptr)) {
-            SysLine(2210);
+            SystemLine(2210);
             return;
         }
     } else if (MapMode() != 0) {
-        SysLine(1243);
+        SystemLine(1243);
         return;
     }
     if (!IsPlayer(target))
@@ -590,11 +560,11 @@ void InterMAIN::InviteTargetToParty() {
     if (g_pIFManager) {
         const int state = g_pIFManager->GetPartyInviteState();
         if (state == 1) {
-            SysLine(185);
+            SystemLine(185);
             return;
         }
         if (state == 2) {
-            SysLine(908);
+            SystemLine(908);
             return;
         }
     }
@@ -602,11 +572,11 @@ void InterMAIN::InviteTargetToParty() {
         PartyInvitePending)
         return;
     uint8_t p[kPartyInviteSent] = {};
-    Header(p, kPartyInviteOpcode, kPartyInviteHeaderSize);
+    PutRequestHeader(p, 0, kPartyInviteOpcode, kPartyInviteHeaderSize);
     PutU16(p + 6, uint16_t{1});
     PutU16(p + 8, static_cast<uint16_t>(Ask<int>(l.partyId, 0)));
     PutU16(p + 10, static_cast<uint16_t>(target->objectId));
-    Send(p, kPartyInviteSent);
+    SendToServer(p, kPartyInviteSent);
     PartyInvitePending = 1;
 }
 
@@ -615,11 +585,11 @@ void InterMAIN::RequestTrade() {
     if (!PlayerExists())
         return;
     if (ClosedMap(Map())) {
-        SysLine(40);
+        SystemLine(40);
         return;
     }
     if (MapMode() != 0) {
-        SysLine(1243);
+        SystemLine(1243);
         return;
     }
     OBJECT* target = Target();
@@ -627,16 +597,16 @@ void InterMAIN::RequestTrade() {
         Ask<bool>(l.abilityResetBusy, false))
         return;
     if (Ask<int>(l.ownLevel, 0) < 8) {
-        SysLine(1138);
+        SystemLine(1138);
         return;
     }
-    if (target->objectId == OwnId() || TradeRequestPending)
+    if (target->objectId == OwnCharacterId() || TradeRequestPending)
         return;
     uint8_t p[58] = {};
-    Header(p, kTradeRequestOpcode, 52);
+    PutRequestHeader(p, 0, kTradeRequestOpcode, 52);
     PutU32(p + 6, 1u);
     PutU32(p + 14, static_cast<uint32_t>(target->objectId));
-    Send(p, 58);
+    SendToServer(p, 58);
     TradeRequestPending = 1;
 }
 
@@ -646,7 +616,7 @@ void InterMAIN::TogglePkMode() {
     if (!PlayerExists() || PkModeRequestPending || MapSet4001(map))
         return;
     if (SealedMap(map)) {
-        SysLine(2337);
+        SystemLine(2337);
         return;
     }
     if (map == 801 || map == 4001 || map == 25900)
@@ -667,23 +637,23 @@ void InterMAIN::TogglePkMode() {
     } else {
         const int war = Ask<int>(l.warCode, 0);
         if (war % 10 != 3 && war != 4) {
-            SysLine(1241);
+            SystemLine(1241);
             return;
         }
         if (map != 2301 && Ask<int>(l.jobGrade, 0) < 2) {
-            SysLine(1236);
+            SystemLine(1236);
             return;
         }
         if (!MapSet201(map) && Ask<int>(l.regionAttribute, -1) == 1 && mode == 0) {
-            SysLine(2337);
+            SystemLine(2337);
             return;
         }
         next = mode + 1 == 3 ? 0 : mode + 1;
     }
     uint8_t p[8] = {};
-    Header(p, kPkModeOpcode, 2);
+    PutRequestHeader(p, 0, kPkModeOpcode, 2);
     PutU16(p + 6, static_cast<uint16_t>(next));
-    Send(p, 8);
+    SendToServer(p, 8);
     PkModeRequestPending = 1;
 }
 
@@ -694,15 +664,15 @@ void InterMAIN::OnPkModeResult(const uint8_t* p, int length) {
     const int current = MapMode();
     if (mode == 0 && current != 0) {
         Run(L().setMapMode, 0);
-        SysLine(1235);
+        SystemLine(1235);
     } else if (mode == 1 && current != 1) {
         Run(L().setMapMode, 1);
-        SysLine(1234);
+        SystemLine(1234);
     } else if (mode == 2 && current != 2) {
         Run(L().setMapMode, 2);
-        SysLine(2140);
-        SysLine(2776);
-        SysLine(2777);
+        SystemLine(2140);
+        SystemLine(2776);
+        SystemLine(2777);
     }
     PkModeRequestPending = 0;
 }
@@ -712,10 +682,10 @@ void InterMAIN::OnLookAroundResult(const uint8_t* p, int length) {
     if (!ReadLookAroundAnswer(p, length, &a))
         return;
     switch (a.result) {
-        case 0: SysLine(395); return;
-        case 2: SysLine(393); return;
-        case 3: SysLine(397); return;
-        case 4: SysLine(396); return;
+        case 0: SystemLine(395); return;
+        case 2: SystemLine(393); return;
+        case 3: SystemLine(397); return;
+        case 4: SystemLine(396); return;
         case 1: break;
         default: return;
     }
@@ -730,7 +700,7 @@ void InterMAIN::OnLookAroundResult(const uint8_t* p, int length) {
         }
         m_wLookAroundOwner = static_cast<uint32_t>(a.characterId);
     }
-    ShowFrame(m_pLookAroundFrame);
+    ShowFrame(m_pLookAroundFrame, true);
     for (int i = 0; i < kLookAroundRecords; ++i)
         if (a.records[i].itemId != 0)
             Run(L().putLookAroundItem, i, a.records[i]);
@@ -788,15 +758,15 @@ void InterMAIN::InviteTargetToGuild() {
         return;
     const int map = Map();
     if (MapSet4001(map)) {
-        SysLine(702);
+        SystemLine(702);
         return;
     }
     if (MapMode() != 0) {
-        SysLine(1243);
+        SystemLine(1243);
         return;
     }
     if (ClosedMap(map)) {
-        SysLine(40);
+        SystemLine(40);
         return;
     }
     if (MapSet2401(map))
@@ -810,12 +780,12 @@ void InterMAIN::InviteTargetToGuild() {
     Ask<bool>(l.characterNameLevel, false, static_cast<int>(target->objectId), name, &level);
     Run(l.rememberGuildTarget, static_cast<int>(target->objectId), static_cast<const char*>(name));
     uint8_t p[40] = {};
-    Header(p, kGuildInviteOpcode, 34);
+    PutRequestHeader(p, 0, kGuildInviteOpcode, 34);
     PutU16(p + 6, static_cast<uint16_t>(target->objectId));
     p[23] = 1;
     p[24] = 0;
     std::memcpy(p + 25, name, 15);
-    Send(p, 40);
+    SendToServer(p, 40);
 }
 
 void InterMAIN::ChallengeTarget() {
@@ -846,11 +816,11 @@ void InterMAIN::ChallengeFaction() {
     if (side != 1 && side != 2)
         return;
     if (!Ask<bool>(l.factionNameStored, false, side)) {
-        SysLine(2199);
+        SystemLine(2199);
         return;
     }
     if (Ask<bool>(l.factionWarLock, false)) {
-        SysLine(2478);
+        SystemLine(2478);
         return;
     }
     Run(l.challengeFaction);

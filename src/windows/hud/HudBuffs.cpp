@@ -18,10 +18,11 @@
 #include "framework/ObjectList.h"
 #include "net/CharParser.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "ui/UiServices.h"
 #include "windows/manager/IFManager.h"
 #include "windows/hud/InterMAIN.h"
-#include "windows/manager/PacketFields.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"
@@ -62,11 +63,6 @@ constexpr const char* kBuffFrameImage = "..\\datas\\interface\\SKILL\\Buff_Round
 constexpr int32_t kSkillBuffCoolKind = 1;
 constexpr uint32_t kExclusiveGroup[4] = {999000046, 999000047, 999000048, 999000049};
 
-int OwnId() {
-    const auto& own = InterfaceWorld().ownId;
-    return own ? own() : -1;
-}
-
 // The stat effects' names by kind.
 constexpr int kStatNames[16] = {0,   328, 329, 304,  305,  306,  307,  308,
                                 312, 316, 310, 2976, 2977, 2978, 309,  2979};
@@ -75,7 +71,7 @@ std::string StackText(uint16_t flag, uint32_t count) {
     if (flag == 2 || count == 0)
         return {};
     char t[64];
-    safe_sprintf(t, sizeof t, "%d%s", static_cast<int>(count), hudbuffs::TextOf(3546));
+    safe_sprintf(t, sizeof t, "%d%s", static_cast<int>(count), MainText(3546));
     return t;
 }
 
@@ -214,7 +210,7 @@ void InterMAIN::OnSkillBuff(const uint8_t* packet, int length) {
         if (amountKind == 0)
             safe_sprintf(tip, sizeof tip, "%s %s", q->longText, stack.c_str());
         else if (amountKind == 1 || amountKind == 2)
-            safe_sprintf(tip, sizeof tip, "%s %d%s %s", q->longText, amount, TextOf(327),
+            safe_sprintf(tip, sizeof tip, "%s %d%s %s", q->longText, amount, MainText(327),
                           stack.c_str());
         else
             tip[0] = '\0';
@@ -227,7 +223,7 @@ void InterMAIN::OnSkillBuff(const uint8_t* packet, int length) {
             SetTooltip(*q, tip);
         } else if (amountKind == 1 || amountKind == 2) {
             safe_sprintf(tip, sizeof tip, "%s %d%%%s %s", description.c_str(), amount,
-                          TextOf(327), stack.c_str());
+                          MainText(327), stack.c_str());
             SetTooltip(*q, tip);
         }
     }
@@ -283,7 +279,7 @@ void InterMAIN::OnItemBuff(const uint8_t* packet, int length) {
         const uint32_t minute = value % 100u;
         char clock[128];
         const TraceArg args[] = {TraceArg(hour), TraceArg(minute)};
-        FormatTraceText(TextOf(1702), args, 2, clock, sizeof clock);
+        FormatTraceText(MainText(1702), args, 2, clock, sizeof clock);
         safe_sprintf(date, sizeof date, "%u/%u/%u %s", year, month, day, clock);
         q->SetCoolTime(2000000000u, QuickCoolKind::kBuff);
     }
@@ -308,7 +304,7 @@ void InterMAIN::OnStatEffect(const uint8_t* packet, int length) {
     if (kind == 18 || kind == 19)
         return;
     if (kind == 17) {
-        Line(2982);
+        SystemLine(2982);
         return;
     }
     if (mode == 0 && kind == 15) {
@@ -319,7 +315,7 @@ void InterMAIN::OnStatEffect(const uint8_t* packet, int length) {
         m_nStatEffectName = 2983;
         m_bMoveLock = 0;
     }
-    const bool own = header == OwnId();
+    const bool own = header == OwnCharacterId();
     if (!own && kind != 15 && kind != 16 && kind != 20)
         return;
     ListCtrl* g = Grid();
@@ -340,7 +336,7 @@ void InterMAIN::OnStatEffect(const uint8_t* packet, int length) {
                 links.effect20Mark(o, false);
         }
         if (own)
-            ScratchLineName(2724, TextOf(m_nStatEffectName));
+            ScratchLineName(2724, MainText(m_nStatEffectName));
         return;
     }
     if (mode != 1)
@@ -366,23 +362,23 @@ void InterMAIN::OnStatEffect(const uint8_t* packet, int length) {
     q->SetCoolTime(duration, QuickCoolKind::kBuff);
     char tip[kInterBaseLongTextSize];
     if (kind == 16) {
-        SetTooltip(*q, TextOf(2983));
+        SetTooltip(*q, MainText(2983));
         m_bMoveLock = 1;
         if (links.sendMoveInPlace)
             links.sendMoveInPlace();
     } else if (kind == 15) {
-        SetTooltip(*q, TextOf(2979));
+        SetTooltip(*q, MainText(2979));
     } else if (kind == 20) {
-        SetTooltip(*q, TextOf(2987));
+        SetTooltip(*q, MainText(2987));
     } else {
-        const char* suffix = TextOf(amount > 0 ? 327 : 326);
+        const char* suffix = MainText(amount > 0 ? 327 : 326);
         // In 64 bits: the server's amount may be the least 32-bit value.
         const long long shown = amount < 0 ? -static_cast<long long>(amount) : amount;
         if (unit == 1)
-            safe_sprintf(tip, sizeof tip, "%s %lld  %s", TextOf(m_nStatEffectName), shown,
+            safe_sprintf(tip, sizeof tip, "%s %lld  %s", MainText(m_nStatEffectName), shown,
                          suffix);
         else if (unit == 2)
-            safe_sprintf(tip, sizeof tip, "%s %lld%%  %s", TextOf(m_nStatEffectName), shown,
+            safe_sprintf(tip, sizeof tip, "%s %lld%%  %s", MainText(m_nStatEffectName), shown,
                          suffix);
         else
             tip[0] = '\0';

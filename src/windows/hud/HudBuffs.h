@@ -5,6 +5,7 @@
 // answer, no couple, no NPC service record.
 #include <cstdint>
 #include <functional>
+#include "framework/MsgTable.h"
 #include "windows/manager/HudBuffLinks.h"
 #include "windows/slots/BuffIcons.h"
 

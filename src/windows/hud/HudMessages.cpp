@@ -16,6 +16,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectList.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/GageBar.h"
@@ -31,8 +32,8 @@
 #include "windows/hud/InterMAIN.h"
 #include "windows/hud/InterNotice.h"
 #include "windows/manager/InterfaceWindows.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/ServerMessages.h"
+#include "windows/manager/ManagerCalls.h"
 
 namespace {
 
@@ -69,11 +70,6 @@ constexpr int kNoticeNameBytes = 14;  // 20480's name field
 constexpr size_t kNoticeCommandSize = 164;
 constexpr int kNoticeLineMax = 127;
 
-int OwnId() {
-    const auto& own = InterfaceWorld().ownId;
-    return own ? own() : -1;
-}
-
 // A name field of n bytes as text: cut at its terminator, never past the field.
 std::string NameField(const uint8_t* p, int n) {
     const char* s = reinterpret_cast<const char*>(p);
@@ -98,13 +94,6 @@ std::string MonsterName(uint64_t id) {
         if (static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(r.U32(0)))) == id)
             return std::string(r.Text(4, 64));
     return {};
-}
-
-const char* MainText(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-const char* InterfaceTextOf(int n) {
-    return InterfaceTextTable().GetText(static_cast<uint32_t>(n));
 }
 
 char* Scratch() {
@@ -262,7 +251,7 @@ void InterMAIN::ShowOwnValues() {
 void InterMAIN::OnOwnExperience(const uint8_t* packet, int length) {
     CharacterInfo& own = OwnCharacterInfo();
     ShowExperience();
-    if (U16(packet, 0) != OwnId() || length < MinSize::kExperienceAsc)
+    if (U16(packet, 0) != OwnCharacterId() || length < MinSize::kExperienceAsc)
         return;
     const int64_t value = S32(packet, 6 + 32);
     const int64_t change = S32(packet, 6 + 36);
@@ -311,7 +300,7 @@ void InterMAIN::OnJobGrade(const uint8_t* packet) {
         }
     }
     // 4.
-    if (id != OwnId())
+    if (id != OwnCharacterId())
         return;
     if (!JobGradePending) {
         DanStatusBox = own.job == 11 ? 1 : 0;
@@ -384,7 +373,7 @@ void InterMAIN::OnHitNumber(const uint8_t* packet) {
 }
 
 void InterMAIN::OnPointNotice(const uint8_t* packet) {
-    if (U16(packet, 0) != OwnId())
+    if (U16(packet, 0) != OwnCharacterId())
         return;
     if (S32(packet, 6) == 2)
         SysLineNumber(3117, static_cast<int64_t>(U32(packet, 10)));
@@ -572,7 +561,7 @@ void DrawRecoveryBox(int x, int right, int y, int frameHeight) {
 // The line of a recovery level 1..4: the texts of levels 1 to 3 with the value, level 4 with
 // the value as a percent.
 void RecoveryLine(char* out, int size, int level, const int texts[4], int value) {
-    const char* label = InterfaceTextOf(texts[level - 1]);
+    const char* label = InterfaceText(texts[level - 1]);
     if (level == 4)
         std::snprintf(out, static_cast<size_t>(size), "%s: %d%%", label, value);
     else

@@ -7,18 +7,20 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
+#include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/SharedOperations.h"
 #include "framework/LinkTables.h"
+#include "windows/manager/ManagerCalls.h"
 
 const char* const kEscapeChooseImage = "..\\datas\\interface\\data\\msg_box_escape.bmp";
 const char* const kEscapeConfirmImage = "..\\datas\\interface\\data\\msg_box_brown.bmp";
@@ -36,28 +38,10 @@ constexpr int kTextBuffer = 256;
 
 char g_lastAnnounced[kTextBuffer] = {};
 
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
-
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
-int CurrentMapNumber() {
-    const auto& f = InterfaceWorld().currentMap;
-    return f ? f() : 0;
-}
+using linktables::Run;
 
 bool RefusedMap(int map) {
     return map == 7101 || map == 801 || map == 2351 || map == 7001;
-}
-
-void SysLine(int text, int colour) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, colour);
 }
 
 // A chat line of its own text: through the scratch text the system lines read.
@@ -69,31 +53,10 @@ void ChatText(const char* line, int colour) {
     g_pIFManager->AddSysMessage(static_cast<int>(MsgTable::kScratchText2), colour);
 }
 
-int ImageWidth(const char* path, int* height = nullptr) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(path, &w, &h);
-    if (height)
-        *height = h;
-    return w;
-}
-
 int CentredX() {
     const uint32_t diff =
         static_cast<uint32_t>(UiShell().ScreenWidth() - ImageWidth(kEscapeConfirmImage));
     return static_cast<int>(diff / 2);
-}
-
-ButtonClass* MakeButton(InterWindow* frame, InterEscape* owner, int id, int x, int y,
-                        const char* image, int page) {
-    int h = 0;
-    const int w = ImageWidth(image, &h);
-    auto* b = new ButtonClass(x, y, x + w, y + h, owner, id, image);
-    b->frame = frame;
-    b->LinkParent(&frame->x, &frame->y);
-    frame->AddControlToPage(page, b);
-    UiShell().AddKeyHandler(kKeyClass, b);
-    b->SetShow(true);
-    return b;
 }
 
 bool BusyElsewhere() {
@@ -155,9 +118,11 @@ InterEscape::InterEscape(OBJECT* newOwner) : INTERBASE() {
     frame->SetEscClose(false);
     frame->visible = 0;
 
-    closeButtons[0] = MakeButton(frame, this, kEscapeCloseId, 278, 4, kCloseImage, 0);
-    closeButtons[1] = MakeButton(frame, this, kEscapeConfirmCloseId, 278, 4, kCloseImage, 1);
-    closeButtons[2] = MakeButton(frame, this, kEscapeConfirmClose2Id, 278, 4, kCloseImage, 1);
+    closeButtons[0] = AddImagePageButton(this, frame, 0, kEscapeCloseId, 278, 4, kCloseImage);
+    closeButtons[1] =
+        AddImagePageButton(this, frame, 1, kEscapeConfirmCloseId, 278, 4, kCloseImage);
+    closeButtons[2] =
+        AddImagePageButton(this, frame, 1, kEscapeConfirmClose2Id, 278, 4, kCloseImage);
 
     text = new InterSTATIC(18, 29, 1, 261, 38, this, false, 1);
     text->SetPos(18, 60);
@@ -169,14 +134,14 @@ InterEscape::InterEscape(OBJECT* newOwner) : INTERBASE() {
     title->LinkParent(&frame->x, &frame->y);
     title->SetShadowColor(200, 0, 0, 0);
     title->SetTextColor(255, 0, 255, 255);
-    title->SetText(TextOf(4199), false);
+    title->SetText(MainText(4199), false);
     frame->AddControlToPage(0, title);
 
-    quickButton = MakeButton(frame, this, kEscapeQuickId, 67, 167, kEscapeQuickImage, 0);
-    waitButton = MakeButton(frame, this, kEscapeWaitId, 168, 167, kEscapeWaitImage, 0);
-    okButton = MakeButton(frame, this, kEscapeOkId, 94, 167, kOkImage, 1);
-    cancelButton = MakeButton(frame, this, kEscapeCancelId, 158, 167, kCancelImage, 1);
-    stopButton = MakeButton(frame, this, kEscapeStopId, 126, 167, kOkImage, 2);
+    quickButton = AddImagePageButton(this, frame, 0, kEscapeQuickId, 67, 167, kEscapeQuickImage);
+    waitButton = AddImagePageButton(this, frame, 0, kEscapeWaitId, 168, 167, kEscapeWaitImage);
+    okButton = AddImagePageButton(this, frame, 1, kEscapeOkId, 94, 167, kOkImage);
+    cancelButton = AddImagePageButton(this, frame, 1, kEscapeCancelId, 158, 167, kCancelImage);
+    stopButton = AddImagePageButton(this, frame, 2, kEscapeStopId, 126, 167, kOkImage);
 }
 
 InterEscape::~InterEscape() {
@@ -189,9 +154,9 @@ InterEscape::~InterEscape() {
 void InterEscape::SetStage(uint8_t show, int stage) {
     if (!frame || BusyElsewhere())
         return;
-    const int map = CurrentMapNumber();
+    const int map = CurrentWorldMap();
     if (RefusedMap(map)) {
-        SysLine(702, 9);
+        SystemLine(702, 9);
         return;
     }
     const bool zone = map == 4001;
@@ -207,26 +172,26 @@ void InterEscape::SetStage(uint8_t show, int stage) {
             WindowBusyFlag = 1;
             if (zone) {
                 frame->OnMessage(UiMessageKind::kSelectPage, 1, 0);
-                safe_sprintf(buffer, sizeof buffer, "%d%s\n%s\n%s\n", 20, TextOf(812),
-                             TextOf(823), TextOf(824));
+                safe_sprintf(buffer, sizeof buffer, "%d%s\n%s\n%s\n", 20, MainText(812),
+                             MainText(823), MainText(824));
             } else {
                 frame->OnMessage(UiMessageKind::kSelectPage, 0, 0);
-                safe_sprintf(buffer, sizeof buffer, "%s\n%s\n%s\n%s\n", TextOf(4195),
-                             TextOf(4196), TextOf(4197), TextOf(4198));
+                safe_sprintf(buffer, sizeof buffer, "%s\n%s\n%s\n%s\n", MainText(4195),
+                             MainText(4196), MainText(4197), MainText(4198));
             }
             break;
         case 1:
             WindowBusyFlag = 1;
             frame->OnMessage(UiMessageKind::kSelectPage, 1, 0);
             CountAndUnit(mode, zone, &n, &unit);
-            safe_sprintf(buffer, sizeof buffer, "%d%s\n%s\n%s\n", n, TextOf(unit), TextOf(823),
-                         TextOf(824));
+            safe_sprintf(buffer, sizeof buffer, "%d%s\n%s\n%s\n", n, MainText(unit), MainText(823),
+                         MainText(824));
             break;
         case 2:
             WindowBusyFlag = 1;
             frame->OnMessage(UiMessageKind::kSelectPage, 2, 0);
             CountAndUnit(mode, zone, &n, &unit);
-            safe_sprintf(buffer, sizeof buffer, "%d%s\n%s\n", n, TextOf(unit), TextOf(817));
+            safe_sprintf(buffer, sizeof buffer, "%d%s\n%s\n", n, MainText(unit), MainText(817));
             break;
         case 3:
             open = 0;
@@ -237,13 +202,7 @@ void InterEscape::SetStage(uint8_t show, int stage) {
         default:
             break;
     }
-    frame->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(frame, true);
-        else
-            wm->HideWindow(frame);
-    }
+    ShowFrame(frame, show);
     if (show)
         Run(EscapeWindow().hideDye);
     if (buffer[0] && text)
@@ -269,17 +228,17 @@ void InterEscape::OnEscapeResult(const uint8_t* p, int length) {
         return;
     if (a.result == kEscapeRefused) {
         SetStage(0, 3);
-        SysLine(669, 9);
+        SystemLine(669, 9);
         return;
     }
     if (a.result != a.action) {
         SetStage(0, 3);
-        SysLine(818, 9);
+        SystemLine(818, 9);
         return;
     }
     if (a.cost != 0) {
         char line[kTextBuffer];
-        safe_sprintf(line, sizeof line, TextOf(4144), a.cost);
+        safe_sprintf(line, sizeof line, MainText(4144), a.cost);
         ChatText(line, 12);
     }
     switch (a.action) {
@@ -296,7 +255,7 @@ void InterEscape::OnEscapeResult(const uint8_t* p, int length) {
             SetStage(0, 3);
             break;
         case 3:
-            SysLine(821, 9);
+            SystemLine(821, 9);
             escapeStart = 0;
             mode = 0;
             SetStage(0, 3);
@@ -311,7 +270,7 @@ void InterEscape::Countdown() {
     // Either way round: the tick count may have wrapped between the start and now.
     const uint32_t forward = now - escapeStart, backward = escapeStart - now;
     const uint32_t elapsed = forward < backward ? forward : backward;
-    const bool zone = CurrentMapNumber() == 4001;
+    const bool zone = CurrentWorldMap() == 4001;
     const auto& flag = EscapeWindow().thirtySecondEscape;
     const bool over = (zone && elapsed >= kEscapeZoneMs) ||
                       (flag && flag() && elapsed >= kEscapeFlagMs) ||
@@ -337,12 +296,12 @@ void InterEscape::Countdown() {
         unit = 816;
     }
     char shortLine[kTextBuffer];
-    safe_sprintf(shortLine, sizeof shortLine, "%d%s\n", n, TextOf(unit));
+    safe_sprintf(shortLine, sizeof shortLine, "%d%s\n", n, MainText(unit));
     if (n < 1 || std::strcmp(shortLine, g_lastAnnounced) == 0)
         return;
     std::memcpy(g_lastAnnounced, shortLine, sizeof g_lastAnnounced);
     char line[kTextBuffer];
-    safe_sprintf(line, sizeof line, "%d%s\n%s\n", n, TextOf(unit), TextOf(817));
+    safe_sprintf(line, sizeof line, "%d%s\n%s\n", n, MainText(unit), MainText(817));
     if (text)
         text->SetText(line, false);
     ChatText(shortLine, 9);

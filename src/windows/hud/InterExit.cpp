@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/LinkTables.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
@@ -33,23 +34,7 @@ namespace {
 
 InterExit* g_disconnect = nullptr;
 
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
-
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
-int ImageWidth(const char* path, int* height = nullptr) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(path, &w, &h);
-    if (height)
-        *height = h;
-    return w;
-}
+using linktables::Run;
 
 // Centred on the screen: the width difference halved as an unsigned value.
 int CentredX(const char* path) {
@@ -150,7 +135,7 @@ InterExit::InterExit(int why, bool) : INTERBASE() {
     text->LinkParent(&frame->x, &frame->y);
     frame->AddControlToPage(0, text);
     char line[MsgTable::kTextSize];
-    safe_sprintf(line, sizeof line, "%s\n%s\n", TextOf(209), TextOf(210));
+    safe_sprintf(line, sizeof line, "%s\n%s\n", MainText(209), MainText(210));
     text->SetText(line, false);
     LogLine("Disconnect dialog : text 209, 210");
     okButton = MakeButton(frame, this, kExitOkId, 125, 166, kExitOkImage, 0);
@@ -183,7 +168,7 @@ InterExit::~InterExit() {
 
 void InterExit::SetQuestion() {
     char line[MsgTable::kTextSize];
-    safe_sprintf(line, sizeof line, "%s\n", TextOf(809));
+    safe_sprintf(line, sizeof line, "%s\n", MainText(809));
     if (text)
         text->SetText(line, false);
 }
@@ -374,9 +359,9 @@ void InterExit::Countdown() {
     const int left = 5 - static_cast<int>(elapsed / 1000);
     char line[MsgTable::kTextSize];
     if (left > 0) {
-        safe_sprintf(line, sizeof line, "%d%s\n", left, TextOf(810));
+        safe_sprintf(line, sizeof line, "%d%s\n", left, MainText(810));
     } else {
-        safe_sprintf(line, sizeof line, "%s\n%s\n", TextOf(792), TextOf(793));
+        safe_sprintf(line, sizeof line, "%s\n%s\n", MainText(792), MainText(793));
         if (frame)
             frame->OnMessage(UiMessageKind::kSelectPage, 1, 0);
     }
@@ -420,7 +405,7 @@ void InterExit::OnExitResult(const uint8_t* p, int length) {
     char line[MsgTable::kTextSize];
     switch (type) {
         case 1:
-            safe_sprintf(line, sizeof line, "%s\n%s\n", TextOf(813), TextOf(814));
+            safe_sprintf(line, sizeof line, "%s\n%s\n", MainText(813), MainText(814));
             if (text)
                 text->SetText(line, false);
             Run(ManagerMessages().closeClient, "종료");
@@ -430,9 +415,9 @@ void InterExit::OnExitResult(const uint8_t* p, int length) {
         case 2:
         case 3:
             if (type == 2)
-                safe_sprintf(line, sizeof line, "%s\n%s\n", TextOf(211), TextOf(212));
+                safe_sprintf(line, sizeof line, "%s\n%s\n", MainText(211), MainText(212));
             else
-                safe_sprintf(line, sizeof line, "%s\n", TextOf(213));
+                safe_sprintf(line, sizeof line, "%s\n", MainText(213));
             if (text)
                 text->SetText(line, false);
             SetFrameShown(frame, true);

@@ -117,10 +117,6 @@ int ImageH(const char* name) {
     return h;
 }
 
-const char* InterfaceText(int n) {
-    return InterfaceTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 void MoveButton(ButtonClass* b, int nx, int ny) {
     if (b)
         b->SetRect(nx, ny, nx + b->width, ny + b->height);

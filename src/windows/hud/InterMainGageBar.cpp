@@ -34,11 +34,6 @@ constexpr const char* kMusicianMarks[4] = {
 constexpr int kDanMarkX[kDanMarkCount] = {18, 45, 72, 99, 126};
 constexpr int kDanMarkY = 44;
 
-void ImageSize(const char* path, int* w, int* h) {
-    *w = *h = 0;
-    UiShell().ImageFileSize(path, w, h);
-}
-
 bool OwnCharacterExists() {
     LocalPlayerLink* player = LocalPlayer();
     return player && player->PlayerObject();
@@ -92,8 +87,8 @@ void InterMainGageBar::ApplyJobLayout() {
 void InterMainGageBar::SetGageImage(GageBar* gauge, const char* bitmap, int gx, int gy) {
     if (!gauge)
         return;
-    int w = 0, h = 0;
-    ImageSize(bitmap, &w, &h);
+    int h = 0;
+    int w = ImageWidth(bitmap, &h);
     gauge->Relayout(gx, gy, w, h, bitmap);
 }
 
@@ -110,8 +105,8 @@ bool InterMainGageBar::ApplyDanLayout() {
     SetGageImage(m_pHpGage, kDanHp, 13, 5);
     SetGageImage(m_pMpGage, kDanMp, 13, 19);
     SetGageImage(m_pStGage, kDanSt, 13, 34);
-    int w = 0, h = 0;
-    ImageSize(kDanBlue, &w, &h);
+    int h = 0;
+    int w = ImageWidth(kDanBlue, &h);
     for (int i = 0; i < kDanMarkCount; ++i) {
         // The asc switch applies the layout again: the marks are replaced, never added to, and
         // the status box lets go of the old one before it is freed.

@@ -73,16 +73,6 @@ bool ForcedStripMap(int map) {
     return map == 9001 || map == 9101 || map == 9201;
 }
 
-int ImageHeight(const char* path) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(path, &w, &h);
-    return h;
-}
-
-const char* InterfaceText(int n) {
-    return InterfaceTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 InterWindow* MakePanel(const char* image, InterMiniMap* map) {
     InterWindow* w = new InterWindow(0, 0, image, map, false);
     w->x = UiShell().ScreenWidth() - w->width - 1;

@@ -8,6 +8,7 @@
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "net/NetReader.h"
 #include "net/PacketDispatcher.h"
 #include "ui/InterWindow.h"
 #include "ui/InterfaceLinks.h"
@@ -23,13 +24,6 @@ namespace {
 
 constexpr int kServerPlayersText = 1913;
 constexpr int kSystemLineTextBase = 7;
-
-uint32_t U32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
 // A decimal field as atoi reads it: blanks, a sign, digits up to the first other byte.
 int32_t Field(const uint8_t* bytes, size_t size, size_t at) {
     char copy[kNoticeCommandFieldSize + 1] = {};
@@ -167,13 +161,14 @@ void InterNotice::OnPacket(const uint8_t* packet) {
     if (opcode == NoticeOpcode::kServerPlayers) {
         const char* chosen = Login().serverName;
         const std::string server(chosen, strnlen(chosen, sizeof Login().serverName));
-        const TraceArg args[] = {TraceArg(server), TraceArg(U32(body))};
+        const TraceArg args[] = {TraceArg(server), TraceArg(GetU32(body))};
         FormatTraceText(MainTextTable().GetText(kServerPlayersText), args, 2, line, sizeof line);
     } else if (opcode == NoticeOpcode::kEventTimes) {
-        const TraceArg args[] = {TraceArg(U32(body)), TraceArg(U32(body + 4))};
+        const TraceArg args[] = {TraceArg(GetU32(body)), TraceArg(GetU32(body + 4))};
         FormatTraceText(MainTextTable().GetText(3238), args, 2, line, sizeof line);
     } else {
-        const auto a = static_cast<int32_t>(U32(body)), b = static_cast<int32_t>(U32(body + 4));
+        const auto a = static_cast<int32_t>(GetU32(body)),
+                   b = static_cast<int32_t>(GetU32(body + 4));
         line[0] = '\0';
         if (a >= 0 && b >= 0) {
             const TraceArg args[] = {TraceArg(MainTextTable().GetText(a < b ? 533 : 532))};

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "framework/LinkTables.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
@@ -23,6 +24,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/NpcTalkState.h"
 #include "windows/manager/SharedOperations.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/WindowPositions.h"
 
 const char* const kOptionPageImages[kOptionPages] = {
@@ -87,37 +89,7 @@ const ByteRow kByteRows[] = {
     {3, 174, 175, 99, 161, 300, 60, 16, kOptionOnImage, kOptionOffImage, &OptionsRecord::bExtraChoice},
 };
 
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
-
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
-const char* InterfaceTextOf(int n) {
-    return InterfaceTextTable().GetText(static_cast<uint32_t>(n));
-}
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
-}
-
-int ImageWidth(const char* path, int* height = nullptr) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(path, &w, &h);
-    if (height)
-        *height = h;
-    return w;
-}
-
-int CurrentMapNumber() {
-    const auto& f = InterfaceWorld().currentMap;
-    return f ? f() : 0;
-}
+using linktables::Run;
 
 bool ShopBusy() {
     return g_pIFManager &&
@@ -188,7 +160,7 @@ InterOption::InterOption(int fx, int fy, uint8_t shown, OBJECT* newOwner, Window
     m_pFrame->ShowCloseButton(false);
     m_pFrame->SetEscClose(false);
     m_pFrame->SetBackFill(false);
-    m_pFrame->SetTitle(InterfaceTextOf(22), false);
+    m_pFrame->SetTitle(InterfaceText(22), false);
     m_pFrame->visible = 0;
     MakeControls();
     m_dwRestartStart = 0;
@@ -365,7 +337,7 @@ void InterOption::MakeControls() {
     m_pRestartBox->AddControlToPage(0, m_pRestartText);
     m_pRestartBox->AddControlToPage(1, m_pRestartText);
     char line[MsgTable::kTextSize];
-    safe_sprintf(line, sizeof line, "%s\n", TextOf(790));
+    safe_sprintf(line, sizeof line, "%s\n", MainText(790));
     m_pRestartText->SetText(line, false);
     button(m_pRestartBox, 0, 94, 94, 167, kOkImage);
     button(m_pRestartBox, 0, 95, 157, 167, kCancelImage);
@@ -380,8 +352,8 @@ void InterOption::MakeControls() {
     m_pTipFrame->visible = 0;
     ButtonClass* help = button(m_pTipFrame, 0, 89, 2, 1, kTipHelpImage);
     ButtonClass* help1 = button(m_pTipFrame, 0, 88, 18, 1, kTipHelp1Image);
-    help->SetBadge(TextOf(1266), tipX, 20, 50, 20);
-    help1->SetBadge(TextOf(1265), tipX + 18, 20, 50, 20);
+    help->SetBadge(MainText(1266), tipX, 20, 50, 20);
+    help1->SetBadge(MainText(1265), tipX + 18, 20, 50, 20);
     m_pTipText = new TextBox(50, 3, 0, 413, 16, this);
     m_pTipText->LinkParent(&m_pTipFrame->x, &m_pTipFrame->y);
     m_pTipFrame->AddControlToPage(0, m_pTipText);
@@ -570,9 +542,9 @@ void InterOption::Countdown() {
     const int r = 5 - static_cast<int>(elapsed / 1000);
     char line[MsgTable::kTextSize];
     if (r > 0)
-        safe_sprintf(line, sizeof line, "%d%s\n", r, TextOf(791));
+        safe_sprintf(line, sizeof line, "%d%s\n", r, MainText(791));
     else
-        safe_sprintf(line, sizeof line, "%s\n%s\n", TextOf(792), TextOf(793));
+        safe_sprintf(line, sizeof line, "%s\n%s\n", MainText(792), MainText(793));
     const int wanted = r > 0 ? 0 : 1;
     if (m_pRestartBox && m_pRestartBox->GetPage() != wanted)
         m_pRestartBox->OnMessage(UiMessageKind::kSelectPage, wanted, 0);
@@ -653,7 +625,7 @@ void InterOption::OnRestartOk() {
 
 void InterOption::OnRestartCancel() {
     char line[MsgTable::kTextSize];
-    safe_sprintf(line, sizeof line, "%s\n", TextOf(790));
+    safe_sprintf(line, sizeof line, "%s\n", MainText(790));
     if (m_pRestartText)
         m_pRestartText->SetText(line, false);
     WindowBusyFlag = 0;
@@ -678,16 +650,16 @@ void InterOption::OnRestartCancel() {
 void InterOption::OnRestart() {
     const auto& entry = OptionWindow().entryMap;
     const int entryMap = entry ? entry() : 0;
-    const int map = CurrentMapNumber();
+    const int map = CurrentWorldMap();
     const auto& set2401 = InterfaceWorld().isMapSet2401;
     if (RestartRefusedEntryMap(entryMap) || (set2401 && set2401(map)) || RestartRefusedMap(map)) {
-        SysLine(1144);
+        SystemLine(1144);
         LogLine("Restart refused : text 1144 (map %d, entry map %d)", map, entryMap);
         return;
     }
     const auto& mark = ExitWindow().markState;
     if (mark && mark() == 1) {
-        SysLine(2099);
+        SystemLine(2099);
         LogLine("Restart refused : text 2099 (fight mark)");
         return;
     }
@@ -729,7 +701,7 @@ void InterOption::OnConfirm() {
             CheckRow(146, 147, prevWindowed != 0);
         };
         if (l.webViewShown && l.webViewShown()) {
-            SysLine(2726);
+            SystemLine(2726);
             putBack();
             m_WorkCopy.nResolution = prevResolution;
             m_WorkCopy.bWindowed = prevWindowed;
@@ -793,7 +765,7 @@ void InterOption::MatchRow(int id) {
             if (id == 151) {
                 // The music player's own list is not offered here: the game music stays.
                 CheckRow(150, 151, true);
-                SysLine(40);
+                SystemLine(40);
             }
             return;
         case 3:

@@ -10,6 +10,7 @@
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectList.h"
+#include "net/PacketFields.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/WindowManager.h"
@@ -17,8 +18,8 @@
 #include "windows/manager/IFManager.h"
 #include "windows/hud/InterMAIN.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/items/ItemUseArgs.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 
@@ -155,11 +156,6 @@ bool BuffHeld(uint64_t id) {
     return false;
 }
 
-int OwnId() {
-    const auto& own = InterfaceWorld().ownId;
-    return own ? own() : -1;
-}
-
 // The character table holds ids 0..2999 only: any other id has no body type.
 int BodyTypeOf(int64_t id) {
     const auto& b = HudBuffLinks().bodyType;
@@ -167,7 +163,7 @@ int BodyTypeOf(int64_t id) {
 }
 
 int OwnBodyType() {
-    return BodyTypeOf(OwnId());
+    return BodyTypeOf(OwnCharacterId());
 }
 
 bool Transformed() {
@@ -178,9 +174,9 @@ bool Transformed() {
 // Text 1024 filled with one text and posted.
 void FormattedText(int text, int with) {
     char* scratch = MainTextTable().GetText(1024);
-    const TraceArg args[] = {TraceArg(TextOf(with))};
-    FormatTraceText(TextOf(text), args, 1, scratch, MsgTable::kTextSize);
-    Line(1024);
+    const TraceArg args[] = {TraceArg(MainText(with))};
+    FormatTraceText(MainText(text), args, 1, scratch, MsgTable::kTextSize);
+    SystemLine(1024);
 }
 
 // The current target and its object (null when there is none).
@@ -207,7 +203,7 @@ ItemUseArgs Args(uint64_t id, int slot) {
 
 // The own answer of message 225 whose block parses; false otherwise.
 bool ReadAnswer(const uint8_t* packet, int length, ItemUseArgs& a) {
-    if (length < 6 || U16(packet, 0) != OwnId())
+    if (length < 6 || U16(packet, 0) != OwnCharacterId())
         return false;
     const int size = U16(packet, 4);
     return size <= length - 6 && a.Read(packet + 6, size);
@@ -233,7 +229,7 @@ int InterMAIN::CheckBuffItemConflict(uint32_t idLow, uint32_t idHigh) {
                 return 1;
             if (f.clearMarks)
                 ClearQuickMarks(f.clearMarks, 0);
-            Line(f.text);
+            SystemLine(f.text);
             return 0;
         }
     }
@@ -243,9 +239,9 @@ int InterMAIN::CheckBuffItemConflict(uint32_t idLow, uint32_t idHigh) {
     item->ResetItem(id, 1);
     char* scratch = MainTextTable().GetText(1024);
     safe_sprintf(scratch, MsgTable::kTextSize, "%s%s %s", item->name, item->factionLabel1,
-                  TextOf(1119));
+                  MainText(1119));
     delete item;
-    Line(1024);
+    SystemLine(1024);
     return 0;
 }
 
@@ -257,7 +253,7 @@ void InterMAIN::CanUseSpecialItem(uint64_t id, int slot) {
         if (own == (first ? 1 : 2))
             SendSpecialUse(id, slot);
         else if (Transformed())
-            Line(1119);
+            SystemLine(1119);
         else
             FormattedText(first ? 1386 : 1385, first ? 1389 : 1390);
         return;
@@ -266,12 +262,12 @@ void InterMAIN::CanUseSpecialItem(uint64_t id, int slot) {
     OBJECT* target = Target(&targetSlot);
     if (id == 1000000132 || id == 1000000536) {
         if (!target || target->classId != kPlayerClass) {
-            Line(target && targetSlot <= 9999 ? 1381 : 1383);
+            SystemLine(target && targetSlot <= 9999 ? 1381 : 1383);
             return;
         }
         const int targetId = target->objectId;
-        if (targetId == OwnId()) {
-            Line(1382);
+        if (targetId == OwnCharacterId()) {
+            SystemLine(1382);
             return;
         }
         if (id == 1000000132) {
@@ -290,7 +286,7 @@ void InterMAIN::CanUseSpecialItem(uint64_t id, int slot) {
                                   : relation == 4                ? 95
                                                                  : 0;
             if (buff != 0 && BuffHeld(buff)) {
-                Line(1380);
+                SystemLine(1380);
                 return;
             }
         }
@@ -304,19 +300,19 @@ void InterMAIN::CanUseSpecialItem(uint64_t id, int slot) {
             return;
         }
         if (!target || (target->classId != kNpcClass && target->classId != kPlayerClass)) {
-            Line(1383);
+            SystemLine(1383);
             return;
         }
         const auto& mapMode = InterfaceWorld().mapMode;
-        const bool self = target->objectId == OwnId();
+        const bool self = target->objectId == OwnCharacterId();
         if (self || (target->classId == kPlayerClass && (!mapMode || mapMode() == 0)) ||
             (target->classId == kNpcClass && links.npcType && links.npcType(target) == 1)) {
-            Line(1733);
+            SystemLine(1733);
             return;
         }
         const int32_t art = links.chooseMartialArt ? links.chooseMartialArt() : 0;
         if (art == 0) {
-            Line(1734);
+            SystemLine(1734);
             return;
         }
         const int answer = links.askSpecialUse
@@ -327,7 +323,7 @@ void InterMAIN::CanUseSpecialItem(uint64_t id, int slot) {
         if (answer == 0)
             SendSpecialUseWithSkill(id, slot, art);
         else if (answer == 2)
-            Line(41);
+            SystemLine(41);
     }
 }
 
@@ -339,7 +335,7 @@ void InterMAIN::SendSpecialUse(uint64_t id, int slot) {
 void InterMAIN::SendSpecialUseOnTarget(uint64_t id, int slot, int32_t target) {
     ItemUseArgs a = Args(id, slot);
     a.itemIds[0] = target;
-    a.itemIds[1] = OwnId();
+    a.itemIds[1] = OwnCharacterId();
     a.itemIdCount = 2;
     if (id == 1000000536)
         a.itemIdCount = 3;
@@ -360,18 +356,18 @@ void InterMAIN::OnSpecialUseResult(const uint8_t* packet, int length) {
     std::memcpy(m_abFadeStyles, kFadeStyles, sizeof m_abFadeStyles);
     const int r = a.result;
     if (r == -1 || (r >= 2 && r <= 9)) {
-        Line(878);
+        SystemLine(878);
         return;
     }
     if (r == 1 || r == 10) {
-        Line(r == 1 ? 989 : 1380);
+        SystemLine(r == 1 ? 989 : 1380);
         return;
     }
     if (r != 0 || a.itemIdCount < 2)
         return;
     const int64_t targetId = a.itemIds[0], userId = a.itemIds[1];
     const int64_t flag = a.itemIdCount > 2 ? a.itemIds[2] : 0;
-    const bool asTarget = targetId == OwnId();
+    const bool asTarget = targetId == OwnCharacterId();
     const int64_t otherId = asTarget ? userId : targetId;
     OBJECT* other = FindObjectById(static_cast<int32_t>(otherId));
     if (!other)
@@ -388,10 +384,10 @@ void InterMAIN::OnSpecialUseResult(const uint8_t* packet, int length) {
             style = own == 1 && theirs == 1 ? 5 : own == 2 && theirs == 2 ? 3 : 4;
     } else if (asTarget) {
         style = flag == 1 ? 4 : 3;
-        Line(flag == 1 ? 4070 : 4071);
+        SystemLine(flag == 1 ? 4070 : 4071);
     } else {
         style = flag == 1 ? 3 : 4;
-        Line(flag == 1 ? 4068 : 4069);
+        SystemLine(flag == 1 ? 4068 : 4069);
     }
     if (links.startFade)
         links.startFade(kFadeMs, other, style);
@@ -404,15 +400,15 @@ void InterMAIN::OnTransformResult(const uint8_t* packet, int length) {
     const bool first = a.itemId == 1000000031;
     const int r = a.result;
     if (r == -1 || (r >= 4 && r <= 9))
-        Line(878);
+        SystemLine(878);
     else if (r == 1)
-        Line(1119);
+        SystemLine(1119);
     else if (r == 2)
         FormattedText(1386, 1389);
     else if (r == 3)
         FormattedText(1385, 1390);
     else if (r == 10)
-        Line(1380);
+        SystemLine(1380);
     if (r != 0)
         return;
     const HudBuffLinkSet& links = HudBuffLinks();
@@ -432,7 +428,7 @@ void InterMAIN::AskUseItem(bool show, int32_t value, int32_t pending) {
         if (value != 0) {
             char* scratch = MainTextTable().GetText(MsgTable::kScratchText2);
             const TraceArg args[] = {TraceArg(value)};
-            FormatTraceText(TextOf(3119), args, 1, scratch, MsgTable::kTextSize);
+            FormatTraceText(MainText(3119), args, 1, scratch, MsgTable::kTextSize);
             if (m_pHudMsgText)
                 m_pHudMsgText->SetText(scratch, false);
         }

@@ -11,11 +11,12 @@
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "framework/ScriptState.h"
+#include "net/PacketFields.h"
 #include "windows/hud/HudBuffs.h"
 #include "windows/manager/IFManager.h"
 #include "windows/hud/InterMAIN.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/hud/QuickSlots.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"
@@ -32,11 +33,6 @@ constexpr int kSkillStatePayload = 24;
 constexpr uint64_t kLongTimer = 10000000000ULL;
 constexpr int kStateValues = 10;
 constexpr size_t kTypeTwoMax = 259;
-
-int OwnId() {
-    const auto& own = InterfaceWorld().ownId;
-    return own ? own() : -1;
-}
 
 bool In(uint64_t id, std::initializer_list<uint64_t> ids) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -111,11 +107,11 @@ bool WeaponGroupA(uint64_t id) {
 void WeaponLook(uint64_t id, bool on, uint64_t t) {
     const bool a = WeaponGroupA(id);
     if (on) {
-        Line(a ? 318 : 3122);
+        SystemLine(a ? 318 : 3122);
         ScratchLine(a ? 319 : 3123, static_cast<int64_t>(t / 60000u));
         return;
     }
-    Line(a ? 320 : 3124);
+    SystemLine(a ? 320 : 3124);
     const HudBuffLinkSet& links = HudBuffLinks();
     const uint64_t x = links.ownWeaponItem ? links.ownWeaponItem() : 0;
     if (x == 0 || !links.reloadWeapon)
@@ -161,11 +157,11 @@ void CoupleBuff(ListCtrl& g, uint64_t id, uint32_t on, uint64_t t) {
         const int type = r.values[0], text = r.values[1], value = r.values[2];
         std::string part;
         if (type == 1) {
-            part = TextOf(text);
+            part = MainText(text);
         } else if (type == 2) {
             char out[kTypeTwoMax + 1];
             const TraceArg args[] = {TraceArg(value)};
-            FormatTraceText(TextOf(text), args, 1, out, sizeof out);
+            FormatTraceText(MainText(text), args, 1, out, sizeof out);
             part = out;
         } else {
             continue;
@@ -197,19 +193,19 @@ void ItemTable(uint64_t id, bool on) {
         if (on)
             ScratchLineName(123, name.c_str());
     } else if (In(id, {1007000005, 1007000009, 1007000014, 1007000018, 1008000133})) {
-        Line(on ? 935 : 936);
+        SystemLine(on ? 935 : 936);
     } else if (In(id, {1007000006, 1008000173})) {
-        Line(on ? 1261 : 1263);
+        SystemLine(on ? 1261 : 1263);
     } else if (id == 1007000007) {
-        Line(on ? 1262 : 1264);
+        SystemLine(on ? 1262 : 1264);
     } else if (Between(id, 1008000095, 1008000097) ||
                In(id, {1008000172, 1008000222, 1008000239, 1008000351, 1008000352, 1008000354,
                        1008000355, 1008000358, 1008000359, 1008000362, 1008000363})) {
         ScratchLineName(on ? 2016 : 2017, name.c_str());
     } else if (id == 1008000142 && !on) {
         char* scratch = MainTextTable().GetText(MsgTable::kScratchText1);
-        safe_sprintf(scratch, MsgTable::kTextSize, "%s%s", name.c_str(), TextOf(2458));
-        Line(static_cast<int>(MsgTable::kScratchText1));
+        safe_sprintf(scratch, MsgTable::kTextSize, "%s%s", name.c_str(), MainText(2458));
+        SystemLine(static_cast<int>(MsgTable::kScratchText1));
     }
 }
 
@@ -221,7 +217,7 @@ const char*& CoupleTooltipScriptPath() {
 }
 
 void InterMAIN::OnItemBuffState(const uint8_t* packet, int length) {
-    if (length < 6 + kItemStatePayload || U16(packet, 0) != OwnId())
+    if (length < 6 + kItemStatePayload || U16(packet, 0) != OwnCharacterId())
         return;
     const uint8_t* p = packet + 6;
     const uint64_t id = U64(p, 0);
@@ -421,7 +417,7 @@ void InterMAIN::FillBuffKindTable() {
 }
 
 void InterMAIN::OnSkillBuffState(const uint8_t* packet, int length) {
-    if (length < 6 + kSkillStatePayload || U16(packet, 0) != OwnId())
+    if (length < 6 + kSkillStatePayload || U16(packet, 0) != OwnCharacterId())
         return;
     const uint8_t* p = packet + 6;
     const int32_t kind = S32(p, 0);
@@ -451,9 +447,9 @@ void InterMAIN::OnSkillBuffState(const uint8_t* packet, int length) {
                 continue;
             }
             const TraceArg args[] = {TraceArg(o->longText)};
-            FormatTraceText(TextOf(2724), args, 1, MainTextTable().GetText(MsgTable::kScratchText1),
-                            MsgTable::kTextSize);
-            Line(static_cast<int>(MsgTable::kScratchText1));
+            FormatTraceText(MainText(2724), args, 1,
+                            MainTextTable().GetText(MsgTable::kScratchText1), MsgTable::kTextSize);
+            SystemLine(static_cast<int>(MsgTable::kScratchText1));
             g->RemoveSlot(i);
         }
     } else if (mode == 1 || mode == 2) {
@@ -463,10 +459,10 @@ void InterMAIN::OnSkillBuffState(const uint8_t* packet, int length) {
         QuickClass* q = SkillIcon(s);
         char tip[kInterBaseLongTextSize];
         if (display == 1)
-            safe_sprintf(tip, sizeof tip, "%s %d %s", q->longText, value, TextOf(327));
+            safe_sprintf(tip, sizeof tip, "%s %d %s", q->longText, value, MainText(327));
         else
             safe_sprintf(tip, sizeof tip, "%s %d%% %s", q->longText, value,
-                          TextOf(display == 10 ? 326 : 327));
+                          MainText(display == 10 ? 326 : 327));
         safe_sprintf(q->longText, sizeof q->longText, "%s", tip);
         Timer(*q, t == 0 ? kLongTimer : t);
         if (g->objects[slot]) {

@@ -15,6 +15,7 @@
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/TextBox.h"
 #include "npc/NPC1.h"
@@ -22,7 +23,7 @@
 #include "windows/manager/SharedOperations.h"
 #include "windows/manager/IFManager.h"
 #include "windows/hud/InterMAIN.h"
-#include "windows/manager/PacketFields.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/UserFiles.h"
 #include "windows/items/BagList.h"
 #include "windows/slots/ItemClass.h"
@@ -61,21 +62,6 @@ constexpr int kSkillListId = 4;
 constexpr int kPetSlots = 10;
 constexpr int kUseSlotLast = 114;
 constexpr int kAutoUsePeriod = 100;
-
-void Put16(uint8_t* p, int off, uint32_t v) {
-    p[off] = static_cast<uint8_t>(v);
-    p[off + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, int off, uint32_t v) {
-    Put16(p, off, v);
-    Put16(p, off + 2, v >> 16);
-}
-
-int OwnId() {
-    const auto& own = InterfaceWorld().ownId;
-    return own ? own() : -1;
-}
-
 ListCtrl* QuickGrid() {
     return dynamic_cast<ListCtrl*>(QuickSlotList);
 }
@@ -95,11 +81,6 @@ void DeleteQuick(int i) {
 
 ItemClass* BagAt(int slot) {
     return BagList && slot >= 0 && slot < kBagSlotTotal ? AsItem(BagList->At(slot)) : nullptr;
-}
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, kColour);
 }
 
 bool IsSpecialA(uint64_t id) {
@@ -154,11 +135,6 @@ Pinokio* OwnCharacter() {
     return lp ? dynamic_cast<Pinokio*>(lp->PlayerObject()) : nullptr;
 }
 
-int CurrentMap() {
-    const auto& m = InterfaceWorld().currentMap;
-    return m ? m() : 0;
-}
-
 }  // namespace
 
 // ---- registration ---------------------------------------------------------------------------
@@ -210,7 +186,7 @@ void InterMAIN::OnShortcutRegResult(const uint8_t* packet, int length) {
         LogLine("shortcut result too short : %d", length);
         return;
     }
-    if (U16(packet, 0) != OwnId())
+    if (U16(packet, 0) != OwnCharacterId())
         return;
     const uint64_t id = U64(packet, 6);
     const uint8_t bagSlot = packet[14];
@@ -268,7 +244,7 @@ void InterMAIN::OnShortcutRegResult(const uint8_t* packet, int length) {
         case 97:
         case 98:
         case 99:
-            SysLine(kRefusedText);
+            SystemLine(kRefusedText, kColour);
             break;
         default:
             break;
@@ -446,7 +422,7 @@ void InterMAIN::RebuildQuickSlots(INTERBASE* given) {
 void InterMAIN::OnPetState(const uint8_t* packet, int length) {
     if (length < 10)
         return;
-    const int own = OwnId();
+    const int own = OwnCharacterId();
     const int id = U16(packet, 0);
     if (own < 0 || (id != 40000 + 2 * own && id != 40001 + 2 * own))
         return;
@@ -483,7 +459,7 @@ void InterMAIN::OnQuickSlotResult(const uint8_t* packet, int length) {
         LogLine("quick slot result too short : %d", length);
         return;
     }
-    if (U16(packet, 0) != OwnId())
+    if (U16(packet, 0) != OwnCharacterId())
         return;
     // The number counts from 1; the bar holds thirty slots.
     const int number = static_cast<int8_t>(packet[6]);
@@ -630,9 +606,9 @@ void InterMAIN::UseQuickSlot(int n) {
     if (q->entryKind != 2)
         return;
     const auto t = static_cast<int32_t>(q->itemId);
-    const int map = CurrentMap();
+    const int map = CurrentWorldMap();
     if (map == 9001 || map == 9101 || map == 9201) {
-        SysLine(40);
+        SystemLine(40, kColour);
         return;
     }
     Pinokio* me = OwnCharacter();
@@ -675,7 +651,7 @@ void InterMAIN::UseQuickSlot(int n) {
     if (!CheckSpecialJobSkill(t, me))
         return;
     uint8_t record[30] = {};
-    Put16(record, 0, static_cast<uint32_t>(OwnId()));
+    Put16(record, 0, static_cast<uint32_t>(OwnCharacterId()));
     Put32(record, 6, static_cast<uint32_t>(t));
     record[12] = 255;
     LogLine("quick slot skill start : %d", t);
@@ -689,7 +665,7 @@ bool InterMAIN::CheckSpecialJobSkill(int32_t t, Pinokio* me) {
         return true;
     for (int j = 0; j < kQuickSlotCount; ++j)
         if (QuickClass* q = QuickAt(j); q && static_cast<int32_t>(q->itemId) == t && q->coolRemaining > 0) {
-            SysLine(3002);
+            SystemLine(3002, kColour);
             return false;
         }
     LocalPlayerLink* lp = LocalPlayer();

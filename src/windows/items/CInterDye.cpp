@@ -38,18 +38,6 @@ const char* const kSelectionImage = "..\\datas\\interface\\DATA\\box.bmp";
 // The preview lighting's material values.
 constexpr float kPreviewMaterial[4] = {0.572727f, 0.609091f, 0.486364f, 1.0f};
 
-void ShowFrame(InterWindow* f, bool show) {
-    if (!f)
-        return;
-    f->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(f, true);
-        else
-            wm->HideWindow(f);
-    }
-}
-
 // Draws the swatches over the frame's picture.
 class SwatchDrawer : public INTERBASE {
 public:

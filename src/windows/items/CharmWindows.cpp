@@ -33,16 +33,6 @@ InterWindow* MakeFrame(INTERBASE* owner, const char* image) {
     return frame;
 }
 
-void Show(InterWindow* frame, bool on) {
-    frame->visible = on ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (on)
-            wm->ShowWindow(frame, true);
-        else
-            wm->HideWindow(frame);
-    }
-}
-
 // The lists the charm windows mask (matched by the whole 64-bit id).
 #define CHARM_COMMON 1008000023, 1008000024, 1008000025, 1008000026, 1008000030, 1008000031, \
                      1008000057
@@ -118,19 +108,19 @@ void InterCharmWindow::OpenWithCharm() {
 void InterCharmWindow::Toggle() {
     if (!Shown()) {
         frame->SetTitle(MainTextTable().GetText(static_cast<uint32_t>(traits_.title)), false);
-        Show(frame, true);
+        ShowFrame(frame, true);
         visible = 1;
         LogLine("charm window %d shown", traits_.listId);
         return;
     }
     if (traits_.hideBeforeReturn) {
-        Show(frame, false);
+        ShowFrame(frame, false);
         ReturnItem();
         UnmaskCharmItems();
     } else {
         ReturnItem();
         UnmaskCharmItems();
-        Show(frame, false);
+        ShowFrame(frame, false);
     }
     visible = 0;
     SendCharmRequest(traits_.cancelSub);
@@ -324,7 +314,7 @@ bool InterJedanbu::PetReady() const {
 void InterJedanbu::Open(const uint32_t (&words)[kJedanbuPayloadWords]) {
     if (!frame || !PetReady())
         return;
-    Show(frame, true);
+    ShowFrame(frame, true);
     visible = 1;
     for (int i = 0; i < kJedanbuPayloadWords; ++i)
         payload[i] = words[i];
@@ -340,7 +330,7 @@ void InterJedanbu::SetCharmItemsMasked(bool value) {
 void InterJedanbu::Close() {
     if (!frame)
         return;
-    Show(frame, false);
+    ShowFrame(frame, false);
     visible = 0;
     SetCharmItemsMasked(false);
 }

@@ -10,14 +10,15 @@
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "net/GameEntryLinks.h"
+#include "net/PacketFields.h"
 #include "ui/InterWindow.h"
 #include "ui/MessageUnit.h"
 #include "ui/UiServices.h"
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/ServerMessages.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/BagList.h"
@@ -38,15 +39,7 @@ constexpr int kTalkSize = 30;
 // The highest bag slot a window marks (the extended bag included).
 constexpr int kBagMaskSlotLimit = 114;
 
-void Put(uint8_t* at, uint64_t v, int n) {
-    for (int i = 0; i < n; ++i)
-        at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void Send(const uint8_t* bytes, int n) {
-    if (const auto& send = ManagerMessages().send)
-        send(bytes, n);
-}
+using namespace packet_fields;
 
 void MaskIn(ListCtrl* grid, int slots, const std::vector<uint64_t>& ids, uint8_t value) {
     for (int i = 0; grid && i < slots && i < grid->slotCount; ++i) {
@@ -97,11 +90,11 @@ bool ReadTalkReply(const uint8_t* p, int length, uint16_t* id, uint32_t* sub) {
 
 void SendTalk(uint32_t sub, uint32_t npc) {
     uint8_t b[kTalkSize] = {};
-    Put(b + 2, 144, 2);
-    Put(b + 4, kTalkSize - 6, 2);
-    Put(b + 6, sub, 4);
-    Put(b + 14, npc, 4);
-    Send(b, kTalkSize);
+    PutLE(b + 2, 144, 2);
+    PutLE(b + 4, kTalkSize - 6, 2);
+    PutLE(b + 6, sub, 4);
+    PutLE(b + 14, npc, 4);
+    SendToServer(b, kTalkSize);
 }
 
 void SendCharmUpgrade(uint16_t headerId, uint32_t sub, uint32_t charmSlot, uint64_t charmId) {
@@ -111,7 +104,7 @@ void SendCharmUpgrade(uint16_t headerId, uint32_t sub, uint32_t charmSlot, uint6
     p.keySlot = charmSlot;
     p.keyItemId = charmId;
     const auto bytes = p.Bytes();
-    Send(bytes.data(), static_cast<int>(bytes.size()));
+    SendToServer(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 void ChatText(int text) {

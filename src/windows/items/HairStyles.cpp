@@ -4,6 +4,7 @@
 
 #include "framework/DataContract.h"
 #include "framework/Log.h"
+#include "net/NetReader.h"
 #include "platform/fs/FileSystem.h"
 #include "windows/manager/CharacterInfo.h"
 #include "windows/items/LooksLinks.h"
@@ -11,10 +12,6 @@
 namespace {
 
 constexpr int kRecordWords = datacontract::kHairStyleRecordSize / 4;
-
-uint32_t Word(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 void PutWord(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -24,12 +21,12 @@ HairStyleRecord ReadRecord(const uint8_t* stored) {
     uint8_t plain[datacontract::kHairStyleRecordSize];
     for (int w = 0; w < kRecordWords; ++w)
         PutWord(plain + 4 * w,
-                datacontract::HairIndexWord(Word(stored + 4 * w), datacontract::kWordModeLoad));
+                datacontract::HairIndexWord(GetU32(stored + 4 * w), datacontract::kWordModeLoad));
     HairStyleRecord r;
-    r.unused = static_cast<int32_t>(Word(plain));
+    r.unused = static_cast<int32_t>(GetU32(plain));
     std::memcpy(r.name, plain + 4, sizeof r.name);
     r.name[sizeof r.name - 1] = 0;
-    r.hairCode = static_cast<int32_t>(Word(plain + 68));
+    r.hairCode = static_cast<int32_t>(GetU32(plain + 68));
     return r;
 }
 
@@ -59,8 +56,8 @@ int ParseHairStyleFile(const uint8_t* bytes, size_t length, HairStyleTables& out
             *shortFile = true;
         return 0;
     }
-    const int32_t counts[2] = {static_cast<int32_t>(Word(bytes)),
-                               static_cast<int32_t>(Word(bytes + 4))};
+    const int32_t counts[2] = {static_cast<int32_t>(GetU32(bytes)),
+                               static_cast<int32_t>(GetU32(bytes + 4))};
     size_t at = 8;
     int read = 0;
     std::vector<HairStyleRecord>* tables[2] = {&out.first, &out.second};

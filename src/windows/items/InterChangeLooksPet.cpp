@@ -27,18 +27,6 @@ using namespace looks;
 constexpr int kKeyClass = 120;
 constexpr int kLooks = 4;
 
-void ShowFrame(InterWindow* f, bool show) {
-    if (!f)
-        return;
-    f->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(f, true);
-        else
-            wm->HideWindow(f);
-    }
-}
-
 }  // namespace
 
 InterChangeLooksPet::InterChangeLooksPet(IFManager* owner) : manager(owner) {

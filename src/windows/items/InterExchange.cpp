@@ -27,6 +27,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/BagList.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "framework/LinkTables.h"
@@ -59,30 +60,11 @@ constexpr int kHalfBaseY[2] = {68, 306};  // partner, own
 constexpr int kListIds[2][2] = {{kTradePartnerItemListId, kTradePartnerMoneyListId},
                                 {kTradeOwnItemListId, kTradeOwnMoneyListId}};
 
-template <typename F, typename... A>
-void Run(const F& f, A... a) {
-    if (f)
-        f(a...);
-}
-
-int OwnId() {
-    const auto& own = InterfaceWorld().ownId;
-    return own ? own() : -1;
-}
+using linktables::Run;
 
 bool ResetMode() {
     const auto& mode = InterfaceWorld().abilityResetMode;
     return mode && mode();
-}
-
-void SendBytes(const uint8_t* p, int n) {
-    if (ManagerMessages().send)
-        ManagerMessages().send(p, n);
-}
-
-void SizeOf(const char* image, int* w, int* h) {
-    *w = *h = 0;
-    UiShell().ImageFileSize(image, w, h);
 }
 
 int Centred(int screen, int size) {
@@ -96,22 +78,8 @@ TextBox* AddTextBox(InterWindow* frame, OBJECT* owner, int x, int y, int w, int 
     return t;
 }
 
-void ShowFrame(InterWindow* frame, bool show) {
-    frame->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(frame, true);
-        else
-            wm->HideWindow(frame);
-    }
-}
-
 char* Scratch() {
     return MainTextTable().GetText(MsgTable::kScratchText2);
-}
-
-const char* Text(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
 }
 
 // The 154 results that post a line; 17 also ends the trade.
@@ -140,8 +108,8 @@ InterExchange::InterExchange(OBJECT* manager) : INTERBASE() {
     manager_ = manager;
     const int sw = UiShell().ScreenWidth(), sh = UiShell().ScreenHeight();
 
-    int w = 0, h = 0;
-    SizeOf(kTradeRequestImages[1], &w, &h);
+    int h = 0;
+    int w = ImageWidth(kTradeRequestImages[1], &h);
     requestBox = new InterWindow(Centred(sw, w), Centred(sh, h), kTradeRequestImages, 2, this);
     requestBox->ShowCloseButton(false);
     requestBox->SetDragBar(false);
@@ -160,12 +128,13 @@ InterExchange::InterExchange(OBJECT* manager) : INTERBASE() {
     CreateSizedButton(this, requestBox, 278, 3, kWebCloseImage, 97, {1});
 
     char question[256];
-    std::snprintf(question, sizeof question, "%s\n%s\n%s\n", Text(4210), Text(4211), Text(4212));
-    confirmBox = new InterMsgBox(this, question, Text(4243), 2, MsgBoxBitmap(2));
+    std::snprintf(question, sizeof question, "%s\n%s\n%s\n", MainText(4210), MainText(4211),
+                  MainText(4212));
+    confirmBox = new InterMsgBox(this, question, MainText(4243), 2, MsgBoxBitmap(2));
     confirmBox->SetTitleColor(255, 0, 255, 255);
     confirmBox->SetTitlePos(40, 4);
 
-    SizeOf(kTradeFrameImage, &w, &h);
+    w = ImageWidth(kTradeFrameImage, &h);
     tradeFrame = new InterWindow(Centred(sw, w), Centred(sh, h), kTradeFrameImage, this, false);
     tradeFrame->SetBackFill(false);
     // Centred by its picture's size; drawn at its texture's power-of-two height it would hang
@@ -179,7 +148,7 @@ InterExchange::InterExchange(OBJECT* manager) : INTERBASE() {
     CreateSizedButton(this, tradeFrame, 225, 4, kWebCloseImage, kCloseImageButton);
 
     char zero[64];
-    std::snprintf(zero, sizeof zero, "0%s", Text(kMoneyUnitText));
+    std::snprintf(zero, sizeof zero, "0%s", MainText(kMoneyUnitText));
     for (int side = 0; side < 2; ++side) {
         const int y = kHalfBaseY[side];
         name_[side] = AddTextBox(tradeFrame, this, 68, y - 20, 120, 13, 1);
@@ -263,13 +232,13 @@ const char* InterExchange::MoneyText(bool own) const {
 }
 
 void InterExchange::Post(int text) {
-    std::snprintf(Scratch(), 512, "%s", Text(text));
+    std::snprintf(Scratch(), 512, "%s", MainText(text));
     if (g_pIFManager)
         g_pIFManager->AddSysMessage(static_cast<int>(MsgTable::kScratchText2), 9);
 }
 
 void InterExchange::PostNamed(const char* name, int text) {
-    std::snprintf(Scratch(), 512, "%s %s", name, Text(text));
+    std::snprintf(Scratch(), 512, "%s %s", name, MainText(text));
     if (g_pIFManager)
         g_pIFManager->AddSysMessage(static_cast<int>(MsgTable::kScratchText2), 9);
 }
@@ -278,7 +247,7 @@ void InterExchange::SendCommandNow(uint32_t command) {
     TradePacket t;
     t.command = command;
     const auto b = t.Bytes();
-    SendBytes(b.data(), kTradePacketSize);
+    SendToServer(b.data(), kTradePacketSize);
     TradeAnswerPending = 1;
 }
 
@@ -306,7 +275,7 @@ ItemClass* InterExchange::MoneyItem(bool own) const {
 
 void InterExchange::SetMoneyText(bool own, const char* amount) {
     char text[128];
-    std::snprintf(text, sizeof text, "%s%s", amount, Text(kMoneyUnitText));
+    std::snprintf(text, sizeof text, "%s%s", amount, MainText(kMoneyUnitText));
     money_[own]->SetText(text);
 }
 
@@ -410,7 +379,7 @@ void InterExchange::OnTradeAnswer(const TradePacket& t) {
     TradeInvitePending = 0;
     if (!ResultPass(t.result, t.command))
         return;
-    const bool own = t.id == OwnId();
+    const bool own = t.id == OwnCharacterId();
     switch (t.command) {
         case TradeCommand::kInvite: {
             const bool refused = !Options().bAcceptTrade && !own;
@@ -426,11 +395,12 @@ void InterExchange::OnTradeAnswer(const TradePacket& t) {
             inviterId = t.id;
             char text[512];
             if (own) {
-                std::snprintf(text, sizeof text, "%s\n", Text(193));
+                std::snprintf(text, sizeof text, "%s\n", MainText(193));
                 Run(TradeWindowLinks().voice, 12);
                 page_ = 0;
             } else {
-                std::snprintf(text, sizeof text, "%s %s\n%s\n", t.name, Text(194), Text(195));
+                std::snprintf(text, sizeof text, "%s %s\n%s\n", t.name, MainText(194),
+                              MainText(195));
                 Run(TradeWindowLinks().voice, 13);
                 page_ = 1;
             }
@@ -445,10 +415,10 @@ void InterExchange::OnTradeAnswer(const TradePacket& t) {
             PostNamed(t.name, own ? 197 : 196);
             const CharacterInfo& me = OwnCharacterInfo();
             name_[1]->SetText(me.name);
-            guild_[1]->SetText(me.guildName[0] ? me.guildName : Text(kNoGuildText));
+            guild_[1]->SetText(me.guildName[0] ? me.guildName : MainText(kNoGuildText));
             title_[1]->SetText(me.title);
             name_[0]->SetText(t.name);
-            guild_[0]->SetText(t.guild[0] ? t.guild : Text(kNoGuildText));
+            guild_[0]->SetText(t.guild[0] ? t.guild : MainText(kNoGuildText));
             char title[64] = {}, label1[8] = {}, label2[8] = {};
             IFManager::GetClassTitle(t.side, t.job, t.grade, title, sizeof title, label1, label2,
                                      false);
@@ -530,7 +500,7 @@ void InterExchange::OnTradeItemAnswer(const TradeItemAnswer& a) {
         }
     if (a.result != 1)
         return;
-    const bool own = a.id == OwnId();
+    const bool own = a.id == OwnCharacterId();
     const bool money = a.itemId == kMoneyItemId;
     if (own) {
         if (money && a.count > kTradeMoneyLimit) {
@@ -671,11 +641,11 @@ intptr_t InterExchange::OnMessage(int kind, intptr_t param, intptr_t extra) {
             }
             return 1;
         case ObjectMessageKind::kScreenSizeChanged: {
-            int w = 0, h = 0;
-            SizeOf(kTradeRequestImages[0], &w, &h);
+            int h = 0;
+            int w = ImageWidth(kTradeRequestImages[0], &h);
             requestBox->x = Centred(UiShell().ScreenWidth(), w);
             requestBox->y = 95;
-            SizeOf(kTradeFrameImage, &w, &h);
+            w = ImageWidth(kTradeFrameImage, &h);
             tradeFrame->x = Centred(UiShell().ScreenWidth(), w);
             tradeFrame->y = Centred(UiShell().ScreenHeight(), h);
             return 1;

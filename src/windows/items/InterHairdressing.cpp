@@ -106,18 +106,6 @@ bool InterHairdressing::ConfirmShown() const {
     return confirmBox && confirmBox->visible;
 }
 
-void InterHairdressing::ShowFrame(InterWindow* f, bool show) {
-    if (!f)
-        return;
-    f->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(f, true);
-        else
-            wm->HideWindow(f);
-    }
-}
-
 void InterHairdressing::ShowName(int text) {
     SetStaticText(styleName, true, (std::string(MainTextTable().GetText(text)) + "\n").c_str());
 }

@@ -60,5 +60,4 @@ public:
 private:
     void Preview(int hairCode);
     void ShowName(int text);
-    void ShowFrame(InterWindow* f, bool show);
 };

@@ -7,6 +7,7 @@
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterStatic.h"
@@ -18,6 +19,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/NpcTalkState.h"
 #include "windows/manager/SharedOperations.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/WindowPositions.h"
 #include "windows/items/InterPouch.h"
 #include "windows/slots/ItemClass.h"
@@ -105,25 +107,13 @@ bool Asks(S slot, Q query) {
     return g_pIFManager && g_pIFManager->Query(slot, query) != 0;
 }
 
-int OwnId() {
-    const auto& own = InterfaceWorld().ownId;
-    return own ? own() : -1;
-}
-
 void Send(const uint8_t* bytes, int n) {
     const auto& send = ManagerMessages().send;
     if (send)
         send(bytes, n);
 }
 
-void PutHeader(uint8_t* p, int id, uint16_t opcode, int payload) {
-    p[0] = static_cast<uint8_t>(id);
-    p[1] = static_cast<uint8_t>(id >> 8);
-    p[2] = static_cast<uint8_t>(opcode);
-    p[3] = static_cast<uint8_t>(opcode >> 8);
-    p[4] = static_cast<uint8_t>(payload);
-    p[5] = static_cast<uint8_t>(payload >> 8);
-}
+using namespace packet_fields;
 
 ButtonClass* PlainButton(InterInventory* owner, InterWindow* frame, int id, int x1, int y1, int x2,
                          int y2, std::initializer_list<int> pages) {
@@ -368,7 +358,8 @@ void InterInventory::Open() {
             repairable = item->IsRepairable();
     if (repairable) {
         uint8_t query[kDurabilityQuerySize] = {};
-        PutHeader(query, OwnId(), kDurabilityQueryOpcode, kDurabilityQuerySize - 6);
+        PutRequestHeader(query, static_cast<uint16_t>(OwnCharacterId()), kDurabilityQueryOpcode,
+                         static_cast<uint16_t>(kDurabilityQuerySize - 6));
         Send(query, kDurabilityQuerySize);
     }
     LogLine("inventory opened");
@@ -438,7 +429,7 @@ void InterInventory::OnButton(int id) {
 
 void InterInventory::SendRequest5724() {
     uint8_t request[6] = {};
-    PutHeader(request, OwnId(), kBagRefreshOpcode, 0);
+    PutRequestHeader(request, static_cast<uint16_t>(OwnCharacterId()), kBagRefreshOpcode, 0);
     Send(request, 6);
 }
 

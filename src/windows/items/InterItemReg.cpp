@@ -23,11 +23,6 @@ constexpr uint32_t kCentred = 5;
 constexpr int kTextWidth = 370;
 constexpr int kAnyButtonMessage = 1012;
 
-const char* Text(int n) {
-    const char* t = MainTextTable().GetText(static_cast<uint32_t>(n));
-    return t ? t : "";
-}
-
 InterSTATIC* BoxText(InterWindow* frame, int page, int y, int h, OBJECT* owner) {
     auto* t = new InterSTATIC(0, y, kCentred, kTextWidth, h, owner, false, 1);
     t->LinkParent(&frame->x, &frame->y);
@@ -100,11 +95,11 @@ void InterItemReg::SetTexts(int a, int b, int c, int d) {
     if (!item)
         return;
     char line[512];
-    std::snprintf(line, sizeof line, "%s\n", Text(a));
+    std::snprintf(line, sizeof line, "%s\n", MainText(a));
     texts[0]->SetText(line, false);
-    std::snprintf(line, sizeof line, "%s%s\n", item->name, Text(b));
+    std::snprintf(line, sizeof line, "%s%s\n", item->name, MainText(b));
     texts[1]->SetText(line, false);
-    std::snprintf(line, sizeof line, "%s\n\n%s\n", Text(c), Text(d));
+    std::snprintf(line, sizeof line, "%s\n\n%s\n", MainText(c), MainText(d));
     texts[2]->SetText(line, false);
 }
 

@@ -15,6 +15,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/INTERBASE.h"
@@ -26,9 +27,9 @@
 #include "ui/WindowManager.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/NpcTalkState.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/ServerMessages.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/InterInventory.h"
@@ -54,11 +55,6 @@ constexpr int kPrizeAt = 32, kPrizeSize = 72;
 enum Picture { kNormal = 0, kHighlight = 1, kMatch = 2 };
 enum Window { kBuyWindow = 0, kExchangeWindow = 1 };
 
-const char* Text(int n) {
-    const char* t = MainTextTable().GetText(static_cast<uint32_t>(n));
-    return t ? t : "";
-}
-
 // A field of the bytes there are: past them it reads 0.
 struct Bounded {
     const uint8_t* p;
@@ -69,28 +65,7 @@ struct Bounded {
     uint64_t U64At(size_t at) const { return Has(at, 8) ? U64(p, int(at)) : 0; }
 };
 
-void Put16(uint8_t* p, int at, uint16_t v) {
-    p[at] = static_cast<uint8_t>(v);
-    p[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, int at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void Put64(uint8_t* p, int at, uint64_t v) {
-    for (int i = 0; i < 8; ++i)
-        p[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void PutHeader(uint8_t* p, int id, uint16_t opcode, int total) {
-    Put16(p, 0, static_cast<uint16_t>(id));
-    Put16(p, 2, opcode);
-    Put16(p, 4, static_cast<uint16_t>(total - 6));
-}
-
-void Send(const uint8_t* bytes, int n) {
-    if (const auto& send = ManagerMessages().send)
-        send(bytes, n);
-}
+using namespace packet_fields;
 
 int OwnId() {
     const auto& own = InterfaceWorld().ownId;
@@ -108,7 +83,7 @@ void DateText(uint32_t seconds, char* out, int size) {
     std::tm local{};
     localtime_r(&t, &local);
     safe_sprintf(out, size, "%d.%d.%d %d%s", local.tm_year + 1900 - 2000, local.tm_mon + 1,
-                 local.tm_mday, local.tm_hour, Text(4104));
+                 local.tm_mday, local.tm_hour, MainText(4104));
 }
 
 // A table text with its conversions checked against the arguments (a text whose conversions do
@@ -255,7 +230,7 @@ void InterLottery::Build() {
                                         {27, 425, 264, 14}};
     for (int i = 0; i < 9; ++i)
         buyTexts[i] = Label(this, f, kTexts[i].x, kTexts[i].y, kTexts[i].w, kTexts[i].h);
-    buyTexts[0]->SetText(Text(4101), false);
+    buyTexts[0]->SetText(MainText(4101), false);
     for (int j = 0; j < kPrizes; ++j) {
         rankLabels[kBuyWindow][j] = Label(this, f, 365, 79 + 68 * j, 156, 14);
         rankLabels[kBuyWindow][j]->SetTextColorValue(kRankColour);
@@ -276,7 +251,7 @@ void InterLottery::Build() {
 void InterLottery::BuildExchange() {
     InterWindow* f = exchangeFrame = Frame(this, kExchangeImage);
     exchangeTexts[0] = Label(this, f, 41, 11, 463, 24);
-    exchangeTexts[0]->SetText(Text(4102), false);
+    exchangeTexts[0]->SetText(MainText(4102), false);
     exchangeTexts[1] = Label(this, f, 107, 48, 62, 14);
     exchangeTexts[2] = Label(this, f, 107, 66, 81, 14);
     exchangeTexts[3] = Label(this, f, 210, 66, 80, 14);
@@ -415,20 +390,21 @@ void InterLottery::Buy() {
 
 void InterLottery::SendBuy() {
     uint8_t p[kPurchaseSize] = {};
-    PutHeader(p, 0, kPurchase, kPurchaseSize);
+    PutRequestHeader(p, 0, kPurchase, static_cast<uint16_t>(kPurchaseSize - kRequestHeaderSize));
     Put32(p, 6, 1);
     Put64(p, 14, kTicketItemId);
     Put32(p, 22, 1);
     Put64(p, kPurchaseMaskAt, mask);
-    Send(p, kPurchaseSize);
+    SendToServer(p, kPurchaseSize);
     LogLine("lottery ticket bought : mask %llx", static_cast<unsigned long long>(mask));
 }
 
 void InterLottery::SendInfoRequest(int kind) {
     uint8_t p[kInfoRequestSize] = {};
-    PutHeader(p, OwnId(), kInfoRequest, kInfoRequestSize);
+    PutRequestHeader(p, static_cast<uint16_t>(OwnId()), kInfoRequest,
+                     static_cast<uint16_t>(kInfoRequestSize - kRequestHeaderSize));
     Put16(p, 6 + 6, static_cast<uint16_t>(kind));
-    Send(p, kInfoRequestSize);
+    SendToServer(p, kInfoRequestSize);
 }
 
 // ---- exchange --------------------------------------------------------------------------------
@@ -465,7 +441,7 @@ void InterLottery::PlaceTicket(ItemClass& ticket) {
 }
 
 void InterLottery::ShowMatchResult(int matched, int count) {
-    exchangeTexts[4]->SetText(Text(MatchText(matched, count)), false);
+    exchangeTexts[4]->SetText(MainText(MatchText(matched, count)), false);
 }
 
 void InterLottery::ShowTicketNumbers(uint64_t ticketMask) {
@@ -484,12 +460,13 @@ void InterLottery::Exchange() {
         ShowMessage(-4);
     } else {
         uint8_t p[kExchangeSize] = {};
-        PutHeader(p, 0, kExchangeRequest, kExchangeSize);
+        PutRequestHeader(p, 0, kExchangeRequest,
+                         static_cast<uint16_t>(kExchangeSize - kRequestHeaderSize));
         Put64(p, 6, kTicketItemId);
         Put16(p, 14, 1);
         Put16(p, 16, static_cast<uint16_t>(ticketBagSlot));
         Put64(p, 18, ticketMask_);
-        Send(p, kExchangeSize);
+        SendToServer(p, kExchangeSize);
     }
     ticketSlot->Clear();
     ticketNumbers->Clear();
@@ -571,10 +548,10 @@ void InterLottery::ShowMessage(int code) {
     }
     if (code == 5) {
         char formatted[512];
-        FormatText(formatted, sizeof formatted, Text(4073), pickLimit);
+        FormatText(formatted, sizeof formatted, MainText(4073), pickLimit);
         safe_strcpy(line, formatted, sizeof line, kMessageMax);
     } else if (text) {
-        safe_strcpy(line, Text(text), sizeof line, kMessageMax);
+        safe_strcpy(line, MainText(text), sizeof line, kMessageMax);
     }
     auto* unit = new MessageUnit(line, kMessageChannel, 0, static_cast<uint32_t>(-1));
     if (!g_pIFManager || !g_pIFManager->Query(InterfaceWindowSlot::kInterChat,
@@ -587,9 +564,9 @@ void InterLottery::FillPrizes(int window, const LotteryDrawRecord& r) {
     for (int j = 0; j < kPrizes; ++j) {
         char line[512];
         if (j < 5)
-            FormatText(line, sizeof line, Text(4105), r.pickLimit - j);
+            FormatText(line, sizeof line, MainText(4105), r.pickLimit - j);
         else
-            FormatText(line, sizeof line, Text(4107), r.pickLimit - 5);
+            FormatText(line, sizeof line, MainText(4107), r.pickLimit - 5);
         rankLabels[window][j]->SetText(line, false);
         const LotteryPrize& p = r.prizes[j];
         line[0] = '\0';
@@ -621,7 +598,7 @@ void InterLottery::FillBuyWindow(const LotteryDrawRecord& r) {
     SetNumberText(buyTexts[1], r.draw);
     pickLimit = r.pickLimit;
     SetNumberText(buyTexts[3], r.pickLimit);
-    FormatText(line, sizeof line, Text(4072), r.pickLimit);
+    FormatText(line, sizeof line, MainText(4072), r.pickLimit);
     buyTexts[8]->SetText(line, false);
     DateText(r.firstDate, line, sizeof line);
     buyTexts[2]->SetText(line, false);
@@ -630,7 +607,7 @@ void InterLottery::FillBuyWindow(const LotteryDrawRecord& r) {
     buyTexts[5]->SetText(line, false);
     FormatThousands(r.money, line, sizeof line);
     buyTexts[6]->SetText(line, false);
-    buyTexts[7]->SetText(Text(4099), false);
+    buyTexts[7]->SetText(MainText(4099), false);
     numberCount = r.count;
     mask = 0;
     ShowGrid();
@@ -728,7 +705,7 @@ void InterLottery::AnnounceWinner(const uint8_t* n, int size) {
             return;
         char amount[64];
         FormatThousands(money, amount, sizeof amount);
-        safe_sprintf(prize, sizeof prize, "%s%s", amount, Text(186));
+        safe_sprintf(prize, sizeof prize, "%s%s", amount, MainText(186));
     } else {
         // An empty row of the table has id 0: a prize of 0 is none.
         const ItemRecord* item = prizeId ? FindItemRecord(prizeId) : nullptr;
@@ -736,11 +713,11 @@ void InterLottery::AnnounceWinner(const uint8_t* n, int size) {
             return;
         const std::string itemName(item->Name());
         safe_sprintf(prize, sizeof prize, "%s%s", itemName.c_str(),
-                     variant == 1 ? Text(2669) : variant == 2 ? Text(2670) : "");
+                     variant == 1 ? MainText(2669) : variant == 2 ? MainText(2670) : "");
     }
     const std::string ticketName(ticket->Name());
     char text[512];
-    FormatText(text, sizeof text, Text(4106), name, ticketName.c_str(), prize);
+    FormatText(text, sizeof text, MainText(4106), name, ticketName.c_str(), prize);
     const size_t len = std::min<size_t>(std::strlen(text), kMessageMax);
     if (len == 0)
         return;

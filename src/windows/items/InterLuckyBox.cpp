@@ -14,6 +14,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterStatic.h"
@@ -25,9 +26,9 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/BagList.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/DragDrop.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
@@ -41,16 +42,6 @@ namespace {
 constexpr int kNoticeColour = 9;
 constexpr int kBagSlots = 66;
 constexpr int kButtonMessage = 1012;
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, kNoticeColour);
-}
-
-const char* Text(int n) {
-    const char* t = MainTextTable().GetText(static_cast<uint32_t>(n));
-    return t ? t : "";
-}
 
 InterWindow* CentredFrame(INTERBASE* owner, const char* image, bool closeButton) {
     int w = 0, h = 0;
@@ -89,7 +80,7 @@ InterLuckyBag::InterLuckyBag(OBJECT* manager) {
     frame = CentredFrame(this, kBagImage, false);
     text = new InterSTATIC(5, 55, 5, 287, 114, this, false, 1);
     text->LinkParent(&frame->x, &frame->y);
-    text->SetText(Text(2441), false);
+    text->SetText(MainText(2441), false);
     frame->AddControlToPage(0, text);
 }
 
@@ -138,7 +129,7 @@ intptr_t InterLuckyBag::OnMessage(int kind, intptr_t param, intptr_t extra) {
         if (shownAt != 0 && (platform::base::GetTickCount() - shownAt) / 1000 >= 10) {
             shownAt = 0;
             Show(false);
-            SysLine(818);
+            SystemLine(818, kNoticeColour);
             WindowBusyFlag = 0;
         }
     } else if (kind == 1006 && param && extra == 1) {
@@ -169,8 +160,8 @@ InterLuckyBox::InterLuckyBox(OBJECT* manager) {
         UiShell().AddKeyHandler(UiInputCode::kMouseLeft, b);
     goldenKeyLabel = new TextBox(156, 58, 0, 120, 20, this);
     hammerLabel = new TextBox(145, 131, 0, 120, 20, this);
-    goldenKeyLabel->SetText(Text(2970));
-    hammerLabel->SetText(Text(2973));
+    goldenKeyLabel->SetText(MainText(2970));
+    hammerLabel->SetText(MainText(2973));
     for (TextBox* l : {goldenKeyLabel, hammerLabel}) {
         l->SetColor(kLabelRed);
         l->LinkParent(&frame->x, &frame->y);
@@ -283,7 +274,7 @@ void InterLuckyBox::OnButton(int id) {
     }
     if (slot == luckybox::kNoSlot)
         return;
-    SysLine(2441);
+    SystemLine(2441, kNoticeColour);
     (id == kButtonGoldenKey ? goldenKey : hammer)->SetDisable(true);
     SendToolUse(tool, slot);
 }
@@ -296,10 +287,10 @@ void InterLuckyBox::OnUseResult(const uint8_t* p, int length) {
     if (!tool && id != kBoxKindA && id != kBoxKindB)
         return;
     switch (p[18] & 0x7F) {
-        case 0: SysLine(146); break;
-        case 2: SysLine(2965); break;
-        case 3: SysLine(240); break;
-        case 44: SysLine(2967); break;
+        case 0: SystemLine(146, kNoticeColour); break;
+        case 2: SystemLine(2965, kNoticeColour); break;
+        case 3: SystemLine(240, kNoticeColour); break;
+        case 44: SystemLine(2967, kNoticeColour); break;
         default: break;
     }
     if (!tool)
@@ -321,7 +312,7 @@ void InterLuckyBox::ShowDrawResult(const uint8_t* p, int length) {
     const std::string a = ItemName(first), b = ItemName(second);
     const TraceArg args[] = {TraceArg(name), TraceArg(a), TraceArg(b)};
     char text[128];
-    FormatTraceText(Text(2433), args, 3, text, sizeof text);
+    FormatTraceText(MainText(2433), args, 3, text, sizeof text);
     const size_t len = std::min<size_t>(std::strlen(text), 127);
     if (len == 0)
         return;

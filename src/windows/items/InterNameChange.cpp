@@ -10,6 +10,7 @@
 #include "framework/MsgTable.h"
 #include "framework/UniCharProcess.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "ui/ButtonClass.h"
 #include "ui/EditBox.h"
 #include "ui/InterStatic.h"
@@ -32,10 +33,6 @@ using namespace looks;
 constexpr int kKeyClass = 120;
 constexpr int kNameField = 15;  // the name's bytes in the requests and answers
 
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 // A line built in the scratch text and posted by its number.
 void ScratchLine(const char* format, std::initializer_list<TraceArg> args) {
     char* scratch = MainTextTable().GetText(MsgTable::kScratchText2);
@@ -45,25 +42,10 @@ void ScratchLine(const char* format, std::initializer_list<TraceArg> args) {
 }
 
 void ThreeTexts(int a, int b, int c) {
-    ScratchLine("%s %s %s", {TextOf(a), TextOf(b), TextOf(c)});
+    ScratchLine("%s %s %s", {MainText(a), MainText(b), MainText(c)});
 }
 
-void ShowFrame(InterWindow* f, bool show) {
-    if (!f)
-        return;
-    f->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(f, true);
-        else
-            wm->HideWindow(f);
-    }
-}
-
-uint32_t U32(const uint8_t* p, int off) {
-    return uint32_t{p[off]} | uint32_t{p[off + 1]} << 8 | uint32_t{p[off + 2]} << 16 |
-           uint32_t{p[off + 3]} << 24;
-}
+using namespace packet_fields;
 
 std::string NameAt(const uint8_t* p, int off, int length) {
     std::string s;
@@ -120,7 +102,7 @@ InterNameChange::InterNameChange(IFManager* owner) : manager(owner) {
     button(nameFrame, 226, 4, "..\\datas\\interface\\DATA\\web_btn_close.bmp", 91);
     nameBox = CreateEditBox(this, nameFrame, 48, 105, 218, 14, kNameChangeMaxBytes, 0);
     InterSTATIC* title = CreateStatic(this, nameFrame, 0, 0, static_cast<float>(w), 35,
-                                      TextOf(2239), 1, 0xFFFFFFFF, 0, 0);
+                                      MainText(2239), 1, 0xFFFFFFFF, 0, 0);
     (void)title;
     const char* box = "..\\datas\\interface\\data\\msg_box_brown.bmp";
     UiShell().ImageFileSize(box, &w, &h);
@@ -209,8 +191,8 @@ void InterNameChange::Show(int show, int part) {
     ShowFrame(nameFrame, false);
     ShowFrame(confirmBox, true);
     char text[kStaticFormatSize];
-    std::snprintf(text, sizeof text, "%s^[%s]%s", TextOf(2240), acceptedName.c_str(),
-                  TextOf(2241));
+    std::snprintf(text, sizeof text, "%s^[%s]%s", MainText(2240), acceptedName.c_str(),
+                  MainText(2241));
     SetStaticText(confirmText, true, text);
     nameBox->KillFocus();
     nameBox->ClearText();
@@ -223,7 +205,7 @@ int InterNameChange::ValidateName(const char* text) {
         return 0;
     }
     if (!CUniCharProcess::IsValidNameText(text)) {
-        ScratchLine("%s %s", {TextOf(147), TextOf(148)});
+        ScratchLine("%s %s", {MainText(147), MainText(148)});
         return 0;
     }
     return static_cast<int>(n);
@@ -264,7 +246,7 @@ void InterNameChange::DateLine(int text, uint32_t time) {
     const std::time_t t = static_cast<std::time_t>(time);
     std::tm local{};
     localtime_r(&t, &local);
-    ScratchLine(TextOf(text), {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+    ScratchLine(MainText(text), {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                                local.tm_hour, local.tm_min});
 }
 
@@ -320,7 +302,7 @@ void InterNameChange::OnChangeAnswer(const uint8_t* p, int length) {
         const std::string name = NameAt(p, 18, length);
         CharacterInfo& own = OwnCharacterInfo();
         LogLine("own name changed : %s -> %s", own.name, name.c_str());
-        ScratchLine(TextOf(2242), {own.name, name.c_str()});
+        ScratchLine(MainText(2242), {own.name, name.c_str()});
         std::memset(own.name, 0, sizeof own.name);
         std::memcpy(own.name, name.data(), std::min(name.size(), sizeof own.name - 1));
         if (const auto& rename = LooksWorld().renameOwn)

@@ -3,6 +3,7 @@
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
+#include "net/PacketFields.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
@@ -11,7 +12,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
 #include "net/PacketDispatcher.h"
-#include "windows/manager/PacketFields.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/WindowPositions.h"
 #include "windows/items/InterInventory.h"
 #include "windows/slots/ItemClass.h"
@@ -27,11 +28,6 @@ constexpr int kMouseLeft = 120;
 constexpr int kPouchAskText = 2467, kPouchRemovedText = 2700, kPouchRefusedText = 1325;
 constexpr int kScreenSizeMessage = 1097;
 constexpr int kPouchDrawMessage = 1128;
-
-int OwnId() {
-    const auto& own = InterfaceWorld().ownId;
-    return own ? own() : -1;
-}
 
 ItemClass* BagItem(int slot) {
     return BagList ? AsItem(BagList->At(slot)) : nullptr;
@@ -190,7 +186,7 @@ void InterPouch::SetState(int newState) {
 }
 
 void InterPouch::OnAnswer(const uint8_t* p, int length) {
-    if (length < 10 || packet_fields::U16(p, 0) != OwnId())
+    if (length < 10 || packet_fields::U16(p, 0) != OwnCharacterId())
         return;
     const int32_t result = packet_fields::S32(p, 6);
     if (result == 1) {
@@ -229,7 +225,7 @@ intptr_t InterPouch::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 Show(0);
             } else if (param == kPouchButton && BagList) {
                 uint8_t request[6] = {};
-                const int id = OwnId();
+                const int id = OwnCharacterId();
                 request[0] = static_cast<uint8_t>(id);
                 request[1] = static_cast<uint8_t>(id >> 8);
                 request[2] = static_cast<uint8_t>(kPouchRequestOpcode);

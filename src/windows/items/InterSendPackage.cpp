@@ -68,42 +68,15 @@ constexpr uint64_t kNumberedItems[] = {1100004,    1008000240, 1008000241, 10080
                                        1008000306, 1008000307, 1008000309, 1008000325, 1008000326,
                                        1008000331, 1008000332, 1008000333, 1008000334};
 
-template <typename F, typename R, typename... A>
-R Ask(const F& f, R otherwise, A... a) {
-    return f ? f(a...) : otherwise;
-}
-template <typename F, typename... A>
-void Run(const F& f, A... a) {
-    if (f)
-        f(a...);
-}
+using linktables::Ask;
+using linktables::Run;
 
-const char* Text(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
 char* Scratch() {
     return MainTextTable().GetText(MsgTable::kScratchText2);
 }
 
-void ShowFrame(InterWindow* frame, bool show) {
-    if (!frame)
-        return;
-    frame->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(frame, true);
-        else
-            wm->HideWindow(frame);
-    }
-}
-
 bool Shown(const InterWindow* frame) {
     return frame && frame->visible;
-}
-
-void SizeOf(const char* image, int* w, int* h) {
-    *w = *h = 0;
-    UiShell().ImageFileSize(image, w, h);
 }
 
 ItemClass* BagItem(int slot) {
@@ -174,8 +147,8 @@ InterSendPackage::InterSendPackage(OBJECT* manager) : INTERBASE() {
     owner = manager;
     manager_ = manager;
     const int sw = UiShell().ScreenWidth(), sh = UiShell().ScreenHeight();
-    int mw = 0, mh = 0;
-    SizeOf(kParcelMainImage, &mw, &mh);
+    int mh = 0;
+    int mw = ImageWidth(kParcelMainImage, &mh);
     const int cx = (sw - mw) / 2, cy = (sh - mh) / 2;
     auto frame = [&](const std::string& image, int closeButton, int dragBar, int title) {
         InterWindow* f = CreateFrameWindow(this, static_cast<float>(cx), static_cast<float>(cy),
@@ -260,16 +233,16 @@ InterSendPackage::InterSendPackage(OBJECT* manager) : INTERBASE() {
     CreateButtonOnPage(this, sendBox, 0, 219, 2, 11, 13, 50);
     ParcelSendList = slot(sendBox, kParcelSendListId, 113, 328);
 
-    int nw = 0, nh = 0, hudW = 0, hudH = 0;
-    SizeOf(kParcelNoticeImages[2], &nw, &nh);
-    SizeOf(kMainHudImage, &hudW, &hudH);
+    int nh = 0;
+    const int nw = ImageWidth(kParcelNoticeImages[2], &nh);
+    const int hudH = ImageHeight(kMainHudImage);
     noticeBox = InterWindow::InterWindowBare(sw - nw - 96, sh - hudH - nh - 16, nw, nh, this);
     noticeBox->visible = 0;
     UiShell().AddKeyHandler(kKeyClass, noticeBox);
     noticeButton_ = CreateButtonOnPage(this, noticeBox, 0, 0, 0, static_cast<float>(nw),
                                        static_cast<float>(nh), 113);
-    noticeButton_->SplitToolTip(Text(3405), true);
-    noticeTip_ = Text(3405);
+    noticeButton_->SplitToolTip(MainText(3405), true);
+    noticeTip_ = MainText(3405);
     noticePicture = UiShell().LoadInterfaceTexture(kParcelNoticeImages[2], true);
 
     waitBox = frame(Pic("msg_box_none1.bmp"), 0, 0, 0);
@@ -591,7 +564,7 @@ void InterSendPackage::ShowParcel(uint32_t id, int tab) {
     ShowBox(4, false);
     char moneyText[96];
     std::snprintf(moneyText, sizeof moneyText, "%s%s", Thousands(r->money).c_str(),
-                  Text(kMoneyUnitText));
+                  MainText(kMoneyUnitText));
     char date[32];
     DateText(r->date, date, sizeof date);
     char line[512];
@@ -601,10 +574,10 @@ void InterSendPackage::ShowParcel(uint32_t id, int tab) {
             receiveText_->SetText(r->message);
             labels_[0][0]->SetText(r->sender);
             labels_[0][2]->SetText(moneyText);
-            FormatStaticText(questionText_, true, Text(3413), moneyText);
+            FormatStaticText(questionText_, true, MainText(3413), moneyText);
             labels_[0][1]->SetText(date);
             char keep[256];
-            Format(keep, sizeof keep, Text(3403), "5");
+            Format(keep, sizeof keep, MainText(3403), "5");
             labels_[0][3]->SetText(keep);
             PlaceIcon(ParcelReceiveList, r->item.ItemId(), r->item.Serial(), r->item.Count(),
                       &r->item, nullptr);
@@ -616,15 +589,15 @@ void InterSendPackage::ShowParcel(uint32_t id, int tab) {
                 returnText_->SetText(r->message);
             } else {
                 char a[200], b[200];
-                Format(a, sizeof a, Text(3402), r->sender);
-                Format(b, sizeof b, Text(3414), moneyText);
+                Format(a, sizeof a, MainText(3402), r->sender);
+                Format(b, sizeof b, MainText(3414), moneyText);
                 std::snprintf(line, sizeof line, "%s\n\n%s\n", a, b);
                 returnText_->SetText(line);
             }
             labels_[1][0]->SetText(r->sender);
             labels_[1][1]->SetText(date);
             char keep[256];
-            Format(keep, sizeof keep, Text(3403), "10");
+            Format(keep, sizeof keep, MainText(3403), "10");
             labels_[1][3]->SetText(keep);
             const bool payment = r->kind == ParcelKind::kPayment;
             PlaceIcon(ParcelReturnList, payment ? kMoneyItemId : r->item.ItemId(), r->item.Serial(),
@@ -672,7 +645,7 @@ void InterSendPackage::TakeSelection(int64_t n, int64_t sum) {
     money = sum;
     count = static_cast<int>(n);
     char text[96];
-    std::snprintf(text, sizeof text, "%s%s", Thousands(money).c_str(), Text(kMoneyUnitText));
+    std::snprintf(text, sizeof text, "%s%s", Thousands(money).c_str(), MainText(kMoneyUnitText));
     moneyLabel_->SetText(text);
     if (selectedId != 0) {
         ItemClass* bag = BagItem(selectedSlot);
@@ -928,7 +901,7 @@ void InterSendPackage::StartWait(int action) {
     if (waitDeadline == 0)
         waitDeadline = 1;
     pendingAction = action;
-    FormatStaticText(waitText_, false, "%s", Text(text));
+    FormatStaticText(waitText_, false, "%s", MainText(text));
     ShowBox(6, true);
 }
 
@@ -968,8 +941,8 @@ void InterSendPackage::OnListResult(const ParcelListResult& r) {
     if (r.result == 0) {
         sendSwitch = r.counters[2];
         char text[128];
-        std::snprintf(text, sizeof text, "\n%s%d\n%s%d\n%s%d\n", Text(3408), r.counters[0],
-                      Text(3412), r.counters[1], Text(3409), r.counters[2]);
+        std::snprintf(text, sizeof text, "\n%s%d\n%s%d\n%s%d\n", MainText(3408), r.counters[0],
+                      MainText(3412), r.counters[1], MainText(3409), r.counters[2]);
         status_text_ = text;
         status_->SetText(text);
         int stored = 0;
@@ -1006,7 +979,7 @@ void InterSendPackage::OnListResult(const ParcelListResult& r) {
 void InterSendPackage::OnSendResult(int code) {
     static const int kTexts[] = {0, 1131, 3397, 3415, 3398, 128, 0, 0, 0, 615};
     if (code == 0) {
-        std::snprintf(Scratch(), 512, "%lld%s", static_cast<long long>(ParcelFee), Text(229));
+        std::snprintf(Scratch(), 512, "%lld%s", static_cast<long long>(ParcelFee), MainText(229));
         Post(3395);
     } else if (code > 0 && code < 10 && kTexts[code]) {
         Post(kTexts[code]);
@@ -1020,7 +993,7 @@ void InterSendPackage::OnReceiveResult(int code) {
     static const int kTexts[] = {0, 1131, 1132, 238, 2420, 3525, 3524, 128, 0, 615};
     if (code == 0) {
         const std::string name = itemRecord ? std::string(itemRecord->Name()) : std::string();
-        Format(Scratch(), 512, Text(paymentTab ? 3410 : 2246), name.c_str());
+        Format(Scratch(), 512, MainText(paymentTab ? 3410 : 2246), name.c_str());
         PostScratch();
         paymentTab = 0;
     } else if (code > 0 && code < 10 && kTexts[code]) {
@@ -1067,8 +1040,8 @@ void InterSendPackage::OnBoxNotice(uint16_t gmUser, uint16_t gmChar, uint16_t bo
         return;
     static const int kTips[3] = {4464, 4463, 3405};
     noticePicture = UiShell().LoadInterfaceTexture(kParcelNoticeImages[which], true);
-    noticeTip_ = Text(kTips[which]);
-    noticeButton_->SplitToolTip(Text(kTips[which]), true);
+    noticeTip_ = MainText(kTips[which]);
+    noticeButton_->SplitToolTip(MainText(kTips[which]), true);
     ShowBox(5, true);
     LogLine("parcel notice shown : %d", which);
 }
@@ -1315,9 +1288,9 @@ intptr_t InterSendPackage::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 ShowParcel(NthParcelOfTab(static_cast<int>(param)), currentTab);
             return 1;
         case ObjectMessageKind::kScreenSizeChanged: {
-            int nw = 0, nh = 0, hw = 0, hh = 0;
-            SizeOf(kParcelNoticeImages[2], &nw, &nh);
-            SizeOf(kMainHudImage, &hw, &hh);
+            int nh = 0;
+            const int nw = ImageWidth(kParcelNoticeImages[2], &nh);
+            const int hh = ImageHeight(kMainHudImage);
             noticeBox->x = UiShell().ScreenWidth() - nw - 56;
             noticeBox->y = UiShell().ScreenHeight() - hh - nh - 16;
             return 1;

@@ -17,14 +17,15 @@
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
+#include "net/PacketFields.h"
 #include "ui/ButtonClass.h"
 #include "ui/UiHelpers.h"
 #include "windows/manager/HudLinks.h"
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/OptionWindowLinks.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/SharedOperations.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/UserFiles.h"
 #include "windows/items/InterInventory.h"
 #include "windows/items/InterPouch.h"
@@ -68,23 +69,9 @@ bool IsNoticedCharm(uint64_t id) {
     return id == 1008000034 || id == 1008000035 || id == 1008000157;
 }
 
-int OwnId() {
-    const auto& own = InterfaceWorld().ownId;
-    return own ? own() : -1;
-}
-
 OBJECT* OwnCharacter() {
     LocalPlayerLink* player = LocalPlayer();
     return player ? player->PlayerObject() : nullptr;
-}
-
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
-void SysLine(int text, int colour) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, colour);
 }
 
 // A chat line of the inventory's own words through the scratch text: every text-table entry
@@ -96,7 +83,7 @@ std::string FormattedLine(int colour, const char* format, const Args&... args) {
     char* scratch = MainTextTable().GetText(MsgTable::kScratchText2);
     FormatTraceText(format ? format : "", list, sizeof...(Args), scratch, MsgTable::kTextSize);
     std::string line = scratch;
-    SysLine(static_cast<int>(MsgTable::kScratchText2), colour);
+    SystemLine(static_cast<int>(MsgTable::kScratchText2), colour);
     return line;
 }
 
@@ -236,9 +223,9 @@ void InterInventory::CheckDurability() {
         warn(state);
     if (state == 0) {
         new CSoundSample(kBreakdownSound, nullptr, kSoundKindEffect);
-        SysLine(kTextBreakdown, 12);
+        SystemLine(kTextBreakdown, 12);
     } else if (state == 1) {
-        SysLine(kTextWorn, 12);
+        SystemLine(kTextWorn, 12);
     }
 }
 
@@ -264,7 +251,7 @@ void InterInventory::OnServerPacket(const uint8_t* p, int length) {
         case 108:
             ShowWeight(true);
             if (InventoryMoney > kMoneyCap)
-                SysLine(kTextMoneyRefused, 9);
+                SystemLine(kTextMoneyRefused, 9);
             ShowMoney();
             AfterContents(true, false);
             break;
@@ -291,7 +278,7 @@ void InterInventory::OnServerPacket(const uint8_t* p, int length) {
 }
 
 void InterInventory::OnBagList(const uint8_t* p, int length) {
-    if (U16(p, 0) != OwnId()) {
+    if (U16(p, 0) != OwnCharacterId()) {
         // The pet's bag: 16 records.
         ListCtrl* pet = FindGrid(GridList::kPetInventory);
         if (length < kPetBagContentsSize) {
@@ -355,9 +342,9 @@ void InterInventory::OnBagList(const uint8_t* p, int length) {
 }
 
 void InterInventory::OnEquipLists(const uint8_t* p, int length) {
-    if (U16(p, 0) != OwnId() || length < kOwnRecordHead)
+    if (U16(p, 0) != OwnCharacterId() || length < kOwnRecordHead)
         return;
-    const int own = OwnId();
+    const int own = OwnCharacterId();
     const int32_t records = S32(p, 6);
     int pos = kOwnRecordHead;
     const uint8_t* body = nullptr;
@@ -402,7 +389,7 @@ void InterInventory::OnEquipLists(const uint8_t* p, int length) {
 
 void InterInventory::OnEquipOptions(const uint8_t* p, int length) {
     const int id = U16(p, 0);
-    if (id >= 40000 || id != OwnId() || length < 6 + kEquipSlotTotal * kRecord)
+    if (id >= 40000 || id != OwnCharacterId() || length < 6 + kEquipSlotTotal * kRecord)
         return;
     optionTotals[0] = optionTotals[1] = 0;
     ItemClass* twelve = nullptr;
@@ -445,7 +432,7 @@ void InterInventory::OnItemAdd(const uint8_t* p, int length) {
     PlayItemSound(id, OwnCharacter());
     if (id == kMoneyItemId) {
         if (count > kMoneyCap) {
-            SysLine(kTextMoneyRefused, 9);
+            SystemLine(kTextMoneyRefused, 9);
             return;
         }
         // The server sends the new amount: it is set, not added.
@@ -454,7 +441,7 @@ void InterInventory::OnItemAdd(const uint8_t* p, int length) {
         return;
     }
     if (count > static_cast<uint64_t>(kStackLimitCount)) {
-        SysLine(kTextStackRefused, 9);
+        SystemLine(kTextStackRefused, 9);
         return;
     }
     if (!target)
@@ -465,7 +452,7 @@ void InterInventory::OnItemAdd(const uint8_t* p, int length) {
         item->serial = serial;
         item->count = static_cast<int64_t>(count);
         if (id >= 1000000321 && id <= 1000000328) {
-            FormattedLine(9, TextOf(3133), S32(p, 42 + 8) - item->recValue412);
+            FormattedLine(9, MainText(3133), S32(p, 42 + 8) - item->recValue412);
             item->recValue412 = static_cast<uint32_t>(S32(p, 42 + 8));
         }
         if (list == 0 && slot == 12)
@@ -480,7 +467,7 @@ void InterInventory::OnItemAdd(const uint8_t* p, int length) {
     target->InsertSlot(item, slot);
     LogLine("item added : list %d slot %d item %" PRIu64 " count %" PRIu64, list, slot, id, count);
     if (id >= 800000046 && id <= 800000049)
-        FormattedLine(9, TextOf(3215), item->name);
+        FormattedLine(9, MainText(3215), item->name);
 }
 
 void InterInventory::OnItemRemove(const uint8_t* p, int length) {
@@ -503,15 +490,15 @@ void InterInventory::OnItemRemove(const uint8_t* p, int length) {
     if (id == 1000000867)
         if (ItemClass* bagItem = ItemAt(BagList, slot))
             FormattedLine(12, "%s%s %s", bagItem->name, bagItem->factionLabel1,
-                          TextOf(kTextRemoved));
+                          MainText(kTextRemoved));
     if (newCount != 0) {
         if (!item)
             return;
         const int64_t lost = item->count - newCount;
         if (id == 1000000714)
-            FormattedLine(9, TextOf(3519), item->name, lost);
+            FormattedLine(9, MainText(3519), item->name, lost);
         if (reason == 100)
-            FormattedLine(9, TextOf(3913), item->name, lost);
+            FormattedLine(9, MainText(3913), item->name, lost);
         item->count = newCount;
         return;
     }
@@ -524,8 +511,8 @@ void InterInventory::OnItemRemove(const uint8_t* p, int length) {
                 clear(2);
         }
         if (!WindowBusyFlag) {
-            lastRemovalLine =
-                FormattedLine(9, "%s%s %s", item->name, item->factionLabel1, TextOf(kTextRemoved));
+            lastRemovalLine = FormattedLine(9, "%s%s %s", item->name, item->factionLabel1,
+                                            MainText(kTextRemoved));
         }
         // A PC-room item's shortcut goes with it (shortcuts point at bag slots).
         if (item->optionStyle >= 128 && (item->optionStyle & 0x80) != 0 && target == BagList) {
@@ -542,15 +529,15 @@ void InterInventory::OnItemRemove(const uint8_t* p, int length) {
         }
     }
     if (id == 1000000263 && item)
-        FormattedLine(9, "%s %s", item->name, TextOf(kTextRemoved));
+        FormattedLine(9, "%s %s", item->name, MainText(kTextRemoved));
     if (IsFactionItem(id))
         if (const ItemRecord* rec = FindItemRecord(id)) {
             const int faction = rec->U8(kItemFactionOff);
             if (faction == 1 || faction == 2) {
                 const std::string name(rec->Name());
                 FormattedLine(9, "%s%s %s", name.c_str(),
-                              TextOf(faction == 1 ? kTextFactionFirst : kTextFactionSecond),
-                              TextOf(kTextRemoved));
+                              MainText(faction == 1 ? kTextFactionFirst : kTextFactionSecond),
+                              MainText(kTextRemoved));
             }
         }
     Empty(target, slot);
@@ -690,7 +677,7 @@ void InterInventory::OnQuestList(const uint8_t* p, int length) {
         if (id == 0)
             continue;
         if (n >= 10000) {
-            SysLine(kTextStackRefused, 9);
+            SystemLine(kTextStackRefused, 9);
             continue;
         }
         QuestItemList->InsertSlot(NewItem(id, U64(r, 0), n, i, r), i);
@@ -705,7 +692,7 @@ void InterInventory::OnQuestItem(const uint8_t* p, int length) {
     const uint16_t count = U16(p, 22);
     const bool quest = id >= 890000000 && id <= 899999999;
     if (count > kStackLimitCount) {
-        SysLine(quest ? 3455 : kTextStackRefused, 9);
+        SystemLine(quest ? 3455 : kTextStackRefused, 9);
         return;
     }
     int firstEmpty = -1;
@@ -713,14 +700,15 @@ void InterInventory::OnQuestItem(const uint8_t* p, int length) {
         if (!QuestItemList->At(i))
             firstEmpty = i;
     if (firstEmpty < 0 || serial == ~0ULL) {
-        SysLine(quest ? 3454 : 227, 9);
+        SystemLine(quest ? 3454 : 227, 9);
         return;
     }
     if (count == 0) {
         for (int i = 0; i < kQuestItemSlotTotal; ++i)
             if (ItemClass* item = ItemAt(QuestItemList, i);
                 item && item->itemId == id && (serial == 0 || item->serial == serial)) {
-                FormattedLine(12, "%s%s %s", item->name, item->factionLabel1, TextOf(kTextRemoved));
+                FormattedLine(12, "%s%s %s", item->name, item->factionLabel1,
+                              MainText(kTextRemoved));
                 Empty(QuestItemList, i);
             }
         return;
@@ -734,30 +722,30 @@ void InterInventory::OnQuestItem(const uint8_t* p, int length) {
         const int64_t old = item->count;
         if (old > count)
             FormattedLine(12, "%s(%lld)%s %s", item->name, static_cast<long long>(old - count),
-                          item->factionLabel1, TextOf(kTextRemoved));
+                          item->factionLabel1, MainText(kTextRemoved));
         else if (id == 900000600)
             FormattedLine(12, "%s(%lld)%s %s", item->name, static_cast<long long>(count - old),
-                          item->factionLabel2, TextOf(kTextAdded));
+                          item->factionLabel2, MainText(kTextAdded));
         else
             FormattedLine(12, "%s(%lld)%s %s", item->name, static_cast<long long>(count),
-                          item->factionLabel2, TextOf(kTextAdded));
+                          item->factionLabel2, MainText(kTextAdded));
         item->count = count;
         return;
     }
     ItemClass* item = NewItem(id, serial, count, firstEmpty, p);
     QuestItemList->InsertSlot(item, firstEmpty);
-    FormattedLine(12, "%s%s %s", item->name, item->factionLabel2, TextOf(kTextAdded));
+    FormattedLine(12, "%s%s %s", item->name, item->factionLabel2, MainText(kTextAdded));
 }
 
 void InterInventory::OnMoneyWeight(const uint8_t* p, int length) {
-    if (U16(p, 0) != OwnId() || length < 22)
+    if (U16(p, 0) != OwnCharacterId() || length < 22)
         return;
     InventoryMoney = U64(p, 6);
     InventoryWeight = static_cast<uint16_t>(S32(p, 14));
     InventoryWeightLimit = static_cast<uint16_t>(U32(p, 18));
     ShowWeight(false);
     if (InventoryMoney > kMoneyCap)
-        SysLine(kTextMoneyRefused, 9);
+        SystemLine(kTextMoneyRefused, 9);
     ShowMoney();
     LogLine("money and weight : %" PRIu64 " %u / %u", InventoryMoney, unsigned{InventoryWeight},
             unsigned{InventoryWeightLimit});

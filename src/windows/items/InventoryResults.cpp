@@ -19,6 +19,7 @@
 #include "model/AddOn.h"
 #include "model/BinContainer.h"
 #include "model/D3DModel.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/MessageUnit.h"
 #include "windows/manager/HudLinks.h"
@@ -27,7 +28,6 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/OptionWindowLinks.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/InterInventory.h"
@@ -70,11 +70,6 @@ using item_values::Own;
 OBJECT* OwnObject() {
     LocalPlayerLink* player = LocalPlayer();
     return player ? player->PlayerObject() : nullptr;
-}
-
-const char* Text(int n) {
-    const char* t = MainTextTable().GetText(static_cast<uint32_t>(n));
-    return t ? t : "";
 }
 
 void Line(int text, int colour = 9) {
@@ -281,7 +276,7 @@ void InterInventory::CmdItemGetResult(const uint8_t* p, int length) {
         if (name.empty())
             return;
         const NameAndFaction d = Describe(id);
-        Formatted(9, "%s%s %s%s %s", name, Text(293), d.name, d.faction, Text(243));
+        Formatted(9, "%s%s %s%s %s", name, MainText(293), d.name, d.faction, MainText(243));
         return;
     }
     if (slot > kMaxSlot) {
@@ -290,7 +285,7 @@ void InterInventory::CmdItemGetResult(const uint8_t* p, int length) {
     }
     if (list == 60) {
         const NameAndFaction d = Describe(id);
-        Formatted(9, "%s%s %s", d.name, d.faction, Text(217));
+        Formatted(9, "%s%s %s", d.name, d.faction, MainText(217));
         return;
     }
     if (count == 0)
@@ -304,7 +299,8 @@ void InterInventory::CmdItemGetResult(const uint8_t* p, int length) {
             Line(kTextMoneyRefused);
             return;
         }
-        Formatted(9, "%s%s", Thousands(count < 0 ? -count : count), Text(count < 0 ? 216 : 215));
+        Formatted(9, "%s%s", Thousands(count < 0 ? -count : count),
+                  MainText(count < 0 ? 216 : 215));
         InventoryMoney = static_cast<uint64_t>(money);
         ShowMoney();
         ItemSound(kMoneyItemId);
@@ -322,7 +318,7 @@ void InterInventory::CmdItemGetResult(const uint8_t* p, int length) {
         if (!item)
             return;
         Formatted(9, "%s%s %s%s", item->name, item->factionLabel2,
-                  std::to_string(count - item->count), Text(218));
+                  std::to_string(count - item->count), MainText(218));
         SetStackSlotCount(static_cast<int>(count));
     } else if (ItemClass* item = ItemAt(target, slot)) {
         const int64_t gained = count - item->count;
@@ -330,22 +326,22 @@ void InterInventory::CmdItemGetResult(const uint8_t* p, int length) {
         item->serial = serial;
         item->SetExpireTime(S32(p, 98));
         if (count == 1)
-            Formatted(9, "%s%s %s", item->name, item->factionLabel2, Text(217));
+            Formatted(9, "%s%s %s", item->name, item->factionLabel2, MainText(217));
         else
             Formatted(9, "%s%s %s%s", item->name, item->factionLabel2, Thousands(gained),
-                      Text(218));
+                      MainText(218));
     } else {
         if (!target)
             return;
         ItemClass* fresh = NewItem(id, serial, count, slot, p + 42, p + 62, S32(p, 98), true);
         target->InsertSlot(fresh, slot);
         if (id == 1008000238 || id == 1008000315)
-            Formatted(12, Text(3195), fresh->name);
+            Formatted(12, MainText(3195), fresh->name);
         else if (count == 1)
-            Formatted(9, "%s%s %s", fresh->name, fresh->factionLabel2, Text(217));
+            Formatted(9, "%s%s %s", fresh->name, fresh->factionLabel2, MainText(217));
         else
             Formatted(9, "%s%s %s%s", fresh->name, fresh->factionLabel2, Thousands(count),
-                      Text(218));
+                      MainText(218));
     }
     ItemSound(id);
     AfterContents(true, false);
@@ -370,7 +366,7 @@ void InterInventory::CmdShopTradeResult(const uint8_t* p, int length) {
     const int32_t expiry = S32(p, 126), extra = S32(p, 134);
     const bool success = result == kind || (kind == 1 && result == 1);
     const std::string moneyText = Thousands(static_cast<int64_t>(money));
-    const auto moneyLine = [&](int text) { Formatted(9, "%s%s", moneyText, Text(text)); };
+    const auto moneyLine = [&](int text) { Formatted(9, "%s%s", moneyText, MainText(text)); };
 
     if (!success) {
         struct Answer {
@@ -409,7 +405,7 @@ void InterInventory::CmdShopTradeResult(const uint8_t* p, int length) {
                 const int64_t paid = money > static_cast<uint64_t>(kMoneyCap)
                                          ? kMoneyCap
                                          : static_cast<int64_t>(money);
-                Formatted(9, "%s%s", Thousands(-paid), Text(229));
+                Formatted(9, "%s%s", Thousands(-paid), MainText(229));
                 return;
             }
             if (slot > kMaxSlot) {
@@ -436,7 +432,7 @@ void InterInventory::CmdShopTradeResult(const uint8_t* p, int length) {
                 if (!item)
                     return;
                 Formatted(9, "%s%s %s%s", item->name, item->factionLabel2,
-                          std::to_string(count), Text(230));
+                          std::to_string(count), MainText(230));
                 moneyLine(229);
                 return;
             }
@@ -459,15 +455,15 @@ void InterInventory::CmdShopTradeResult(const uint8_t* p, int length) {
                 BagList->InsertSlot(item, slot);
             }
             if (extra != 0)
-                Formatted(9, Text(2120), extra);
+                Formatted(9, MainText(2120), extra);
             ItemSound(id);
             if (InRange(id, 1000000065, 1000000068))
                 SendGameOptionsRequest();
             if (count == 1)
-                Formatted(9, "%s%s %s", item->name, item->factionLabel2, Text(228));
+                Formatted(9, "%s%s %s", item->name, item->factionLabel2, MainText(228));
             else
                 Formatted(9, "%s%s %s%s", item->name, item->factionLabel2, Thousands(count),
-                          Text(230));
+                          MainText(230));
             moneyLine(229);
             break;
         }
@@ -483,7 +479,7 @@ void InterInventory::CmdShopTradeResult(const uint8_t* p, int length) {
                 item->count -= count;
                 item->serial = serial;
             }
-            Formatted(9, "%s%s %s", name, suffix, Text(231));
+            Formatted(9, "%s%s %s", name, suffix, MainText(231));
             moneyLine(232);
             break;
         }
@@ -491,7 +487,7 @@ void InterInventory::CmdShopTradeResult(const uint8_t* p, int length) {
         case 4: {
             if (list == 2) {
                 if (id == kMoneyItemId)
-                    Formatted(9, "%s%s", Thousands(count), Text(234));
+                    Formatted(9, "%s%s", Thousands(count), MainText(234));
                 return;
             }
             ListCtrl* from = list == 60 ? petBag : BagList;
@@ -506,9 +502,9 @@ void InterInventory::CmdShopTradeResult(const uint8_t* p, int length) {
                 item->serial = serial;
             }
             if (count == 1)
-                Formatted(9, "%s%s %s", name, suffix, Text(235));
+                Formatted(9, "%s%s %s", name, suffix, MainText(235));
             else
-                Formatted(9, "%s %s%s", name, Thousands(count), Text(236));
+                Formatted(9, "%s %s%s", name, Thousands(count), MainText(236));
             break;
         }
         case 5:
@@ -522,8 +518,8 @@ void InterInventory::CmdShopTradeResult(const uint8_t* p, int length) {
                     Line(kTextMoneyRefused);
                     return;
                 }
-                Formatted(9, Text(239), Thousands(count));
-                Formatted(9, Text(229), moneyText);
+                Formatted(9, MainText(239), Thousands(count));
+                Formatted(9, MainText(229), moneyText);
                 ItemSound(kMoneyItemId);
                 return;
             }
@@ -537,8 +533,8 @@ void InterInventory::CmdShopTradeResult(const uint8_t* p, int length) {
                 }
                 item->count += count;
                 SetStackSlotCount(static_cast<int>(item->count));
-                Formatted(9, Text(242), std::to_string(count));
-                Formatted(9, Text(229), moneyText);
+                Formatted(9, MainText(242), std::to_string(count));
+                Formatted(9, MainText(229), moneyText);
                 return;
             }
             ListCtrl* into = list == 60 ? petBag : BagList;
@@ -557,18 +553,18 @@ void InterInventory::CmdShopTradeResult(const uint8_t* p, int length) {
             }
             ItemSound(id);
             if (count == 1)
-                Formatted(9, "%s%s %s", item->name, item->factionLabel2, Text(241));
+                Formatted(9, "%s%s %s", item->name, item->factionLabel2, MainText(241));
             else
                 Formatted(9, "%s%s %lld%s", item->name, item->factionLabel2,
-                          static_cast<long long>(count), Text(242));
-            Formatted(9, Text(229), moneyText);
+                          static_cast<long long>(count), MainText(242));
+            Formatted(9, MainText(229), moneyText);
             break;
         }
         case 7: {
             ItemClass* item = ItemAt(BagList, slot);
             if (!item || item->count != count)
                 return;
-            Formatted(9, "%s%s %s", item->name, item->factionLabel2, Text(235));
+            Formatted(9, "%s%s %s", item->name, item->factionLabel2, MainText(235));
             Empty(BagList, slot);
             break;
         }
@@ -577,7 +573,7 @@ void InterInventory::CmdShopTradeResult(const uint8_t* p, int length) {
                 return;
             ItemClass* item = NewItem(id, serial, count, slot, p + 70, p + 90, expiry, true);
             BagList->InsertSlot(item, slot);
-            Formatted(9, "%s%s %s", item->name, item->factionLabel2, Text(241));
+            Formatted(9, "%s%s %s", item->name, item->factionLabel2, MainText(241));
             moneyLine(229);
             ItemSound(id);
             break;
@@ -664,7 +660,7 @@ void InterInventory::UseItemResult(const uint8_t* p, int length) {
         if (result == 0)
             Line(kTextMoneyRefused);
         else
-            Formatted(9, "%s%s", Thousands(value), Text(215));
+            Formatted(9, "%s%s", Thousands(value), MainText(215));
     }
     // 9.
     if (IsLook(id)) {
@@ -738,7 +734,7 @@ void InterInventory::UseItemResult(const uint8_t* p, int length) {
     // 15.
     bool ownText = false;
     if (const int64_t v = StatusTextValue(id)) {
-        Formatted(9, Text(2555), v);
+        Formatted(9, MainText(2555), v);
         ownText = true;
     }
     // 16.
@@ -803,9 +799,9 @@ void InterInventory::UseItemResult(const uint8_t* p, int length) {
     }
     if (!keep && !IsSilent(held->itemId)) {
         if (!ownText)
-            Formatted(9, "%s%s %s", held->name, held->factionLabel2, Text(223));
+            Formatted(9, "%s%s %s", held->name, held->factionLabel2, MainText(223));
     } else if (id == 1008000238 || id == 1008000315) {
-        Formatted(12, Text(3195), held->name);
+        Formatted(12, MainText(3195), held->name);
     }
     if (id == 1000000901 || id == 1007000013)
         InventoryUseStamp = platform::base::GetTickCount();
@@ -845,7 +841,7 @@ void InterInventory::UseItemResult(const uint8_t* p, int length) {
     if (InRange(id, 8200005, 8200019)) {
         if (const auto& macro = ItemResultLinks().addMacroAction)
             macro(id);
-        Formatted(9, Text(1518), held->name);
+        Formatted(9, MainText(1518), held->name);
     }
     if (id == 1000000082) {
         if (const auto& clear = ItemResultLinks().clearPetStatus)
@@ -944,7 +940,7 @@ void InterInventory::OnSmallResult(const uint8_t* p, int length) {
                 return;
             const uint64_t id = U64(p, 6);
             if (InRange(id, 1000000771, 1000000774))
-                Formatted(9, Text(3134), Describe(id).name);
+                Formatted(9, MainText(3134), Describe(id).name);
             return;
         }
         case 6368: {
@@ -962,13 +958,13 @@ void InterInventory::OnSmallResult(const uint8_t* p, int length) {
             const int32_t value = S32(p, 26), second = S32(p, 22);
             if (kind == 1) {
                 item->ungsinguFlag = 1;
-                Formatted(12, Text(3194), item->name);
+                Formatted(12, MainText(3194), item->name);
             } else if (kind == 2) {
                 item->ungsinguFlag = 0;
             } else if (kind == 3) {
                 const int64_t diff = static_cast<int64_t>(value) - item->recipeValueA;
                 if (diff > 0)
-                    Formatted(12, Text(3193), diff, item->name);
+                    Formatted(12, MainText(3193), diff, item->name);
                 item->recipeValueA = value;
                 item->recipeValueB = second;
             }

@@ -8,9 +8,9 @@
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "windows/manager/IFManager.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/items/InterInventory.h"
 #include "windows/items/ItemResultLinks.h"
 #include "windows/items/ItemWorldValues.h"
@@ -38,18 +38,13 @@ ListCtrl* GroupList(int32_t list) {
     }
 }
 
-const char* Text(int n) {
-    const char* t = MainTextTable().GetText(static_cast<uint32_t>(n));
-    return t ? t : "";
-}
-
 using item_values::LocalDate;
 
 // A warning: the chat line (channel 12) and a mail of the same text.
 void Notice(int text, const ItemClass& item) {
     char line[200];
     const TraceArg args[] = {TraceArg(item.name)};
-    FormatTraceText(Text(text), args, 1, line, sizeof line);
+    FormatTraceText(MainText(text), args, 1, line, sizeof line);
     char* scratch = MainTextTable().GetText(MsgTable::kScratchText2);
     std::snprintf(scratch, MsgTable::kTextSize, "%s", line);
     if (g_pIFManager)
@@ -57,7 +52,7 @@ void Notice(int text, const ItemClass& item) {
     InventoryMail mail;
     mail.id = -static_cast<int32_t>(platform::base::GetTickCount() / 1000 + 100000);
     mail.kind = 2;
-    std::snprintf(mail.sender, sizeof mail.sender, "%s", Text(kNoticeSender));
+    std::snprintf(mail.sender, sizeof mail.sender, "%s", MainText(kNoticeSender));
     LocalDate(mail.date);
     std::snprintf(mail.title, sizeof mail.title, "%s", line);
     LogLine("time limit notice : %d %llu", text, static_cast<unsigned long long>(item.itemId));
@@ -101,7 +96,7 @@ void InterInventory::LimitimeNotice(const uint8_t* p, int length) {
                     }
                     char* scratch = MainTextTable().GetText(MsgTable::kScratchText2);
                     const TraceArg args[] = {TraceArg(item->name)};
-                    FormatTraceText(Text(kExpiredText), args, 1, scratch, MsgTable::kTextSize);
+                    FormatTraceText(MainText(kExpiredText), args, 1, scratch, MsgTable::kTextSize);
                     if (g_pIFManager)
                         g_pIFManager->AddSysMessage(static_cast<int>(MsgTable::kScratchText2), 9);
                 }

@@ -2,18 +2,16 @@
 
 #include <ctime>
 
-#include "windows/manager/IFManager.h"
+#include "windows/manager/ManagerCalls.h"
 
 namespace item_values {
 
 int Own() {
-    const auto& own = InterfaceWorld().ownId;
-    return own ? own() : -1;
+    return OwnCharacterId();
 }
 
 int Map() {
-    const auto& map = InterfaceWorld().currentMap;
-    return map ? map() : 0;
+    return CurrentWorldMap();
 }
 
 void LocalDate(int (&date)[5]) {

@@ -6,6 +6,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/BagList.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "framework/LinkTables.h"
@@ -18,8 +19,7 @@ LooksWorldLinks& LooksWorld() {
 namespace looks {
 
 void Line(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, kNoticeColour);
+    SystemLine(text, kNoticeColour);
 }
 
 bool Shown(int slot, bool sub) {
@@ -33,7 +33,7 @@ LookCharacter* Own() {
 }
 
 int OwnId() {
-    return InterfaceWorld().ownId ? InterfaceWorld().ownId() : -1;
+    return OwnCharacterId();
 }
 
 int OwnPetId() {
@@ -80,18 +80,6 @@ void ApplyCountLeft(ListCtrl* list, int slot, uint64_t itemId, uint64_t serial, 
         list->objects[slot] = nullptr;
     }
 }
-
-uint16_t U16(const uint8_t* p, int off) {
-    return static_cast<uint16_t>(p[off] | p[off + 1] << 8);
-}
-
-uint64_t U64(const uint8_t* p, int off) {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)
-        v |= uint64_t{p[off + i]} << (8 * i);
-    return v;
-}
-
 void Send(const uint8_t* bytes, int size) {
     if (const auto& send = ManagerMessages().send)
         send(bytes, size);

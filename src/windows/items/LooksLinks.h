@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "net/PacketFields.h"
+
 // One character as the look windows see it: its hair and costume fields, the dressing of its
 // model and a copy of its look taken when a window opens.
 class LookCharacter {
@@ -116,7 +118,7 @@ void MarkAll(ListCtrl* list, int slots, uint64_t itemId, uint8_t mark);
 // The used item's slot after a done answer: the mark is cleared and the count set when the
 // slot still holds the item of this id and serial; a count of 0 empties the slot.
 void ApplyCountLeft(ListCtrl* list, int slot, uint64_t itemId, uint64_t serial, int count);
-uint16_t U16(const uint8_t* p, int off);
-uint64_t U64(const uint8_t* p, int off);
+using packet_fields::U16;
+using packet_fields::U64;
 void Send(const uint8_t* bytes, int size);
 }  // namespace looks

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "net/NetReader.h"
-#include "windows/manager/PacketFields.h"
+#include "net/PacketFields.h"
 
 namespace {
 

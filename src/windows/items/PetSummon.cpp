@@ -11,6 +11,7 @@
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectList.h"
+#include "net/PacketFields.h"
 #include "npc/TcPet.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterWindow.h"
@@ -19,11 +20,11 @@
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/InterInventory.h"
 #include "windows/items/ItemResultLinks.h"
 #include "windows/items/ItemWorldValues.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 
@@ -44,11 +45,6 @@ constexpr size_t kNpcNameAt = 4;
 using item_values::LocalDate;
 using item_values::Map;
 using item_values::Own;
-
-void Line(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
-}
 
 Pinokio* Me() {
     LocalPlayerLink* player = LocalPlayer();
@@ -134,23 +130,23 @@ void InterInventory::RequestPetSummon() {
     const int map = Map();
     if ((map >= 2401 && map <= 3201) || map == 7001 || map == 7101 || map == 8001 ||
         map == 801 || map == 4001 || map == 25900) {
-        Line(2427);
+        SystemLine(2427);
         return;
     }
     if (IsBattleMap(map)) {
-        Line(2231);
+        SystemLine(2231);
         return;
     }
     Pinokio* me = Me();
     uint32_t action = 0, coolMs = kSummonCoolMs;
     if (!OwnPetOutFlag) {
         if (IsTownPetMap(map)) {
-            Line(2427);
+            SystemLine(2427);
             return;
         }
     } else {
         if (WindowBusyFlag) {
-            Line(1950);
+            SystemLine(1950);
             return;
         }
         if (TcPet* pet = PetOf(me))
@@ -161,7 +157,7 @@ void InterInventory::RequestPetSummon() {
         coolMs = kDismissCoolMs;
     }
     SendSummon(action);
-    Line(action == 0 ? 1607 : 1608);
+    SystemLine(action == 0 ? 1607 : 1608);
     if (ItemClass* item = PetItem())
         item->SetCoolTime(coolMs, item->coolKind);
 }
@@ -188,7 +184,7 @@ void InterInventory::OnPetSummonAnswer(const uint8_t* p, int length) {
             me->m_petSlot = -1;
         }
         ClearPetOut();
-        Line(IsBattleMap(Map()) ? 2343 : 1619);
+        SystemLine(IsBattleMap(Map()) ? 2343 : 1619);
         if (const auto& clear = ItemResultLinks().clearPetStatus)
             clear(false);
         ShowPetBox(false);
@@ -205,19 +201,19 @@ void InterInventory::OnPetSummonAnswer(const uint8_t* p, int length) {
             OwnPetOutFlag = 1;
             if (petButton && !petButton->checked)
                 petButton->SetCheck(true);
-            Line(1612);
+            SystemLine(1612);
             ShowPetBox(true);
             break;
-        case 2: Line(1613); break;
-        case 3: Line(1614); break;
-        case 4: Line(1615); break;
-        case 5: Line(1616); break;
+        case 2: SystemLine(1613); break;
+        case 3: SystemLine(1614); break;
+        case 4: SystemLine(1615); break;
+        case 5: SystemLine(1616); break;
         case 100:
-            Line(1617);
+            SystemLine(1617);
             if (const auto& naming = ItemResultLinks().togglePetNaming)
                 naming();
             break;
-        default: Line(1618); break;
+        default: SystemLine(1618); break;
     }
     // The town maps keep no pet: it is sent back at once.
     if (IsTownPetMap(Map()))
@@ -230,12 +226,12 @@ void InterInventory::OnPetReturned(const uint8_t* p, int length) {
     const int32_t outcome = S32(p, 6);
     LogLine("pet returned : %d", outcome);
     if (outcome == 0) {
-        Line(1609);
+        SystemLine(1609);
         SendReturnMail();
     } else if (outcome == 1) {
-        Line(1610);
+        SystemLine(1610);
     } else if (outcome == 2) {
-        Line(1611);
+        SystemLine(1611);
     }
     if (manager)
         manager->m_bPetExpReceived = 0;

@@ -1,8 +1,9 @@
 #include "windows/items/TradePacket.h"
 
+#include "net/PacketFields.h"
+
 #include <cstring>
 
-#include "windows/manager/PacketFields.h"
 
 namespace {
 

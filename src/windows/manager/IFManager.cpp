@@ -12,6 +12,7 @@
 #include "ui/ToolTipRender.h"
 #include "ui/UiServices.h"
 #include "windows/manager/CharacterInfo.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/WindowPositions.h"
 #include "framework/LinkTables.h"
 
@@ -67,6 +68,21 @@ const char* const kPlateMarkFiles[kPlateMarkCount] = {
 InterfaceWorldLinks& InterfaceWorld() {
     static InterfaceWorldLinks links;
     return links;
+}
+
+void SystemLine(int text, int colour) {
+    if (g_pIFManager)
+        g_pIFManager->AddSysMessage(text, colour);
+}
+
+int OwnCharacterId() {
+    const auto& own = InterfaceWorld().ownId;
+    return own ? own() : -1;
+}
+
+int CurrentWorldMap() {
+    const auto& map = InterfaceWorld().currentMap;
+    return map ? map() : 0;
 }
 
 rozu::cTexture* PkButtonTexture() {

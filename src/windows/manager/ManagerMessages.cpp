@@ -1,6 +1,7 @@
 // IFManager::OnMessage: the key switches, the per-frame work and the NPC talk request, Enter,
 // every server message (the manager's own reader, then its windows in a fixed order), the
 // HUD's main buttons and hot keys, the screen-size change and the HUD relayout.
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/ManagerMessages.h"
 #include "framework/ObjectMessage.h"
 #include "ui/ControlMessages.h"
@@ -76,20 +77,11 @@ constexpr int kScreenSizeOrder[] = {
     int(S::kInterStatusReply),
 };
 
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
+using linktables::Run;
 
 bool ResetMode() {
     const auto& f = InterfaceWorld().abilityResetMode;
     return f && f();
-}
-
-int CurrentMap() {
-    const auto& f = InterfaceWorld().currentMap;
-    return f ? f() : 0;
 }
 
 bool IsClosedMap(int map) {
@@ -117,6 +109,11 @@ bool IsSilentNpc(intptr_t id) {
 ManagerMessageLinks& ManagerMessages() {
     static ManagerMessageLinks links;
     return links;
+}
+
+void SendToServer(const uint8_t* bytes, int length) {
+    if (ManagerMessages().send)
+        ManagerMessages().send(bytes, length);
 }
 
 void NpcTalkPacket::BuildOpen(uint8_t* out, uint32_t npcId) {
@@ -350,7 +347,7 @@ void IFManager::OnHotKey(int command, intptr_t extra) {
         case 7: ToggleWindow(S::kInterMunpa, kToggleOther); break;
         case 10: if (extra == kPetQuickSlotKeyData) Run(links.petQuickSlotKey); break;
         case 11:
-            if (IsClosedMap(CurrentMap()))
+            if (IsClosedMap(CurrentWorldMap()))
                 AddSysMessage(40, 9);
             else
                 ToggleWindow(S::kInterMiniMap, kToggleOther);

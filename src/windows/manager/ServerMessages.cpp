@@ -12,13 +12,14 @@
 #include "framework/ObjectList.h"
 #include "net/CharParser.h"
 #include "net/NetHooks.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "windows/manager/AroundWindows.h"
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/ServerMessages.h"
 #include "framework/LinkTables.h"
+#include "windows/manager/ManagerCalls.h"
 
 namespace {
 
@@ -40,16 +41,12 @@ void Text(char* out, int size, const uint8_t* p, int n) {
     out[take] = '\0';
 }
 
-int OwnId() {
-    const auto& f = InterfaceWorld().ownId;
-    return f ? f() : -1;
-}
 bool ResetMode() {
     const auto& f = InterfaceWorld().abilityResetMode;
     return f && f();
 }
 bool IsOwnPetId(int id) {
-    const int own = OwnId();
+    const int own = OwnCharacterId();
     return own >= 0 && (id == FirstPetIdOf(own) || id == FirstPetIdOf(own) + 1);
 }
 OBJECT* LocalPlayerObject() {
@@ -63,14 +60,7 @@ PlayerRecordEntry* TableEntry(int id) {
 char* Scratch() {
     return MainTextTable().GetText(MsgTable::kScratchText2);
 }
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
+using linktables::Run;
 
 // The character body of the user records (offsets from the body's start) into a record.
 void CopyCharacterBody(CharacterInfo& info, const uint8_t* body, int job) {
@@ -125,7 +115,7 @@ void FormattedLine(IFManager& m, const char* format, A... a) {
     m.AddSysMessage(static_cast<int>(MsgTable::kScratchText2), 9);
 }
 void NumberLine(IFManager& m, int text, int64_t value) {
-    FormatTextNumber(Scratch(), static_cast<int>(MsgTable::kTextSize), TextOf(text), value);
+    FormatTextNumber(Scratch(), static_cast<int>(MsgTable::kTextSize), MainText(text), value);
     m.AddSysMessage(static_cast<int>(MsgTable::kScratchText2), 9);
 }
 
@@ -237,7 +227,7 @@ void IFManager::DispatchServerMessage(const uint8_t* packet, int length) {
             OnCharacterRecord(id, packet, length, true);
             break;
         case Op::kMoney:
-            if (length >= Size::kMoney && id == OwnId())
+            if (length >= Size::kMoney && id == OwnCharacterId())
                 OnMoney(packet, reset);
             break;
         case Op::kLook:
@@ -249,15 +239,15 @@ void IFManager::DispatchServerMessage(const uint8_t* packet, int length) {
                 OnLevelUp(id, packet);
             break;
         case Op::kGrade:
-            if (length >= Size::kGrade && id == OwnId()) {
+            if (length >= Size::kGrade && id == OwnCharacterId()) {
                 CharacterInfo& own = OwnCharacterInfo();
                 own.grade = packet[6];
                 Title(*this, own);
-                FormattedLine(*this, "%s%s %s", own.title, own.titleLabel1, TextOf(32));
+                FormattedLine(*this, "%s%s %s", own.title, own.titleLabel1, MainText(32));
             }
             break;
         case Op::kSide:
-            if (length >= Size::kSide && id == OwnId())
+            if (length >= Size::kSide && id == OwnCharacterId())
                 OwnCharacterInfo().side = static_cast<int32_t>(U32(packet, 6));
             break;
         case Op::kFullRecord:
@@ -285,7 +275,7 @@ void IFManager::DispatchServerMessage(const uint8_t* packet, int length) {
 
 void IFManager::OnUserRecords(const uint8_t* packet, int length) {
     const int header = U16(packet, 0);
-    const int own = OwnId();
+    const int own = OwnCharacterId();
     ForEachUserRecord(packet, length, [&](int id, bool pet, const uint8_t* body) {
         if (!pet && id > 2999) {
             char line[128];
@@ -318,7 +308,7 @@ void IFManager::OnUserRecords(const uint8_t* packet, int length) {
 
 void IFManager::OnStateList(const uint8_t* packet, int length) {
     const int header = U16(packet, 0);
-    const int own = OwnId();
+    const int own = OwnCharacterId();
     ForEachUserRecord(packet, length, [&](int id, bool pet, const uint8_t* body) {
         if (pet) {
             if (IsOwnPetId(id))
@@ -368,7 +358,7 @@ void IFManager::OnGauges(int id, const uint8_t* packet, bool target) {
         t.comboState = 5;
         return;
     }
-    if (id == OwnId()) {
+    if (id == OwnCharacterId()) {
         CharacterInfo& own = OwnCharacterInfo();
         own.gaugeKind = packet[6];
         for (int i = 0; i < 6; ++i)
@@ -416,7 +406,7 @@ bool IsLoss(int64_t storedExp, int64_t storedMax, uint32_t storedAbility,
 void IFManager::OnExperience(int id, const uint8_t* packet, bool target) {
     ExperienceValues v{S64(packet, 6),  S64(packet, 14), U32(packet, 22), U32(packet, 26),
                        U16(packet, 30), U16(packet, 32), U32(packet, 34)};
-    const bool own = id == OwnId();
+    const bool own = id == OwnCharacterId();
     if (!target && !own) {
         if (IsOwnPetId(id))
             OnPetExperience(v.exp, v.max);
@@ -458,7 +448,7 @@ void IFManager::OnExperience(int id, const uint8_t* packet, bool target) {
         if (!target && amount != 0) {
             Run(ServerRecords().setRebirthOffer, LocalPlayerObject());
             if (lines)
-                FormattedLine(*this, "%" PRId64 "%s", amount, TextOf(408));
+                FormattedLine(*this, "%" PRId64 "%s", amount, MainText(408));
         }
         milestone();
         if (!target)
@@ -473,9 +463,9 @@ void IFManager::OnExperience(int id, const uint8_t* packet, bool target) {
     info.experienceMax = v.max;
     info.skillPoints = v.skill;
     if (lines && v.ability != storedAbility)
-        FormattedLine(*this, "%d%s", static_cast<int>(v.ability - storedAbility), TextOf(33));
+        FormattedLine(*this, "%d%s", static_cast<int>(v.ability - storedAbility), MainText(33));
     if (lines && amount != 0)
-        FormattedLine(*this, "%" PRId64 "%s", amount, TextOf(34));
+        FormattedLine(*this, "%" PRId64 "%s", amount, MainText(34));
     milestone();
     info.abilityPoints = v.ability;
 }
@@ -504,11 +494,11 @@ void IFManager::OnPetExperience(int64_t exp, int64_t max) {
         return;
     }
     if (amount != 0 && AnnounceChangesFlag == 1 && !ResetMode())
-        FormattedLine(*this, "%s : %" PRId64, TextOf(loss ? 1906 : 1604), amount);
+        FormattedLine(*this, "%s : %" PRId64, MainText(loss ? 1906 : 1604), amount);
 }
 
 void IFManager::OnCharacterRecord(int id, const uint8_t* p, int length, bool target) {
-    if (!target && id != OwnId()) {
+    if (!target && id != OwnCharacterId()) {
         if (IsOwnPetId(id) && length >= Size::kPetCharacterRecord) {
             PetInfo& pet = OwnPetInfo();
             for (int i = 0; i < 6; ++i)
@@ -535,7 +525,7 @@ void IFManager::OnCharacterRecord(int id, const uint8_t* p, int length, bool tar
             NumberLine(*this, 2119, d);
             if (m_nRebirthCount > 0) {
                 Run(ServerRecords().setRebirthOffer, LocalPlayerObject());
-                FormattedLine(*this, "%d%s", m_nRebirthCount, TextOf(408));
+                FormattedLine(*this, "%d%s", m_nRebirthCount, MainText(408));
             }
         } else if (lines && d >= 100) {
             NumberLine(*this, propensity > info.propensity ? 2118 : 2115, d);
@@ -592,7 +582,7 @@ void IFManager::OnMoney(const uint8_t* p, bool reset) {
 }
 
 void IFManager::OnLook(int id, const uint8_t* p) {
-    const int own = OwnId();
+    const int own = OwnCharacterId();
     const uint8_t* look = p + 6;
     if (id != own) {
         // The stored id is signed: ids of 32,768 and above never match it and always pass.
@@ -620,7 +610,7 @@ void IFManager::OnLook(int id, const uint8_t* p) {
 void IFManager::OnLevelUp(int id, const uint8_t* p) {
     const uint8_t level = p[6];
     const bool flag = p[7] != 0;
-    if (id == OwnId()) {
+    if (id == OwnCharacterId()) {
         OBJECT* object = FindObjectById(id);
         if (object)
             object->OnMessage(0, 0, 0);
@@ -629,7 +619,7 @@ void IFManager::OnLevelUp(int id, const uint8_t* p) {
             (!flag && level == 104 && own.level == 104))
             return;
         own.level = level;
-        FormattedLine(*this, "[%d]%s", static_cast<int>(level), TextOf(35));
+        FormattedLine(*this, "[%d]%s", static_cast<int>(level), MainText(35));
         if (!flag && object)
             Run(ServerRecords().setRebirthOffer, object);
         return;
@@ -643,7 +633,7 @@ void IFManager::OnLevelUp(int id, const uint8_t* p) {
         if (level == 105 && pet.level == 105)
             return;
         pet.level = level;
-        FormattedLine(*this, "%s [%d]%s", TextOf(1631), static_cast<int>(level), TextOf(35));
+        FormattedLine(*this, "%s [%d]%s", MainText(1631), static_cast<int>(level), MainText(35));
         return;
     }
     if (OBJECT* object = FindObjectById(id))
@@ -654,7 +644,7 @@ void IFManager::OnFullRecord(int header, const uint8_t* p, int length) {
     if (length < Size::kRecordListHead)
         return;
     const int32_t count = static_cast<int32_t>(U32(p, 6));
-    const int own = OwnId();
+    const int own = OwnCharacterId();
     int pos = Size::kRecordListHead;
     for (int32_t i = 0; i < count; ++i) {
         if (length - pos < 4)

@@ -60,20 +60,6 @@ int MusicVolumeOption() {
     return Options().nMusicVolume;
 }
 
-void ShowFrame(InterWindow* w, bool show) {
-    if (!w)
-        return;
-    if (show) {
-        w->visible = 1;
-        if (WindowManager* wm = TheWindowManager())
-            wm->ShowWindow(w, true);
-    } else if (WindowManager* wm = TheWindowManager()) {
-        wm->HideWindow(w);
-    } else {
-        w->visible = 0;
-    }
-}
-
 InterWindow* MakeFrame(const char* bitmap, OBJECT* owner) {
     auto* w = new InterWindow(0, 0, bitmap, owner, false);
     w->SetBackFill(false);

@@ -12,6 +12,7 @@
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/NoticeChat.h"
 #include "ui/UiDraw.h"
@@ -20,6 +21,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
+#include "windows/manager/ManagerCalls.h"
 #include "world/terrain/TerrainNeighbours.h"
 #include "framework/LinkTables.h"
 
@@ -62,21 +64,9 @@ uint32_t StartTick() {
     const uint32_t t = Now();
     return t ? t : 1;
 }
-uint16_t U16(const uint8_t* p, int off) {
-    return static_cast<uint16_t>(p[off] | (p[off + 1] << 8));
-}
-int16_t S16(const uint8_t* p, int off) {
-    return static_cast<int16_t>(U16(p, off));
-}
-int32_t S32(const uint8_t* p, int off) {
-    int32_t v;
-    std::memcpy(&v, p + off, 4);
-    return v;
-}
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, kSysColour);
-}
+
+using namespace packet_fields;
+
 // A record's argument: at most its field's bytes, terminated.
 std::string Field(const char* field, size_t size) {
     return std::string(field, strnlen(field, size));
@@ -295,9 +285,9 @@ void CBloodBattle::OnZoneResult(const uint8_t* body, int size) {
     if (result == 1) {
         static constexpr int kPlaceTexts[4] = {2919, 2921, 2918, 2920};
         if (zone % 5 != 4)
-            SysLine(kPlaceTexts[zone % 5]);
+            SystemLine(kPlaceTexts[zone % 5], kSysColour);
     } else if (result == 2) {
-        SysLine(2156);
+        SystemLine(2156, kSysColour);
     }
 }
 
@@ -351,9 +341,9 @@ bool CBloodBattle::IsItemAllowed(uint64_t itemId) {
         return true;
     if (std::find(std::begin(kRefusedItems), std::end(kRefusedItems), itemId) !=
         std::end(kRefusedItems))
-        SysLine(1902);
+        SystemLine(1902, kSysColour);
     else
-        SysLine(1114);
+        SystemLine(1114, kSysColour);
     return false;
 }
 
@@ -369,7 +359,7 @@ CBloodBattle* TheBloodBattle() {
 
 void ShowWarNotice(int text, int mode, uint32_t ms) {
     if (mode == 1) {
-        SysLine(text);
+        SystemLine(text, kSysColour);
         return;
     }
     if (mode != 2 || !g_pIFManager)

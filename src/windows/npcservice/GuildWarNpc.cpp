@@ -5,6 +5,7 @@
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
@@ -14,7 +15,6 @@
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/npcservice/InterNPCLock.h"
 #include "windows/npcservice/ItemCare.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
@@ -49,10 +49,6 @@ GuildRecord Record() {
 
 uint32_t Now() {
     return platform::base::GetTickCount();
-}
-
-const char* Text(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
 }
 
 void SetShown(InterWindow* frame, bool on) {
@@ -163,7 +159,8 @@ void InterNpc_GuildWar_Enter::SetPage(int next) {
         ShowMap(0);
     } else if (page == 2) {
         SetShown(confirmFrame, true);
-        FormatStaticText(confirmText, false, Text(2646), Text(kGuildWarMapTable[selected].nameText));
+        FormatStaticText(confirmText, false, MainText(2646),
+                         MainText(kGuildWarMapTable[selected].nameText));
     }
 }
 
@@ -171,7 +168,7 @@ void InterNpc_GuildWar_Enter::ShowMap(int index) {
     if (index < 0 || index >= kGuildWarMaps)
         return;
     if (mapName)
-        mapName->SetText(Text(kGuildWarMapTable[index].nameText));
+        mapName->SetText(MainText(kGuildWarMapTable[index].nameText));
 }
 
 void InterNpc_GuildWar_Enter::OnEntryResult(int32_t result) {
@@ -303,7 +300,7 @@ void InterNpc_GuildWar_ShowRank::ShowAtNpc(int32_t npc, int x, int y) {
     const int32_t* c = r.warResults;
     char name[kGuildNameField] = {};
     std::memcpy(name, r.name, kGuildNameField - 1);
-    FormatStaticText(text, false, Text(2647), name, c[0] + c[1] + c[2], c[0], c[1], c[2]);
+    FormatStaticText(text, false, MainText(2647), name, c[0] + c[1] + c[2], c[0], c[1], c[2]);
 }
 
 intptr_t InterNpc_GuildWar_ShowRank::OnMessage(int kind, intptr_t param, intptr_t) {
@@ -318,7 +315,7 @@ void InterNpc_GuildWar_Cancel::ShowAtNpc(int32_t npc, int x, int y) {
     if (!MarkOpening(npc))
         return;
     ShowBoxAt(x, y);
-    text->SetText(Text(2664), false);
+    text->SetText(MainText(2664), false);
     const CharacterInfo& own = OwnCharacterInfo();
     const int refusal = own.guildId == 0 ? 1366 : own.guildRank != 6 ? 2665 : 0;
     if (refusal) {

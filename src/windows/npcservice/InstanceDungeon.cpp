@@ -13,6 +13,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/INTERBASE.h"
@@ -24,6 +25,7 @@
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "windows/manager/IFManager.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/npcservice/InterNpc.h"
 #include "framework/LinkTables.h"
@@ -46,26 +48,13 @@ constexpr int kHeader = 6;
 constexpr int kNoticeSize = 12, kClockSize = 6, kResultSize = 24, kBossClockSize = 16,
               kValueSize = 4;
 
-
 uint32_t Now() {
     return platform::base::GetTickCount();
 }
-int32_t S32(const uint8_t* p, int off) {
-    int32_t v;
-    std::memcpy(&v, p + off, 4);
-    return v;
-}
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
-int Map() {
-    return InterfaceWorld().currentMap ? InterfaceWorld().currentMap() : 0;
-}
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
+
+using namespace packet_fields;
+
+using linktables::Run;
 void SysLine(int text, int colour = 9) {
     if (g_pIFManager)
         g_pIFManager->AddSysMessage(text, colour);
@@ -74,25 +63,14 @@ void SysLine(int text, int colour = 9) {
 // whose conversions do not fit the values shows as it is), then shown from there.
 void FormattedLine(int text, std::initializer_list<TraceArg> args) {
     char out[MsgTable::kTextSize];
-    FormatTraceText(TextOf(text), args.begin(), args.size(), out, sizeof out);
+    FormatTraceText(MainText(text), args.begin(), args.size(), out, sizeof out);
     std::memcpy(MainTextTable().GetText(MsgTable::kScratchText2), out, sizeof out);
     SysLine(static_cast<int>(MsgTable::kScratchText2));
 }
 void FormatInto(char* out, size_t size, int text, std::initializer_list<TraceArg> args) {
-    FormatTraceText(TextOf(text), args.begin(), args.size(), out, size);
+    FormatTraceText(MainText(text), args.begin(), args.size(), out, size);
 }
 
-void ShowFrame(InterWindow* frame, bool on) {
-    if (!frame)
-        return;
-    frame->visible = on ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (on)
-            wm->ShowWindow(frame, false);
-        else
-            wm->HideWindow(frame);
-    }
-}
 void Quiet(InterWindow* w) {
     w->ShowCloseButton(false);
     w->SetBackFill(false);
@@ -146,9 +124,9 @@ InstanceDungeon::InstanceDungeon() {
                                  0, 0, 0, 0);
     if (questBox) {
         AddFrameKeyHandler(kKeyClass, questBox);
-        questText = CreateStatic(this, questBox, 22, 50, 231, 228, TextOf(2435), 0, 0xFFFFFFFFu,
+        questText = CreateStatic(this, questBox, 22, 50, 231, 228, MainText(2435), 0, 0xFFFFFFFFu,
                                  0, 0);
-        questDetail = CreateStatic(this, questBox, 22, 228, 231, 445, TextOf(2392), 0,
+        questDetail = CreateStatic(this, questBox, 22, 228, 231, 445, MainText(2392), 0,
                                    0xFFFFFFFFu, 0, 0);
         questClose = CreateImageButton(this, questBox, 226, 4, kCloseButtonPicture,
                                        kDungeonQuestCloseId, 0, 0);
@@ -240,7 +218,7 @@ void InstanceDungeon::OnNotice(const uint8_t* body, int size) {
     if (size < kNoticeSize)
         return;
     const int kind = S32(body, 0), a = S32(body, 4), b = S32(body, 8);
-    const int m = Map();
+    const int m = CurrentWorldMap();
     switch (kind) {
         case 1: SysLine(2233); break;
         case 2: SysLine(2330); break;
@@ -256,7 +234,7 @@ void InstanceDungeon::OnNotice(const uint8_t* body, int size) {
         case 5: SysLine(2235); break;
         case 6: {
             if (a >= 1 && a <= 8 && b >= 1 && b <= 8) {
-                const std::string first = TextOf(3575 + a), second = TextOf(3575 + b);
+                const std::string first = MainText(3575 + a), second = MainText(3575 + b);
                 FormattedLine(3572, {first, second});
                 break;
             }
@@ -285,7 +263,7 @@ void InstanceDungeon::OnNotice(const uint8_t* body, int size) {
             break;
         case 17:
             if (m == 25301)
-                Run(DungeonWindow().noticeCommand, TextOf(3483));
+                Run(DungeonWindow().noticeCommand, MainText(3483));
             else if (m == 25501)
                 ShowClear(0, a);
             else if (m == 25701)
@@ -316,13 +294,13 @@ void InstanceDungeon::ShowClear(int index, int secondsLeft) {
     clockWindow->paused = 1;
     clearKind = 100 * (index + 1);
     clearTick = platform::base::timeGetTime();
-    ShowFrame(clearPictures[index], true);
+    ShowFrame(clearPictures[index], true, false);
 }
 
 void InstanceDungeon::OnClock(const uint8_t* body, int size) {
     if (size < kClockSize)
         return;
-    if (OneOf(Map(), {25201, 25301, 25501, 25701}))
+    if (OneOf(CurrentWorldMap(), {25201, 25301, 25501, 25701}))
         return;
     const int s = S32(body, 0);
     const int mode = body[4], reason = body[5];
@@ -349,7 +327,7 @@ void InstanceDungeon::OnResult(const uint8_t* body, int size) {
     } else if (grade >= 1 && grade <= 7) {
         char name[17] = {};
         std::memcpy(name, body, 16);
-        const std::string label = TextOf(grade == 6 ? 2602 : grade + 4);
+        const std::string label = MainText(grade == 6 ? 2602 : grade + 4);
         FormattedLine(2394, {label, std::string(name), s / 60, s % 60});
     }
     Run(DungeonWindow().clearTalkPending);
@@ -357,7 +335,7 @@ void InstanceDungeon::OnResult(const uint8_t* body, int size) {
 }
 
 void InstanceDungeon::OnBossClock(const uint8_t* body, int size) {
-    if (size < kBossClockSize || Map() != 25301 || S32(body, 12) != 1)
+    if (size < kBossClockSize || CurrentWorldMap() != 25301 || S32(body, 12) != 1)
         return;
     const int s = S32(body, 4), kind = S32(body, 8);
     int text = 0;
@@ -422,7 +400,7 @@ void InstanceDungeon::OnDoorOpened(int kind) {
 void InstanceDungeon::ShowQuestBox(bool show, int npc) {
     if (!questBox)
         return;
-    ShowFrame(questBox, show);
+    ShowFrame(questBox, show, false);
     if (show && npc != -1 && DungeonWindow().npcName)
         if (const char* name = DungeonWindow().npcName(npc))
             questBox->SetTitle(name, false);
@@ -538,8 +516,8 @@ void InstanceDungeon::SetHourLayout(bool withHours) {
     hourLayout = withHours;
     const int a = UiShell().ScreenWidth() / 2;
     if (clockRunning) {
-        ShowFrame(hoursFrame, withHours);
-        ShowFrame(firstColon, withHours);
+        ShowFrame(hoursFrame, withHours, false);
+        ShowFrame(firstColon, withHours, false);
     }
     minutesFrame->x = a + (withHours ? -20 : -70);
     secondColon->x = a + (withHours ? 50 : 0);
@@ -552,9 +530,9 @@ void InstanceDungeon::StartClock(int s) {
     clockRunning = 1;
     ShowFrame(hoursFrame, false);
     ShowFrame(firstColon, false);
-    ShowFrame(minutesFrame, true);
-    ShowFrame(secondsFrame, true);
-    ShowFrame(secondColon, true);
+    ShowFrame(minutesFrame, true, false);
+    ShowFrame(secondsFrame, true, false);
+    ShowFrame(secondColon, true, false);
     SetHourLayout(false);
     SetBoxes(ScoreBoxMode::kImmediate, s);
 }

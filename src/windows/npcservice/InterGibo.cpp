@@ -9,6 +9,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "ui/ButtonClass.h"
 #include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
@@ -44,11 +45,6 @@ constexpr const char* kCloseImage = "..\\datas\\interface\\DATA\\web_btn_close.b
 constexpr const char* kOkImage = "..\\datas\\interface\\DATA\\npc_collate_btn.bmp";
 constexpr const char* kCancelImage = "..\\datas\\interface\\DATA\\npc_enchant_btn_cancel.bmp";
 constexpr const char* kTabImage = "..\\datas\\interface\\data\\Manufacture_Cursor.bmp";
-
-const char* TextOf(int n) {
-    const char* t = MainTextTable().GetText(static_cast<uint32_t>(n));
-    return t ? t : "";
-}
 
 uint16_t OwnId() {
     const auto& f = InterfaceWorld().ownId;
@@ -94,17 +90,7 @@ void Press(ButtonClass* b, bool pressed) {
         b->pressed = pressed;
 }
 
-uint16_t U16(const uint8_t* p, int at) {
-    return static_cast<uint16_t>(p[at] | p[at + 1] << 8);
-}
-uint32_t U32(const uint8_t* p, int at) {
-    return U16(p, at) | static_cast<uint32_t>(U16(p, at + 2)) << 16;
-}
-
-void Put(std::vector<uint8_t>& b, size_t at, uint64_t v, int n) {
-    for (int i = 0; i < n; ++i)
-        b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
+using namespace packet_fields;
 
 int PouchState() {
     SlotHandOver h;
@@ -288,12 +274,12 @@ void InterGibo::SendMixtureRequest() {
     if (!chosen)
         return;
     std::vector<uint8_t> b(22, 0);
-    Put(b, 0, OwnId(), 2);
-    Put(b, 2, kMixtureRequestOpcode, 2);
-    Put(b, 4, 16, 2);
-    Put(b, 6, 11, 4);
-    Put(b, 10, chosen->itemId, 8);
-    Put(b, 18, quantity, 4);
+    PutLE(b.data() + 0, OwnId(), 2);
+    PutLE(b.data() + 2, kMixtureRequestOpcode, 2);
+    PutLE(b.data() + 4, 16, 2);
+    PutLE(b.data() + 6, 11, 4);
+    PutLE(b.data() + 10, chosen->itemId, 8);
+    PutLE(b.data() + 18, quantity, 4);
     if (ManagerMessages().send)
         ManagerMessages().send(b.data(), static_cast<int>(b.size()));
     moneyBefore = OwnCharacterInfo().money;
@@ -327,7 +313,7 @@ void InterGibo::OnMixtureResult(const uint8_t* p, int length) {
     if (spent > 0) {
         char amount[32];
         FormatThousands(spent, amount, sizeof amount);
-        std::snprintf(scratch, MsgTable::kTextSize, "%s%s", amount, TextOf(229));
+        std::snprintf(scratch, MsgTable::kTextSize, "%s%s", amount, MainText(229));
         Line(static_cast<int>(MsgTable::kScratchText2));
     }
     switch (r->result) {
@@ -338,7 +324,7 @@ void InterGibo::OnMixtureResult(const uint8_t* p, int length) {
             const std::string name = made ? std::string(made->Name()) : std::string();
             // Text 3208 takes the name ("%s") and the count ("%d"), in that order.
             char named[MsgTable::kTextSize];
-            const char* t = TextOf(3208);
+            const char* t = MainText(3208);
             const char* s = std::strstr(t, "%s");
             if (s)
                 std::snprintf(named, sizeof named, "%.*s%s%s", static_cast<int>(s - t), t,
@@ -349,7 +335,7 @@ void InterGibo::OnMixtureResult(const uint8_t* p, int length) {
             Line(static_cast<int>(MsgTable::kScratchText2));
             if (quantity != static_cast<uint32_t>(r->count)) {
                 char* second = MainTextTable().GetText(1022);
-                FormatTextNumber(second, MsgTable::kTextSize, TextOf(2546),
+                FormatTextNumber(second, MsgTable::kTextSize, MainText(2546),
                                  static_cast<int64_t>(quantity) - r->count);
                 Line(1022);
             }

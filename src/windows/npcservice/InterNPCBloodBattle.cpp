@@ -10,6 +10,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/INTERBASE.h"
@@ -23,7 +24,7 @@
 #include "ui/controls/InterNumber.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
 #include "windows/npcservice/NpcServiceWindows.h"
@@ -57,34 +58,7 @@ constexpr int kCountdownY = 120;
 constexpr int kPlaceText = 3575;
 constexpr int kTextFormat = 5;
 
-void PutU16(uint8_t* p, int off, uint16_t v) {
-    p[off] = static_cast<uint8_t>(v);
-    p[off + 1] = static_cast<uint8_t>(v >> 8);
-}
-void PutU32(uint8_t* p, int off, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[off + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
-}
-
-void Send(const uint8_t* bytes, int n) {
-    if (const auto& send = ManagerMessages().send)
-        send(bytes, n);
-}
-
-int ImageWidth(const char* path) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(path, &w, &h);
-    return w;
-}
+using namespace packet_fields;
 
 InterWindow* Centred(INTERBASE* owner, const char* image, bool closeButton) {
     int w = 0, h = 0;
@@ -108,14 +82,14 @@ InterSTATIC* Text(INTERBASE* owner, InterWindow* frame, int x, int y, int w, int
 template <class... S>
 void Format(char* out, size_t size, int text, const S&... args) {
     const TraceArg list[] = {TraceArg(args)..., TraceArg(0)};
-    FormatTraceText(TextOf(text), list, sizeof...(S), out, size);
+    FormatTraceText(MainText(text), list, sizeof...(S), out, size);
 }
 
 const char* BattleLabel(uint16_t kind) {
     if (kind >= 1 && kind <= 6)
-        return TextOf(3257 + kind);
+        return MainText(3257 + kind);
     if (kind == 7)
-        return TextOf(3956);
+        return MainText(3956);
     return "";
 }
 
@@ -200,10 +174,10 @@ InterNPCBloodBattle::InterNPCBloodBattle(OBJECT* box) {
             delete row;
     };
     for (int n = 3664; n <= 3669; ++n)
-        addRow(TextOf(n));
-    addRow(TextOf(static_cast<int>(MsgTable::kScratchText2)));
+        addRow(MainText(n));
+    addRow(MainText(static_cast<int>(MsgTable::kScratchText2)));
     for (int n = 3670; n <= 3677; ++n)
-        addRow(TextOf(n));
+        addRow(MainText(n));
     for (int k = 0; k < kBloodEntryButtons; ++k)
         entryButtons[k] = CreateImageButton(this, mainWindow, 23, 247 + 25 * k, kEntryImage,
                                             kFirstEntryId + k, 0, 0);
@@ -220,7 +194,7 @@ InterNPCBloodBattle::InterNPCBloodBattle(OBJECT* box) {
     CreateImageButton(this, questionBox, 157, 167, kCancelImage, kCancelId, 0, 0);
     questionText = Text(this, questionBox, 5, 50, 287, 114);
     char question[512];
-    std::snprintf(question, sizeof question, "%s\n", TextOf(2927));
+    std::snprintf(question, sizeof question, "%s\n", MainText(2927));
     questionText->SetText(question, true);
 
     const int W = UiShell().ScreenWidth();
@@ -337,7 +311,7 @@ void InterNPCBloodBattle::SetVisible(bool show) {
 void InterNPCBloodBattle::ShowLeaveBox(bool show) {
     if (show) {
         const auto& state = BloodBattleEntryWindow().revivalState;
-        leaveText->SetText(TextOf(3778 + (state ? state() : 0)), true);
+        leaveText->SetText(MainText(3778 + (state ? state() : 0)), true);
     }
     ShowServiceFrame(leaveBox, show);
 }
@@ -359,23 +333,23 @@ void InterNPCBloodBattle::SetBattleMapState(int state) {
 
 void InterNPCBloodBattle::SendEnter(int entryNumber) {
     uint8_t p[kBloodEnterRequestSize] = {};
-    PutU16(p, 2, BloodEntryOpcode::kEnter);
-    PutU16(p, 4, kBloodScheduleBodySize);
-    PutU32(p, 6, 0);
-    PutU32(p, 10, 1);
-    PutU16(p, 14, 0);
-    PutU16(p, 16, static_cast<uint16_t>(entryNumber));
-    Send(p, kBloodEnterRequestSize);
+    Put16(p, 2, BloodEntryOpcode::kEnter);
+    Put16(p, 4, kBloodScheduleBodySize);
+    Put32(p, 6, 0);
+    Put32(p, 10, 1);
+    Put16(p, 14, 0);
+    Put16(p, 16, static_cast<uint16_t>(entryNumber));
+    SendToServer(p, kBloodEnterRequestSize);
     LogLine("blood battle entry asked : %d", entryNumber);
 }
 
 void InterNPCBloodBattle::SendAnswer(int answer) {
     uint8_t p[kBloodAnswerRequestSize] = {};
-    PutU16(p, 2, BloodEntryOpcode::kAnswer);
-    PutU16(p, 4, 8);
-    PutU32(p, 6, 1);
-    PutU32(p, 10, static_cast<uint32_t>(answer));
-    Send(p, kBloodAnswerRequestSize);
+    Put16(p, 2, BloodEntryOpcode::kAnswer);
+    Put16(p, 4, 8);
+    Put32(p, 6, 1);
+    Put32(p, 10, static_cast<uint32_t>(answer));
+    SendToServer(p, kBloodAnswerRequestSize);
     ShowQuestion(false);
     LogLine("blood battle answer : %d", answer);
 }
@@ -405,8 +379,8 @@ void InterNPCBloodBattle::OnSchedule(const uint8_t* body, int size) {
         rows[r] = rec;
         char label[24], first[64], second[64];
         std::snprintf(label, sizeof label, "%s", BattleLabel(rec.battleKind));
-        std::snprintf(first, sizeof first, "%s", TextOf(kPlaceText + rec.firstPlace));
-        std::snprintf(second, sizeof second, "%s", TextOf(kPlaceText + rec.secondPlace));
+        std::snprintf(first, sizeof first, "%s", MainText(kPlaceText + rec.firstPlace));
+        std::snprintf(second, sizeof second, "%s", MainText(kPlaceText + rec.secondPlace));
         char entry[128];
         char* scratch = MainTextTable().GetText(MsgTable::kScratchText1);
         if (rec.firstPlace == rec.secondPlace) {
@@ -482,7 +456,7 @@ void InterNPCBloodBattle::Click(int id) {
             return;
         const auto& kind = BloodBattleEntryWindow().serverKind;
         if ((kind ? kind() : 0) % 10 != 3) {
-            SysLine(2212);
+            SystemLine(2212);
             CloseAndEndTalk();
             return;
         }
@@ -490,7 +464,7 @@ void InterNPCBloodBattle::Click(int id) {
         if (i >= rowCount)
             return;
         if (const int text = NoticeText(rows[i].noticeKind))
-            SysLine(text);
+            SystemLine(text);
         if (rows[i].entryNumber != 0)
             SendEnter(rows[i].entryNumber);
         CloseAndEndTalk();
@@ -503,11 +477,11 @@ void InterNPCBloodBattle::Click(int id) {
             return;
         case kOkId:
             SendAnswer(1);
-            SysLine(2927);
+            SystemLine(2927);
             return;
         case kCancelId:
             SendAnswer(2);
-            SysLine(2928);
+            SystemLine(2928);
             return;
         case kTimeId: {
             if (timeWindow->visible)

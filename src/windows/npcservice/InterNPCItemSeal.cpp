@@ -5,13 +5,13 @@
 #include "framework/Log.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/items/CharmWindows.h"
 #include "windows/items/EnhanceCommon.h"
 #include "windows/npcservice/InterNpc.h"
@@ -28,10 +28,7 @@ constexpr const char* kCloseImage = "..\\datas\\interface\\DATA\\web_btn_close.b
 constexpr int kOkButton = 0, kCancelButton = 1, kCloseButton = 2;
 constexpr int kSealedText = 2829, kRefusedText = 780, kMissingText = 2798;
 
-void Put(uint8_t* at, uint64_t v, int n) {
-    for (int i = 0; i < n; ++i)
-        at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using namespace packet_fields;
 
 bool Holds(const ListCtrl* grid) {
     return grid && grid->At(0);
@@ -47,10 +44,10 @@ uint32_t SourceSlot(const ListCtrl* grid) {
 
 void ItemSealRequest::Write(uint8_t (&out)[kSize]) const {
     std::memset(out, 0, sizeof out);
-    Put(out + 2, kItemSealRequestOpcode, 2);
-    Put(out + 4, kSizeWord, 2);
-    Put(out + 6, firstSlot, 4);
-    Put(out + 10, secondSlot, 4);
+    PutLE(out + 2, kItemSealRequestOpcode, 2);
+    PutLE(out + 4, kSizeWord, 2);
+    PutLE(out + 6, firstSlot, 4);
+    PutLE(out + 10, secondSlot, 4);
 }
 
 bool ItemSealResult::Read(const uint8_t* p, int length, ItemSealResult* out) {

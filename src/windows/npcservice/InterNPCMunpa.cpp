@@ -8,6 +8,7 @@
 #include "framework/ObjectMessage.h"
 #include "framework/UniCharProcess.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "ui/ControlMessages.h"
 #include "ui/EditBox.h"
 #include "ui/INTERBASE.h"
@@ -18,7 +19,6 @@
 #include "ui/UiServices.h"
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/NpcTalkState.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/npcservice/InterNPCLock.h"
 #include "windows/npcservice/ItemCare.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
@@ -35,10 +35,6 @@ constexpr const char* kRightImage = "..\\datas\\interface\\DATA\\npc_group_btn_r
 constexpr const char* kCheckImage = "..\\datas\\interface\\DATA\\npc_group_btn_check.bmp";
 constexpr const char* kCloseImage = "..\\datas\\interface\\DATA\\web_btn_close.bmp";
 constexpr int kResultFree = 99;
-
-const char* Text(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
 
 int BoxX() {
     int w = 0, h = 0;
@@ -61,9 +57,7 @@ GuildFoundingLinkSet& GuildFoundingLinks() {
 
 int BuildGuildNameRequest(uint16_t opcode, const char* fullName, uint8_t* out) {
     std::memset(out, 0, 24);
-    out[2] = static_cast<uint8_t>(opcode);
-    out[3] = static_cast<uint8_t>(opcode >> 8);
-    out[4] = 18;
+    packet_fields::PutRequestHeader(out, 0, opcode, 18);
     std::memcpy(out + 6, fullName, strnlen(fullName, kGuildFullNameSize - 1));
     return 24;
 }
@@ -146,10 +140,10 @@ void InterNPCMunpa::ShowAtNpc(int32_t npc, int x, int y) {
             const int first = npc == 9 ? 430 : 437;
             for (int i = 0; i < 7; ++i) {
                 const size_t at = strnlen(text, sizeof text);
-                std::snprintf(text + at, sizeof text - at, "%s\n", Text(first + i));
+                std::snprintf(text + at, sizeof text - at, "%s\n", MainText(first + i));
             }
         } else {
-            std::snprintf(text, sizeof text, "%s", Text(429));
+            std::snprintf(text, sizeof text, "%s", MainText(429));
         }
         description->SetText(text, false);
         nameBox->SetText("");
@@ -192,7 +186,7 @@ void InterNPCMunpa::CheckName() {
         return;
     if (!CUniCharProcess::IsValidNameText(name)) {
         char line[MsgTable::kTextSize];
-        std::snprintf(line, sizeof line, "%s%s", Text(147), Text(148));
+        std::snprintf(line, sizeof line, "%s%s", MainText(147), MainText(148));
         item_care::PlainLine(line);
         nameBox->SetText("");
         return;
@@ -270,10 +264,10 @@ void InterNPCMunpa::OnClick(int id) {
                 }
                 char text[MsgTable::kTextSize];
                 if (suffix < 1 || suffix > kGuildSuffixes)
-                    std::snprintf(text, sizeof text, "%s\n", Text(451));
+                    std::snprintf(text, sizeof text, "%s\n", MainText(451));
                 else
                     std::snprintf(text, sizeof text, "'%s'%s\n", full.c_str(),
-                                  Text(suffix == 2 || suffix == 4 || suffix == 5 ? 460 : 459));
+                                  MainText(suffix == 2 || suffix == 4 || suffix == 5 ? 460 : 459));
                 OpenBox(1, text);
                 return;
             }
@@ -319,7 +313,7 @@ void InterNPCMunpa::OnServerMessage(const uint8_t* packet, int length) {
         else if (result == 6)
             SysLine(453);
         if (result == kResultFree) {
-            std::snprintf(text, sizeof text, "%s %s\n", Text(461), name.c_str());
+            std::snprintf(text, sizeof text, "%s %s\n", MainText(461), name.c_str());
             std::snprintf(approvedName, sizeof approvedName, "%s", name.c_str());
             OpenBox(0, text);
             LogLine("guild name free : %s", approvedName);
@@ -339,7 +333,7 @@ void InterNPCMunpa::OnServerMessage(const uint8_t* packet, int length) {
         case kResultFree: {
             founded = 1;
             std::snprintf(approvedName, sizeof approvedName, "%s", name.c_str());
-            std::snprintf(text, sizeof text, "%s\n", Text(458));
+            std::snprintf(text, sizeof text, "%s\n", MainText(458));
             OpenBox(0, text);
             uint8_t refresh[6] = {0, 0, GuildFoundOpcode::kRefresh & 0xFF,
                                   GuildFoundOpcode::kRefresh >> 8, 0, 0};

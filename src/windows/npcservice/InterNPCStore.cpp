@@ -8,6 +8,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
@@ -17,9 +18,9 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/NpcTalkState.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/BagList.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/npcservice/InterNPCTrans.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceWindows.h"
@@ -41,11 +42,6 @@ constexpr int kContentsMoneyAt = 5298;
 constexpr int kContentsSize = kContentsMoneyAt + 8;
 constexpr uint64_t kStoredValueItem = 1000000306;
 constexpr int kSlotLimit = 114;
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
-}
 
 void ReadCodes(const uint8_t* p, int32_t (&codes)[kItemOptionSlots]) {
     for (int i = 0; i < kItemOptionSlots; ++i)
@@ -203,7 +199,7 @@ void InterNPCStore::OnItemResult(const uint8_t* p, int length) {
     const int32_t kind = S32(p, 6), result = S32(p, 10);
     if (result != kind) {
         if (result % 10 == 1)
-            SysLine(795);
+            SystemLine(795);
         return;
     }
     if (kind < 3 || kind > 6)
@@ -215,7 +211,7 @@ void InterNPCStore::OnItemResult(const uint8_t* p, int length) {
     const int32_t expiry = S32(p, 126);
     if (id == kStoreMoneyId) {
         if (count > kStoreMoneyLimit) {
-            SysLine(378);
+            SystemLine(378);
             return;
         }
         SetMoney(page, count);
@@ -223,7 +219,7 @@ void InterNPCStore::OnItemResult(const uint8_t* p, int length) {
         return;
     }
     if (count >= kStoreStackLimit) {
-        SysLine(379);
+        SystemLine(379);
         return;
     }
     ListCtrl* grid = items_[page];
@@ -244,7 +240,7 @@ void InterNPCStore::OnItemResult(const uint8_t* p, int length) {
             if (!grid->At(i))
                 free = i;
         if (free < 0) {
-            SysLine(233);
+            SystemLine(233);
             return;
         }
         ItemClass* item = ItemClass::ItemClassFromId(id, serial, count, static_cast<uint16_t>(free));
@@ -278,7 +274,7 @@ void InterNPCStore::OnItemResult(const uint8_t* p, int length) {
             return;
         }
     }
-    SysLine(240);
+    SystemLine(240);
 }
 
 void InterNPCStore::OnContents(const uint8_t* p, int length) {

@@ -12,6 +12,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterStatic.h"
@@ -26,7 +27,7 @@
 #include "ui/controls/Board.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/npcservice/CBloodBattle.h"
 #include "windows/npcservice/InterNPCWarTwo.h"
 #include "windows/npcservice/InterWar.h"
@@ -76,48 +77,15 @@ constexpr int kKeyClass = 120;
 constexpr int kCapsLock = 0x3A;
 constexpr uint32_t kNoticeLimits[3] = {10000, 5000, 5000};
 
-void PutU16(uint8_t* p, int off, uint16_t v) {
-    p[off] = static_cast<uint8_t>(v);
-    p[off + 1] = static_cast<uint8_t>(v >> 8);
-}
-void PutU32(uint8_t* p, int off, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[off + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using namespace packet_fields;
 
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
+using linktables::Run;
 
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
-}
-int Map() {
-    return InterfaceWorld().currentMap ? InterfaceWorld().currentMap() : 0;
-}
 int ServerKindNow() {
     if (ForceWarWindow().serverKind)
         return ForceWarWindow().serverKind();
     const LoadingServerKindSource source = GetLoadingServerKindSource();
     return source ? source() : 0;
-}
-
-void Show(InterWindow* frame, bool on) {
-    if (!frame)
-        return;
-    frame->visible = on ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (on)
-            wm->ShowWindow(frame, true);
-        else
-            wm->HideWindow(frame);
-    }
 }
 
 InterWindow* Feature(INTERBASE* owner, int x, int y, const char* image) {
@@ -128,12 +96,6 @@ InterWindow* Feature(INTERBASE* owner, int x, int y, const char* image) {
         w->visible = 0;
     }
     return w;
-}
-
-int ImageHeight(const char* path) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(path, &w, &h);
-    return h;
 }
 
 }  // namespace
@@ -317,12 +279,12 @@ InterNPCWarEx::~InterNPCWarEx() {
 
 void InterNPCWarEx::SendWarRequest(int sub, uint32_t value) {
     uint8_t p[6 + kForceWarMessageSize] = {};
-    PutU16(p, 2, ForceWarOpcode::kRequest);
-    PutU16(p, 4, kForceWarMessageSize);
-    PutU16(p, 6, static_cast<uint16_t>(sub));
-    PutU16(p, 8, warType);
-    PutU16(p, 10, warKey);
-    PutU32(p, 14, value);
+    Put16(p, 2, ForceWarOpcode::kRequest);
+    Put16(p, 4, kForceWarMessageSize);
+    Put16(p, 6, static_cast<uint16_t>(sub));
+    Put16(p, 8, warType);
+    Put16(p, 10, warKey);
+    Put32(p, 14, value);
     Run(ManagerMessages().send, p, static_cast<int>(sizeof p));
     LogLine("force war request : sub %d value %u", sub, value);
 }
@@ -330,27 +292,27 @@ void InterNPCWarEx::SendWarRequest(int sub, uint32_t value) {
 void InterNPCWarEx::ShowPart(int kind, bool show) {
     switch (kind) {
         case 1:
-            Show(promptBox, show);
+            ShowFrame(promptBox, show);
             promptMode = 1;
             if (show)
                 promptShownAt = platform::base::timeGetTime();
             break;
         case 2:
-            Show(promptBox, show);
+            ShowFrame(promptBox, show);
             promptMode = 2;
             break;
         case 3:
             if (warType == 1 || warType == 2)
-                Show(entryFrames[warType - 1], show);
+                ShowFrame(entryFrames[warType - 1], show);
             hudPhase = show ? 2 : 0;
             break;
-        case 4: Show(revivalBox, show); break;
-        case 5: Show(autoTargetBox, show && Map() == kForceWarMap); break;
+        case 4: ShowFrame(revivalBox, show); break;
+        case 5: ShowFrame(autoTargetBox, show && CurrentWorldMap() == kForceWarMap); break;
         case 9: {
             if (!boardFrame)
                 break;
             if (show) {
-                if (Map() != kForceWarMap)
+                if (CurrentWorldMap() != kForceWarMap)
                     break;
                 FillBoards();
                 int bx = 0, by = 0;  // other widths put the board at the corner
@@ -360,16 +322,16 @@ void InterNPCWarEx::ShowPart(int kind, bool show) {
                 LogLine("point board : %d and %d rows", boards[0] ? boards[0]->Count() : 0,
                         boards[1] ? boards[1]->Count() : 0);
             }
-            Show(boardFrame, show);
+            ShowFrame(boardFrame, show);
             break;
         }
         case 11:
             if (warType == 1 || warType == 2)
-                Show(leaveFrames[warType - 1], show);
+                ShowFrame(leaveFrames[warType - 1], show);
             break;
         case 13:
-            Show(scoreFrames[0], show);
-            Show(scoreFrames[1], show);
+            ShowFrame(scoreFrames[0], show);
+            ShowFrame(scoreFrames[1], show);
             hudPhase = show ? 1 : 0;
             break;
         default: break;
@@ -409,8 +371,8 @@ void InterNPCWarEx::ShowNoticeLine(const char* text, int line, int side) {
     if (line == 2) {
         if (side == 1 || side == 2) {
             char joined[128];
-            const TraceArg args[2] = {TraceArg(TextOf(side == 1 ? 532 : 533)), TraceArg(text)};
-            FormatTraceText(TextOf(3637), args, 2, joined, sizeof joined);
+            const TraceArg args[2] = {TraceArg(MainText(side == 1 ? 532 : 533)), TraceArg(text)};
+            FormatTraceText(MainText(3637), args, 2, joined, sizeof joined);
             if (box) {
                 box->SetText(joined);
                 box->SetColor(side == 1 ? 0xFF0000FFu : 0xFFFF0000u);
@@ -504,11 +466,11 @@ void InterNPCWarEx::OnPacket(const uint8_t* packet, int length) {
                     U32(body, 4));
             return;
         case ForceWarOpcode::kMembers:
-            if (Map() == kForceWarMap)
+            if (CurrentWorldMap() == kForceWarMap)
                 OnMembers(body, size);
             return;
         case ForceWarOpcode::kMember:
-            if (Map() == kForceWarMap && size >= kWarMemberRecordSize)
+            if (CurrentWorldMap() == kForceWarMap && size >= kWarMemberRecordSize)
                 OnMember(body);
             return;
         default:
@@ -566,7 +528,8 @@ void InterNPCWarEx::OnWarMessage(const ForceWarMessage& m, const uint8_t*, int) 
                 }
                 ShowPart(static_cast<int>(m.b), true);
                 if (promptText)
-                    promptText->SetText(m.e < MsgTable::kEntryCount ? TextOf(int(m.e)) : "", false);
+                    promptText->SetText(m.e < MsgTable::kEntryCount ? MainText(int(m.e)) : "",
+                                        false);
             } else if (m.b == 3) {
                 warType = m.warType;
                 warKey = m.warKey;
@@ -592,9 +555,9 @@ void InterNPCWarEx::OnWarMessage(const ForceWarMessage& m, const uint8_t*, int) 
             if (m.b == 14) {
                 ResetWar();
                 if (m.c == 0 && m.d == 1)
-                    SysLine(3657);
+                    SystemLine(3657);
                 else if (m.c == 1)
-                    SysLine(m.d == 0 ? 3655 : 3656);
+                    SystemLine(m.d == 0 ? 3655 : 3656);
             }
             break;
         case 3:
@@ -651,15 +614,15 @@ void InterNPCWarEx::OnWarMessage(const ForceWarMessage& m, const uint8_t*, int) 
                 const TraceArg args[2] = {TraceArg(static_cast<int>(m.e)),
                                           TraceArg(static_cast<int>(m.f))};
                 char formatted[MsgTable::kTextSize];
-                FormatTraceText(TextOf(number), args, m.d, formatted, sizeof formatted);
+                FormatTraceText(MainText(number), args, m.d, formatted, sizeof formatted);
                 std::memcpy(MainTextTable().GetText(MsgTable::kScratchText2), formatted,
                             sizeof formatted);
                 number = static_cast<int>(MsgTable::kScratchText2);
             }
             if (m.c == 0)
-                SysLine(number);
+                SystemLine(number);
             else if (m.c == 1 && warType != 2)
-                ShowNoticeLine(TextOf(number), 1, 0);
+                ShowNoticeLine(MainText(number), 1, 0);
             else if (m.c == 1)
                 ShowWarNotice(number, 2, 5000);
             break;
@@ -685,7 +648,7 @@ void InterNPCWarEx::OnWarMessage(const ForceWarMessage& m, const uint8_t*, int) 
             break;
         case 10:
             if (m.b == 8) {
-                if (Map() == kForceWarMap)
+                if (CurrentWorldMap() == kForceWarMap)
                     Run(WarWindow().openGates);
             } else if (m.b == 10) {
                 StartKillCutIn(static_cast<int>(m.c));
@@ -701,13 +664,13 @@ void InterNPCWarEx::Button(int id) {
     switch (id) {
         case 2:
             if (!joinAllowed) {
-                SysLine(3659);
+                SystemLine(3659);
                 break;
             }
             SendWarRequest(promptMode, 1);
             ShowPart(promptMode, false);
             if (promptMode == 1)
-                SysLine(warType == 2 ? 3746 : 3631);
+                SystemLine(warType == 2 ? 3746 : 3631);
             break;
         case 3:
             SendWarRequest(promptMode, 0);
@@ -716,7 +679,7 @@ void InterNPCWarEx::Button(int id) {
         case 8:
         case 9:
             if (!joinAllowed) {
-                SysLine(3659);
+                SystemLine(3659);
                 break;
             }
             SendWarRequest(3, 1);
@@ -860,11 +823,11 @@ intptr_t InterNPCWarEx::OnMessage(int kind, intptr_t param, intptr_t extra) {
                 DrawKillCutIn();
             break;
         case UiMessageKind::kUpdate:
-            if (!AllowsWarPrompt(Map()) && promptBox && promptBox->visible)
+            if (!AllowsWarPrompt(CurrentWorldMap()) && promptBox && promptBox->visible)
                 ShowPart(1, false);
             if (promptShownAt != 0 &&
                 platform::base::timeGetTime() - promptShownAt > kPromptTimeoutMs) {
-                Show(promptBox, false);
+                ShowFrame(promptBox, false);
                 promptShownAt = 0;
             }
             ExpireNoticeLines();

@@ -16,6 +16,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
@@ -25,7 +26,7 @@
 #include "ui/WindowManager.h"
 #include "ui/controls/Board.h"
 #include "windows/manager/IFManager.h"
-#include "windows/manager/PacketFields.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/npcservice/CBloodBattle.h"
 #include "windows/npcservice/InterWar.h"
 #include "windows/npcservice/InterWarStateMap.h"
@@ -61,19 +62,11 @@ const WarTwoLinks& L() {
     return WarTwoWindow();
 }
 
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
-int Map() {
-    return InterfaceWorld().currentMap ? InterfaceWorld().currentMap() : 0;
-}
-
 bool IsSide(uint32_t side) {
     return side == 1 || side == 2;
 }
 const char* SideName(uint32_t side) {
-    return TextOf(side == 1 ? 532 : 533);
+    return MainText(side == 1 ? 532 : 533);
 }
 
 // Text `text` formatted with the arguments into the scratch line 590, shown as a war notice
@@ -81,13 +74,8 @@ const char* SideName(uint32_t side) {
 // conversions take only the arguments they fit.
 void Compose(int text, std::initializer_list<TraceArg> args, int mode, int ms = kNoticeMs) {
     char* scratch = MainTextTable().GetText(kNoticeScratch);
-    FormatTraceText(TextOf(text), args.begin(), args.size(), scratch, MsgTable::kTextSize);
+    FormatTraceText(MainText(text), args.begin(), args.size(), scratch, MsgTable::kTextSize);
     ShowWarNotice(static_cast<int>(kNoticeScratch), mode, static_cast<uint32_t>(ms));
-}
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
 }
 
 int OwnId() {
@@ -96,15 +84,6 @@ int OwnId() {
 
 int WholeFrameSeconds() {
     return static_cast<int>(GetFrameTime() / 1000);
-}
-
-int ImageWidth(const char* path, int* height = nullptr) {
-    int w = 0, h = 0;
-    if (!UiShell().ImageFileSize(path, &w, &h))
-        w = h = 0;
-    if (height)
-        *height = h;
-    return w;
 }
 
 }  // namespace
@@ -387,9 +366,9 @@ void InterNPCWarTwo::OnCasting(uint16_t headerId, const uint8_t* body, int size)
         castingWidth = 0;
     }
     if (own && mode == 2)
-        SysLine(3621);
+        SystemLine(3621);
     else if (own && mode == 3)
-        SysLine(3620);
+        SystemLine(3620);
 }
 
 void InterNPCWarTwo::OnZoneMark(uint16_t headerId, const uint8_t* body, int size) {
@@ -403,7 +382,7 @@ void InterNPCWarTwo::OnZoneMark(uint16_t headerId, const uint8_t* body, int size
         if (!L().zoneMark || !L().zoneMark(id, 55))
             continue;
         if (id == own && headerId == own)
-            SysLine(3748);
+            SystemLine(3748);
     }
 }
 
@@ -610,7 +589,7 @@ void InterNPCWarTwo::DrawCaptureGauge() {
     DrawTextureScaled(x + 6, y + 2, static_cast<int>(captureWidth), h - 4, gaugeBar, 255);
     char text[MsgTable::kTextSize];
     const TraceArg arg(captureRemaining);
-    FormatTraceText(TextOf(3608), &arg, 1, text, sizeof text);
+    FormatTraceText(MainText(3608), &arg, 1, text, sizeof text);
     DrawUiText(text, -1, x + 90, y + 7, x + w, y + 7 + kUiTextHeight, UiTextFormat::kLeftTop,
                0xFFFFFFFFu);
 }
@@ -638,7 +617,7 @@ void InterNPCWarTwo::DrawResult() {
 }
 
 intptr_t InterNPCWarTwo::OnMessage(int kind, intptr_t param, intptr_t extra) {
-    if (Map() != kWarTwoMap)
+    if (CurrentWorldMap() != kWarTwoMap)
         return 0;
     switch (kind) {
         case UiMessageKind::kDraw:

@@ -1,7 +1,9 @@
 #include "windows/npcservice/InterNpc.h"
 
 #include "app/ProcControl.h"
+#include "net/PacketFields.h"
 #include "ui/INTERBASE.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/npcservice/InstanceDungeon.h"
 #include "windows/npcservice/InterGibo.h"
 #include "windows/npcservice/InterNpcManufacture.h"
@@ -32,7 +34,6 @@
 #include "windows/manager/ExitWindowLinks.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/NpcTalkState.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/social/InterParty.h"
 #include "framework/LinkTables.h"
@@ -73,11 +74,6 @@ void AmountLine(int64_t amount, int text) {
     ScratchLine(line);
 }
 
-int OwnId() {
-    const auto& f = InterfaceWorld().ownId;
-    return f ? f() : -1;
-}
-
 bool Busy() {
     if (!g_pIFManager)
         return false;
@@ -85,17 +81,12 @@ bool Busy() {
     return g_pIFManager->Query(S::kInterPCStore, Q::kShopBusy) != 0 || (reset && reset());
 }
 
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
+using linktables::Run;
 
 template <class F, class... A>
 auto Call(const F& f, decltype(f(std::declval<A>()...)) otherwise, A... a) {
     return f ? f(a...) : otherwise;
 }
-
 
 struct LabelSource {
     int first, last;
@@ -316,13 +307,7 @@ void InterNpc::Centre() {
 }
 
 void InterNpc::ShowConfirm(bool show) {
-    confirm_->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(confirm_, true);
-        else
-            wm->HideWindow(confirm_);
-    }
+    ShowFrame(confirm_, show);
 }
 
 intptr_t InterNpc::OnMessage(int kind, intptr_t param, intptr_t extra) {
@@ -669,7 +654,7 @@ void InterNpc::OnTalkReply(const uint8_t* p, int length) {
     }
     if (g_pIFManager)
         g_pIFManager->m_bNpcTalkPending = 0;
-    if (r.id != OwnId())
+    if (r.id != OwnCharacterId())
         return;
     const uint32_t t = r.type;
     if (t == 0 || t == 101 || t == 102 || t == 103 || t == 122 || t == 146)

@@ -12,6 +12,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/NpcTalkState.h"
 #include "windows/items/CharmWindows.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
 #include "windows/npcservice/NpcServiceWindows.h"
@@ -21,11 +22,6 @@ namespace {
 
 // The profession descriptions, by profession 1 to 3.
 constexpr int kDescriptions[3] = {2518, 2519, 2520};
-
-void Sys(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
-}
 
 }  // namespace
 
@@ -116,9 +112,9 @@ void InterNpcManufacture::OnProfessionResult(const uint8_t* p, int length) {
         return;
     LogLine("npc craft profession result %d", result);
     if (result == -1) {
-        Sys(2517);
+        SystemLine(2517);
     } else if (result >= 1 && result <= 3) {
-        Sys(2494);
+        SystemLine(2494);
         if (const auto& take = CraftServiceLinks().takeProfession)
             take(result);
     }

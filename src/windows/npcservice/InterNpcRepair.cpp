@@ -7,6 +7,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/INTERBASE.h"
@@ -17,7 +18,6 @@
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "windows/manager/IFManager.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/BagList.h"
 #include "windows/items/InterInventory.h"
@@ -36,10 +36,7 @@ using packet_fields::S64;
 using packet_fields::U16;
 using packet_fields::U64;
 
-void Put(uint8_t* p, uint64_t v, int n) {
-    for (int i = 0; i < n; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using namespace packet_fields;
 
 void ApplyAnswer(ItemClass& item, const NpcRepairRecord& r) {
     const ItemExtraInfo extra = ItemExtraInfo::FromBytes(r.timeLimit, kItemExtraInfoSize);
@@ -172,11 +169,11 @@ void InterNpcRepair::ShowDurabilityWarning(int kind, int show) {
 
 void InterNpcRepair::SendRepairRequest(int mode, int step) {
     uint8_t packet[6 + kRepairRecordSize] = {};
-    Put(packet, static_cast<uint16_t>(item_care::OwnId()), 2);
-    Put(packet + 2, kRepairOpcode12580, 2);
-    Put(packet + 4, kRepairRecordSize, 2);
-    Put(packet + 6, static_cast<uint32_t>(mode), 4);
-    Put(packet + 10, static_cast<uint32_t>(step), 4);
+    PutLE(packet, static_cast<uint16_t>(item_care::OwnId()), 2);
+    PutLE(packet + 2, kRepairOpcode12580, 2);
+    PutLE(packet + 4, kRepairRecordSize, 2);
+    PutLE(packet + 6, static_cast<uint32_t>(mode), 4);
+    PutLE(packet + 10, static_cast<uint32_t>(step), 4);
     item_care::Send(packet, sizeof packet);
 }
 

@@ -9,6 +9,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterStatic.h"
@@ -21,8 +22,8 @@
 #include "ui/controls/Board.h"
 #include "ui/controls/InterMsgBox.h"
 #include "windows/manager/IFManager.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/npcservice/InterNPCWarEx.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/NpcServiceRegistry.h"
@@ -74,21 +75,8 @@ enum ButtonId {
     kLeave = 167
 };
 
-void PutU16(uint8_t* p, int off, uint16_t v) {
-    p[off] = static_cast<uint8_t>(v);
-    p[off + 1] = static_cast<uint8_t>(v >> 8);
-}
-void PutU32(uint8_t* p, int off, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[off + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using namespace packet_fields;
 
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-int Map() {
-    return InterfaceWorld().currentMap ? InterfaceWorld().currentMap() : 0;
-}
 int OwnId() {
     return InterfaceWorld().ownId ? InterfaceWorld().ownId() : 0;
 }
@@ -103,15 +91,6 @@ InterWindow* Frame(INTERBASE* owner, int x, int y, const char* image) {
         AddFrameKeyHandler(kKeyClass, w);
         w->visible = 0;
     }
-    return w;
-}
-
-int ImageWidth(const char* path, int* height = nullptr) {
-    int w = 0, h = 0;
-    if (!UiShell().ImageFileSize(path, &w, &h))
-        w = h = 0;
-    if (height)
-        *height = h;
     return w;
 }
 
@@ -184,7 +163,7 @@ InterNpcWarToogi::InterNpcWarToogi(OBJECT* box) {
     const int W = UiShell().ScreenWidth(), H = UiShell().ScreenHeight();
     standByPicture = UiShell().LoadInterfaceTexture(kArenaStandByPicture, true);
     clock = new InterTimer(this);
-    messageBox = new InterMsgBox(this, TextOf(3848), TextOf(3849), 3, MsgBoxBitmap(3));
+    messageBox = new InterMsgBox(this, MainText(3848), MainText(3849), 3, MsgBoxBitmap(3));
     for (int i = 0; i < 6; ++i)
         championPictures[i] = UiShell().LoadInterfaceTexture(kArenaChampionPictures[i], true);
     int dh = 0;
@@ -196,7 +175,7 @@ InterNpcWarToogi::InterNpcWarToogi(OBJECT* box) {
     for (int i = 0; i < 2; ++i) {
         if (!dialogs[i])
             continue;
-        dialogTitles[i] = CreateStatic(this, dialogs[i], 41, 11, 176, 25, TextOf(3849), 5,
+        dialogTitles[i] = CreateStatic(this, dialogs[i], 41, 11, 176, 25, MainText(3849), 5,
                                        0xFFFFFFFFu, 0xC8000000u, 0);
         dialogTexts[i] = CreateTextOutput(this, dialogs[i], 23, 54, 191, 252);
     }
@@ -227,7 +206,7 @@ InterNpcWarToogi::InterNpcWarToogi(OBJECT* box) {
     if (questionBox) {
         CreateImageButton(this, questionBox, 16, 94, kYesImage, kYes, 0, 0);
         CreateImageButton(this, questionBox, 122, 94, kNoImage, kNo, 0, 0);
-        questionText = CreateStatic(this, questionBox, 16, 28, 206, 50, TextOf(3824), 5,
+        questionText = CreateStatic(this, questionBox, 16, 28, 206, 50, MainText(3824), 5,
                                     0xFFFFFFFFu, 0xC8000000u, 0);
     }
     Reset();
@@ -240,12 +219,12 @@ InterNpcWarToogi::~InterNpcWarToogi() {
 
 void InterNpcWarToogi::SendArenaRequest(uint32_t action, uint32_t zero, uint32_t value) {
     uint8_t p[6 + kArenaMessageSize] = {};
-    PutU16(p, 0, static_cast<uint16_t>(OwnId()));
-    PutU16(p, 2, ArenaOpcode::kRequest);
-    PutU16(p, 4, kArenaMessageSize);
-    PutU32(p, 6, action);
-    PutU32(p, 10, zero);
-    PutU32(p, 14, value);
+    Put16(p, 0, static_cast<uint16_t>(OwnId()));
+    Put16(p, 2, ArenaOpcode::kRequest);
+    Put16(p, 4, kArenaMessageSize);
+    Put32(p, 6, action);
+    Put32(p, 10, zero);
+    Put32(p, 14, value);
     if (ManagerMessages().send)
         ManagerMessages().send(p, static_cast<int>(sizeof p));
     LogLine("arena request : action %u value %u", action, value);
@@ -378,20 +357,20 @@ void InterNpcWarToogi::OnMembers(const uint8_t* body, int size, uint32_t length)
 }
 
 void InterNpcWarToogi::OnAnswer(const ArenaMessage& m, const uint8_t* body, int size) {
-    const bool arena = Map() == kArenaMap;
+    const bool arena = CurrentWorldMap() == kArenaMap;
     LogLine("arena answer : kind %u result %d value %u", m.kind, m.result, m.value);
     switch (m.kind) {
         case 10:
             if (m.result == 1) {
                 if (dialogTexts[0]) {
                     char text[MsgTable::kTextSize];
-                    std::snprintf(text, sizeof text, "%s", TextOf(3830));
+                    std::snprintf(text, sizeof text, "%s", MainText(3830));
                     dialogTexts[0]->SetText(text);
                 }
                 ShowPart(kResultPart, true);
             } else if (const int text = EntryFailureText(m.result)) {
                 if (dialogTexts[1])
-                    dialogTexts[1]->SetText(TextOf(text));
+                    dialogTexts[1]->SetText(MainText(text));
                 ShowPart(kMessagePart, true);
             }
             break;
@@ -510,7 +489,7 @@ void InterNpcWarToogi::Button(int id) {
 }
 
 void InterNpcWarToogi::Update() {
-    if (Map() != kArenaMap)
+    if (CurrentWorldMap() != kArenaMap)
         return;
     const uint32_t now = platform::base::GetTickCount();
     if (announcementPhase == 1 && now - phaseTimes[0] > kArenaWaitMs) {
@@ -562,7 +541,7 @@ intptr_t InterNpcWarToogi::OnMessage(int kind, intptr_t param, intptr_t extra) {
             Button(static_cast<int>(param));
             break;
         case UiMessageKind::kPress:
-            if (param == kCapsLock && Map() == kArenaMap && boardFrame)
+            if (param == kCapsLock && CurrentWorldMap() == kArenaMap && boardFrame)
                 ShowPart(kBoardPart, !boardFrame->visible);
             break;
         default:

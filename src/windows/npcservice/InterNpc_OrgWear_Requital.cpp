@@ -3,12 +3,13 @@
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
-#include "windows/manager/PacketFields.h"
+#include "ui/WindowManager.h"
 #include "windows/npcservice/InterNPCLock.h"
 #include "windows/npcservice/InterNpc.h"
 #include "windows/npcservice/ItemCare.h"
@@ -21,21 +22,7 @@ namespace {
 
 using item_care::SysLine;
 
-void Put(uint8_t* p, uint64_t v, int n) {
-    for (int i = 0; i < n; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-int ImageWidth(const char* image) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(image, &w, &h);
-    return w;
-}
-int ImageHeight(const char* image) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(image, &w, &h);
-    return h;
-}
+using namespace packet_fields;
 
 ListCtrl* Grid(INTERBASE* owner, InterWindow* frame, int list, const int32_t* xy, int n) {
     ListCtrl* g = new ListCtrl(0, n, owner);
@@ -46,10 +33,6 @@ ListCtrl* Grid(INTERBASE* owner, InterWindow* frame, int list, const int32_t* xy
     frame->AddControlToPage(0, g);
     UiShell().AddKeyHandler(120, g);
     return g;
-}
-
-void Show(InterWindow* frame, bool show) {
-    ShowServiceFrame(frame, show);
 }
 
 }  // namespace
@@ -109,7 +92,7 @@ InterNpc_OrgWear_Requital::InterNpc_OrgWear_Requital(OBJECT* newOwner) : INTERBA
 
 InterNpc_OrgWear_Requital::~InterNpc_OrgWear_Requital() {
     for (InterWindow* f : {outfitFrame, choiceFrame, box})
-        Show(f, false);
+        ShowFrame(f, false);
     for (ListCtrl* r : rewards)
         if (r)
             r->Clear();
@@ -134,7 +117,7 @@ void InterNpc_OrgWear_Requital::ShowAtNpc(int32_t npc, int x, int y) {
 }
 
 void InterNpc_OrgWear_Requital::ShowBox(bool show, bool buttons) {
-    Show(box, show);
+    ShowFrame(box, show);
     for (ButtonClass* b : boxButtons)
         if (b)
             b->visible = buttons ? 1 : 0;
@@ -142,14 +125,14 @@ void InterNpc_OrgWear_Requital::ShowBox(bool show, bool buttons) {
 
 void InterNpc_OrgWear_Requital::SetPage(int n) {
     switch (page) {
-        case 1: Show(outfitFrame, false); break;
-        case 3: Show(choiceFrame, false); break;
+        case 1: ShowFrame(outfitFrame, false); break;
+        case 3: ShowFrame(choiceFrame, false); break;
         case 4:
             for (ButtonClass* b : boxButtons)
                 b->visible = 0;
             break;
         case 2:
-        case 5: Show(box, false); break;
+        case 5: ShowFrame(box, false); break;
         default: break;
     }
     page = n;
@@ -162,7 +145,7 @@ void InterNpc_OrgWear_Requital::SetPage(int n) {
             }
             EmptySlot(outfit, 0);
             return;
-        case 1: Show(outfitFrame, true); return;
+        case 1: ShowFrame(outfitFrame, true); return;
         case 2:
             boxText->SetText(MainTextTable().GetText(2597), false);
             ShowBox(true, true);
@@ -171,7 +154,7 @@ void InterNpc_OrgWear_Requital::SetPage(int n) {
             chosen = 0;
             for (ButtonClass* b : options)
                 b->SetImage(kOptionOffImage);
-            Show(choiceFrame, true);
+            ShowFrame(choiceFrame, true);
             return;
         case 4: {
             const char* label = chosen == 1   ? MainTextTable().GetText(2595)
@@ -196,13 +179,13 @@ void InterNpc_OrgWear_Requital::EndTalk() {
 
 void InterNpc_OrgWear_Requital::Send() {
     uint8_t packet[22] = {};
-    Put(packet, static_cast<uint16_t>(item_care::OwnId()), 2);
-    Put(packet + 2, kOutfitExchangeOpcode, 2);
-    Put(packet + 4, 16, 2);
-    Put(packet + 6, 11, 2);
-    Put(packet + 10, outfitId, 8);
-    Put(packet + 18, outfitSlot, 2);
-    Put(packet + 20, static_cast<uint16_t>(chosen), 2);
+    PutLE(packet, static_cast<uint16_t>(item_care::OwnId()), 2);
+    PutLE(packet + 2, kOutfitExchangeOpcode, 2);
+    PutLE(packet + 4, 16, 2);
+    PutLE(packet + 6, 11, 2);
+    PutLE(packet + 10, outfitId, 8);
+    PutLE(packet + 18, outfitSlot, 2);
+    PutLE(packet + 20, static_cast<uint16_t>(chosen), 2);
     item_care::Send(packet, sizeof packet);
     LogLine("outfit exchange request : option %d", chosen);
 }
@@ -292,7 +275,7 @@ intptr_t InterNpc_OrgWear_Requital::OnMessage(int kind, intptr_t param, intptr_t
                 SetPage(5);
             } else if (id == 21 || id == 22) {
                 SetPage(0);
-                Show(box, false);
+                ShowFrame(box, false);
                 SendNpcClose();
             }
             return 1;

@@ -5,13 +5,13 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/NpcTalkState.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/BagList.h"
 #include "windows/npcservice/InterNPCLock.h"
@@ -30,20 +30,7 @@ using packet_fields::U64;
 
 constexpr int kMaskSlotLimit = 114;
 
-void Put(uint8_t* p, uint64_t v, int n) {
-    for (int i = 0; i < n; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void Header(uint8_t* p, uint16_t opcode, int payload) {
-    Put(p, static_cast<uint16_t>(item_care::OwnId()), 2);
-    Put(p + 2, opcode, 2);
-    Put(p + 4, static_cast<uint64_t>(payload), 2);
-}
-
-int16_t I16(const uint8_t* p, int off) {
-    return static_cast<int16_t>(U16(p, off));
-}
+using namespace packet_fields;
 
 }  // namespace
 
@@ -141,21 +128,23 @@ void InterSecretCode::DropCard(int list, int bagSlot) {
     if (!card || bagSlot < 0 || card->At(0))
         return;
     uint8_t packet[10];
-    Header(packet, kCardLayOpcode, 4);
-    Put(packet + 6, static_cast<uint16_t>(bagSlot), 2);
-    Put(packet + 8, static_cast<uint16_t>(list - kFirstCardList + 1), 2);
+    PutRequestHeader(packet, static_cast<uint16_t>(item_care::OwnId()), kCardLayOpcode,
+                     static_cast<uint16_t>(4));
+    PutLE(packet + 6, static_cast<uint16_t>(bagSlot), 2);
+    PutLE(packet + 8, static_cast<uint16_t>(list - kFirstCardList + 1), 2);
     item_care::Send(packet, sizeof packet);
 }
 
 void InterSecretCode::Guess() {
     uint8_t packet[18];
-    Header(packet, kGuessOpcode, 12);
+    PutRequestHeader(packet, static_cast<uint16_t>(item_care::OwnId()), kGuessOpcode,
+                     static_cast<uint16_t>(12));
     for (int i = 0; i < kCardSlots; ++i) {
         ItemClass* c = AsItem(cards[i]->At(0));
         if (!c)
             return;  // a guess is three cards
-        Put(packet + 6 + 4 * i, static_cast<uint16_t>(c->linkValue), 2);
-        Put(packet + 8 + 4 * i, static_cast<uint16_t>(i + 1), 2);
+        PutLE(packet + 6 + 4 * i, static_cast<uint16_t>(c->linkValue), 2);
+        PutLE(packet + 8 + 4 * i, static_cast<uint16_t>(i + 1), 2);
     }
     item_care::Send(packet, sizeof packet);
 }
@@ -169,9 +158,9 @@ void InterSecretCode::Leave() {
 void InterSecretCode::OnCardAnswer(const uint8_t* p, int length) {
     if (length < 6 + 14)
         return;
-    const int16_t status = I16(p, 6);
+    const int16_t status = S16(p, 6);
     const int bagSlot = U16(p, 8);
-    const int position = I16(p, 10);
+    const int position = S16(p, 10);
     const uint64_t id = U64(p, 12);
     if (status != 1) {
         ObjectDebugPrint(status == 2   ? "Baseball Game Card Check : Empty error\n"
@@ -204,10 +193,10 @@ void InterSecretCode::OnVerdict(const uint8_t* p, int length) {
         ObjectDebugPrint("Baseball Password Result : %d\n", result);
         return;
     }
-    const int score = I16(p, 8);
-    const int triesLeft = I16(p, 10);
+    const int score = S16(p, 8);
+    const int triesLeft = S16(p, 10);
     for (int i = 0; i < kCardSlots; ++i)
-        SetItemCount(I16(p, 12 + 4 * i), I16(p, 14 + 4 * i));
+        SetItemCount(S16(p, 12 + 4 * i), S16(p, 14 + 4 * i));
     const int strikes = score / 10, balls = score % 10;
     const int used = kGameTries - triesLeft;
     LogLine("SecretCode: verdict score %d, %d tries left", score, triesLeft);

@@ -1,5 +1,7 @@
 #include "windows/npcservice/InterWar.h"
 #include "framework/ObjectMessage.h"
+#include "net/PacketFields.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/npcservice/NpcServiceWindows.h"
 
 #include <cstdio>
@@ -23,7 +25,6 @@
 #include "windows/chat/ChatLinePacket.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "framework/LinkTables.h"
 
 const char* const kFactionChallengeNameSideTwo = "1512115121";
@@ -45,41 +46,15 @@ constexpr const char* kCancelImage = "..\\datas\\interface\\DATA\\npc_enchant_bt
 constexpr int kKeyClass = 120;
 constexpr uint32_t kMessageLifeMs = 60000;
 
-int16_t S16(const uint8_t* p, int off) {
-    return static_cast<int16_t>(U16(p, off));
-}
-int32_t S32(const uint8_t* p, int off) {
-    uint32_t v;
-    std::memcpy(&v, p + off, 4);
-    return static_cast<int32_t>(v);
-}
+using namespace packet_fields;
 
-template <class R, class F, class... A>
-R Ask(const F& f, R fallback, A&&... a) {
-    return f ? f(std::forward<A>(a)...) : fallback;
-}
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
+using linktables::Ask;
+using linktables::Run;
 
 WarWindowLinks& L() {
     return WarWindow();
 }
 
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
-}
-
-int OwnId() {
-    return Ask<int>(InterfaceWorld().ownId, -1);
-}
 const char* OwnName() {
     const char* n = Ask<const char*>(InterfaceWorld().ownName, nullptr);
     return n ? n : "";
@@ -95,29 +70,6 @@ void StoreName(char (&out)[kWarNameSize], const char* in, size_t field) {
 bool SameName(const char* a, const char* b) {
     return a[0] && std::strncmp(a, b, kWarNameSize - 1) == 0;
 }
-
-void PutU16(uint8_t* p, int off, uint16_t v) {
-    p[off] = static_cast<uint8_t>(v);
-    p[off + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Show(InterWindow* frame, bool on) {
-    if (!frame)
-        return;
-    frame->visible = on ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (on)
-            wm->ShowWindow(frame, false);
-        else
-            wm->HideWindow(frame);
-    }
-}
-
-void Size(const char* path, int32_t* w, int32_t* h) {
-    if (!UiShell().ImageFileSize(path, w, h))
-        *w = *h = 0;
-}
-
 }  // namespace
 
 WarWindowLinks& WarWindow() {
@@ -150,10 +102,10 @@ InterWar::InterWar(OBJECT* manager) {
         messageText->SetColor(0xFFFFFF00u);
     messageFrame->AddControl(this);
     vsPicture = UiShell().LoadInterfaceTexture(kWarVsPicture, true);
-    Size(kWarVsPicture, &vsW, &vsH);
+    vsW = ImageWidth(kWarVsPicture, &vsH);
     vsX = W / 2 - 18;
     vsY = 40;
-    Size(kScoreDigitPictures[0], &digitWidth, &digitHeight);
+    digitWidth = ImageWidth(kScoreDigitPictures[0], &digitHeight);
     leftFrame = MakeHiddenBareFrame(W / 2 - 258, 40, 7 * digitWidth, digitHeight, this);
     leftScore = new ScoreBox(0, 0, 0, 1, leftFrame, this, 0);
     leftScore->SetLabelImages(kWarSideOneLabel, nullptr);
@@ -162,11 +114,11 @@ InterWar::InterWar(OBJECT* manager) {
     rightScore->SetLabelImages(kWarSideTwoLabel, nullptr);
     for (int i = 0; i < 4; ++i)
         resultPictures[i] = UiShell().LoadInterfaceTexture(kWarResultPictures[i], true);
-    Size(kWarResultPictures[0], &bannerW, &bannerH);
+    bannerW = ImageWidth(kWarResultPictures[0], &bannerH);
     bannerX = (W - bannerW) / 2;
     bannerY = H / 3;
-    int qw = 0, qh = 0;
-    Size(kWarQuestionPicture, &qw, &qh);
+    int qh = 0;
+    int qw = ImageWidth(kWarQuestionPicture, &qh);
     questionBox = CreateFrameWindow(this, static_cast<float>((W - qw) / 2),
                                     static_cast<float>((H - qh) / 2), kWarQuestionPicture, 0, 0,
                                     0, 0);
@@ -174,7 +126,7 @@ InterWar::InterWar(OBJECT* manager) {
         AddFrameKeyHandler(kKeyClass, questionBox);
         CreateImageButton(this, questionBox, 94, 167, kOkImage, 30, 0, 0);
         CreateImageButton(this, questionBox, 157, 167, kCancelImage, 31, 0, 0);
-        questionText = CreateStatic(this, questionBox, 5, 50, 287, 114, TextOf(2194), 5,
+        questionText = CreateStatic(this, questionBox, 5, 50, 287, 114, MainText(2194), 5,
                                     0xFFFFFFFFu, 0xFF000000u, 0);
         questionBox->visible = 0;
     }
@@ -198,12 +150,12 @@ InterWar::~InterWar() {
 void InterWar::Send5729(uint16_t sizeWord, uint16_t command, uint16_t kind, uint16_t id,
                         const char* name, uint8_t side) {
     uint8_t p[6 + kWarChallengeSize] = {};
-    PutU16(p, 2, WarOpcode::kChallengeRequest);
-    PutU16(p, 4, sizeWord);
+    Put16(p, 2, WarOpcode::kChallengeRequest);
+    Put16(p, 4, sizeWord);
     uint8_t* b = p + 6;
-    PutU16(b, 0, command);
-    PutU16(b, 2, kind);
-    PutU16(b, 4, id);
+    Put16(b, 0, command);
+    Put16(b, 2, kind);
+    Put16(b, 4, id);
     if (name)
         std::memcpy(b + 6, name, strnlen(name, 15));
     b[21] = side;
@@ -227,7 +179,7 @@ namespace {
 // Side 1 and 2 answer only through their stored leader; any other side is not checked.
 bool MayAnswer(const int16_t (&leaders)[2]) {
     const int side = Ask<int>(L().ownSide, 0);
-    const int id = OwnId();
+    const int id = OwnCharacterId();
     if (side == 1)
         return id == leaders[0];
     if (side == 2)
@@ -243,18 +195,18 @@ void InterWar::SendChallengeAccept() {
     const WarState& w = TheWarState();
     const char* name = side == 1 ? w.leaderName[1] : side == 2 ? w.leaderName[0] : "";
     // The accept and the refusal go with size word 0, as the server expects them.
-    Send5729(0, 22, 7, static_cast<uint16_t>(OwnId()), name, 0);
+    Send5729(0, 22, 7, static_cast<uint16_t>(OwnCharacterId()), name, 0);
 }
 
 void InterWar::SendChallengeRefuse() {
     if (!MayAnswer(leaderId))
         return;
-    Send5729(0, 22, 8, static_cast<uint16_t>(OwnId()), OwnName(), 0);
+    Send5729(0, 22, 8, static_cast<uint16_t>(OwnCharacterId()), OwnName(), 0);
 }
 
 void InterWar::SendWarChatLine(int textNumber) {
     char line[128];
-    FormatTraceText(TextOf(textNumber), nullptr, 0, line, sizeof line);
+    FormatTraceText(MainText(textNumber), nullptr, 0, line, sizeof line);
     if (!line[0])
         return;
     ChatLinePacket chat;
@@ -267,7 +219,7 @@ void InterWar::SendWarChatLine(int textNumber) {
 }
 
 void InterWar::ShowMessageLine(bool show) {
-    Show(messageFrame, show);
+    ShowFrame(messageFrame, show, false);
     if (!show)
         visible = 0;
     bannerStart = 0;
@@ -275,8 +227,8 @@ void InterWar::ShowMessageLine(bool show) {
 
 void InterWar::ShowScores(bool show) {
     vsShown = show;
-    Show(leftFrame, show);
-    Show(rightFrame, show);
+    ShowFrame(leftFrame, show, false);
+    ShowFrame(rightFrame, show, false);
 }
 
 void InterWar::ShowResultBanner(bool show) {
@@ -285,7 +237,7 @@ void InterWar::ShowResultBanner(bool show) {
 }
 
 void InterWar::ShowQuestion(bool show) {
-    Show(questionBox, show);
+    ShowFrame(questionBox, show, false);
     if (show && questionBox)
         if (WindowManager* wm = TheWindowManager())
             wm->ShowWindow(questionBox, true);
@@ -299,12 +251,12 @@ void InterWar::SetMessage(const char* line) {
 
 void InterWar::SetTimeMessage(int seconds, int plainText, int unitText) {
     if (seconds < 60) {
-        SetMessage(TextOf(plainText));
+        SetMessage(MainText(plainText));
         return;
     }
     char line[256];
-    std::snprintf(line, sizeof line, "%s %d%s", TextOf(696), WarNoticeMinutes(seconds),
-                  TextOf(unitText));
+    std::snprintf(line, sizeof line, "%s %d%s", MainText(696), WarNoticeMinutes(seconds),
+                  MainText(unitText));
     SetMessage(line);
 }
 
@@ -361,7 +313,7 @@ void InterWar::OnNotice(const uint8_t* b, int size) {
             Run(L().openGates);
             Run(L().setMapMode, 1);
             w.running = 1;
-            SetMessage(TextOf(690));
+            SetMessage(MainText(690));
             break;
         case 3:
             SetScores(S32(b, 5), S32(b, 9));
@@ -404,7 +356,7 @@ void InterWar::OnLeaders(const uint8_t* b) {
             continue;
         Run(L().duelMark, static_cast<int>(leaderId[i]), true);
         if (SameName(w.leaderName[i], OwnName())) {
-            SysLine(2193);
+            SystemLine(2193);
             Run(L().macroToggles, true);
         }
     }
@@ -464,9 +416,9 @@ void InterWar::OnChallenge(const uint8_t* b) {
             break;
         }
         case 21: {
-            const bool marked = Ask<bool>(L().hasDuelMark, false, OwnId());
-            if (id == OwnId() && marked)
-                SysLine(193);
+            const bool marked = Ask<bool>(L().hasDuelMark, false, OwnCharacterId());
+            if (id == OwnCharacterId() && marked)
+                SystemLine(193);
             else if (marked)
                 ShowQuestion(true);
             else
@@ -480,15 +432,15 @@ void InterWar::OnChallenge(const uint8_t* b) {
         case 24:
             if (kind == 111 || kind == 121) {
                 char* scratch = MainTextTable().GetText(MsgTable::kScratchText2);
-                const TraceArg arg(TextOf(kind == 111 ? 532 : 533));
-                FormatTraceText(TextOf(2195), &arg, 1, scratch, MsgTable::kTextSize);
+                const TraceArg arg(MainText(kind == 111 ? 532 : 533));
+                FormatTraceText(MainText(2195), &arg, 1, scratch, MsgTable::kTextSize);
                 SendWarChatLine(static_cast<int>(MsgTable::kScratchText2));
             }
             if (Ask<bool>(L().characterKnown, false, id))
                 Run(L().captainMark, id, false);
             break;
         case 30:
-            SysLine(2477);
+            SystemLine(2477);
             break;
         default:
             break;

@@ -8,6 +8,7 @@
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
+#include "net/PacketFields.h"
 #include "ui/ButtonClass.h"
 #include "ui/INTERBASE.h"
 #include "ui/InterStatic.h"
@@ -18,10 +19,10 @@
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "windows/manager/IFManager.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/MiniMapWorldLinks.h"
 #include "windows/manager/NpcTalkState.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/npcservice/InterNPCWarEx.h"
 #include "windows/npcservice/InterNPCWarTwo.h"
 
@@ -48,23 +49,14 @@ constexpr int kGuardPostPlaces[kGuardPosts][2] = {{277, 143},  {-435, 995}, {-58
 
 using packet_fields::S32;
 
-int Map() {
-    return InterfaceWorld().currentMap ? InterfaceWorld().currentMap() : 0;
-}
-
 rozu::cTexture* Load(const char* name) {
     const std::string path = std::string(kDir) + name;
     return UiShell().LoadInterfaceTexture(path.c_str(), true);
 }
 
-void Size(const char* path, int* w, int* h) {
-    if (!UiShell().ImageFileSize(path, w, h))
-        *w = *h = 0;
-}
-
 InterWindow* StateFrame(INTERBASE* owner, const char* image) {
-    int w = 0, h = 0;
-    Size(kCollapsed, &w, &h);
+    int h = 0;
+    int w = ImageWidth(kCollapsed, &h);
     InterWindow* f = CreateFrameWindow(owner, static_cast<float>(UiShell().ScreenWidth() - w), 0,
                                        image, 0, 0, 0, 0);
     if (!f)
@@ -148,10 +140,10 @@ InterWarStateMap::~InterWarStateMap() {
 
 void InterWarStateMap::Place() {
     const int W = UiShell().ScreenWidth();
-    Size(kMapPicture, &pictureSize[0], &pictureSize[1]);
+    pictureSize[0] = ImageWidth(kMapPicture, &pictureSize[1]);
     origin = {W - pictureSize[0] - 2, 21};
-    int w = 0, h = 0;
-    Size(kCollapsed, &w, &h);
+    int h = 0;
+    int w = ImageWidth(kCollapsed, &h);
     for (InterWindow* f : {collapsedFrame, expandedFrame})
         if (f)
             f->SetBounds(W - w, 0, f->width, f->height, 1);
@@ -256,12 +248,12 @@ void InterWarStateMap::DrawMap() {
         const int ownerSide = guardState.GuardOwner(i);
         if (ownerSide < 0 || ownerSide > 2)
             continue;
-        int w = 0, h = 0;
-        Size((std::string(kDir) + (ownerSide == 0   ? "force_war_2nd_Normal_Guard.bmp"
-                                   : ownerSide == 1 ? "force_war_2nd_jungpa_Guard.bmp"
-                                                    : "force_war_2nd_sapa_Guard.bmp"))
-                 .c_str(),
-             &w, &h);
+        const std::string guard =
+            std::string(kDir) + (ownerSide == 0   ? "force_war_2nd_Normal_Guard.bmp"
+                                 : ownerSide == 1 ? "force_war_2nd_jungpa_Guard.bmp"
+                                                  : "force_war_2nd_sapa_Guard.bmp");
+        int h = 0;
+        const int w = ImageWidth(guard.c_str(), &h);
         const int px = x0 + guardPoints[i].x, py = y0 + guardPoints[i].y;
         Centred(px, py, w, h, guardIcons[ownerSide]);
         char number[4];
@@ -269,30 +261,30 @@ void InterWarStateMap::DrawMap() {
         DrawUiText(number, -1, px - w / 2 - 4, py - h / 2 - 4, px + w / 2, py - h / 2 + 10,
                    UiTextFormat::kLeftTop, 0xFFFFFFFFu);
     }
-    int bw = 0, bh = 0;
-    Size((std::string(kDir) + "force_war_2nd_jungpa_Boss.bmp").c_str(), &bw, &bh);
+    int bh = 0;
+    int bw = ImageWidth((std::string(kDir) + "force_war_2nd_jungpa_Boss.bmp").c_str(), &bh);
     if (guardState.BossShown(1) == 1)
         Centred(x0 + 250, y0 + 27, bw, bh, bossIcons[0]);
     if (guardState.BossShown(2) == 1)
         Centred(x0 + 33, y0 + 252, bw, bh, bossIcons[1]);
     const int flagOwner = guardState.FlagPointOwner();
     if (flagOwner == 1 || flagOwner == 2) {
-        int fw = 0, fh = 0;
-        Size((std::string(kDir) + "force_war_2nd_jFlag_Point.bmp").c_str(), &fw, &fh);
+        int fh = 0;
+        int fw = ImageWidth((std::string(kDir) + "force_war_2nd_jFlag_Point.bmp").c_str(), &fh);
         Centred(x0 + 140, y0 + 138, fw, fh, flagPointIcons[flagOwner - 1]);
     }
     const int own = InterfaceWorld().ownId ? InterfaceWorld().ownId() : -1;
-    int aw = 0, ah = 0;
-    Size((std::string(kDir) + "force_war_2nd_ally.bmp").c_str(), &aw, &ah);
+    int ah = 0;
+    int aw = ImageWidth((std::string(kDir) + "force_war_2nd_ally.bmp").c_str(), &ah);
     for (const WarMapMarker& m : drawnMarkers)
         if (m.kind == 1 && static_cast<int>(m.key) != own)
             Centred(x0 + m.px, y0 + m.py, aw, ah, allyIcon);
-    int rw = 0, rh = 0;
-    Size(kArrow, &rw, &rh);
+    int rh = 0;
+    int rw = ImageWidth(kArrow, &rh);
     const int ox = x0 + ownPoint.x, oy = y0 + ownPoint.y;
     DrawTextureRotated(ox - rw / 2, oy - rh / 2, ox + rw / 2, oy + rh / 2, arrow, 255, dx, 0, dz);
-    int cw = 0, ch = 0;
-    Size(kCarriedSize, &cw, &ch);
+    int ch = 0;
+    int cw = ImageWidth(kCarriedSize, &ch);
     for (int side = 1; side <= 2; ++side)
         if (guardState.FlagCarried(side))
             Centred(x0 + carriedPoints[side - 1].x, y0 + carriedPoints[side - 1].y, cw, ch,
@@ -300,7 +292,7 @@ void InterWarStateMap::DrawMap() {
 }
 
 intptr_t InterWarStateMap::OnMessage(int kind, intptr_t param, intptr_t) {
-    if (Map() != kWarTwoMap)
+    if (CurrentWorldMap() != kWarTwoMap)
         return 0;
     switch (kind) {
         case UiMessageKind::kDraw:
@@ -332,8 +324,8 @@ InterWarpToGuard::InterWarpToGuard(OBJECT* hud) {
     layer = 14;
     owner = hud;
     UiShell().AddKeyHandler(kEscape, this);
-    int w = 0, h = 0;
-    Size(kGuardWarpFrame, &w, &h);
+    int h = 0;
+    int w = ImageWidth(kGuardWarpFrame, &h);
     frame = CreateFrameWindow(this, static_cast<float>((UiShell().ScreenWidth() - w) / 2),
                               static_cast<float>((UiShell().ScreenHeight() - h) / 2),
                               kGuardWarpFrame, 0, 0, 0, 0);
@@ -344,8 +336,8 @@ InterWarpToGuard::InterWarpToGuard(OBJECT* hud) {
         frame->visible = 0;
         CreateStatic(this, frame, 40, 12, 175, 25, InterfaceTextTable().GetText(77), 0,
                      0xFFFFFFFFu, 0, 0);
-        int bw = 0, bh = 0;
-        Size(kGuardWarpButton, &bw, &bh);
+        int bh = 0;
+        int bw = ImageWidth(kGuardWarpButton, &bh);
         for (int i = 0; i < kGuardPosts; ++i) {
             const float y = static_cast<float>(50 + 24 * i);
             buttons[i] = CreateImageButton(this, frame, 46, y, kGuardWarpButton, i, 0, 0);
@@ -372,15 +364,9 @@ void InterWarpToGuard::SetAvailability(const uint32_t (&flags)[kGuardPosts]) {
 }
 
 void InterWarpToGuard::Show(bool on) {
-    if (Map() != kWarTwoMap || !frame)
+    if (CurrentWorldMap() != kWarTwoMap || !frame)
         return;
-    frame->visible = on ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (on)
-            wm->ShowWindow(frame, true);
-        else
-            wm->HideWindow(frame);
-    }
+    ShowFrame(frame, on);
     InteractionLock = on ? 1 : 0;
 }
 

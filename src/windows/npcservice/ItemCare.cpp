@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "framework/MsgTable.h"
+#include "net/PacketFields.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/items/BagList.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
@@ -92,16 +92,13 @@ namespace item_lock {
 
 namespace {
 
-void Put(uint8_t* p, uint64_t v, int n) {
-    for (int i = 0; i < n; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using namespace packet_fields;
 
 // The header (own id, opcode 222, the payload's length) and the kind byte.
 int Begin(uint8_t* out, uint8_t kind, int payload) {
-    Put(out, static_cast<uint16_t>(item_care::OwnId()), 2);
-    Put(out + 2, kRequestOpcode, 2);
-    Put(out + 4, static_cast<uint64_t>(payload), 2);
+    PutLE(out, static_cast<uint16_t>(item_care::OwnId()), 2);
+    PutLE(out + 2, kRequestOpcode, 2);
+    PutLE(out + 4, static_cast<uint64_t>(payload), 2);
     out[6] = kind;
     return 6 + payload;
 }
@@ -110,7 +107,7 @@ int Begin(uint8_t* out, uint8_t kind, int payload) {
 
 int BuildCodeAsk(uint8_t* out, uint16_t unlockItemSlot) {
     const int n = Begin(out, 1, 3);
-    Put(out + 7, unlockItemSlot, 2);
+    PutLE(out + 7, unlockItemSlot, 2);
     return n;
 }
 
@@ -124,12 +121,12 @@ int BuildLock(uint8_t* out, const Entry* entries, int count) {
     if (count > kMaxEntries)
         count = kMaxEntries;
     const int n = Begin(out, 3, 3 + 18 * count);
-    Put(out + 7, static_cast<uint16_t>(count), 2);
+    PutLE(out + 7, static_cast<uint16_t>(count), 2);
     for (int i = 0; i < count; ++i) {
         uint8_t* e = out + 9 + 18 * i;
-        Put(e, entries[i].itemId, 8);
-        Put(e + 8, entries[i].serial, 8);
-        Put(e + 16, entries[i].bagSlot, 2);
+        PutLE(e, entries[i].itemId, 8);
+        PutLE(e + 8, entries[i].serial, 8);
+        PutLE(e + 16, entries[i].bagSlot, 2);
     }
     return n;
 }
@@ -137,8 +134,8 @@ int BuildLock(uint8_t* out, const Entry* entries, int count) {
 int BuildCode(uint8_t* out, const char* code6, uint16_t itemSlot, uint16_t unlockSlot) {
     const int n = Begin(out, 4, 11);
     std::memcpy(out + 7, code6, kCodeSize);
-    Put(out + 13, itemSlot, 2);
-    Put(out + 15, unlockSlot, 2);
+    PutLE(out + 13, itemSlot, 2);
+    PutLE(out + 15, unlockSlot, 2);
     return n;
 }
 

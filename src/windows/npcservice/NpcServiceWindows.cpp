@@ -36,18 +36,6 @@ InterWindow* MakeHiddenBareFrame(int x, int y, int w, int h, OBJECT* owner) {
     return f;
 }
 
-void ShowServiceFrame(InterWindow* frame, bool show) {
-    if (!frame)
-        return;
-    frame->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(frame, true);
-        else
-            wm->HideWindow(frame);
-    }
-}
-
 void OpenServiceWindow(INTERBASE* window, InterWindow* frame) {
     window->visible = 1;
     ShowServiceFrame(frame, true);

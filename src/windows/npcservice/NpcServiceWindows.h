@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "windows/manager/HandedPackets.h"
+#include "ui/WindowManager.h"
 
 class INTERBASE;
 class ListCtrl;
@@ -16,7 +17,10 @@ InterWindow* MakeServiceFrame(INTERBASE* owner, const char* image);
 // A hidden frame without a picture of its own (the war windows' boards and strips): no close
 // button, not closed by Escape, no back fill, no drag bar.
 InterWindow* MakeHiddenBareFrame(int x, int y, int w, int h, OBJECT* owner);
-void ShowServiceFrame(InterWindow* frame, bool show);
+// The frame shown or hidden as every window is (kept under this name for the service windows).
+inline void ShowServiceFrame(InterWindow* frame, bool show) {
+    ShowFrame(frame, show);
+}
 void CentreServiceFrame(InterWindow* frame);
 // Shows the window and its frame (the window's own flag too: its grids take clicks only while
 // their owner is shown), opens the inventory beside it and warns of a negative propensity.

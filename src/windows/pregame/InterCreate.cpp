@@ -14,6 +14,7 @@
 #include "framework/UniCharProcess.h"
 #include "net/CLSock.h"
 #include "net/NetHooks.h"
+#include "net/NetReader.h"
 #include "net/PacketDispatcher.h"
 #include "platform/base/Clock.h"
 #include "platform/gfx/Device.h"
@@ -53,26 +54,13 @@ std::string DataPath(const char* name) {
     return std::string(kData) + name;
 }
 
-const char* Text(uint32_t n) {
-    return MainTextTable().GetText(n);
-}
-
 // The texts joined, each followed by a line break.
 std::string Lines(std::initializer_list<uint32_t> entries) {
     std::string out;
     for (uint32_t e : entries)
-        out += std::string(Text(e)) + "\n";
+        out += std::string(MainText(e)) + "\n";
     return out;
 }
-
-int32_t I32(const uint8_t* p) {
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                   uint32_t(p[3]) << 24);
-}
-uint16_t U16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
-
 // A name field of `size` bytes as text: never past the field, whether or not it is terminated.
 std::string FieldText(const void* field, size_t size) {
     const char* p = static_cast<const char*>(field);
@@ -226,25 +214,25 @@ InterCreate::~InterCreate() {
 void InterCreate::LoadCreationTexts() {
     const uint32_t classEntries[8] = {0, 69, 70, 71, 72, 73, 2540, 3956};
     for (int c = 1; c <= 7; ++c)
-        classNames[c] = FieldText(Text(classEntries[c]), 16);
+        classNames[c] = FieldText(MainText(classEntries[c]), 16);
     for (int v = 1; v <= 6; ++v)
-        valueNames[v] = FieldText(Text(73 + uint32_t(v)), 16);
+        valueNames[v] = FieldText(MainText(73 + uint32_t(v)), 16);
     for (int r = 0; r < 6; ++r)
-        rowTitles[r] = FieldText(Text(80 + uint32_t(r)), 64);
-    openingDescription = std::string(Text(89)) + "\n" + Text(90) + "\n" + Text(91) + "\n\n" +
-                         Text(86) + "\n" + Text(87) + "\n";
+        rowTitles[r] = FieldText(MainText(80 + uint32_t(r)), 64);
+    openingDescription = std::string(MainText(89)) + "\n" + MainText(90) + "\n" + MainText(91) +
+                         "\n\n" + MainText(86) + "\n" + MainText(87) + "\n";
     classDescriptions[1] = Lines({92, 93, 94});
     classDescriptions[2] = Lines({95, 96, 97, 98});
     classDescriptions[3] = Lines({99, 100, 101, 102});
     classDescriptions[4] = Lines({105, 106, 107, 108, 109, 110});
     classDescriptions[5] = Lines({111, 112, 113, 114, 115, 116});
-    classDescriptions[6] = Text(2539);
-    classDescriptions[7] = Text(3955);
-    const std::string choiceRow = std::string("\n\n") + Text(121) + "\n" + Text(122) + "\n";
-    rowDescriptions[1] = Text(117) + choiceRow;
-    rowDescriptions[2] = std::string(Text(118)) + "\n";
-    rowDescriptions[3] = Text(119) + choiceRow;
-    rowDescriptions[4] = std::string(Text(120)) + "\n";
+    classDescriptions[6] = MainText(2539);
+    classDescriptions[7] = MainText(3955);
+    const std::string choiceRow = std::string("\n\n") + MainText(121) + "\n" + MainText(122) + "\n";
+    rowDescriptions[1] = MainText(117) + choiceRow;
+    rowDescriptions[2] = std::string(MainText(118)) + "\n";
+    rowDescriptions[3] = MainText(119) + choiceRow;
+    rowDescriptions[4] = std::string(MainText(120)) + "\n";
 }
 
 void InterCreate::BuildPanels() {
@@ -269,7 +257,7 @@ void InterCreate::BuildPanels() {
     leftPanel = Frame(CreateLeftPanelX(sw), (sh - h) * 170 / 387, leftPath, this);
     leftPanel->SetTitleText(title, leftPanel->width, 35);
     description = new InterSTATIC(9, 61, 0, 238, 155, this, true, 0);
-    description->SetText((std::string(Text(80)) + "\n\n" + openingDescription).c_str(), false);
+    description->SetText((std::string(MainText(80)) + "\n\n" + openingDescription).c_str(), false);
     leftPanel->AddControl(description);
     for (int i = 0; i < 8; ++i) {
         const int* b = kValueBoxes[i];
@@ -356,8 +344,8 @@ void InterCreate::BuildPanels() {
 }
 
 void InterCreate::ShowReservedName() {
-    const std::string text = std::to_string(reservedCount) + Text(827) + "\n[ " +
-                             reservedNames[ReservedNameIndex] + " ]\n" + Text(828) + "\n";
+    const std::string text = std::to_string(reservedCount) + MainText(827) + "\n[ " +
+                             reservedNames[ReservedNameIndex] + " ]\n" + MainText(828) + "\n";
     ShowMessage(text, 1);
     if (sliding)
         messageWindow->visible = 0;
@@ -525,7 +513,7 @@ void InterCreate::OnButton(int id) {
                 Step(0, delta);
                 const int c = choices[1];
                 description->SetText(
-                    (std::string(Text(81)) + "\n\n" + classDescriptions[c]).c_str(), false);
+                    (std::string(MainText(81)) + "\n\n" + classDescriptions[c]).c_str(), false);
                 choiceTexts[0]->SetText(classNames[c].c_str());
                 ShowClassValues();
                 BuildPreviewModel();
@@ -542,7 +530,8 @@ void InterCreate::OnButton(int id) {
             case 2:
                 Step(2, delta);
                 description->SetText(
-                    (std::string(Text(83)) + "\n\n" + rowDescriptions[2] + "\n").c_str(), false);
+                    (std::string(MainText(83)) + "\n\n" + rowDescriptions[2] + "\n").c_str(),
+                    false);
                 choiceTexts[2]->SetText(valueNames[choices[3]].c_str());
                 BuildPreviewModel();
                 return;
@@ -571,8 +560,8 @@ void InterCreate::OnButton(int id) {
             if (MessageShown() || requestPending)
                 return;
             bool missing = false;
-            const std::string texts[6] = {Lines({137, 138, 139}), Text(140), Text(141),
-                                          Text(142), Text(143), Text(144)};
+            const std::string texts[6] = {Lines({137, 138, 139}), MainText(140), MainText(141),
+                                          MainText(142), MainText(143), MainText(144)};
             for (int i = 0; i < 6; ++i) {
                 if (choices[i] == 0) {
                     ShowMessage(texts[i], 0);
@@ -631,12 +620,12 @@ void InterCreate::ClearName() {
 }
 
 void InterCreate::RequestNameCheck() {
-    description->SetText((std::string(Text(80)) + "\n\n" + openingDescription).c_str(), false);
+    description->SetText((std::string(MainText(80)) + "\n\n" + openingDescription).c_str(), false);
     std::string name = FieldText(nameEdit->GetString(), kEditTextSize);
     if (name.empty())
         name = FieldText(ImeText(), kImeTextSize);
     if (choices[0] && name == acceptedName) {
-        ShowMessage("[ " + name + " ]\n" + Text(123) + "\n", 0);
+        ShowMessage("[ " + name + " ]\n" + MainText(123) + "\n", 0);
         SetImeText(name.c_str());
         return;
     }
@@ -647,7 +636,7 @@ void InterCreate::RequestNameCheck() {
     requestTime = Now();
     SetImeText(name.c_str());
     coolDownStart = std::max<uint32_t>(Now(), 1);
-    ShowMessage(Text(1), 2);
+    ShowMessage(MainText(1), 2);
 }
 
 int InterCreate::ValidateCharacterName(const char* name) {
@@ -670,7 +659,8 @@ int InterCreate::ValidateCharacterName(const char* name) {
         if (word.empty())
             break;
         if (n.find(word) != std::string::npos) {
-            ShowMessage(std::string(Text(124)) + "\n" + Text(125) + "\n" + Text(126), 0);
+            ShowMessage(std::string(MainText(124)) + "\n" + MainText(125) + "\n" + MainText(126),
+                        0);
             return 0;
         }
     }
@@ -689,22 +679,22 @@ void InterCreate::SendCreate() {
     SendBytes(b, sizeof b);
     requestPending = true;
     requestTime = Now();
-    ShowMessage(Text(1), 2);
+    ShowMessage(MainText(1), 2);
 }
 
 void InterCreate::OnPacket(const uint8_t* packet, size_t available) {
     if (!packet || available < size_t(kPacketHeaderSize))
         return;
-    if (U16(packet) != uint16_t(Login().ownId))
+    if (GetU16(packet) != uint16_t(Login().ownId))
         return;
-    const uint16_t opcode = U16(packet + 2);
-    const size_t have = std::min(size_t(U16(packet + 4)) + size_t(kPacketHeaderSize), available);
+    const uint16_t opcode = GetU16(packet + 2);
+    const size_t have = std::min(size_t(GetU16(packet + 4)) + size_t(kPacketHeaderSize), available);
     switch (opcode) {
         case CreateOpcode::kNameCheckReply: {
             if (have < 10)
                 return;
             requestPending = false;
-            if (I32(packet + 6) != 0) {
+            if (GetS32(packet + 6) != 0) {
                 const size_t nameBytes = have > 10 ? std::min(have - 10, kCreateNameSize) : 0;
                 const std::string name = FieldText(packet + 10, nameBytes);
                 choices[0] = 1;
@@ -712,7 +702,7 @@ void InterCreate::OnPacket(const uint8_t* packet, size_t available) {
                 LogLine("Name check : %s accepted", acceptedName);
                 nameEdit->ClearText();
                 SetImeText(acceptedName);
-                ShowMessage(std::string("[ ") + acceptedName + " ]\n" + Text(123) + "\n", 0);
+                ShowMessage(std::string("[ ") + acceptedName + " ]\n" + MainText(123) + "\n", 0);
             } else {
                 LogLine("Name check : refused");
                 choices[0] = 0;
@@ -728,7 +718,7 @@ void InterCreate::OnPacket(const uint8_t* packet, size_t available) {
                 return;
             requestPending = false;
             std::string text;
-            switch (I32(packet + 6)) {
+            switch (GetS32(packet + 6)) {
                 case 1: SetScene(SceneState::kSelectAfterCreate); return;
                 case 0: text = Lines({128, 129}); break;
                 case 3: text = Lines({130, 132, 133}); break;

@@ -21,6 +21,7 @@
 #include "net/CLSock.h"
 #include "net/CSessionMng.h"
 #include "net/HeaderOnlyRequest.h"
+#include "net/NetReader.h"
 #include "ui/ButtonClass.h"
 #include "ui/CheckBoxes.h"
 #include "ui/ControlMessages.h"
@@ -108,15 +109,6 @@ std::string PathOf(const LoginImage& image) {
     return std::string(image.folder) + image.name;
 }
 
-const char* Text(uint32_t n) {
-    return MainTextTable().GetText(n);
-}
-
-void ImageSizeOf(const std::string& path, int* w, int* h) {
-    *w = *h = 0;
-    UiShell().ImageFileSize(path.c_str(), w, h);
-}
-
 void CopyText(char* out, size_t size, const char* in) {
     if (!out || size == 0)
         return;
@@ -154,14 +146,6 @@ void WipeBox(EditBox* box) {
     if (box)
         WipeText(box->boxText, sizeof box->boxText);
 }
-
-uint16_t U16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-uint32_t U32(const uint8_t* p) {
-    return static_cast<uint32_t>(U16(p) | static_cast<uint32_t>(U16(p + 2)) << 16);
-}
-
 bool Shown(const InterWindow* w) {
     return w && w->visible;
 }
@@ -295,9 +279,8 @@ InterWindow* InterLOGIN::MakeFrame(int fx, int fy, const char* path) {
 
 ButtonClass* InterLOGIN::MakeButton(InterWindow* frame, int bx, int by, int id, const char* path,
                                     int page) {
-    int w = 0, h = 0;
-    if (path)
-        ImageSizeOf(path, &w, &h);
+    int h = 0;
+    const int w = ImageWidth(path, &h);
     ButtonClass* b = new ButtonClass(bx, by, bx + w, by + h, this, id, path);
     if (frame) {
         if (page < 0)
@@ -339,14 +322,14 @@ InterLOGIN::InterLOGIN() {
     const int sw = shell.ScreenWidth(), sh = shell.ScreenHeight();
     const std::string title = PathOf(kTitleImage);
     titleTexture = shell.LoadInterfaceTexture(title.c_str(), true);
-    ImageSizeOf(title, &titleW, &titleH);
+    titleW = ImageWidth(title.c_str(), &titleH);
     titleX = (sw - titleW) / 2;
     titleY = sh < 701 ? 1 : 40;
 
     // The server list.
     const std::string serverPath = PathOf(kServerBoxImage);
-    int w = 0, h = 0;
-    ImageSizeOf(serverPath, &w, &h);
+    int h = 0;
+    int w = ImageWidth(serverPath.c_str(), &h);
     serverBox = MakeFrame((sw - w) / 2, sh > 700 ? (sh - h) / 2 + 155 : sh - h - 20,
                           serverPath.c_str());
     serverBox->SetTitle(InterfaceTextTable().GetText(29), false);
@@ -365,7 +348,7 @@ InterLOGIN::InterLOGIN() {
 
     // The login box.
     const std::string loginPath = PathOf(kLoginBoxImage);
-    ImageSizeOf(loginPath, &w, &h);
+    w = ImageWidth(loginPath.c_str(), &h);
     loginBox = MakeFrame((sw - w) / 2, (sh - h) / 2 + 165, loginPath.c_str());
     accountEdit = MakeEdit(loginBox, 58, 73, 106, 12, EditMode::kText, LoginId::kAccountEdit, 20);
     passwordEdit =
@@ -388,8 +371,8 @@ InterLOGIN::InterLOGIN() {
     const std::string downL = PathOf(kServerDownImage);
     const std::string nameL = PathOf(kServerNameImage);
     const std::string nameR = PathOf(kChannelNameImage);
-    ImageSizeOf(downL, &rowW, &rowH);
-    ImageSizeOf(nameR, &chW, &chH);
+    rowW = ImageWidth(downL.c_str(), &rowH);
+    chW = ImageWidth(nameR.c_str(), &chH);
     serverDownL = shell.LoadInterfaceTexture(downL.c_str(), true);
     serverNameL = shell.LoadInterfaceTexture(nameL.c_str(), true);
     channelNameR = shell.LoadInterfaceTexture(nameR.c_str(), true);
@@ -417,13 +400,13 @@ InterLOGIN::InterLOGIN() {
         const std::string path = PathOf(kGaugeImages[g]);
         gauge[g] = shell.LoadInterfaceTexture(path.c_str(), true);
         if (g == 0)
-            ImageSizeOf(path, &gaugeW, &gaugeH);
+            gaugeW = ImageWidth(path.c_str(), &gaugeH);
     }
 
     // The message box: three pages of the same picture.
     const std::string brown = PathOf(kMessageBoxImage);
     const char* pages[3] = {brown.c_str(), brown.c_str(), brown.c_str()};
-    ImageSizeOf(LowerDataPath("msg_box_none.bmp"), &w, &h);
+    w = ImageWidth(LowerDataPath("msg_box_none.bmp").c_str(), &h);
     messageBox = new InterWindow((sw - w) / 2, (sh - h) / 2 - 25, pages, 3, this);
     messageBox->SetDragBar(false);
     messageBox->ShowCloseButton(false);
@@ -445,8 +428,8 @@ InterLOGIN::InterLOGIN() {
 
     // The second-password windows, above the keypad.
     auto above = [&](const std::string& path, InterWindow** out) {
-        int pw = 0, ph = 0;
-        ImageSizeOf(path, &pw, &ph);
+        int ph = 0;
+        int pw = ImageWidth(path.c_str(), &ph);
         *out = MakeFrame(sw / 2 - pw / 2, keypadY - ph - 40, path.c_str());
         (*out)->SetKeyRegistered(true);
         shell.AddKeyHandler(UiInputCode::kMouseLeft, *out);
@@ -468,8 +451,8 @@ InterLOGIN::InterLOGIN() {
                             LoginId::kIdentityEdit, 6);
     {
         const std::string path = PathOf(kSettingsImage);
-        int pw = 0, ph = 0;
-        ImageSizeOf(path, &pw, &ph);
+        int ph = 0;
+        int pw = ImageWidth(path.c_str(), &ph);
         passwordSettings = MakeFrame((sw - pw) / 2, (sh - ph) / 2, path.c_str());
         passwordSettings->SetKeyRegistered(true);
         shell.AddKeyHandler(UiInputCode::kMouseLeft, passwordSettings);
@@ -488,8 +471,8 @@ InterLOGIN::InterLOGIN() {
     }
     auto twoState = [&](int id, const LoginImage(&images)[2]) {
         const std::string b = PathOf(images[0]), o = PathOf(images[1]);
-        int bw = 0, bh = 0;
-        ImageSizeOf(b, &bw, &bh);
+        int bh = 0;
+        int bw = ImageWidth(b.c_str(), &bh);
         ButtonClass* button = ButtonClass::ButtonClassThreeImages(
             29, 303, 29 + bw, 303 + bh, this, id, b.c_str(), o.c_str(), o.c_str());
         serverBox->AddControl(button);
@@ -509,7 +492,7 @@ InterLOGIN::InterLOGIN() {
             LoginInfo::account()[0] && LoginInfo::passwordText()[0]) {
             AutoLogin();
         } else if (!LoginInfo::loginHost()[0] || !LoginInfo::loginPort()[0]) {
-            Pregame().SystemMessageBox(Text(707));
+            Pregame().SystemMessageBox(MainText(707));
             LogLine("login 1");
             Pregame().PostClose(false);
         }
@@ -661,7 +644,7 @@ void InterLOGIN::ShowMessageText(const std::string& text, int page) {
 }
 
 void InterLOGIN::ShowMessageEntry(uint32_t entry, int page) {
-    ShowMessageText(Text(entry), page);
+    ShowMessageText(MainText(entry), page);
 }
 
 void InterLOGIN::ShowLoginMessage(int kind, int code) {
@@ -695,7 +678,7 @@ void InterLOGIN::ShowLoginMessage(int kind, int code) {
     // Each line whole: three table lines never overflow the box's text.
     std::string text;
     for (int i = 0; i < count; ++i) {
-        const char* line = lines[i] < 0 ? LoginInfo::serverMessage() : Text(lines[i]);
+        const char* line = lines[i] < 0 ? LoginInfo::serverMessage() : MainText(lines[i]);
         if (lines[i] < 0 && !line[0])
             continue;
         text += line;
@@ -1066,7 +1049,7 @@ void InterLOGIN::ShowServerList() {
             channelButtons[j]->SetDisable(true);
             channelNameTexts[j]->SetColor(kChannelFullColor);
             channelStatusTexts[j]->SetColor(kChannelFullColor);
-            channelStatusTexts[j]->SetText(Text(c.load <= 200 ? 808 : 892));
+            channelStatusTexts[j]->SetText(MainText(c.load <= 200 ? 808 : 892));
         }
         channelNameTexts[j]->SetText(c.name.c_str());
     }
@@ -1115,8 +1098,8 @@ void InterLOGIN::DrawServerList() {
         }
         const uint32_t color = 0xFFFF0000u | (static_cast<uint32_t>(g_warnGreen) << 8);
         const int bx = serverBox->x, by = serverBox->y;
-        DrawUiText(Text(802), -1, bx + 200, by + 37, bx + 420, by + 57, 0, color);
-        DrawUiText(Text(803), -1, bx + 200, by + 51, bx + 420, by + 71, 0, color);
+        DrawUiText(MainText(802), -1, bx + 200, by + 37, bx + 420, by + 57, 0, color);
+        DrawUiText(MainText(803), -1, bx + 200, by + 51, bx + 420, by + 71, 0, color);
     }
 }
 
@@ -1189,8 +1172,8 @@ void InterLOGIN::SetSceneState(int state) {
 void InterLOGIN::OnGamePacket(const uint8_t* packet, size_t available) {
     if (!packet || available < static_cast<size_t>(kPacketHeaderSize))
         return;
-    const uint16_t opcode = U16(packet + 2);
-    const size_t size = U16(packet + 4) + static_cast<size_t>(kPacketHeaderSize);
+    const uint16_t opcode = GetU16(packet + 2);
+    const size_t size = GetU16(packet + 4) + static_cast<size_t>(kPacketHeaderSize);
     const size_t have = std::min(size, available);
     switch (opcode) {
         case LoginOpcode::kGameLoginReply: {
@@ -1198,13 +1181,13 @@ void InterLOGIN::OnGamePacket(const uint8_t* packet, size_t available) {
                 return;
             DumpPacketToFile("CMD_LOGIN_RESULT.txt", packet);
             LoginInfo& info = Login();
-            info.ownId = U16(packet);
+            info.ownId = GetU16(packet);
             SetOwnObjectId(info.ownId);
-            const uint32_t result = U32(packet + 6);
-            info.loginValue10 = U32(packet + 10);
-            info.loginValue14 = U32(packet + 14);
-            info.serverId = U32(packet + 18);
-            info.channelId = U32(packet + 22);
+            const uint32_t result = GetU32(packet + 6);
+            info.loginValue10 = GetU32(packet + 10);
+            info.loginValue14 = GetU32(packet + 14);
+            info.serverId = GetU32(packet + 18);
+            info.channelId = GetU32(packet + 22);
             if (result != 0) {
                 ShowLoginMessage(2, static_cast<int>(result));
                 return;
@@ -1220,13 +1203,13 @@ void InterLOGIN::OnGamePacket(const uint8_t* packet, size_t available) {
         case LoginOpcode::kNextScene:
             if (have < 12)
                 return;
-            SetSceneState(U16(packet + 10) ? SceneState::kSelect : SceneState::kServerMerge);
+            SetSceneState(GetU16(packet + 10) ? SceneState::kSelect : SceneState::kServerMerge);
             ReleaseLoginScene();
             return;
         case LoginOpcode::kGameError: {
             if (have < 10)
                 return;
-            const int code = U16(packet + 8);
+            const int code = GetU16(packet + 8);
             LogInputLine(gLoginRefusal, "ERROR2:%d", code);
             BroadcastObjectMessage(SessionBroadcast::kRefused, kRefusalError, code);
             return;
@@ -1369,11 +1352,11 @@ void InterLOGIN::ShowFailure(uint32_t first, intptr_t count, bool withLastLine) 
     LogLine("second password refused: text %u, failure %d", first, static_cast<int>(count));
     char* buffer = MainTextTable().GetText(MsgTable::kScratchText2);
     if (withLastLine)
-        std::snprintf(buffer, MsgTable::kTextSize, "%s^%d%s^%s", Text(first),
-                      static_cast<int>(count), Text(4067), Text(4252));
+        std::snprintf(buffer, MsgTable::kTextSize, "%s^%d%s^%s", MainText(first),
+                      static_cast<int>(count), MainText(4067), MainText(4252));
     else
-        std::snprintf(buffer, MsgTable::kTextSize, "%s^%d%s", Text(first),
-                      static_cast<int>(count), Text(4067));
+        std::snprintf(buffer, MsgTable::kTextSize, "%s^%d%s", MainText(first),
+                      static_cast<int>(count), MainText(4067));
     messageText->SetText(buffer, false);
 }
 

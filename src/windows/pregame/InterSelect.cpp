@@ -1,4 +1,5 @@
 #include "windows/pregame/InterSelect.h"
+#include "net/NetReader.h"
 #include "ui/ControlMessages.h"
 #include "windows/pregame/PregameScene.h"
 
@@ -54,17 +55,13 @@ std::string DataPath(const char* name) {
     return std::string(kData) + name;
 }
 
-const char* Text(uint32_t n) {
-    return MainTextTable().GetText(n);
-}
-
 std::string TwoLines(uint32_t a, uint32_t b) {
-    return std::string(Text(a)) + "\n" + Text(b) + "\n";
+    return std::string(MainText(a)) + "\n" + MainText(b) + "\n";
 }
 
 // A text-table entry with its one number filled in (%d in the entry), never past the buffer.
 std::string Formatted(uint32_t entry, int value) {
-    const char* format = Text(entry);
+    const char* format = MainText(entry);
     std::string out;
     for (const char* p = format; *p; ++p) {
         if (p[0] == '%' && p[1] == 'd') {
@@ -76,24 +73,11 @@ std::string Formatted(uint32_t entry, int value) {
     }
     return out;
 }
-
-uint16_t U16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
-int32_t I32(const uint8_t* p) {
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                   uint32_t(p[3]) << 24);
-}
 int64_t I64(const uint8_t* p) {
     int64_t v;
     std::memcpy(&v, p, 8);
     return v;
 }
-void PutI32(uint8_t* p, int32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(uint32_t(v) >> (8 * i));
-}
-
 void SendPacketBytes(const uint8_t* bytes, int n) {
     if (CLSock* c = GameConnection())
         c->SendPacket(bytes, n);
@@ -295,7 +279,7 @@ InterSelect::InterSelect() {
     const std::string closePath = DataPath("web_btn_close.bmp");
     deleteConfirm = MakeFrame(std::string(kDataLower) + "msg_box_brown.bmp");
     auto* confirmText = new InterSTATIC(5, 50, 0, 287, 114, this, true, 0);
-    confirmText->SetText(Text(68), false);
+    confirmText->SetText(MainText(68), false);
     deleteConfirm->AddControl(confirmText);
     MakeButton(deleteConfirm, 94, 167, SelectId::kConfirm, okPath);
     MakeButton(deleteConfirm, 157, 167, SelectId::kCancel, cancelPath);
@@ -523,13 +507,13 @@ void InterSelect::DrawInterface() {
         }
         panelBoxes[0]->SetText(summary.Name());
         panelBoxes[1]->SetNumber(summary.PanelValue());
-        panelBoxes[2]->SetNumber(int16_t(U16(slots[s].panelRecord + 20)));
+        panelBoxes[2]->SetNumber(int16_t(GetU16(slots[s].panelRecord + 20)));
         char title[64] = {}, l1[4] = {}, l2[4] = {};
         if (g_pIFManager)
             g_pIFManager->GetClassTitle(summary.Side(), cls, summary.Grade(), title, sizeof title,
                                         l1, l2, false);
         panelBoxes[3]->SetText(title);
-        panelBoxes[4]->SetNumber(int16_t(U16(slots[s].panelRecord + 22)));
+        panelBoxes[4]->SetNumber(int16_t(GetU16(slots[s].panelRecord + 22)));
         panel->visible = 1;
     } else {
         panel->visible = 0;
@@ -807,9 +791,9 @@ void InterSelect::SendDeleteRequest() {
     p.SetHeader(0, SelectOpcode::kDelete, uint16_t(kDeleteRequestSize - kPacketHeaderSize));
     uint8_t* b = p.bytes;
     std::memset(b + kPacketHeaderSize, 0, kDeleteRequestSize - kPacketHeaderSize);
-    PutI32(b + 6, std::atoi(Login().versionText));
-    PutI32(b + 10, Login().ownId);
-    PutI32(b + 14, s < kCharacterSlots ? s : -1);
+    PutU32(b + 6, std::atoi(Login().versionText));
+    PutU32(b + 10, Login().ownId);
+    PutU32(b + 14, s < kCharacterSlots ? s : -1);
     std::memcpy(b + 18, code, size_t(kCodeLength));
     if (s < kCharacterSlots)
         std::memcpy(b + 38, SlotSummary(s).Name(), 15);
@@ -821,7 +805,7 @@ std::string InterSelect::MessageTextOf(int state) const {
     switch (state) {
         case 2: return TwoLines(736, 737);
         case 3: return TwoLines(969, 970);
-        case 4: return std::string(Text(973)) + "\n";
+        case 4: return std::string(MainText(973)) + "\n";
         case 5: return TwoLines(971, 972);
         case 6: return TwoLines(3763, 970);
         default: return {};
@@ -847,8 +831,8 @@ void InterSelect::ClearShortcutRecord(const char* name) {
 void InterSelect::OnPacket(const uint8_t* packet, size_t available) {
     if (!packet || available < size_t(kPacketHeaderSize))
         return;
-    const uint16_t opcode = U16(packet + 2);
-    const size_t have = std::min(size_t(U16(packet + 4)) + size_t(kPacketHeaderSize), available);
+    const uint16_t opcode = GetU16(packet + 2);
+    const size_t have = std::min(size_t(GetU16(packet + 4)) + size_t(kPacketHeaderSize), available);
     switch (opcode) {
         case SelectOpcode::kEntry: {
             if (have < 7)
@@ -865,9 +849,9 @@ void InterSelect::OnPacket(const uint8_t* packet, size_t available) {
                 return;
             const int s = slotByte;
             Slot& slot = slots[s];
-            const int32_t pose = I32(packet + 2831);
+            const int32_t pose = GetS32(packet + 2831);
             slot.pose = pose < 0 ? 1 : std::min(pose, 2);
-            slot.blockWord = I32(packet + 2835);
+            slot.blockWord = GetS32(packet + 2835);
             slot.value = I64(packet + 2839);
             CharacterSummary& summary = SlotSummary(s);
             std::memcpy(summary.bytes, packet + 7, kCharacterSummarySize);
@@ -890,8 +874,8 @@ void InterSelect::OnPacket(const uint8_t* packet, size_t available) {
             if (have < 14)
                 return;
             Select().deleteReplyPending = false;
-            const int32_t result = I32(packet + 6);
-            const int32_t s = I32(packet + 10);
+            const int32_t result = GetS32(packet + 6);
+            const int32_t s = GetS32(packet + 10);
             switch (result) {
                 case 1: {
                     SetMessageState(4);
@@ -921,7 +905,7 @@ void InterSelect::OnPacket(const uint8_t* packet, size_t available) {
         case SelectOpcode::kLeaveReply:
             if (have < 10)
                 return;
-            if (I32(packet + 6) == 1) {
+            if (GetS32(packet + 6) == 1) {
                 if (SceneLinks().releaseInterScene)
                     SceneLinks().releaseInterScene();
                 SetScene(SceneState::kLogin);
@@ -930,15 +914,16 @@ void InterSelect::OnPacket(const uint8_t* packet, size_t available) {
         case SelectOpcode::kQueueNotice: {
             if (have < 10)
                 return;
-            const int32_t count = I32(packet + 6);
-            const int32_t kind = U16(packet + 4) > 4 && have >= 14 ? I32(packet + 10) : 0;
+            const int32_t count = GetS32(packet + 6);
+            const int32_t kind = GetU16(packet + 4) > 4 && have >= 14 ? GetS32(packet + 10) : 0;
             std::string text;
             if (kind == 0 || kind == 3) {
                 text = count >= 3 ? Formatted(1540, count) + "\n" + Formatted(1542, count) + "\n"
                                   : Formatted(1540, count);
             } else if (kind == 2) {
-                text = count >= 3 ? std::string(Text(1541)) + "\n" + Formatted(1542, count) + "\n"
-                                  : std::string(Text(1541));
+                text = count >= 3
+                           ? std::string(MainText(1541)) + "\n" + Formatted(1542, count) + "\n"
+                           : std::string(MainText(1541));
             } else {
                 return;
             }

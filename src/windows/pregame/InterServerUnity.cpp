@@ -12,6 +12,7 @@
 #include "framework/ObjectMessage.h"
 #include "net/CLSock.h"
 #include "net/NetHooks.h"
+#include "net/NetReader.h"
 #include "platform/base/Clock.h"
 #include "platform/gfx/Device.h"
 #include "ui/ButtonClass.h"
@@ -43,23 +44,6 @@ MergeScreenServices* g_services = nullptr;
 std::string Path(const char* name) {
     return std::string(kFolder) + name;
 }
-
-const char* Text(uint32_t n) {
-    return MainTextTable().GetText(n);
-}
-
-uint16_t U16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
-int32_t I32(const uint8_t* p) {
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                   uint32_t(p[3]) << 24);
-}
-void PutI32(uint8_t* p, int32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(uint32_t(v) >> (8 * i));
-}
-
 // A name field as text, never past the field whether or not it is terminated; `keep` caps it.
 std::string FieldText(const void* field, size_t size, size_t keep) {
     const char* p = static_cast<const char*>(field);
@@ -122,7 +106,7 @@ void BuildMergeDetailsRequest(int32_t serverId, const char* name,
     out[2] = uint8_t(MergeOpcode::kDetailsRequest);
     out[3] = uint8_t(MergeOpcode::kDetailsRequest >> 8);
     out[4] = uint8_t(kMergeDetailsRequestSize - kPacketHeaderSize);
-    PutI32(out + 6, serverId);
+    PutU32(out + 6, serverId);
     const std::string n = FieldText(name ? name : "", kMergeNameSize, kMergeNameSize - 1);
     std::memcpy(out + 10, n.data(), n.size());
 }
@@ -176,7 +160,7 @@ InterServerUnity::InterServerUnity() {
     completeButton->SetShow(false);
     cancelButton->SetShow(false);
     titleText = text(362, 17, 300, 12, kTitleColour);
-    titleText->SetText((std::string(Login().serverName) + " " + Text(2401)).c_str());
+    titleText->SetText((std::string(Login().serverName) + " " + MainText(2401)).c_str());
     const int cx[4] = {92, 321, 92, 321}, cy[4] = {183, 183, 213, 213};
     const int tx[4] = {103, 332, 103, 332}, ty[4] = {190, 190, 220, 220};
     for (int s = 0; s < kMergeServers; ++s) {
@@ -197,7 +181,7 @@ InterServerUnity::InterServerUnity() {
     warehouseChosenBox = box(800, 546, MergeId::kWarehouseChosen, 12, "CheckWareHouseSelect.bmp");
     warehouseChosenBox->SetEnable(false);
     warehouseChosenText = new InterSTATIC(802, 566, 0, 182, 88, this, true, 0);
-    warehouseChosenText->SetText(Text(2396), false);
+    warehouseChosenText->SetText(MainText(2396), false);
     mainWindow->AddControl(warehouseChosenText);
     for (int k = 0; k < kMergeChosen; ++k) {
         previewBoxes[k] = box(572, 239 + 103 * k, MergeId::kPreview, 11, "CheckAni.bmp");
@@ -224,7 +208,7 @@ InterServerUnity::InterServerUnity() {
     okButton = button(messageWindow, 94, 167, MergeId::kOk, std::string(kData) + "npc_collate_btn.bmp");
     noButton = button(messageWindow, 157, 167, MergeId::kNo,
                       std::string(kData) + "npc_enchant_btn_cancel.bmp");
-    ShowMessage(std::string(Text(1)) + "^" + Text(805), false, false);
+    ShowMessage(std::string(MainText(1)) + "^" + MainText(805), false, false);
 
     characterPicture = UiShell().LoadInterfaceTexture(Path("Back_Char.bmp").c_str(), false);
     loadingBack = UiShell().LoadInterfaceTexture(Path("LoadingBack.bmp").c_str(), false);
@@ -297,8 +281,8 @@ intptr_t InterServerUnity::OnMessage(int kind, intptr_t param, intptr_t extra) {
 void InterServerUnity::OnPacket(const uint8_t* packet, size_t available) {
     if (!packet || available < size_t(kPacketHeaderSize))
         return;
-    const uint16_t opcode = U16(packet + 2);
-    const size_t have = std::min(size_t(U16(packet + 4)) + size_t(kPacketHeaderSize), available);
+    const uint16_t opcode = GetU16(packet + 2);
+    const size_t have = std::min(size_t(GetU16(packet + 4)) + size_t(kPacketHeaderSize), available);
     switch (opcode) {
         case MergeOpcode::kList: {
             for (int r = 0; r < kMergeListRecords; ++r) {
@@ -306,7 +290,7 @@ void InterServerUnity::OnPacket(const uint8_t* packet, size_t available) {
                 if (at + kMergeListRecordSize > have)
                     break;
                 const uint8_t* rec = packet + at;
-                const int32_t id = I32(rec);
+                const int32_t id = GetS32(rec);
                 if (id == -1)
                     continue;
                 MergeServer* server = nullptr;
@@ -330,13 +314,13 @@ void InterServerUnity::OnPacket(const uint8_t* packet, size_t available) {
                         continue;
                     c.present = true;
                     CopyText(c.name, sizeof c.name, name);
-                    c.level = U16(rec + 40);
-                    c.second = U16(rec + 42);
+                    c.level = GetU16(rec + 40);
+                    c.second = GetU16(rec + 42);
                     break;
                 }
             }
             LogLine("merge list : %d servers", serverCount);
-            messageText->SetText(Text(2398), false);
+            messageText->SetText(MainText(2398), false);
             messageWindow->visible = 0;
             mainWindow->SetInputEnable(true);
             completeButton->SetShow(true);
@@ -377,13 +361,13 @@ void InterServerUnity::OnPacket(const uint8_t* packet, size_t available) {
         case MergeOpcode::kMergeReply:
             if (have < 8)
                 return;
-            if (U16(packet + 6) == 1) {
+            if (GetU16(packet + 6) == 1) {
                 succeeded = true;
                 gaugeWidth = kMergeGaugeFull;
                 successTime = Now();
             } else {
                 failed = true;
-                ShowMessage(Text(2415), true, false);
+                ShowMessage(MainText(2415), true, false);
             }
             return;
         case MergeOpcode::kLeaveReply:
@@ -459,9 +443,9 @@ void InterServerUnity::OnButton(int id) {
                 return;
             const int r = CheckChoice();
             if (r == 0) {
-                ShowMessage(Text(2398), true, true);
+                ShowMessage(MainText(2398), true, true);
             } else {
-                ShowMessage(Text(r == -1 ? 2417 : 2400), true, false);
+                ShowMessage(MainText(r == -1 ? 2417 : 2400), true, false);
                 errorShown = true;
             }
             return;
@@ -513,11 +497,11 @@ void InterServerUnity::OnWarehouse(int row) {
     if (warehouseBoxes[row]->GetCheck() && warehouseServer) {
         warehouseChosenBox->SetCheck(true);
         warehouseChosenText->SetText(
-            (std::string("[") + Text(2481) + "]^^" + warehouseServer->name).c_str(), false);
+            (std::string("[") + MainText(2481) + "]^^" + warehouseServer->name).c_str(), false);
         warehouseChosenText->SetTextColorValue(kWhite);
     } else {
         warehouseChosenBox->SetCheck(false);
-        warehouseChosenText->SetText(Text(2396), false);
+        warehouseChosenText->SetText(MainText(2396), false);
         warehouseChosenText->SetTextColorValue(kWarehouseColour);
     }
     RefreshRows();
@@ -542,7 +526,7 @@ void InterServerUnity::SendSuccessReq() {
     for (int i = 0; i < kMergeChosen; ++i) {
         uint8_t* e = b + 6 + 24 * i;
         if (i >= selectCount) {
-            PutI32(e, -1);
+            PutU32(e, -1);
             continue;
         }
         const Chosen& c = m_SelectChar[i];
@@ -552,11 +536,11 @@ void InterServerUnity::SendSuccessReq() {
             Pregame().PostClose(true);
             return;
         }
-        PutI32(e, c.pServer->id);
+        PutU32(e, c.pServer->id);
         e[4] = uint8_t(i);
         std::memcpy(e + 6, c.pChar->name, strnlen(c.pChar->name, kMergeNameSize - 1));
     }
-    PutI32(b + 102, warehouseServer ? warehouseServer->id : -1);
+    PutU32(b + 102, warehouseServer ? warehouseServer->id : -1);
     SendBytes(b, sizeof b);
 }
 
@@ -607,9 +591,9 @@ void InterServerUnity::RefreshPanel() {
         if (cls >= 6 && cls <= 8)
             cls += 5;
         const std::string lines[4] = {
-            c->pServer->name, std::string(Text(2482)) + " : " + ch.name,
-            std::string(Text(355)) + " : " + std::to_string(ch.level),
-            std::string(Text(356)) + " : " +
+            c->pServer->name, std::string(MainText(2482)) + " : " + ch.name,
+            std::string(MainText(355)) + " : " + std::to_string(ch.level),
+            std::string(MainText(356)) + " : " +
                 MergeServices().ClassTitle(ch.summary.Side(), cls, ch.second & 0xFF)};
         for (int m = 0; m < 4; ++m) {
             previewTexts[k][m]->SetText(lines[m].c_str());

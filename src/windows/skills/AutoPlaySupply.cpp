@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/Log.h"
+#include "net/PacketFields.h"
 #include "windows/skills/AutoPlayEngine.h"
 
 namespace autoplay {
@@ -26,12 +27,7 @@ private:
     std::vector<uint8_t> b_;
 };
 
-uint16_t U16(const uint8_t* p, int at) {
-    return static_cast<uint16_t>(p[at] | p[at + 1] << 8);
-}
-uint32_t U32(const uint8_t* p, int at) {
-    return U16(p, at) | static_cast<uint32_t>(U16(p, at + 2)) << 16;
-}
+using namespace packet_fields;
 
 constexpr int kSupplyMaps[] = {5201, 5401, 5601, 25301, 25501, 25701};
 

@@ -13,6 +13,7 @@
 #include "framework/ObjectMessage.h"
 #include "net/GameEntryLinks.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "ui/ButtonClass.h"
 #include "ui/INTERBASE.h"
 #include "ui/TextBox.h"
@@ -21,6 +22,7 @@
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "windows/manager/IFManager.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/items/BagList.h"
 #include "windows/slots/ItemClass.h"
@@ -88,47 +90,10 @@ std::string Path(const char* file) {
     return std::string(kData) + file;
 }
 
-const char* InterfaceText(int n) {
-    const char* t = InterfaceTextTable().GetText(static_cast<uint32_t>(n));
-    return t ? t : "";
-}
-
-void ShowFrame(InterWindow* f, bool show) {
-    if (!f)
-        return;
-    f->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(f, true);
-        else
-            wm->HideWindow(f);
-    }
-}
-
-uint16_t U16(const uint8_t* p, int at) {
-    return static_cast<uint16_t>(p[at] | p[at + 1] << 8);
-}
-uint32_t U32(const uint8_t* p, int at) {
-    return U16(p, at) | static_cast<uint32_t>(U16(p, at + 2)) << 16;
-}
-uint64_t U64(const uint8_t* p, int at) {
-    return U32(p, at) | static_cast<uint64_t>(U32(p, at + 4)) << 32;
-}
-void Put(uint8_t* p, int at, uint64_t v, int n) {
-    for (int i = 0; i < n; ++i)
-        p[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void PutFloat(uint8_t* p, int at, float f) {
-    std::memcpy(p + at, &f, 4);
-}
+using namespace packet_fields;
 
 int OwnId() {
     const auto& f = InterfaceWorld().ownId;
-    return f ? f() : 0;
-}
-
-int CurrentMap() {
-    const auto& f = InterfaceWorld().currentMap;
     return f ? f() : 0;
 }
 
@@ -330,8 +295,8 @@ void InterAutoPlay::Send(const uint8_t* bytes, int length) const {
 
 void InterAutoPlay::SendState(uint8_t on) const {
     uint8_t p[autoplay::kStateSize] = {};
-    Put(p, 2, autoplay::kStateOpcode, 2);
-    Put(p, 4, 1, 2);  // the size word the server expects, not the bytes sent
+    PutLE(p + 2, autoplay::kStateOpcode, 2);
+    PutLE(p + 4, 1, 2);  // the size word the server expects, not the bytes sent
     p[6] = on;
     Send(p, sizeof p);
     LogLine("AutoPlay: state %d", on);
@@ -339,13 +304,13 @@ void InterAutoPlay::SendState(uint8_t on) const {
 
 void InterAutoPlay::SendTownWarp() const {
     uint8_t p[autoplay::kWarpSize] = {};
-    Put(p, 2, autoplay::kWarpOpcode, 2);
-    Put(p, 4, 24, 2);
-    Put(p, 6, autoplay::kWarpKind, 4);
-    PutFloat(p, 10, 625.0f);
-    PutFloat(p, 14, 15.0f);
-    PutFloat(p, 18, 1500.0f);
-    Put(p, 22, 101, 4);
+    PutLE(p + 2, autoplay::kWarpOpcode, 2);
+    PutLE(p + 4, 24, 2);
+    PutLE(p + 6, autoplay::kWarpKind, 4);
+    PutF32(p, 10, 625.0f);
+    PutF32(p, 14, 15.0f);
+    PutF32(p, 18, 1500.0f);
+    PutLE(p + 22, 101, 4);
     Send(p, sizeof p);
     LogLine("AutoPlay: town warp");
 }
@@ -587,7 +552,7 @@ void InterAutoPlay::CheckAutoPlayItem() {
     if (!running)
         return;
     running = false;
-    const int map = CurrentMap();
+    const int map = CurrentWorldMap();
     if (map != 5401 && map != 5601)
         SendTownWarp();
     LogLine("AutoPlay: item gone");
@@ -662,7 +627,7 @@ void InterAutoPlay::OnUpdate() {
         return;
     // The premium triggers come first; a supply run holds the engine until it ends.
     if (premiumActive && premiumButton && supply_ &&
-        supply_->Update(CurrentMap(), host_->Hp(), host_->HpMax(), engine_->lastFightMs))
+        supply_->Update(CurrentWorldMap(), host_->Hp(), host_->HpMax(), engine_->lastFightMs))
         return;
     if (running)
         engine_->Step();

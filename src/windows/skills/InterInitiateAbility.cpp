@@ -12,6 +12,7 @@
 #include "framework/ObjectMessage.h"
 #include "net/CharParser.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "ui/ButtonClass.h"
 #include "ui/INTERBASE.h"
 #include "ui/InterWindow.h"
@@ -27,8 +28,8 @@
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/OptionWindowLinks.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/SharedOperations.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/UserFiles.h"
 #include "windows/items/BagList.h"
 #include "windows/items/InterExchange.h"
@@ -71,11 +72,7 @@ constexpr int kMoneyUnitText = 186;
 constexpr int kLastBagSlot = 114;
 constexpr uint64_t kStoredValueItem = 1000000306;
 
-template <typename F, typename... A>
-void Run(const F& f, A... a) {
-    if (f)
-        f(a...);
-}
+using linktables::Run;
 
 constexpr InitiationResult kResults[kInitiationResults] = {
     {-1, -1},   {2308, -1}, {2307, -1}, {2340, -1}, {189, -1},  {2306, -1}, {2342, 11},
@@ -85,33 +82,6 @@ constexpr InitiationResult kResults[kInitiationResults] = {
     {2319, -1}, {-1, -1},   {4448, -1}, {-1, -1},   {4449, -1}, {4450, -1}, {4466, -1},
     {4488, -1}};
 constexpr InitiationResult kNone = {-1, -1};
-
-const char* TextOf(int n) {
-    const char* t = MainTextTable().GetText(static_cast<uint32_t>(n));
-    return t ? t : "";
-}
-
-int OwnId() {
-    const auto& f = InterfaceWorld().ownId;
-    return f ? f() : -1;
-}
-
-int Map() {
-    const auto& f = InterfaceWorld().currentMap;
-    return f ? f() : 0;
-}
-
-void Show(InterWindow* f, bool show) {
-    if (!f)
-        return;
-    f->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(f, true);
-        else
-            wm->HideWindow(f);
-    }
-}
 
 OBJECT* OwnCharacter() {
     LocalPlayerLink* player = LocalPlayer();
@@ -298,11 +268,11 @@ void InterInitiateAbility::SetMoney(bool upper, int64_t amount) {
         money->count = amount;
     char text[128];
     if (amount == 0) {
-        std::snprintf(text, sizeof text, "%s", TextOf(kMoneyUnitText));
+        std::snprintf(text, sizeof text, "%s", MainText(kMoneyUnitText));
     } else {
         char digits[64];
         FormatThousands(amount, digits, sizeof digits);
-        std::snprintf(text, sizeof text, "%s%s", digits, TextOf(kMoneyUnitText));
+        std::snprintf(text, sizeof text, "%s%s", digits, MainText(kMoneyUnitText));
     }
     (upper ? upperMoneyText : lowerMoneyText)->SetText(text);
 }
@@ -360,7 +330,7 @@ int InterInitiateAbility::CheckUseItem(int list, int bagSlot, uint64_t id) {
     itemList = list;
     itemSlot = bagSlot;
     itemId = id;
-    const int map = Map();
+    const int map = CurrentWorldMap();
     if (map == 9001 || map == 9101 || map == 9201) {
         Line(40);
         return 0;
@@ -373,7 +343,7 @@ int InterInitiateAbility::CheckUseItem(int list, int bagSlot, uint64_t id) {
     }
     if (!target)
         return 0;
-    if (target->objectId == OwnId()) {
+    if (target->objectId == OwnCharacterId()) {
         Line(2206);
         return 0;
     }
@@ -398,19 +368,20 @@ void InterInitiateAbility::ShowQuestion(int page, int kind) {
     static const int kPage0[7] = {0, 2315, 1941, 2305, 2306, 2307, 1941};
     switch (page) {
         case 0:
-            std::snprintf(text, sizeof text, "\n%s\n", TextOf(kind >= 1 && kind <= 6 ? kPage0[kind] : 2315));
+            std::snprintf(text, sizeof text, "\n%s\n",
+                          MainText(kind >= 1 && kind <= 6 ? kPage0[kind] : 2315));
             if (kind == 4)
                 CloseValueWindows();
             break;
         case 1:
-            std::snprintf(text, sizeof text, "%s %s\n", partnerName, TextOf(2303));
+            std::snprintf(text, sizeof text, "%s %s\n", partnerName, MainText(2303));
             break;
         case 2:
-            std::snprintf(text, sizeof text, "%s %s\n", partnerName, TextOf(2304));
+            std::snprintf(text, sizeof text, "%s %s\n", partnerName, MainText(2304));
             break;
         default:
             page = 3;
-            std::snprintf(text, sizeof text, "%s\n", TextOf(2312));
+            std::snprintf(text, sizeof text, "%s\n", MainText(2312));
             break;
     }
     questionPage = page;
@@ -420,7 +391,7 @@ void InterInitiateAbility::ShowQuestion(int page, int kind) {
     UiShell().ImageFileSize(kInitiationPages[1], &w, &h);
     messageFrame->x = (UiShell().ScreenWidth() - w) / 2;
     messageFrame->y = 95;
-    Show(messageFrame, true);
+    ShowFrame(messageFrame, true);
 }
 
 void InterInitiateAbility::ShowMainFrame() {
@@ -436,7 +407,7 @@ void InterInitiateAbility::ShowMainFrame() {
             status->x = mainFrame->x + mainFrame->width;
             status->y = mainFrame->y;
         }
-    Show(mainFrame, true);
+    ShowFrame(mainFrame, true);
 }
 
 void InterInitiateAbility::Send(uint32_t command) {
@@ -540,7 +511,7 @@ bool InterInitiateAbility::PartnerBelow() const {
 // The partner's confirmation shown as the trade's "confirmed" line.
 void InterInitiateAbility::ConfirmedLine() const {
     char* scratch = MainTextTable().GetText(MsgTable::kScratchText2);
-    std::snprintf(scratch, MsgTable::kTextSize, "%s", TextOf(201));
+    std::snprintf(scratch, MsgTable::kTextSize, "%s", MainText(201));
     Line(static_cast<int>(MsgTable::kScratchText2));
 }
 
@@ -552,12 +523,12 @@ void InterInitiateAbility::EndInitiation() {
         m->FillPages(nullptr);
         m->ShowNameAndPoints();
     }
-    Show(messageFrame, false);
+    ShowFrame(messageFrame, false);
     CloseValueWindows();
     CloseWindow(manager, S::kInterInventory);
     SetSkillPreviewMode(false);
     InitiationDealBusy = 0;
-    Show(mainFrame, false);
+    ShowFrame(mainFrame, false);
     ResetSides();
     partnerId = kNoPartner;
     // Every bag item and the money lose the marks the initiation gave them.
@@ -591,7 +562,7 @@ void InterInitiateAbility::ResultLine(int32_t result, uint32_t time) {
         const TraceArg args[5] = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                                   local.tm_hour, local.tm_min};
         char out[MsgTable::kTextSize] = {};
-        FormatTraceText(TextOf(r.text), args, 5, out, sizeof out);
+        FormatTraceText(MainText(r.text), args, 5, out, sizeof out);
         safe_sprintf(MainTextTable().GetText(MsgTable::kScratchText2),
                      static_cast<int>(MsgTable::kTextSize), "%s", out);
         manager->AddSysMessage(static_cast<int>(MsgTable::kScratchText2), kColour);
@@ -633,7 +604,7 @@ void InterInitiateAbility::OnAnswer(const uint8_t* p, int length) {
                 ResetSides();
                 TargetById(OwnCharacter(), partnerId);
                 TargetById(FindObjectByIdAndClass(static_cast<int32_t>(partnerId), kPlayerClass),
-                           static_cast<uint32_t>(OwnId()));
+                           static_cast<uint32_t>(OwnCharacterId()));
                 upperName->SetText(partnerName);
                 lowerName->SetText(OwnCharacterInfo().name);
             }
@@ -641,7 +612,7 @@ void InterInitiateAbility::OnAnswer(const uint8_t* p, int length) {
             invitationSent = 0;
             break;
         case 2:
-            Show(messageFrame, false);
+            ShowFrame(messageFrame, false);
             ShowMainFrame();
             break;
         case 3:
@@ -735,7 +706,7 @@ void InterInitiateAbility::OnOffer(const uint8_t* p, int length) {
     if (money) {
         // The sender named in the upper name text fills the upper slot, the other the lower.
         if (partnerId < 3001) {
-            const bool ownSender = o->senderId == OwnId();
+            const bool ownSender = o->senderId == OwnCharacterId();
             const bool ownUpper = std::strcmp(upperName->GetText(), OwnCharacterInfo().name) == 0;
             SetMoney(ownSender == ownUpper, static_cast<int64_t>(o->amount));
             Run(InitiationLinks().itemSound, kMoneyItemId);

@@ -73,32 +73,12 @@ constexpr const char* kMakeImage = "..\\datas\\interface\\DATA\\npc_collate_btn.
 constexpr const char* kCancelImage = "..\\datas\\interface\\DATA\\npc_enchant_btn_cancel.bmp";
 constexpr int kRowXy[8] = {106, 92, 106, 125, 106, 158, 106, 191};
 
-const char* TextOf(int n) {
-    const char* t = MainTextTable().GetText(static_cast<uint32_t>(n));
-    return t ? t : "";
-}
-
 uint16_t OwnId() {
     const auto& f = InterfaceWorld().ownId;
     return static_cast<uint16_t>(f ? f() : 0);
 }
 
-template <typename T, typename F>
-T Ask(const F& f, T fallback) {
-    return f ? static_cast<T>(f()) : fallback;
-}
-
-void ShowFrame(InterWindow* f, bool show) {
-    if (!f)
-        return;
-    f->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(f, true);
-        else
-            wm->HideWindow(f);
-    }
-}
+using linktables::Ask;
 
 ButtonClass* AddButton(INTERBASE* owner, InterWindow* frame, int id, int x, int y,
                        const char* image, std::initializer_list<int> pages) {
@@ -228,7 +208,7 @@ InterManufacture::InterManufacture(IFManager* owner) : manager(owner) {
 
     catalystFrame = new InterWindow(x, y, kManufactureCatalystImage, this, false);
     catalystFrame->SetBackFill(false);
-    catalystFrame->SetTitle(TextOf(3922), false);
+    catalystFrame->SetTitle(MainText(3922), false);
     AddFrameKeyHandler(kMouseLeft, catalystFrame);
     for (auto [id, bx] : {std::pair{19, 65}, std::pair{20, 142}}) {
         ButtonClass* b = AddButton(this, catalystFrame, id, bx, 411, id == 19 ? kMakeImage : kCancelImage, {});
@@ -274,7 +254,7 @@ void InterManufacture::Line(int text) const {
 
 void InterManufacture::ChatLine(int text, const char* name, const char* second) const {
     char line[256];
-    const char* format = TextOf(text);
+    const char* format = MainText(text);
     // The text tables are data: the name goes in at the first "%s" only.
     const char* at = std::strstr(format, "%s");
     if (at)
@@ -577,17 +557,17 @@ void InterManufacture::ShowRecipeNames() {
 void InterManufacture::ShowGradeText() {
     const CraftValues& v = OwnCraftValues();
     if (v.kind == 0) {
-        gradeText->SetText(TextOf(301));
+        gradeText->SetText(MainText(301));
     } else {
         static const int kBase[2][3] = {{2557, 2565, 2573}, {2561, 2569, 2577}};
         static const int kHigh[2][3] = {{3907, 3909, 3911}, {3908, 3910, 3912}};
         const int side = OwnCharacterInfo().side;
         if ((side == 1 || side == 2) && v.kind <= 3) {
             if (v.grade >= 1 && v.grade <= 4) {
-                gradeText->SetText(TextOf(kBase[side - 1][v.kind - 1] + v.grade - 1));
+                gradeText->SetText(MainText(kBase[side - 1][v.kind - 1] + v.grade - 1));
             } else if (v.grade >= 5 && v.grade <= 8) {
                 char text[21];
-                FormatTextNumber(text, sizeof text, TextOf(kHigh[side - 1][v.kind - 1]),
+                FormatTextNumber(text, sizeof text, MainText(kHigh[side - 1][v.kind - 1]),
                                  v.grade - 4);
                 gradeText->SetText(text);
             }
@@ -643,9 +623,9 @@ void RatesText(TextBox* first, TextBox* second, int rate1, int rate2, int rate3)
     // Text 3914 takes two numbers, 3915 one; the texts are data, so the numbers go in only
     // where the text's conversions take them (a text that does not fit is shown as it is).
     const TraceArg rates[] = {TraceArg(rate1), TraceArg(rate2)};
-    FormatTraceText(TextOf(3914), rates, 2, a, sizeof a);
+    FormatTraceText(MainText(3914), rates, 2, a, sizeof a);
     const TraceArg bonus[] = {TraceArg(rate3)};
-    FormatTraceText(TextOf(3915), bonus, 1, b, sizeof b);
+    FormatTraceText(MainText(3915), bonus, 1, b, sizeof b);
     first->SetText(a);
     second->SetText(b);
 }

@@ -45,26 +45,9 @@ constexpr const char* kCloseImage = "..\\datas\\interface\\DATA\\web_btn_close.b
 constexpr const char* kMakeImage = "..\\datas\\interface\\DATA\\npc_collate_btn.bmp";
 constexpr const char* kCancelImage = "..\\datas\\interface\\DATA\\npc_enchant_btn_cancel.bmp";
 
-const char* TextOf(int n) {
-    const char* t = MainTextTable().GetText(static_cast<uint32_t>(n));
-    return t ? t : "";
-}
-
 uint16_t OwnId() {
     const auto& f = InterfaceWorld().ownId;
     return static_cast<uint16_t>(f ? f() : 0);
-}
-
-void ShowFrame(InterWindow* f, bool show) {
-    if (!f)
-        return;
-    f->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(f, true);
-        else
-            wm->HideWindow(f);
-    }
 }
 
 bool In(int mx, int my, int x1, int y1, int x2, int y2) {
@@ -323,7 +306,7 @@ void InterMedicineMaking::OnResult(const uint8_t* p, int length) {
         char amount[32];
         FormatThousands(spent, amount, sizeof amount);
         std::snprintf(MainTextTable().GetText(MsgTable::kScratchText2), MsgTable::kTextSize,
-                      "%s%s", amount, TextOf(229));
+                      "%s%s", amount, MainText(229));
         Line(static_cast<int>(MsgTable::kScratchText2));
     }
     LogLine("Medicine: result %d, %d made", r->result, r->count);
@@ -333,7 +316,7 @@ void InterMedicineMaking::OnResult(const uint8_t* p, int length) {
         known |= e.itemId != 0 && e.itemId == r->itemId;
     switch (r->result) {
         case 0:
-            FormatTextNumber(text, sizeof text, TextOf(2546), quantity);
+            FormatTextNumber(text, sizeof text, MainText(2546), quantity);
             resultTexts[0]->SetText(text, false);
             resultTexts[1]->SetText("", false);
             if (known)
@@ -345,10 +328,10 @@ void InterMedicineMaking::OnResult(const uint8_t* p, int length) {
             if (known)
                 resultIcon = r->itemId;
             ShowFrame(resultFrame, true);
-            FormatTextNumber(text, sizeof text, TextOf(2545), r->count);
+            FormatTextNumber(text, sizeof text, MainText(2545), r->count);
             resultTexts[0]->SetText(text, false);
             if (r->count != quantity) {
-                FormatTextNumber(text, sizeof text, TextOf(2546), quantity - r->count);
+                FormatTextNumber(text, sizeof text, MainText(2546), quantity - r->count);
                 resultTexts[1]->SetText(text, false);
             } else {
                 resultTexts[1]->SetText("", false);

@@ -23,6 +23,7 @@
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/WindowPositions.h"
 #include "windows/items/BagList.h"
 #include "windows/items/InterInventory.h"
@@ -76,36 +77,15 @@ InterMugong* g_window = nullptr;
 MugongValues g_own, g_preview;
 bool g_preview_mode = false;
 
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
+using linktables::Run;
 template <class F>
 bool Ask(const F& f) {
     return f && f();
 }
 
-int OwnId() {
-    const auto& f = InterfaceWorld().ownId;
-    return f ? f() : -1;
-}
-
 // The job the table is matched against: job 6 reads as 11.
 int TableJob(int job) {
     return job == 6 ? 11 : job;
-}
-
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
-int Width(const char* image, int* h = nullptr) {
-    int w = 0, hh = 0;
-    UiShell().ImageFileSize(image, &w, &hh);
-    if (h)
-        *h = hh;
-    return w;
 }
 
 ButtonClass* MakeButton(InterMugong* owner, InterWindow* frame, int id, int x, int y, int w,
@@ -123,7 +103,7 @@ ButtonClass* MakeButton(InterMugong* owner, InterWindow* frame, int id, int x, i
 ButtonClass* ImageButton(InterMugong* owner, InterWindow* frame, int id, int x, int y,
                          const char* image, std::initializer_list<int> pages) {
     int h = 0;
-    const int w = Width(image, &h);
+    const int w = ImageWidth(image, &h);
     return MakeButton(owner, frame, id, x, y, w, h, image, pages);
 }
 
@@ -134,19 +114,6 @@ TextBox* MakeText(InterMugong* owner, InterWindow* frame, int x, int y, int w, i
     for (int page : pages)
         frame->AddControlToPage(page, t);
     return t;
-}
-
-void ShowFrame(InterWindow* f, bool show) {
-    if (!f)
-        return;
-    WindowManager* wm = TheWindowManager();
-    f->visible = show ? 1 : 0;
-    if (wm) {
-        if (show)
-            wm->ShowWindow(f, true);
-        else
-            wm->HideWindow(f);
-    }
 }
 
 // Rows of four: the first x pattern in the even rows, the second in the odd ones.
@@ -246,7 +213,7 @@ InterMugong::InterMugong(int x, int y, int open, IFManager* owner) : manager(own
     this->owner = owner;
     // The frame keeps 10 pixels from the right edge and 50 from the bottom.
     int h = 0;
-    const int w = Width(kSizeImage, &h);
+    const int w = ImageWidth(kSizeImage, &h);
     const int sw = UiShell().ScreenWidth(), sh = UiShell().ScreenHeight();
     if (x + w > sw - 10)
         x = sw - 10 - w;
@@ -296,7 +263,7 @@ void InterMugong::Build(int x, int y) {
         CreateGrid(this, frame, kAttackListId, SlotKind::kChosic, kAttackSlots, attackXy, {1});
     otherList = CreateGrid(this, frame, kOtherListId, SlotKind::kChosic, kOtherSlots, otherXy, {2});
     int bh = 0;
-    const int bw = Width(kMugongLearnImage, &bh);
+    const int bw = ImageWidth(kMugongLearnImage, &bh);
     for (int b = 0; b < kAttackSlots + kOtherSlots; ++b) {
         const int32_t* xy = b < kAttackSlots ? attackXy + 2 * b : otherXy + 2 * (b - kAttackSlots);
         const int page = PageOf(b);
@@ -324,7 +291,7 @@ void InterMugong::Build(int x, int y) {
     ascensionList =
         CreateGrid(this, frame, kAscensionListId, SlotKind::kChosic, kAscensionSlots, ascXy);
     int rh = 0;
-    const int rw = Width(kRaiseImage, &rh);
+    const int rw = ImageWidth(kRaiseImage, &rh);
     for (int n = 0, k = 0; n < kAscensionSlots; ++n) {
         if (n % 3 == 0)
             continue;
@@ -360,7 +327,7 @@ void InterMugong::Build(int x, int y) {
 
     songFrame = new InterWindow(x + 20, y + 20, kSongFrameImage, this, false);
     songFrame->SetBackFill(false);
-    songFrame->SetTitle(TextOf(4090), false);
+    songFrame->SetTitle(MainText(4090), false);
     songFrame->visible = 0;
     AddFrameKeyHandler(kMouseLeft, songFrame);
     static const int32_t kSongXy[2 * kSongSlots] = {15,  111, 76,  111, 76,  53, 129,
@@ -741,7 +708,7 @@ void InterMugong::Learn(int b) {
     SlotObject* t = PageObject(b);
     if (!t || t->slotKind != SlotKind::kChosic || t->available != 0)
         return;
-    Send(P::LearnRequest(static_cast<uint16_t>(OwnId()), static_cast<uint32_t>(t->itemId),
+    Send(P::LearnRequest(static_cast<uint16_t>(OwnCharacterId()), static_cast<uint32_t>(t->itemId),
                          static_cast<int32_t>(OwnCharacterInfo().skillPoints)));
     LogLine("Martial arts: learn %u asked", static_cast<unsigned>(t->itemId));
 }
@@ -752,7 +719,7 @@ void InterMugong::Restore(int b) {
     SlotObject* t = PageObject(b);
     if (!t || t->slotKind != SlotKind::kChosic || t->available == 0)
         return;
-    int sender = OwnId();
+    int sender = OwnCharacterId();
     if (restoreSource == kRestoreFromPetBag)
         sender = MugongLinks().ownPetId ? MugongLinks().ownPetId() : sender;
     Send(P::RestoreRequest(static_cast<uint16_t>(sender), static_cast<uint16_t>(restoreSlot),
@@ -768,7 +735,7 @@ void InterMugong::Raise(int k) {
         }
     const int n = k + k / 2 + 1;
     if (SlotObject* t = ascensionList->At(n))
-        Send(P::RaiseRequest(static_cast<uint16_t>(OwnId()), static_cast<uint32_t>(t->itemId)));
+        Send(P::RaiseRequest(static_cast<uint16_t>(OwnCharacterId()), static_cast<uint32_t>(t->itemId)));
 }
 
 int InterMugong::CheckUseItem(uint64_t itemId, int16_t itemSlot, int sourceList) {
@@ -811,11 +778,11 @@ void InterMugong::OnPacket(const uint8_t* p, int length) {
         case P::kLearnResult: OnLearnResult(p, length); break;
         case 105:
         case 106:
-            if (!g_preview_mode && id == OwnId())
+            if (!g_preview_mode && id == OwnCharacterId())
                 ShowNameAndPoints();
             break;
         case 107:
-            if (!g_preview_mode && id == OwnId()) {
+            if (!g_preview_mode && id == OwnCharacterId()) {
                 g_own.dataValid = 1;
                 FillPages(p);
                 RebuildHudQuickSlots();
@@ -851,7 +818,7 @@ void InterMugong::OnLearnResult(const uint8_t* p, int length) {
         return;
     if (r->result == 100)
         Run(MugongLinks().learnEffect, static_cast<int>(r->characterId));
-    if (r->characterId != OwnId())
+    if (r->characterId != OwnCharacterId())
         return;
     static const struct {
         int result, text;
@@ -925,14 +892,14 @@ void InterMugong::OnRestoreResult(const uint8_t* p, int length) {
 
 void InterMugong::OnRaiseResult(const uint8_t* p, int length) {
     const auto r = P::ReadRaiseResult(p, length);
-    if (!r || r->characterId > kMaxCharacterId || r->characterId != OwnId())
+    if (!r || r->characterId > kMaxCharacterId || r->characterId != OwnCharacterId())
         return;
     char out[MsgTable::kTextSize] = {};
     switch (r->result) {
         case 1:
             if (r->valueB >= 1) {
                 const TraceArg a(static_cast<int>(r->valueB));
-                FormatTraceText(TextOf(3303), &a, 1, out, sizeof out);
+                FormatTraceText(MainText(3303), &a, 1, out, sizeof out);
                 FormatLine(manager, out);
             }
             break;
@@ -949,10 +916,10 @@ void InterMugong::OnRaiseResult(const uint8_t* p, int length) {
             if (r->valueA > 0) {
                 char number[40];
                 FormatThousands(r->valueA, number, sizeof number);
-                std::snprintf(out, sizeof out, "%s%s", number, TextOf(229) ? TextOf(229) : "");
+                std::snprintf(out, sizeof out, "%s%s", number, MainText(229) ? MainText(229) : "");
                 FormatLine(manager, out);
             }
-            Run(MugongLinks().learnEffect, OwnId());
+            Run(MugongLinks().learnEffect, OwnCharacterId());
             Line(2001);
             break;
         }

@@ -19,6 +19,7 @@
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/items/BagList.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/skills/InterMugong.h"
 #include "windows/skills/MugongTable.h"
 #include "windows/skills/SkillPackets.h"
@@ -38,31 +39,9 @@ constexpr uint32_t kNoComboTechniques[] = {501501, 501502, 501601, 501602, 50160
 constexpr uint32_t kJob5Other[] = {601101, 601102, 601103};
 constexpr int kSongEntries[6] = {1, 2, 3, 5, 6, 7};
 
-int OwnId() {
-    const auto& f = InterfaceWorld().ownId;
-    return f ? f() : -1;
-}
-
-const char* TextOf(int n) {
-    const char* t = MainTextTable().GetText(static_cast<uint32_t>(n));
-    return t ? t : "";
-}
-
 void Send(const P::Bytes& b) {
     if (ManagerMessages().send)
         ManagerMessages().send(b.data(), static_cast<int>(b.size()));
-}
-
-void Show(InterWindow* f, bool show) {
-    if (!f)
-        return;
-    f->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(f, true);
-        else
-            wm->HideWindow(f);
-    }
 }
 
 // The level band's unlocked heads: below 80 only the first, to 199 all but the third, then all.
@@ -319,9 +298,9 @@ void InterMugong::OpenComboFrame() {
     comboFrame->y = frame->y;
     if (OwnCharacterInfo().job == 12) {
         FillSongGrid();
-        Show(songFrame, true);
+        ShowFrame(songFrame, true);
     } else {
-        Show(comboFrame, true);
+        ShowFrame(comboFrame, true);
     }
 }
 
@@ -429,7 +408,7 @@ void InterMugong::OnComboInfo(const uint8_t* p, int length) {
 }
 
 void InterMugong::OnSideChange(const uint8_t* p, int length) {
-    if (length < P::kSideChangeSize || P::HeaderId(p) != OwnId())
+    if (length < P::kSideChangeSize || P::HeaderId(p) != OwnCharacterId())
         return;
     BuildComboHeads(OwnCharacterInfo(), true, false);
     SendComboRegistration(true);
@@ -467,8 +446,8 @@ void InterMugong::OnItemSlotResult(const uint8_t* p, int length) {
     for (const auto& e : kFormatted)
         if (e.code == r->second && manager) {
             char out[MsgTable::kTextSize] = {};
-            const TraceArg a(TextOf(e.arg));
-            FormatTraceText(TextOf(e.format), &a, 1, out, sizeof out);
+            const TraceArg a(MainText(e.arg));
+            FormatTraceText(MainText(e.format), &a, 1, out, sizeof out);
             safe_sprintf(MainTextTable().GetText(MsgTable::kScratchText2),
                          static_cast<int>(MsgTable::kTextSize), "%s", out);
             manager->AddSysMessage(static_cast<int>(MsgTable::kScratchText2), kColour);

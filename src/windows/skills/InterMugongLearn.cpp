@@ -51,13 +51,7 @@ bool InterMugongLearn::Shown() const {
 }
 
 void InterMugongLearn::Show(bool show) {
-    frame->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(frame, true);
-        else
-            wm->HideWindow(frame);
-    }
+    ShowFrame(frame, show);
 }
 
 bool InterMugongLearn::CloseOnEscape() {

@@ -1,20 +1,14 @@
 #include "windows/skills/SkillPackets.h"
 
+#include "net/PacketFields.h"
+
 #include <cstring>
 
 namespace skill_packets {
 
 namespace {
 
-uint16_t U16(const uint8_t* p, int at) {
-    return static_cast<uint16_t>(p[at] | p[at + 1] << 8);
-}
-uint32_t U32(const uint8_t* p, int at) {
-    return U16(p, at) | static_cast<uint32_t>(U16(p, at + 2)) << 16;
-}
-uint64_t U64(const uint8_t* p, int at) {
-    return U32(p, at) | static_cast<uint64_t>(U32(p, at + 4)) << 32;
-}
+using namespace packet_fields;
 
 class Writer {
 public:

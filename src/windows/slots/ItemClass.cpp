@@ -16,6 +16,7 @@
 #include "ui/UiServices.h"
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/SlotClock.h"
 #include "windows/slots/SlotLinks.h"
 #include "world/map/MapNumbers.h"
@@ -52,11 +53,6 @@ const ItemRecord* RecordOf(int64_t id) {
 int RecordIndexOf(const ItemRecord* r) {
     const TableVector<ItemRecord>& items = GameData().items;
     return r && !items.empty() ? static_cast<int>(r - items.data()) : -1;
-}
-
-void SysMessage(int text, int colour) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, colour);
 }
 
 // A chat line of the item's name directly followed by a text, in the colour code.
@@ -303,11 +299,11 @@ void ItemClass::SetAltIcon(uint64_t id, bool keep) {
     char path[128];
     std::snprintf(path, sizeof path, "..\\datas\\interface\\ITEM\\%" PRIu64 "_r.d2s", id);
     LoadIcon(path);
-    SysMessage(3132, 9);
+    SystemLine(3132, 9);
     altIconShown = 1;
     const SlotHudLinkSet& links = SlotHudLinks();
     if (links.ownIsPartyLeader && links.ownIsPartyLeader())
-        SysMessage(3223, 12);
+        SystemLine(3223, 12);
 }
 
 void ItemClass::SetAltIconEx(uint64_t id, bool keep, int32_t state) {
@@ -579,7 +575,7 @@ void ItemClass::SetOption(const int32_t (&codes)[kItemOptionSlots], const ItemEx
                     char* scratch = MainTextTable().GetText(MsgTable::kScratchText2);
                     Format(scratch, MsgTable::kTextSize, MainTextTable().GetText(2123),
                            {TraceArg(name)});
-                    SysMessage(static_cast<int>(MsgTable::kScratchText2), 9);
+                    SystemLine(static_cast<int>(MsgTable::kScratchText2), 9);
                 }
                 expired = 1;
                 expiredShade = 1;

@@ -1,5 +1,7 @@
 #include "windows/slots/ItemOptions.h"
 
+#include "net/PacketFields.h"
+
 #include <cstdlib>
 
 namespace {
@@ -12,10 +14,7 @@ uint32_t Get(const uint8_t* b, size_t size, size_t off, int n) {
     return v;
 }
 
-void Put(uint8_t* b, size_t off, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i)
-        b[off + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
+using namespace packet_fields;
 
 int64_t Sign(int64_t v) {
     return v < 0 ? -1 : 1;
@@ -66,16 +65,16 @@ ItemExtraInfo ItemExtraInfo::FromBytes(const uint8_t* bytes, size_t size) {
 void ItemExtraInfo::ToBytes(uint8_t (&out)[kItemExtraInfoSize]) const {
     for (uint8_t& b : out)
         b = 0;
-    Put(out, 0, windowValue0, 2);
-    Put(out, 2, windowValue2, 1);
+    PutLE(out + 0, windowValue0, 2);
+    PutLE(out + 2, windowValue2, 1);
     for (int i = 0; i < 5; ++i)
-        Put(out, 4 + 2 * static_cast<size_t>(i), expansionIds[i], 2);
-    Put(out, 16, static_cast<uint32_t>(startTime), 4);
-    Put(out, 20, static_cast<uint32_t>(endTime), 4);
-    Put(out, 24, static_cast<uint16_t>(durability), 2);
-    Put(out, 26, static_cast<uint16_t>(useValue), 2);
-    Put(out, 28, windowValue28, 1);
-    Put(out, 32, static_cast<uint32_t>(prefixKind), 4);
+        PutLE(out + 4 + 2 * static_cast<size_t>(i), expansionIds[i], 2);
+    PutLE(out + 16, static_cast<uint32_t>(startTime), 4);
+    PutLE(out + 20, static_cast<uint32_t>(endTime), 4);
+    PutLE(out + 24, static_cast<uint16_t>(durability), 2);
+    PutLE(out + 26, static_cast<uint16_t>(useValue), 2);
+    PutLE(out + 28, windowValue28, 1);
+    PutLE(out + 32, static_cast<uint32_t>(prefixKind), 4);
 }
 
 void ItemExtraInfo::ClearBytes(uint8_t (&bytes)[kItemExtraInfoSize]) {

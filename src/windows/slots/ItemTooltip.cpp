@@ -116,11 +116,6 @@ void TooltipBuild::CopyTo(ToolTipRow* out) const {
 
 namespace itemtip {
 
-const char* Text(uint32_t n) {
-    const char* t = MainTextTable().GetText(n);
-    return t ? t : "";
-}
-
 void Put(char* row, const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -497,10 +492,10 @@ void Title(State& s) {
     s.rows.SetColour(0, colour);
     if (it.partCode >= 6 && it.partCode <= 8 && e.amount != 0) {
         // Row 1, as the first added row.
-        Put(s.rows.Add(tipcolour::kOrange), "%s +%d", Text(3325), e.amount);
+        Put(s.rows.Add(tipcolour::kOrange), "%s +%d", MainText(3325), e.amount);
     }
     if (it.partCode == 9 && e.amount >= 1)
-        Put(s.rows.Add(tipcolour::kBrown), "%s +%d", Text(4189), e.amount);
+        Put(s.rows.Add(tipcolour::kBrown), "%s +%d", MainText(4189), e.amount);
 }
 
 // The rows of instance items of kinds 46 and 47 and of the couple items.
@@ -517,39 +512,39 @@ void SpecialRows(State& s) {
             const bool red = (rule && own.grade < it.requiredGrade) ||
                              (it.kind == 46 && rule && it.requiredJob != 0 &&
                               it.requiredJob != own.job);
-            Put(r.Ahead(k++, red ? tipcolour::kRed : tipcolour::kWhite), "%s:%s", Text(356),
+            Put(r.Ahead(k++, red ? tipcolour::kRed : tipcolour::kWhite), "%s:%s", MainText(356),
                 it.RequiredTitle());
         }
         Put(r.Ahead(k++, rule && it.requiredSide != 0 && own.side != it.requiredSide
                              ? tipcolour::kRed
                              : tipcolour::kWhite),
-            "%s: %s", Text(331), Text(531 + static_cast<uint32_t>(it.requiredSide)));
+            "%s: %s", MainText(331), MainText(531 + static_cast<uint32_t>(it.requiredSide)));
         Put(r.Ahead(k++, own.level < it.requiredLevel ? tipcolour::kRed : tipcolour::kWhite),
-            "%s: %d", Text(330), it.requiredLevel);
+            "%s: %d", MainText(330), it.requiredLevel);
         Put(r.Ahead(k++, static_cast<int64_t>(it.recValue412) > own.valueA ? tipcolour::kRed
                                                                            : tipcolour::kWhite),
-            "%s: %d", Text(354), static_cast<int>(it.recValue412));
+            "%s: %d", MainText(354), static_cast<int>(it.recValue412));
         char money[40];
         const int64_t amount = static_cast<int32_t>(it.requiredRankGrade);
         Thousands(amount, money, sizeof money);
         Put(r.Ahead(k++, amount > own.money ? tipcolour::kRed : tipcolour::kWhite), "%s: %s%s",
-            Text(2005), money, Text(1049));
+            MainText(2005), money, MainText(1049));
         r.Advance(k - 1);
         return;
     }
     if (it.itemId == 1000000200 || it.itemId == 1000000213) {
-        Put(r.Ahead(2), "%s: %s", Text(356), Text(531));
-        Put(r.Ahead(3), "%s: %s", Text(331), Text(531));
+        Put(r.Ahead(2), "%s: %s", MainText(356), MainText(531));
+        Put(r.Ahead(3), "%s: %s", MainText(331), MainText(531));
         Put(r.Ahead(4, own.level < it.requiredLevel ? tipcolour::kRed : tipcolour::kWhite),
-            "%s: %d", Text(330), it.requiredLevel);
-        Put(r.Ahead(5), "%s: %d", Text(354), 0);
-        Put(r.Ahead(6), "%s: %d%s", Text(2005), 0, Text(1049));
+            "%s: %d", MainText(330), it.requiredLevel);
+        Put(r.Ahead(5), "%s: %d", MainText(354), 0);
+        Put(r.Ahead(6), "%s: %d%s", MainText(2005), 0, MainText(1049));
         r.Advance(7);
         CoupleInfoQuery couple;
         const bool known = g_pIFManager && g_pIFManager->Query(InterfaceWindowSlot::kInterCouple,
                                                                InterfaceQuery::kCoupleInfo,
                                                                reinterpret_cast<intptr_t>(&couple));
-        Put(r.Row(r.Last()), "%s", Text(3181));
+        Put(r.Row(r.Last()), "%s", MainText(3181));
         r.SetColour(r.Last(), known && couple.state ? tipcolour::kWhite : tipcolour::kRed);
     }
 }
@@ -565,7 +560,7 @@ void Durability(State& s) {
                                                   255.0)
                                : 0;
         const uint32_t g = static_cast<uint32_t>(v) & 0xFF;
-        Put(s.rows.Add(0xFFFF0000u | g << 8 | g), "%s : %d/%d", Text(1003), cur, max);
+        Put(s.rows.Add(0xFFFF0000u | g << 8 | g), "%s : %d/%d", MainText(1003), cur, max);
         if (s.spacers)
             Put(s.rows.Add(), "  ");
     }
@@ -590,7 +585,7 @@ void LotteryRows(State& s) {
         return;
     TooltipBuild& r = s.rows;
     char line[kToolTipRowText];
-    int len = std::snprintf(line, sizeof line, "%u%s  ", it.priceKind, Text(4115));
+    int len = std::snprintf(line, sizeof line, "%u%s  ", it.priceKind, MainText(4115));
     for (int i = 1; i <= numbers.count && i <= 40 && len >= 0 && len < kToolTipRowText; ++i) {
         const int n = it.GetNthMaskNumber(i);
         if (n > 0)
@@ -612,9 +607,9 @@ void LotteryRows(State& s) {
     const time_t start = round.start, end = round.end;
     localtime_r(&start, &a);
     localtime_r(&end, &b);
-    Put(r.Ahead(3, tipcolour::kYellow), "%s %d.%d.%d %d%s ~ %d.%d.%d %d%s", Text(4116),
-        a.tm_year + 1900, a.tm_mon + 1, a.tm_mday, a.tm_hour, Text(4104), b.tm_year + 1900,
-        b.tm_mon + 1, b.tm_mday, b.tm_hour, Text(4104));
+    Put(r.Ahead(3, tipcolour::kYellow), "%s %d.%d.%d %d%s ~ %d.%d.%d %d%s", MainText(4116),
+        a.tm_year + 1900, a.tm_mon + 1, a.tm_mday, a.tm_hour, MainText(4104), b.tm_year + 1900,
+        b.tm_mon + 1, b.tm_mday, b.tm_hour, MainText(4104));
     Put(r.Ahead(4), "  ");
     r.Advance(4);
 }
@@ -640,14 +635,14 @@ void PetRows(State& s) {
         const int index = pet.titleKind + 2 * pet.species - 3;
         static constexpr uint32_t kTitleTexts[8] = {2289, 2293, 2290, 2294,
                                                     2291, 2295, 2292, 2296};
-        const char* title = index >= 0 && index < 8 ? Text(kTitleTexts[index]) : "";
-        Put(r.Add(), "(%s %s)", Text(2283), title);
+        const char* title = index >= 0 && index < 8 ? MainText(kTitleTexts[index]) : "";
+        Put(r.Add(), "(%s %s)", MainText(2283), title);
     }
     pet.name[sizeof pet.name - 1] = '\0';
     if (pet.name[0])
         Put(r.Add(), "[%s]", pet.name);
-    Put(r.Ahead(1), "%s : %d", Text(330), pet.level);
-    Put(r.Ahead(2), "%s : %u", Text(304), pet.value);
+    Put(r.Ahead(1), "%s : %d", MainText(330), pet.level);
+    Put(r.Ahead(2), "%s : %u", MainText(304), pet.value);
     char percent[32];
     if (pet.experienceNeeded == 0) {
         std::snprintf(percent, sizeof percent, "0.00%%");
@@ -658,10 +653,10 @@ void PetRows(State& s) {
             p = 99.99f;
         std::snprintf(percent, sizeof percent, "%.2f %%", static_cast<double>(p));
     }
-    Put(r.Ahead(3), "%s : %s", Text(1820), percent);
+    Put(r.Ahead(3), "%s : %s", MainText(1820), percent);
     const int stage = pet.level >= 100 ? pet.species * 5 - 1
                                         : (pet.species - 1) * 5 + (pet.stage - 1);
-    Put(r.Ahead(4), "%s : %s", Text(356), PetStageName(stage));
+    Put(r.Ahead(4), "%s : %s", MainText(356), PetStageName(stage));
     r.Advance(5);
     Put(r.Row(r.Last()), "  ");
     for (uint32_t code : pet.stats) {
@@ -670,11 +665,11 @@ void PetRows(State& s) {
         const uint32_t kind = code / 10000000, amount = code % 100000;
         static constexpr uint32_t kLabels[16] = {0,   302, 303, 304, 305, 306, 307, 308,
                                                  0,   0,   311, 312, 0,   0,   0,   316};
-        const char* label = kind < 16 && kLabels[kind] ? Text(kLabels[kind]) : "";
+        const char* label = kind < 16 && kLabels[kind] ? MainText(kLabels[kind]) : "";
         if (kind == 15)
-            Put(r.Add(tipcolour::kBlue), "%s %u%% %s", label, amount, Text(327));
+            Put(r.Add(tipcolour::kBlue), "%s %u%% %s", label, amount, MainText(327));
         else
-            Put(r.Add(tipcolour::kBlue), "%s %u %s", label, amount, Text(327));
+            Put(r.Add(tipcolour::kBlue), "%s %u %s", label, amount, MainText(327));
     }
 }
 
@@ -682,26 +677,26 @@ void CounterRows(State& s) {
     ItemClass& it = s.it;
     TooltipBuild& r = s.rows;
     if (it.itemId >= 1000000321 && it.itemId <= 1000000328 && it.ListId() != 7) {
-        Put(r.Ahead(1), "%s : [ %s ]", Text(3137),
-            Text(static_cast<uint32_t>(GaugeTierText(it.options[0].amount))));
+        Put(r.Ahead(1), "%s : [ %s ]", MainText(3137),
+            MainText(static_cast<uint32_t>(GaugeTierText(it.options[0].amount))));
         Put(r.Ahead(2), "%d  /  %d", it.options[2].amount, it.options[1].amount);
         r.Advance(2);
     }
     if (IsGaugeItem(it.itemId)) {
         const bool full = it.ungsinguFlag != 0;
         Put(r.Ahead(1, full ? tipcolour::kWhite : tipcolour::kRed), "( %s )",
-            Text(full ? 3191 : 3190));
+            MainText(full ? 3191 : 3190));
         Put(r.Ahead(2), "%d  /  %d", it.options[0].amount, it.options[1].amount);
         r.Advance(2);
     } else if (it.itemId == 1008000238 || it.itemId == 1008000315) {
-        Put(r.Ahead(1, tipcolour::kBlue), "( %s )", Text(3192));
+        Put(r.Ahead(1, tipcolour::kBlue), "( %s )", MainText(3192));
         char amount[40];
         Thousands(it.options[1].amount, amount, sizeof amount);
-        Put(r.Ahead(2, tipcolour::kGold), "%s %s", Text(392), amount);
+        Put(r.Ahead(2, tipcolour::kGold), "%s %s", MainText(392), amount);
         r.Advance(2);
     }
     if (it.itemId == 700000001)
-        Put(r.Add(), "%s: %d%s", Text(1821), it.options[1].amount, Text(186));
+        Put(r.Add(), "%s: %d%s", MainText(1821), it.options[1].amount, MainText(186));
 }
 
 bool ResolutionSpacers(const ItemClass& it) {
@@ -727,8 +722,8 @@ void BuildItemTooltip(ItemClass& it, bool lookAround, TooltipBuild& out) {
     }
     State s(it, out);
     s.lookAround = lookAround;
-    std::snprintf(s.suffixDown, sizeof s.suffixDown, "%s", Text(326));
-    std::snprintf(s.suffixUp, sizeof s.suffixUp, "%s", Text(327));
+    std::snprintf(s.suffixDown, sizeof s.suffixDown, "%s", MainText(326));
+    std::snprintf(s.suffixUp, sizeof s.suffixUp, "%s", MainText(327));
     const Bonuses b = ScanBuffs(it);
     s.weaponBonus = b.weapon;
     s.armourBonus = b.armour;
@@ -741,8 +736,8 @@ void BuildItemTooltip(ItemClass& it, bool lookAround, TooltipBuild& out) {
                                     ? FindExpansionOptionById(it.extraInfo.expansionIds[i])
                                     : nullptr;
     s.spacers = lookAround || ResolutionSpacers(it);
-    s.prefix = it.extraInfo.prefixKind == 1   ? Text(2669)
-               : it.extraInfo.prefixKind == 2 ? Text(2670)
+    s.prefix = it.extraInfo.prefixKind == 1   ? MainText(2669)
+               : it.extraInfo.prefixKind == 2 ? MainText(2670)
                                               : "";
     s.own = OwnCharacter();
     if (lookAround)

@@ -120,17 +120,19 @@ void Kind48(State& s) {
     const int64_t amount = static_cast<int32_t>(it.requiredRankGrade);
     Thousands(amount, money, sizeof money);
     if (s.lookAround) {
-        Put(r.Ahead(1, RedIf(own.grade < it.requiredGrade)), "%s : %s", Text(356),
+        Put(r.Ahead(1, RedIf(own.grade < it.requiredGrade)), "%s : %s", MainText(356),
             it.RequiredTitle());
-        Put(r.Ahead(2, RedIf(own.level < it.requiredLevel)), "%s : %d", Text(355),
+        Put(r.Ahead(2, RedIf(own.level < it.requiredLevel)), "%s : %d", MainText(355),
             it.requiredLevel);
-        Put(r.Ahead(3, RedIf(amount > own.money)), "%s: %s%s", Text(2005), money, Text(1049));
+        Put(r.Ahead(3, RedIf(amount > own.money)), "%s: %s%s", MainText(2005), money,
+            MainText(1049));
         r.Advance(3);
         return;
     }
-    Put(r.Ahead(1, RedIf(own.level < it.requiredLevel)), "%s : %d", Text(355), it.requiredLevel);
+    Put(r.Ahead(1, RedIf(own.level < it.requiredLevel)), "%s : %d", MainText(355),
+        it.requiredLevel);
     r.Advance(2);
-    Put(r.Row(r.Last()), "%s: %s%s", Text(2005), money, Text(1049));
+    Put(r.Row(r.Last()), "%s: %s%s", MainText(2005), money, MainText(1049));
     r.SetColour(r.Last(), RedIf(amount > own.money));
 }
 
@@ -153,7 +155,7 @@ void CaretRows(State& s, const char* text, int blue, uint32_t endedColour) {
 }
 
 bool Describable(const char* d) {
-    return d[0] && std::strcmp(d, " ") != 0 && std::strcmp(d, Text(1029)) != 0;
+    return d[0] && std::strcmp(d, " ") != 0 && std::strcmp(d, MainText(1029)) != 0;
 }
 
 // A martial-art record's name (at 4) and its format text (at 77).
@@ -202,7 +204,7 @@ void Description(State& s) {
             }
         }
         if (a % 10000 >= 1000)
-            Put(r.Add(tipcolour::kYellow), "%s", Text(3967));
+            Put(r.Add(tipcolour::kYellow), "%s", MainText(3967));
         Put(r.Add(), " ");
     }
     if (Describable(d))
@@ -269,11 +271,11 @@ void Penalty(State& s) {
             it.penaltyPercent = 100;
         char* row = s.rows.Add(tipcolour::kRed);
         if (part == 3)
-            PutFormat(row, Text(2432), {TraceArg(it.penaltyPercent)});
+            PutFormat(row, MainText(2432), {TraceArg(it.penaltyPercent)});
         else if (part >= 6 && part <= 8)
-            Put(row, "%s", Text(2701));
+            Put(row, "%s", MainText(2701));
         else
-            PutFormat(row, Text(2511), {TraceArg(it.penaltyPercent)});
+            PutFormat(row, MainText(2511), {TraceArg(it.penaltyPercent)});
     }
 }
 
@@ -299,7 +301,7 @@ void Price(State& s) {
         char text[40];
         if (it.count == -1 || (it.count > 0 && it.ListId() == 7)) {
             Thousands(priceA, text, sizeof text);
-            Put(row, "%s: %s%s", Text(345), text, Text(186));
+            Put(row, "%s: %s%s", MainText(345), text, MainText(186));
         } else {
             const uint64_t id = it.itemId;
             const bool empty = id == 1008000086 || id == 1008000087 || id == 1008000135 ||
@@ -318,7 +320,7 @@ void Price(State& s) {
                 else
                     p = Times12(priceB);
                 Thousands(p, text, sizeof text);
-                Put(row, "%s: %s%s", Text(345), text, Text(186));
+                Put(row, "%s: %s%s", MainText(345), text, MainText(186));
                 listed = true;
             }
         }
@@ -331,7 +333,7 @@ void Price(State& s) {
                 do {
                     n -= 1;
                     const int got =
-                        ItemClass::GetCaretField(r.Add(tipcolour::kGold), Text(2434),
+                        ItemClass::GetCaretField(r.Add(tipcolour::kGold), MainText(2434),
                                                  kToolTipRowText - 1, i);
                     if (got == 0 || got == 2)
                         break;
@@ -342,7 +344,7 @@ void Price(State& s) {
     }
     if (it.recValue412 > 0 && it.count == -1)
         Put(r.Add(RedIf(s.own.rankPoints < static_cast<int64_t>(it.recValue412))), "%s%d",
-            Text(2141), static_cast<int>(it.recValue412));
+            MainText(2141), static_cast<int>(it.recValue412));
 }
 
 void Marks(State& s) {
@@ -351,21 +353,21 @@ void Marks(State& s) {
     const int list = it.ListId();
     if ((list == 108 || list == 109 || list == 110) &&
         (it.itemId == 800000046 || it.itemId == 800000047 || it.itemId == 800000048))
-        Put(r.Add(), "%s", Text(3241));
+        Put(r.Add(), "%s", MainText(3241));
     if (it.inUseMark || it.pouchMark) {
-        Put(r.Add(tipcolour::kRed), "%s", Text(list == 110 ? 2488 : 346));
+        Put(r.Add(tipcolour::kRed), "%s", MainText(list == 110 ? 2488 : 346));
     } else if (it.variantA) {
-        Put(r.Ahead(1, tipcolour::kRed), "%s", Text(731));
-        Put(r.Ahead(2, tipcolour::kRed), "%s", Text(732));
+        Put(r.Ahead(1, tipcolour::kRed), "%s", MainText(731));
+        Put(r.Ahead(2, tipcolour::kRed), "%s", MainText(732));
         r.Advance(2);
     }
     if (it.variantB) {
-        Put(r.Ahead(1, tipcolour::kCream), "%s", Text(1948));
+        Put(r.Ahead(1, tipcolour::kCream), "%s", MainText(1948));
         r.Advance(2);
         const uint64_t id = it.itemId;
         const bool other = id == 1008000916 || id == 1008000917 || id == 1008020916 ||
                            id == 1008020917;
-        Put(r.Row(r.Last()), "%s", Text(other ? 4426 : 1947));
+        Put(r.Row(r.Last()), "%s", MainText(other ? 4426 : 1947));
         r.SetColour(r.Last(), tipcolour::kCream);
     }
 }
@@ -376,16 +378,16 @@ void TimeLimit(State& s) {
     const int16_t* d = it.expiryDate;
     if (it.timeKind == 2 && it.expired) {
         it.expiredShade = 1;
-        Put(r.Add(), "%s", Text(2148));
+        Put(r.Add(), "%s", MainText(2148));
     } else if (it.timeKind == 1 && it.expired) {
-        Put(r.Ahead(1, tipcolour::kRed), "%s", Text(2146));
-        PutFormat(r.Ahead(2, tipcolour::kRed), Text(2147),
+        Put(r.Ahead(1, tipcolour::kRed), "%s", MainText(2146));
+        PutFormat(r.Ahead(2, tipcolour::kRed), MainText(2147),
                   {TraceArg(d[0]), TraceArg(d[1]), TraceArg(d[2]), TraceArg(d[3]), TraceArg(d[4])});
         r.Advance(2);
         if (it.itemId != 1600001)
-            Put(r.Add(), "%s", Text(2148));
+            Put(r.Add(), "%s", MainText(2148));
     } else if (it.timeKind == 1 && d[0] != 0 && d[1] != 0 && d[2] != 0) {
-        PutFormat(r.Add(), Text(2143),
+        PutFormat(r.Add(), MainText(2143),
                   {TraceArg(d[0]), TraceArg(d[1]), TraceArg(d[2]), TraceArg(d[3]), TraceArg(d[4])});
     }
 }
@@ -438,7 +440,7 @@ void SetRows(State& s) {
             if (o.code == 0)
                 break;
             if (j == 0)
-                Put(r.Add(c), "[%d %s]", step + 1, Text(2425));
+                Put(r.Add(c), "[%d %s]", step + 1, MainText(2425));
             std::string bonus;
             if (o.a == 0) {
                 bonus = SetOptionName(o.code);
@@ -447,7 +449,8 @@ void SetRows(State& s) {
                 if (o.skillIndex < skills.size())
                     bonus = std::string(skills[o.skillIndex].Name());
             }
-            Put(r.Add(c), "%s + %d %s", bonus.c_str(), static_cast<int32_t>(o.value), Text(327));
+            Put(r.Add(c), "%s + %d %s", bonus.c_str(), static_cast<int32_t>(o.value),
+                MainText(327));
         }
     }
 }
@@ -498,15 +501,17 @@ void Crafting(State& s) {
             Put(r.Add(short_ ? tipcolour::kGrey : tipcolour::kWhite), "%s", line.c_str());
         }
         const uint32_t c = all ? tipcolour::kWhite : tipcolour::kGrey;
-        PutFormat(r.Add(c), Text(3919), {TraceArg(it.recipeValueD)});
+        PutFormat(r.Add(c), MainText(3919), {TraceArg(it.recipeValueD)});
         if (it.recipeValueA != 0)
-            PutFormat(r.Add(c), Text(3914), {TraceArg(it.recipeValueA), TraceArg(it.recipeValueB)});
+            PutFormat(r.Add(c), MainText(3914),
+                      {TraceArg(it.recipeValueA), TraceArg(it.recipeValueB)});
     } else if (it.ListId() == 91) {
-        PutFormat(r.Add(), Text(3919), {TraceArg(it.recipeValueD)});
+        PutFormat(r.Add(), MainText(3919), {TraceArg(it.recipeValueD)});
         if (it.recipeValueA != 0)
-            PutFormat(r.Add(), Text(3914), {TraceArg(it.recipeValueA), TraceArg(it.recipeValueB)});
+            PutFormat(r.Add(), MainText(3914),
+                      {TraceArg(it.recipeValueA), TraceArg(it.recipeValueB)});
         if (it.recipeValueC != 0)
-            PutFormat(r.Add(tipcolour::kMagenta), Text(3915), {TraceArg(it.recipeValueC)});
+            PutFormat(r.Add(tipcolour::kMagenta), MainText(3915), {TraceArg(it.recipeValueC)});
     }
 }
 
@@ -539,10 +544,10 @@ void RemainingTime(State& s) {
         return;
     }
     if (rem > 59)
-        Put(s.rows.Add(tipcolour::kLightGreen), "%s : %d%s%d%s", Text(3900), rem / 3600,
-            Text(680), (rem % 3600) / 60, Text(682));
+        Put(s.rows.Add(tipcolour::kLightGreen), "%s : %d%s%d%s", MainText(3900), rem / 3600,
+            MainText(680), (rem % 3600) / 60, MainText(682));
     else
-        Put(s.rows.Add(tipcolour::kLightGreen), "%s : %s", Text(3900), Text(3173));
+        Put(s.rows.Add(tipcolour::kLightGreen), "%s : %s", MainText(3900), MainText(3173));
 }
 
 }  // namespace
@@ -552,12 +557,13 @@ namespace itemtip {
 void ClosingRows(State& s) {
     Kind48(s);
     if (s.sum18 != 0)
-        Put(s.rows.Add(tipcolour::kYellow), "%s %" PRId64 "%% %s", Text(3899), s.sum18, Text(327));
+        Put(s.rows.Add(tipcolour::kYellow), "%s %" PRId64 "%% %s", MainText(3899), s.sum18,
+            MainText(327));
     Description(s);
     Penalty(s);
     if (!s.lookAround) {
         if (IsMapSet5201() && s.it.kind == 2)
-            Put(s.rows.Add(tipcolour::kRed), "%s", Text(2363));
+            Put(s.rows.Add(tipcolour::kRed), "%s", MainText(2363));
         Price(s);
         Marks(s);
         TimeLimit(s);

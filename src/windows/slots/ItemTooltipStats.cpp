@@ -120,22 +120,43 @@ void ItemClass::FormatEnhanceEffect(char* row, int size, int k, int n, int partC
     const double a = e.armour[n][k >= 0 && k < 6 ? k : 0];
     if (partClass == 3) {
         switch (k) {
-            case 0: std::snprintf(row, cap, "%s %.1f%% %s", Text(303), w, Text(1831)); break;
-            case 1: std::snprintf(row, cap, "%s %.1f%%", Text(1832), w); break;
-            case 2: std::snprintf(row, cap, "%s %.1f%% %s", Text(306), w, Text(327)); break;
-            case 3: std::snprintf(row, cap, "%s %.1f%% %s", Text(1833), w, Text(327)); break;
-            case 4: std::snprintf(row, cap, "%s %d %s", Text(311), static_cast<int>(w), Text(327)); break;
-            case 5: std::snprintf(row, cap, "%s %d %s", Text(302), static_cast<int>(w), Text(327)); break;
+            case 0:
+                std::snprintf(row, cap, "%s %.1f%% %s", MainText(303), w, MainText(1831));
+                break;
+            case 1: std::snprintf(row, cap, "%s %.1f%%", MainText(1832), w); break;
+            case 2: std::snprintf(row, cap, "%s %.1f%% %s", MainText(306), w, MainText(327)); break;
+            case 3:
+                std::snprintf(row, cap, "%s %.1f%% %s", MainText(1833), w, MainText(327));
+                break;
+            case 4:
+                std::snprintf(row, cap, "%s %d %s", MainText(311), static_cast<int>(w),
+                              MainText(327));
+                break;
+            case 5:
+                std::snprintf(row, cap, "%s %d %s", MainText(302), static_cast<int>(w),
+                              MainText(327));
+                break;
             default: break;
         }
     } else if (partClass == 1) {
         switch (k) {
-            case 0: std::snprintf(row, cap, "%s %.1f%% %s", Text(302), a, Text(1831)); break;
-            case 1: std::snprintf(row, cap, "%s %d %s", Text(1834), static_cast<int>(a), Text(327)); break;
-            case 2: std::snprintf(row, cap, "%s %.1f%% %s", Text(307), a, Text(327)); break;
-            case 3: std::snprintf(row, cap, "%s %d %s", Text(1836), static_cast<int>(a), Text(327)); break;
-            case 4: std::snprintf(row, cap, "%s %d %s", Text(303), static_cast<int>(a), Text(327)); break;
-            case 5: std::snprintf(row, cap, "%s %.1f%%", Text(1835), a); break;
+            case 0:
+                std::snprintf(row, cap, "%s %.1f%% %s", MainText(302), a, MainText(1831));
+                break;
+            case 1:
+                std::snprintf(row, cap, "%s %d %s", MainText(1834), static_cast<int>(a),
+                              MainText(327));
+                break;
+            case 2: std::snprintf(row, cap, "%s %.1f%% %s", MainText(307), a, MainText(327)); break;
+            case 3:
+                std::snprintf(row, cap, "%s %d %s", MainText(1836), static_cast<int>(a),
+                              MainText(327));
+                break;
+            case 4:
+                std::snprintf(row, cap, "%s %d %s", MainText(303), static_cast<int>(a),
+                              MainText(327));
+                break;
+            case 5: std::snprintf(row, cap, "%s %.1f%%", MainText(1835), a); break;
             default: break;
         }
     }
@@ -250,9 +271,9 @@ void Attack(State& s) {
             const bool hidden = (first > 0 && it.options[first].amount == a2) ||
                                 (it.partCode >= 6 && it.partCode <= 9);
             if (!hidden)
-                Put(r.Add(colour), "%s: %" PRId64, Text(328), a2 + buff);
+                Put(r.Add(colour), "%s: %" PRId64, MainText(328), a2 + buff);
         } else {
-            Put(r.Add(colour), "%s: %" PRId64 " ~ %" PRId64, Text(328), a2 + buff, a1 + buff);
+            Put(r.Add(colour), "%s: %" PRId64 " ~ %" PRId64, MainText(328), a2 + buff, a1 + buff);
         }
         if (it.HasOptionKind(1) || s.weaponBonus != 0)
             r.SetColour(r.Last(), tipcolour::kBlue);
@@ -262,7 +283,7 @@ void Attack(State& s) {
         return;
     }
     if (!bit7 || s.lookAround) {
-        Put(r.Add(buff ? tipcolour::kBlue : tipcolour::kWhite), "%s: %d", Text(328),
+        Put(r.Add(buff ? tipcolour::kBlue : tipcolour::kWhite), "%s: %d", MainText(328),
             it.attack2 + buff);
         if (it.HasOptionKind(1) || s.weaponBonus != 0)
             r.SetColour(r.Last(), tipcolour::kBlue);
@@ -296,7 +317,7 @@ void Defence(State& s) {
     const int first = FirstSlotOfKind(it, 2);
     const bool hidden = (first > 0 && it.options[first].amount == D) || (p >= 6 && p <= 9);
     if (!hidden)
-        Put(r.Add(), "%s: %" PRId64, Text(329), D);
+        Put(r.Add(), "%s: %" PRId64, MainText(329), D);
     if (it.HasOptionKind(2) || s.armourBonus != 0)
         r.SetColour(r.Last(), tipcolour::kBlue);
     if (GradeValue(it) != 0)
@@ -310,9 +331,9 @@ void BonusSums(State& s) {
         if (o.amount == 0)
             continue;
         if (o.kind == 16)
-            Put(s.rows.Add(tipcolour::kBlue), "%s: %d %s", Text(2344), o.amount, Text(327));
+            Put(s.rows.Add(tipcolour::kBlue), "%s: %d %s", MainText(2344), o.amount, MainText(327));
         else if (o.kind == 17)
-            Put(s.rows.Add(tipcolour::kBlue), "%s: %d %s", Text(2345), o.amount, Text(327));
+            Put(s.rows.Add(tipcolour::kBlue), "%s: %d %s", MainText(2345), o.amount, MainText(327));
     }
 }
 
@@ -335,14 +356,14 @@ void RemainingUseTime(State& s) {
         const int m = it.shownRemainSeconds / 60, sec = it.shownRemainSeconds % 60;
         char* row = r.Add(it.warnStage > 0 || it.expired ? tipcolour::kRed : tipcolour::kGold);
         if (m != 0)
-            PutFormat(row, Text(2151), {TraceArg(sec == 0 ? m : m + 1)});
+            PutFormat(row, MainText(2151), {TraceArg(sec == 0 ? m : m + 1)});
         else
-            PutFormat(row, Text(2152), {TraceArg(sec)});
+            PutFormat(row, MainText(2152), {TraceArg(sec)});
         if (it.expiredShade)
-            Put(r.Add(tipcolour::kRed), "%s", Text(2157));
+            Put(r.Add(tipcolour::kRed), "%s", MainText(2157));
     } else if (it.expiredShade) {
-        PutFormat(r.Ahead(1, tipcolour::kRed), Text(2152), {TraceArg(0)});
-        Put(r.Ahead(2, tipcolour::kRed), "%s", Text(2157));
+        PutFormat(r.Ahead(1, tipcolour::kRed), MainText(2152), {TraceArg(0)});
+        Put(r.Ahead(2, tipcolour::kRed), "%s", MainText(2157));
         r.Advance(2);
     }
 }
@@ -370,26 +391,26 @@ void Requirements(State& s) {
     const bool rule = OwnJobRule(it.requiredJob);
     const int part = it.partCode;
     if (part != 0 && it.requiredLevel > 1) {
-        Put(r.Add(RedIf(rule && Below(c, c.level, it.requiredLevel))), "%s: %d", Text(330),
+        Put(r.Add(RedIf(rule && Below(c, c.level, it.requiredLevel))), "%s: %d", MainText(330),
             it.requiredLevel);
         s.statsShown = true;
     }
     if (s.lookAround ? it.recValue412 > 0 : (it.requiredRankGrade > 1 && part > 0)) {
         char* row = r.Add(RedIf(RankShort(c, it.requiredRankGrade)));
-        PutFormat(row, Text(2142), {TraceArg(it.requiredRankGrade)});
+        PutFormat(row, MainText(2142), {TraceArg(it.requiredRankGrade)});
     }
     const bool jobDiffers = rule && it.requiredJob != 0 && c.known && it.requiredJob != c.job;
     if (part != 0 && it.requiredGrade != 0 && (part == 3 || (it.requiredGrade > 5 && part != 20))) {
         bool red = rule && Below(c, c.grade, it.requiredGrade);
         if (s.lookAround)
             red = red || jobDiffers;
-        Put(r.Add(RedIf(red)), "%s:%s", Text(356), it.RequiredTitle());
+        Put(r.Add(RedIf(red)), "%s:%s", MainText(356), it.RequiredTitle());
         s.statsShown = true;
     }
     if (part == 20 && it.requiredGrade != 0) {
         if (s.lookAround) {
             Put(r.Add(RedIf((rule && Below(c, c.grade, it.requiredGrade)) || jobDiffers)), "%s:%s",
-                Text(356), it.RequiredTitle());
+                MainText(356), it.RequiredTitle());
             if (it.itemId != 1000000995)
                 s.statsShown = true;
         } else {
@@ -400,50 +421,50 @@ void Requirements(State& s) {
         }
     }
     if (!s.lookAround && part >= 23 && part <= 25 && it.requiredJob >= 7 && it.requiredJob <= 10)
-        Put(r.Add(), "%s", Text(1926 + static_cast<uint32_t>(it.requiredJob)));
+        Put(r.Add(), "%s", MainText(1926 + static_cast<uint32_t>(it.requiredJob)));
     if (jobDiffers && it.ListId() != 90) {
         const int job = it.requiredJob;
         const uint32_t text = job == 11 ? 2602 : job == 12 ? 3957 : static_cast<uint32_t>(job + 4);
-        Put(r.Add(tipcolour::kRed), "%s", Text(text));
+        Put(r.Add(tipcolour::kRed), "%s", MainText(text));
         s.statsShown = true;
     }
     if (part != 0 && it.requiredSide != 0) {
         const bool differs = c.known && c.side != it.requiredSide;
-        Put(r.Add(RedIf(s.lookAround ? differs : rule && differs)), "%s: %s", Text(331),
-            Text(531 + static_cast<uint32_t>(it.requiredSide)));
+        Put(r.Add(RedIf(s.lookAround ? differs : rule && differs)), "%s: %s", MainText(331),
+            MainText(531 + static_cast<uint32_t>(it.requiredSide)));
         s.statsShown = true;
     }
     if (it.recShort96 != 0 && it.option200Value != 0 && it.itemId != 1008000350 &&
         it.itemId != 1008000850) {
-        Put(r.Add(), "%s: %d", Text(1003), it.option200Value);
+        Put(r.Add(), "%s: %d", MainText(1003), it.option200Value);
         s.statsShown = true;
     }
     if (it.recByte79 != 0) {
         const int gender = ((c.look - 1) % 2) + 1;
         char* row = r.Add(RedIf(c.known && it.recByte79 != gender));
         if (it.recByte79 == 1)
-            Put(row, "%s: %s", Text(332), Text(333));
+            Put(row, "%s: %s", MainText(332), MainText(333));
         else if (it.recByte79 == 2)
-            Put(row, "%s: %s", Text(332), Text(334));
+            Put(row, "%s: %s", MainText(332), MainText(334));
         s.statsShown = true;
     }
     if (part >= 1 && part <= 9)
-        Put(r.Add(), "%s: %s", Text(996), Text(13 + static_cast<uint32_t>(part)));
+        Put(r.Add(), "%s: %s", MainText(996), MainText(13 + static_cast<uint32_t>(part)));
     if (part == 9 && s.e.amount >= 1) {
         const int a = s.e.amount;
         if (const int v = static_cast<int>(a * 0.2))
-            Put(r.Add(tipcolour::kBrown), "%s + %d%%", Text(4161), v);
-        Put(r.Add(tipcolour::kBrown), "%s + %d%%", Text(4164), a);
+            Put(r.Add(tipcolour::kBrown), "%s + %d%%", MainText(4161), v);
+        Put(r.Add(tipcolour::kBrown), "%s + %d%%", MainText(4164), a);
         const int h = static_cast<int>(a * 0.5);
         if (h != 0)
-            Put(r.Add(tipcolour::kBrown), "%s + %d%%", Text(4163), 4 * h + 20 * (a / 10));
+            Put(r.Add(tipcolour::kBrown), "%s + %d%%", MainText(4163), 4 * h + 20 * (a / 10));
         if (const int h2 = static_cast<int>((a + 1) * 0.5))
-            Put(r.Add(tipcolour::kBrown), "%s + %d", Text(4162), h2 + a / 100 + 4);
+            Put(r.Add(tipcolour::kBrown), "%s + %d", MainText(4162), h2 + a / 100 + 4);
         if (h != 0)
-            Put(r.Add(tipcolour::kBrown), "%s + %d", Text(4160), 10 * h);
+            Put(r.Add(tipcolour::kBrown), "%s + %d", MainText(4160), 10 * h);
     }
     if (!s.lookAround && it.itemId == 900000017 && it.serial != 0) {
-        Put(r.Add(), "%s: %" PRIu64, Text(342), it.serial);
+        Put(r.Add(), "%s: %" PRIu64, MainText(342), it.serial);
         s.statsShown = true;
     }
     if (it.options[1].amount != 0 && (!s.lookAround || s.statsShown)) {
@@ -516,7 +537,7 @@ void SkillOptionRow(State& s, char* row, int32_t amount, const char* suffix, boo
     const int skill = (amount % 100000) / 100;
     const int lv = amount % 100;
     if (skill == 0) {
-        Put(row, "%s %d %s", Text(309), std::abs(amount), suffix);
+        Put(row, "%s %d %s", MainText(309), std::abs(amount), suffix);
         return;
     }
     const int job = s.lookAround ? (s.inspected.known ? s.inspected.job : s.own.job) : s.own.job;
@@ -547,13 +568,13 @@ void OptionRows(State& s) {
         char* row = r.Add(tipcolour::kBlue);
         s.statsShown = true;
         if (o.kind == 100 || o.kind == 101 || o.kind == 201 || o.kind == 202) {
-            Put(row, "%s: %d%s", Text(997), a, extra);
+            Put(row, "%s: %d%s", MainText(997), a, extra);
         } else if (!s.lookAround && (o.kind == 110 || o.kind == 111)) {
-            Put(row, "%s: %d%s%%", Text(3372), a, extra);
+            Put(row, "%s: %d%s%%", MainText(3372), a, extra);
         } else if (o.kind == 8) {
             SkillOptionRow(s, row, o.amount, suffix, true);
         } else if (o.kind == 7 || o.kind == 9 || o.kind == 12 || o.kind == 13) {
-            Put(row, "%s %d%s%% %s", Text(kindText), a, extra, suffix);
+            Put(row, "%s %d%s%% %s", MainText(kindText), a, extra, suffix);
         } else if (it.timeKind == 1 || it.timeKind == 2) {
             // Time-limited items show the options of their first two slots only.
             if (i >= 3) {
@@ -561,9 +582,9 @@ void OptionRows(State& s) {
                 return;
             }
             if (o.kind >= 1 && o.kind <= 13) {
-                Put(row, "%s %d%s %s", Text(kindText), a, extra, suffix);
+                Put(row, "%s %d%s %s", MainText(kindText), a, extra, suffix);
             } else if (o.kind == 15) {
-                Put(row, "%s %d%s %s", Text(1604), a, extra, suffix);
+                Put(row, "%s %d%s %s", MainText(1604), a, extra, suffix);
             } else {
                 r.TakeBack();
                 return;
@@ -571,7 +592,7 @@ void OptionRows(State& s) {
         } else if (o.kind == 18) {
             s.sum18 += a;
         } else {
-            Put(row, "%s %d%s %s", Text(kindText), a, extra, suffix);
+            Put(row, "%s %d%s %s", MainText(kindText), a, extra, suffix);
         }
     }
 }
@@ -607,7 +628,7 @@ void EnhancementRows(State& s) {
                 s.sum18 += e.amount >= 6 ? 2 * a - 5 : a;
             if (part == 8)
                 s.sum18 += a;
-            Put(row, "%s %d", Text(343), value);
+            Put(row, "%s %d", MainText(343), value);
         } else if (e.kind == 2) {
             int value = (a + s.armourBonus) * 3;
             if (part == 2 || part == 4 || part == 21)
@@ -616,9 +637,10 @@ void EnhancementRows(State& s) {
                 value += low ? T().B1[tc] : T().B2[tc];
             if (part >= 6 && part <= 8)
                 value = T().E2[L][ea];
-            Put(row, "%s %d", Text(344), value);
+            Put(row, "%s %d", MainText(344), value);
         } else if (e.kind == 3) {
-            Put(row, "%s %d %s", Text(304), part >= 6 && part <= 8 ? T().E3[L][ea] : 0, Text(327));
+            Put(row, "%s %d %s", MainText(304), part >= 6 && part <= 8 ? T().E3[L][ea] : 0,
+                MainText(327));
         }
         s.statsShown = true;
     } else if (e.sub != 0 && e.amount != 0) {
@@ -632,21 +654,21 @@ void EnhancementRows(State& s) {
             if (e.sub == 8)
                 SkillOptionRow(s, row, e.amount, suffix, false);
             else if (e.sub == 7 || e.sub == 9 || e.sub == 12 || e.sub == 13 || e.sub == 15)
-                Put(row, "%s %d%% %s", Text(text), a, suffix);
+                Put(row, "%s %d%% %s", MainText(text), a, suffix);
             else
-                Put(row, "%s %d %s", Text(text), a, suffix);
+                Put(row, "%s %d %s", MainText(text), a, suffix);
         }
         s.statsShown = true;
     } else if (s.weaponBonus != 0 && part == 3) {
         Put(r.Ahead(1), "  ");
         r.Advance(2);
-        Put(r.Row(r.Last()), "%s %d", Text(343),
+        Put(r.Row(r.Last()), "%s %d", MainText(343),
             (it.requiredGrade < 3 ? T().W1[tc] : T().W2[tc]) + 6 * s.weaponBonus);
         r.SetColour(r.Last(), tipcolour::kBlue);
     } else if (s.armourBonus != 0 && (part == 1 || part == 2 || part == 4)) {
         Put(r.Ahead(1), "  ");
         r.Advance(2);
-        Put(r.Row(r.Last()), "%s %d", Text(344),
+        Put(r.Row(r.Last()), "%s %d", MainText(344),
             3 * s.armourBonus + (part == 1 ? (low ? T().B1[tc] : T().B2[tc]) : 0));
         r.SetColour(r.Last(), tipcolour::kBlue);
     }
@@ -658,26 +680,26 @@ void PartBonuses(State& s) {
     const int part = it.partCode;
     const int tc = EnhanceBonusTables::Clamp(s.t);
     if (it.kind == 2) {
-        Put(r.Ahead(1, tipcolour::kBlue), "%s + %d %s", Text(309), 3, Text(327));
-        Put(r.Ahead(2, tipcolour::kBlue), "%s + %d%% %s", Text(316), 50, Text(327));
+        Put(r.Ahead(1, tipcolour::kBlue), "%s + %d %s", MainText(309), 3, MainText(327));
+        Put(r.Ahead(2, tipcolour::kBlue), "%s + %d%% %s", MainText(316), 50, MainText(327));
         r.Advance(2);
     }
     if (s.statsShown && it.Description()[0] && s.e.sub != 20 && !(part == 9 && s.e.amount >= 1))
         Spacer(s);
     if (part == 3) {
         if (T().X[tc] > 0)
-            Put(r.Add(tipcolour::kBlue), "%s +%d %s", Text(309), T().X[tc], Text(327));
+            Put(r.Add(tipcolour::kBlue), "%s +%d %s", MainText(309), T().X[tc], MainText(327));
     } else if (part == 1 || part == 2 || part == 4 || part == 21) {
         if (it.requiredLevel < 51) {
             if (T().Y[tc] > 0)
-                Put(r.Add(tipcolour::kBlue), "%s %d %s", Text(304), T().Y[tc], Text(327));
+                Put(r.Add(tipcolour::kBlue), "%s %d %s", MainText(304), T().Y[tc], MainText(327));
         } else if (T().Z[tc] > 0) {
-            Put(r.Add(tipcolour::kBlue), "%s %d %s", Text(1998), T().Z[tc], Text(326));
+            Put(r.Add(tipcolour::kBlue), "%s %d %s", MainText(1998), T().Z[tc], MainText(326));
         }
     } else if (part == 5) {
         const int v = it.requiredLevel < 56 ? T().P1[tc] : T().P2[tc];
         if (v != 0)
-            Put(r.Add(tipcolour::kBlue), "%s %d %s", Text(304), v, Text(327));
+            Put(r.Add(tipcolour::kBlue), "%s %d %s", MainText(304), v, MainText(327));
     }
 }
 
@@ -688,7 +710,7 @@ void FixedExpansionRows(State& s) {
     TooltipBuild& r = s.rows;
     bool any = false;
     auto row = [&](const char* format, uint32_t text, int value, uint32_t suffix) {
-        Put(r.Add(tipcolour::kBlue), format, Text(text), value, Text(suffix));
+        Put(r.Add(tipcolour::kBlue), format, MainText(text), value, MainText(suffix));
         any = true;
     };
     for (uint16_t id : it.extraInfo.expansionIds) {
@@ -735,15 +757,15 @@ void EnhancementEffect(State& s) {
         if (b > 0)
             std::snprintf(extra, sizeof extra, "+%d", b);
         if (e.groupX == 1)
-            Put(r.Add(tipcolour::kMagenta), " %s  %d%s%s", Text(1822), e.groupY + 1, extra,
-                Text(1828));
+            Put(r.Add(tipcolour::kMagenta), " %s  %d%s%s", MainText(1822), e.groupY + 1, extra,
+                MainText(1828));
         else if (e.groupX >= 2 && e.groupX <= 6)
-            Put(r.Add(tipcolour::kMagenta), " %s %d%s%s", Text(1821 + e.groupX), e.groupY + 1,
-                extra, Text(1828));
+            Put(r.Add(tipcolour::kMagenta), " %s %d%s%s", MainText(1821 + e.groupX), e.groupY + 1,
+                extra, MainText(1828));
         it.FormatEnhanceEffect(r.Add(tipcolour::kMagenta), kToolTipRowText, e.groupX - 1,
                                e.groupY + b, part);
     } else if (e.sub == 20 && e.groupX >= 1 && e.groupX <= 6) {
-        Put(r.Add(tipcolour::kMagenta), " %s ", Text(1821 + e.groupX));
+        Put(r.Add(tipcolour::kMagenta), " %s ", MainText(1821 + e.groupX));
     }
 }
 
@@ -756,7 +778,7 @@ void GradeBonusRow(State& s) {
     if (it.partCode != 3 && it.partCode != 1)
         return;
     if (!ExpansionBit(it)) {
-        Put(row, "%s: %d%s", Text(2794), v, Text(1828));
+        Put(row, "%s: %d%s", MainText(2794), v, MainText(1828));
         return;
     }
     const Expansion x = ExpansionOf(it);
@@ -766,11 +788,11 @@ void GradeBonusRow(State& s) {
         const int32_t q = ExpansionPositionValue(*x.option, p);
         const ExpansionOptionEntry1* f = FindExpansionOptionByPosition(p);
         if (q != 0 && f && KindGradeFlag(*f)) {
-            Put(row, "%s:  %d+%d%s", Text(2794), v, q, Text(1828));
+            Put(row, "%s:  %d+%d%s", MainText(2794), v, q, MainText(1828));
             return;
         }
     }
-    Put(row, "%s: %d%s", Text(2794), v, Text(1828));
+    Put(row, "%s: %d%s", MainText(2794), v, MainText(1828));
 }
 
 void ExpansionLists(State& s) {
@@ -797,7 +819,7 @@ void ExpansionLists(State& s) {
             else
                 std::snprintf(text, sizeof text, "%s %d%s", KindName(*f), magnitude,
                               KindUnit(*f, negative));
-            Put(r.Add(KindColour(*f, negative)), "%s %s", Text(3206), text);
+            Put(r.Add(KindColour(*f, negative)), "%s %s", MainText(3206), text);
         }
     } else if (type == 2) {
         const auto& kinds = ExpansionOptions().table1;
@@ -808,7 +830,7 @@ void ExpansionLists(State& s) {
             char* row = r.Add(colour);
             const int32_t value = static_cast<int32_t>(pair.second);
             if (value != 0)
-                Put(row, "%s %s %d%%", Text(3207), SkillName(pair.first), value);
+                Put(row, "%s %s %d%%", MainText(3207), SkillName(pair.first), value);
         }
     }
 }
@@ -820,7 +842,7 @@ namespace itemtip {
 void StatRows(State& s) {
     ItemClass& it = s.it;
     if (s.lookAround && it.recByte116 != 0) {
-        Put(s.rows.Add(), "%s", Text(1983 + static_cast<uint32_t>(it.recByte116)));
+        Put(s.rows.Add(), "%s", MainText(1983 + static_cast<uint32_t>(it.recByte116)));
         s.statsShown = true;
     }
     Attack(s);

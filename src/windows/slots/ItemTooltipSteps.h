@@ -7,6 +7,7 @@
 
 #include "framework/ExpansionOption.h"
 #include "framework/LogMgr.h"
+#include "framework/MsgTable.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ItemTooltip.h"
 
@@ -44,7 +45,6 @@ struct State {
 };
 
 // Text n of the main text table (never null).
-const char* Text(uint32_t n);
 // A literal format into a row (512 bytes, bounded).
 void Put(char* row, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // A format taken from the text table or a record: only the numbers and texts it expects are

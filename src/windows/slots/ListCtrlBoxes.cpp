@@ -31,21 +31,6 @@ constexpr const char* kCloseImage = "..\\datas\\interface\\DATA\\web_btn_close.b
 constexpr int kKeyGroup = 120;
 constexpr int kRightAligned = 2;
 
-int ImageWidth(const char* path) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(path, &w, &h);
-    return w;
-}
-int ImageHeight(const char* path) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(path, &w, &h);
-    return h;
-}
-
-const char* Text(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 void ChatFocus(int take) {
     if (g_pIFManager)
         g_pIFManager->Query(InterfaceWindowSlot::kInterChat, InterfaceQuery::kChatInputFocus,
@@ -90,16 +75,6 @@ InterSTATIC* NewText(InterWindow* frame, OBJECT* owner, int tx, int ty, int w, i
     t->LinkParent(&frame->x, &frame->y);
     frame->AddControl(t);
     return t;
-}
-
-void ShowFrame(InterWindow* frame, bool show) {
-    frame->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(frame, true);
-        else
-            wm->HideWindow(frame);
-    }
 }
 
 // x when the picture fits to the right of it, else centred.
@@ -167,7 +142,7 @@ void ListCtrl::BuildConfirm(GridConfirmBox& box, int text2, int okId, int cancel
                        UiTextFormat::kCenter, true);
     if (text2 > 0) {
         char line[1100];
-        std::snprintf(line, sizeof line, "%s\n%s\n", Text(349), Text(text2));
+        std::snprintf(line, sizeof line, "%s\n%s\n", MainText(349), MainText(text2));
         box.text->SetText(line, false);
     }
     box.ok = NewButton(box.frame, this, okId, 94, 167, kOkImage);
@@ -210,7 +185,7 @@ void ListCtrl::CreateQuestPageConfirmBox() {
                  false, 0, 157);
     questBox.ok->SetRect(93, 167, 93 + questBox.ok->width, 167 + questBox.ok->height);
     char line[600];
-    std::snprintf(line, sizeof line, "%s\n", Text(3336));
+    std::snprintf(line, sizeof line, "%s\n", MainText(3336));
     questBox.text->SetText(line, false);
 }
 
@@ -278,7 +253,7 @@ void ListCtrl::OpenThirdConfirmBox(uint32_t low, uint32_t high, int, int kind) {
         return;
     const bool special = low == 1000000306u && high == 0;
     char line[1100];
-    std::snprintf(line, sizeof line, "%s\n%s\n", Text(special ? 4117 : 349), Text(350));
+    std::snprintf(line, sizeof line, "%s\n%s\n", MainText(special ? 4117 : 349), MainText(350));
     boxA.text->SetText(line, false);
     pendingKind = static_cast<uint8_t>(kind);
     ShowFrame(boxA.frame, true);
@@ -318,7 +293,7 @@ void ListCtrl::ShowUseConfirm(int textNumber, uint8_t show) {
     if (textNumber && show) {
         ShowFrame(useBox.frame, true);
         useBox.frame->visible = show;
-        useBox.text->SetText(Text(textNumber), false);
+        useBox.text->SetText(MainText(textNumber), false);
     } else {
         ShowFrame(useBox.frame, false);
         useBox.text->SetText("", false);

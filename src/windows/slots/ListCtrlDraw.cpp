@@ -17,6 +17,7 @@
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/SharedOperations.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 
@@ -24,11 +25,6 @@ namespace {
 
 constexpr uint64_t kStackableFrom = 1000000100;
 constexpr uint64_t kZeroTotalItem = 1000000148;
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
-}
 
 int64_t SatMul(int64_t a, int64_t b) {
     if (a <= 0 || b <= 0)
@@ -293,7 +289,7 @@ void ListCtrl::ClampTo(int64_t v, int text, int64_t* value) {
         *value = v;
     }
     if (text)
-        SysLine(text);
+        SystemLine(text);
 }
 
 void ListCtrl::ShowBoxValue(GridNumberBox& box, int64_t value) {
@@ -452,7 +448,7 @@ void ListCtrl::UpdateTotalBox() {
                 ClampTo(own->count, 0, &value);
         int64_t t = total(value);
         if (OwnMoney() + t > kMoneyLimit) {
-            SysLine(374);
+            SystemLine(374);
             while (value > 0 && OwnMoney() + t > kMoneyLimit)
                 t = total(--value);
             ClampTo(value, 0, &value);

@@ -9,6 +9,7 @@
 #include "app/Cursor.h"
 #include "framework/GameDataTables.h"
 #include "framework/Log.h"
+#include "net/PacketFields.h"
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
@@ -20,10 +21,7 @@
 
 namespace {
 
-void Put(uint8_t* at, uint64_t v, int n) {
-    for (int i = 0; i < n; ++i)
-        at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using namespace packet_fields;
 
 uint64_t Id(uint32_t lo, uint32_t hi) {
     return (static_cast<uint64_t>(hi) << 32) | lo;
@@ -233,32 +231,32 @@ int CharmRefusal(const CharmRule& r, const ItemClass& held, uint64_t id) {
 
 std::array<uint8_t, 6 + kUpgradePayload> UpgradePacket::Bytes() const {
     std::array<uint8_t, 6 + kUpgradePayload> b{};
-    Put(&b[0], headerId, 2);
-    Put(&b[2], kUpgradeOpcode, 2);
-    Put(&b[4], kUpgradePayload, 2);
+    PutLE(&b[0], headerId, 2);
+    PutLE(&b[2], kUpgradeOpcode, 2);
+    PutLE(&b[4], kUpgradePayload, 2);
     uint8_t* p = &b[6];
-    Put(p + 0, subCommand, 4);
-    Put(p + 4, keySlot, 4);
-    Put(p + 8, keyItemId, 8);
-    Put(p + 16, sourceSlot, 4);
-    Put(p + 20, itemId, 8);
+    PutLE(p + 0, subCommand, 4);
+    PutLE(p + 4, keySlot, 4);
+    PutLE(p + 8, keyItemId, 8);
+    PutLE(p + 16, sourceSlot, 4);
+    PutLE(p + 20, itemId, 8);
     for (int i = 0; i < kItemOptionSlots; ++i)
-        Put(p + 28 + 4 * i, static_cast<uint32_t>(options[i]), 4);
+        PutLE(p + 28 + 4 * i, static_cast<uint32_t>(options[i]), 4);
     std::memcpy(p + 48, extraInfo, kItemExtraInfoSize);
     return b;
 }
 
 std::array<uint8_t, 6 + kRepairPayload> RepairPacket::Bytes() const {
     std::array<uint8_t, 6 + kRepairPayload> b{};
-    Put(&b[2], kRepairOpcode, 2);
-    Put(&b[4], kRepairPayload, 2);
+    PutLE(&b[2], kRepairOpcode, 2);
+    PutLE(&b[4], kRepairPayload, 2);
     uint8_t* p = &b[6];
-    Put(p + 0, 2, 4);
-    Put(p + 4, 10, 4);
-    Put(p + 12, sourceSlot, 4);
-    Put(p + 16, itemId, 8);
+    PutLE(p + 0, 2, 4);
+    PutLE(p + 4, 10, 4);
+    PutLE(p + 12, sourceSlot, 4);
+    PutLE(p + 16, itemId, 8);
     for (int i = 0; i < kItemOptionSlots; ++i)
-        Put(p + 36 + 4 * i, static_cast<uint32_t>(options[i]), 4);
+        PutLE(p + 36 + 4 * i, static_cast<uint32_t>(options[i]), 4);
     return b;
 }
 

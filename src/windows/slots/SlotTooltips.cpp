@@ -29,11 +29,6 @@ constexpr uint32_t kQuickYellow = 0xFFFFFF00u;
 constexpr int kLineSize = 128;
 constexpr int kQuickLineSize = 256;
 
-const char* Text(uint32_t n) {
-    const char* t = MainTextTable().GetText(n);
-    return t ? t : "";
-}
-
 class Lines {
 public:
     explicit Lines(int width) : width_(width) {}
@@ -162,7 +157,7 @@ std::vector<SlotTipLine> TechniqueTooltipLines(const ChosicClass& t) {
     const bool plainClass = t.techniqueClass == 0 || t.techniqueClass == 1;
     const int level = t.level;
     if (code)
-        out.AddFormat(kPlain, Text(3294), {TraceArg(level)});
+        out.AddFormat(kPlain, MainText(3294), {TraceArg(level)});
     const uint32_t nameColour = !plainClass && rule ? kRed : kPlain;
     if (code)
         out.Add(nameColour, "%s %s", t.parentName, t.name);
@@ -171,29 +166,29 @@ std::vector<SlotTipLine> TechniqueTooltipLines(const ChosicClass& t) {
     out.Add(kPlain, " ");
     if (t.valueC != 0) {
         if (level > 0 && s < 0)
-            out.Add(kRed, "%s %d", Text(352),
+            out.Add(kRed, "%s %d", MainText(352),
                     static_cast<int>((100 - p) * static_cast<int64_t>(t.valueC) / 100));
         else
-            out.Add(kPlain, "%s %d", Text(352), t.valueC);
+            out.Add(kPlain, "%s %d", MainText(352), t.valueC);
     }
     if (t.valueB != 0 && plainClass)
-        out.Add(kPlain, "%s: %d", Text(353), t.valueB);
+        out.Add(kPlain, "%s: %d", MainText(353), t.valueB);
     if (t.available == 0) {
         if (t.valueA != 0 && level == 0 && t.ListId() != 156)
-            out.Add(a < t.valueA ? kRed : kPlain, "%s: %d", Text(354), t.valueA);
+            out.Add(a < t.valueA ? kRed : kPlain, "%s: %d", MainText(354), t.valueA);
     } else if (g_pIFManager && g_pIFManager->Window(InterfaceWindowSlot::kInterMugong) &&
                g_pIFManager->Query(InterfaceWindowSlot::kInterMugong,
                                    InterfaceQuery::kServiceMode) != -1) {
-        out.Add(kPlain, "%s: %d", Text(998), t.valueA);
+        out.Add(kPlain, "%s: %d", MainText(998), t.valueA);
     }
     const int comparedLevel = rule ? own.level : pet.level;
     const int comparedGrade = rule ? own.grade : pet.kind2;
     if (t.requiredLevel > 1)
-        out.Add(comparedLevel < t.requiredLevel ? kRed : kPlain, "%s: %d", Text(355),
+        out.Add(comparedLevel < t.requiredLevel ? kRed : kPlain, "%s: %d", MainText(355),
                 t.requiredLevel);
-    if (t.requiredGrade != 0 && std::strcmp(t.name, Text(1847)) != 0)
+    if (t.requiredGrade != 0 && std::strcmp(t.name, MainText(1847)) != 0)
         out.Add(t.available == 0 && comparedGrade < t.requiredGrade ? kRed : kPlain, "%s: %s",
-                Text(356), t.RequiredTitle());
+                MainText(356), t.RequiredTitle());
     if (t.requiredGrade >= 6 && t.linked[0] > 0) {
         const TechniqueGroupTables& g = OwnTechniqueTables();
         const int slot = t.SlotIndex();
@@ -224,7 +219,7 @@ std::vector<SlotTipLine> TechniqueTooltipLines(const ChosicClass& t) {
         if (m > 0) {
             if (own.job == 4 && r == 2 && letter != 'A')
                 m /= 2;
-            out.Add(kPlain, "%s %d", Text(3296), static_cast<int>(m + t.valueC));
+            out.Add(kPlain, "%s %d", MainText(3296), static_cast<int>(m + t.valueC));
         }
     }
     if (t.Description()[0]) {
@@ -233,39 +228,40 @@ std::vector<SlotTipLine> TechniqueTooltipLines(const ChosicClass& t) {
     }
     switch (t.techniqueClass) {
         case 2:
-        case 3: out.Add(kPlain, "%s", Text(999)); break;
-        case 4: out.Add(kRed, "%s", Text(1000)); break;
+        case 3: out.Add(kPlain, "%s", MainText(999)); break;
+        case 4: out.Add(kRed, "%s", MainText(1000)); break;
         case 1:
-            out.Add(kPlain, "%s", Text(1001));
+            out.Add(kPlain, "%s", MainText(1001));
             for (int i = 1; i <= 3; ++i)
                 if (t.comboSet[i - 1] && t.comboName[i - 1][0])
                     out.Add(kPlain, "%d: %s", i, t.comboName[i - 1]);
             out.Add(kPlain, " ");
-            out.Add(kPlain, "%s", Text(1002));
+            out.Add(kPlain, "%s", MainText(1002));
             break;
         default: break;
     }
     if (level > 0 && s < 0)
-        out.AddFormat(kRed, Text(3307), {TraceArg(p)});
+        out.AddFormat(kRed, MainText(3307), {TraceArg(p)});
     if (level > 0 && level < 10) {
         out.Add(kPlain, " ");
-        out.Add(kTechniqueBlue, "=== %s %s ===", Text(358), Text(355));
-        out.AddFormat(kTechniqueBlue, Text(3294), {TraceArg(level + 1)});
+        out.Add(kTechniqueBlue, "=== %s %s ===", MainText(358), MainText(355));
+        out.AddFormat(kTechniqueBlue, MainText(3294), {TraceArg(level + 1)});
         if (t.valueC != 0 || t.perLevelC != 0) {
             const int32_t id = static_cast<int32_t>(t.itemId);
             const bool formula = id == 830102 || id == 830202 || id == 830302 || id == 840102 ||
                                  id == 840202 || id == 840302;
-            out.Add(kTechniqueBlue, "%s %d", Text(352), formula ? t.valueC : t.valueC + t.perLevelC);
+            out.Add(kTechniqueBlue, "%s %d", MainText(352),
+                    formula ? t.valueC : t.valueC + t.perLevelC);
         }
         if (t.valueB != 0 && plainClass)
-            out.Add(kTechniqueBlue, "%s: %d", Text(353), t.valueB + t.perLevelB);
+            out.Add(kTechniqueBlue, "%s: %d", MainText(353), t.valueB + t.perLevelB);
         if (t.valueA != 0)
-            out.Add(a < t.valueA ? kRed : kTechniqueBlue, "%s: %d", Text(354), t.valueA);
+            out.Add(a < t.valueA ? kRed : kTechniqueBlue, "%s: %d", MainText(354), t.valueA);
         if (t.valueK != 0)
-            out.Add(s < t.valueK ? kRed : kTechniqueBlue, "%s : %d", Text(3297), t.valueK);
+            out.Add(s < t.valueK ? kRed : kTechniqueBlue, "%s : %d", MainText(3297), t.valueK);
     }
     if (t.ListId() == 156)
-        out.AddSplit(Text(t.available == 1 ? 4217 : 4218));
+        out.AddSplit(MainText(t.available == 1 ? 4217 : 4218));
     return std::move(out.Get());
 }
 
@@ -277,7 +273,7 @@ std::vector<SlotTipLine> SkillTooltipLines(const SkillClass& k) {
     const int level = k.SkillLevel();
     if (k.available && level != 0) {
         out.Add(kPlain, " ");
-        out.Add(kPlain, "%s %d", Text(357), level);
+        out.Add(kPlain, "%s %d", MainText(357), level);
         bool any = false;
         auto effects = [&](int at) {
             for (int i = 0; i < kSkillEffects; ++i)
@@ -291,7 +287,7 @@ std::vector<SlotTipLine> SkillTooltipLines(const SkillClass& k) {
         effects(level);
         if (any) {
             out.Add(kPlain, " ");
-            out.Add(kPlain, "- %s -", Text(358));
+            out.Add(kPlain, "- %s -", MainText(358));
             effects(level + 1);
         }
     }
@@ -312,26 +308,27 @@ std::vector<SlotTipLine> QuickTooltipLines(const QuickClass& q) {
     if (q.hasSetText)
         out.Add(kPlain, "%s %s", q.setText1, q.setText2);
     if (q.itemId >= 1000000321 && q.itemId <= 1000000328 && q.ListId() != 7) {
-        out.Add(kPlain, "%s : [ %s ]", Text(3137),
-                Text(static_cast<uint32_t>(GaugeTierText(q.options[0].amount))));
+        out.Add(kPlain, "%s : [ %s ]", MainText(3137),
+                MainText(static_cast<uint32_t>(GaugeTierText(q.options[0].amount))));
         out.Add(kPlain, "%d  /  %d", q.options[2].amount, q.options[1].amount);
     }
     out.AddSplit(q.Description());
     if (out.Get().size() <= 15) {
         if (q.entryKind != 0) {
-            out.Add(kQuickYellow, "%s : %2d:%02d", Text(1754),
+            out.Add(kQuickYellow, "%s : %2d:%02d", MainText(1754),
                     static_cast<int>(q.coolRemaining / 60000),
                     static_cast<int>((q.coolRemaining / 1000) % 60));
         } else if (q.buffEntry && q.itemId != 1008000142 && q.itemId != 1000000704) {
             const uint64_t seconds = q.coolRemaining / 1000;
             if (seconds >= 3600)
-                out.Add(kQuickYellow, "%s %2d%s %02d%s", Text(3169), static_cast<int>(seconds / 3600),
-                        Text(3170), static_cast<int>((seconds % 3600) / 60), Text(3171));
+                out.Add(kQuickYellow, "%s %2d%s %02d%s", MainText(3169),
+                        static_cast<int>(seconds / 3600), MainText(3170),
+                        static_cast<int>((seconds % 3600) / 60), MainText(3171));
             else if (seconds >= 60)
-                out.Add(kQuickYellow, "%s %2d%s", Text(3169), static_cast<int>(seconds / 60),
-                        Text(3171));
+                out.Add(kQuickYellow, "%s %2d%s", MainText(3169), static_cast<int>(seconds / 60),
+                        MainText(3171));
             else
-                out.Add(kQuickYellow, "%s %s", Text(3169), Text(3173));
+                out.Add(kQuickYellow, "%s %s", MainText(3169), MainText(3173));
         }
     }
     return std::move(out.Get());

@@ -6,15 +6,16 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/ButtonClass.h"
 #include "ui/CheckBoxes.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
+#include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ItemOptions.h"
 
@@ -53,17 +54,6 @@ InterWindow* MakeBox(OBJECT* owner, const char* image) {
     return box;
 }
 
-void AddButton(InterWindow* box, OBJECT* owner, int id, int x, int y, const char* image) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(image, &w, &h);
-    auto* b = new ButtonClass(x, y, x + w, y + h, owner, id, image);
-    b->frame = box;
-    b->LinkParent(&box->x, &box->y);
-    box->AddControlToPage(0, b);
-    UiShell().AddKeyHandler(kKeyClass, b);
-    b->SetShow(true);
-}
-
 InterSTATIC* AddText(InterWindow* box, OBJECT* owner, int x, int y, int w, int h) {
     auto* t = new InterSTATIC(x, y, 5, w, h, owner, true, 1);
     t->LinkParent(&box->x, &box->y);
@@ -82,13 +72,13 @@ InterItemRooting::InterItemRooting(OBJECT* newOwner) : INTERBASE() {
     SetLayer(kInterBaseLayer);
     owner = newOwner;
     acceptBox = MakeBox(this, kAcceptImage);
-    AddButton(acceptBox, this, kLootAcceptOkId, 94, 167, kOkImage);
-    AddButton(acceptBox, this, kLootAcceptCancelId, 157, 167, kCancelImage);
+    AddImagePageButton(this, acceptBox, 0, kLootAcceptOkId, 94, 167, kOkImage);
+    AddImagePageButton(this, acceptBox, 0, kLootAcceptCancelId, 157, 167, kCancelImage);
     acceptText = AddText(acceptBox, this, 5, 50, 287, 114);
     acceptText->SetText(MainTextTable().GetText(2423), false);
     choiceBox = MakeBox(this, kLootChoiceImage);
-    AddButton(choiceBox, this, kLootChoiceOkId, 65, 411, kOkImage);
-    AddButton(choiceBox, this, kLootChoiceCancelId, 142, 411, kCancelImage);
+    AddImagePageButton(this, choiceBox, 0, kLootChoiceOkId, 65, 411, kOkImage);
+    AddImagePageButton(this, choiceBox, 0, kLootChoiceCancelId, 142, 411, kCancelImage);
     CheckBoxClass* boxes[kLootMembers] = {};
     for (int k = 0; k < kLootMembers; ++k) {
         boxes[k] = new CheckBoxClass(47, 139 + 24 * k, 163, 17, this, k, 0, kLootMemberBoxImage, 0);

@@ -9,6 +9,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/fs/FileSystem.h"
 #include "ui/ControlMessages.h"
 #include "ui/EditBox.h"
@@ -26,7 +27,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/UserFiles.h"
 #include "windows/manager/WindowPositions.h"
 #include "platform/base/Clock.h"
@@ -60,27 +61,14 @@ constexpr const char* kDashes = "-----------------------------------------------
 // The write box's state is read every frame by the IME's view.
 bool g_writeOpen = false;
 
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
-}
-
 void ScratchLine(const std::string& line) {
     std::snprintf(MainTextTable().GetText(MsgTable::kScratchText2), MsgTable::kTextSize, "%s",
                   line.c_str());
-    SysLine(static_cast<int>(MsgTable::kScratchText2));
+    SystemLine(static_cast<int>(MsgTable::kScratchText2));
 }
 
 intptr_t Ask(S slot, Q query) {
     return g_pIFManager ? g_pIFManager->Query(slot, query) : 0;
-}
-
-int Map() {
-    return InterfaceWorld().currentMap ? InterfaceWorld().currentMap() : 0;
 }
 
 bool ResetMode() {
@@ -89,24 +77,6 @@ bool ResetMode() {
 
 const char* OwnName() {
     return OwnCharacterInfo().name;
-}
-
-void ShowFrame(InterWindow* w, bool show) {
-    if (!w)
-        return;
-    w->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(w, true);
-        else
-            wm->HideWindow(w);
-    }
-}
-
-int ImageHeight(const char* path) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(path, &w, &h);
-    return h;
 }
 
 void Place(InterWindow* w, int x, int y) {
@@ -234,7 +204,7 @@ InterMail::InterMail(int listX, int listY, int writeX, int writeY, OBJECT* manag
     icon = UiShell().LoadInterfaceTexture(kMailIconImage, true);
 
     reportBox = CreateFrameWindow(this, 0, 0, kMailReportImage, 0, 1, 0, 1);
-    reportBox->SetTitleText(TextOf(3845), reportBox->width, 35);
+    reportBox->SetTitleText(MainText(3845), reportBox->width, 35);
     reportView = CreateTextOutput(this, reportBox, 40, 147, 180, 207);
     reportName = CreateTextBox(this, reportBox, 34, 87, 190, 14, "", 0, 0);
     CreateImageButton(this, reportBox, 104, 411, kMailSendImage, 113, 0, 0);
@@ -273,17 +243,14 @@ std::string InterMail::ReportText() const { return reportText_; }
 
 std::string InterMail::CountsText() const {
     char line[256];
-    std::snprintf(line, sizeof line, "\n%s%d\n%s%d\n", TextOf(610), mailCount, TextOf(611),
+    std::snprintf(line, sizeof line, "\n%s%d\n%s%d\n", MainText(610), mailCount, MainText(611),
                   unreadCount);
     return line;
 }
 
 void InterMail::Send(const uint8_t* payload, int length, uint16_t opcode) {
     std::vector<uint8_t> p(static_cast<size_t>(6 + length));
-    p[2] = static_cast<uint8_t>(opcode);
-    p[3] = static_cast<uint8_t>(opcode >> 8);
-    p[4] = static_cast<uint8_t>(length);
-    p[5] = static_cast<uint8_t>(length >> 8);
+    packet_fields::PutRequestHeader(p.data(), 0, opcode, static_cast<uint16_t>(length));
     std::memcpy(p.data() + 6, payload, static_cast<size_t>(length));
     if (ManagerMessages().send)
         ManagerMessages().send(p.data(), static_cast<int>(p.size()));
@@ -297,13 +264,13 @@ void InterMail::ShowBox(int kind, bool show) {
     if (kind != 1 && kind != 2 && kind != 4)
         return;
     if (show) {
-        const int map = Map();
+        const int map = CurrentWorldMap();
         if (map == 8001) {
-            SysLine(kind == 4 ? 3109 : 40);
+            SystemLine(kind == 4 ? 3109 : 40);
             return;
         }
         if (map == 9001 || map == 9101 || map == 9201) {
-            SysLine(kind == 4 ? 3180 : 40);
+            SystemLine(kind == 4 ? 3180 : 40);
             return;
         }
     }
@@ -327,12 +294,12 @@ void InterMail::ShowBox(int kind, bool show) {
         MailWindowLinks& l = MailWindow();
         if (show) {
             if (OwnCharacterInfo().level < 20) {
-                SysLine(623);
+                SystemLine(623);
                 return;
             }
             if ((l.npcServiceBusy && l.npcServiceBusy()) ||
                 Ask(S::kInterPremiumCharm, Q::kShown) || Ask(S::kInterSendPackage, Q::kShown)) {
-                SysLine(40);
+                SystemLine(40);
                 return;
             }
             ShowFrame(writeBox, true);
@@ -380,11 +347,11 @@ void InterMail::AddMailEntry(const uint8_t* h) {
     const char* sender = reinterpret_cast<const char*>(h + 5);
     std::string from = Cut(sender, 14);
     if (e.kind >= 6 && e.kind <= 8)
-        from = TextOf(3424);
+        from = MainText(3424);
     else if (e.kind == 9)
-        from = TextOf(OwnCharacterInfo().side == 2 ? 3835 : 3834);
+        from = MainText(OwnCharacterInfo().side == 2 ? 3835 : 3834);
     else if (e.kind == 10)
-        from = TextOf(4312);
+        from = MainText(4312);
     std::snprintf(e.sender, sizeof e.sender, "%.14s", from.c_str());
 }
 
@@ -411,9 +378,9 @@ void InterMail::SetMailTitle(uint32_t id, const char* text, int length) {
     MailEntry& e = table[slot];
     std::string t;
     if (e.kind >= 6 && e.kind <= 8)
-        t = TextOf(3525 + e.kind);
+        t = MainText(3525 + e.kind);
     else if (e.kind == 10)
-        t = TextOf(4311);
+        t = MainText(4311);
     else
         t = std::string(text, strnlen(text, static_cast<size_t>(std::clamp(length, 0, 200))));
     std::snprintf(e.text, sizeof e.text, "%.200s", t.c_str());
@@ -537,14 +504,14 @@ void InterMail::SendMail() {
     if (!to[0])
         return;
     if (std::strcmp(to, OwnName()) == 0) {
-        SysLine(1233);
+        SystemLine(1233);
         return;
     }
     const std::vector<std::string> names = SplitMailRecipients(to);
     const char* text = body ? body->GetText() : "";
     const size_t length = strnlen(text, 199);
     if (length == 0) {
-        SysLine(621);
+        SystemLine(621);
         return;
     }
     for (const std::string& name : names) {
@@ -623,18 +590,18 @@ void InterMail::OnSendResult(const uint8_t* b, int length) {
         return;
     static const int kTexts[6] = {612, 613, 614, 615, 0, 4165};
     if (b[0] < 6 && kTexts[b[0]])
-        SysLine(kTexts[b[0]]);
+        SystemLine(kTexts[b[0]]);
 }
 
 void InterMail::OnReadResult(const uint8_t* b, int length) {
     if (length < 1)
         return;
     if (b[0] == 1) {
-        SysLine(616);
+        SystemLine(616);
         return;
     }
     if (b[0] == 2) {
-        SysLine(617);
+        SystemLine(617);
         return;
     }
     if (b[0] != 0 || length < 7)
@@ -688,8 +655,8 @@ void InterMail::ShowReport(const MailEntry& e) {
     const int side = OwnCharacterInfo().side;
     reportText_.clear();
     if (side == 0 || side == 1 || side == 2) {
-        const std::string heading = TextOf(side == 2 ? 3838 : 3837);
-        const std::string secondText = TextOf(second);
+        const std::string heading = MainText(side == 2 ? 3838 : 3837);
+        const std::string secondText = MainText(second);
         const TraceArg args[] = {TraceArg(heading.c_str()),
                                  TraceArg("\n"),
                                  TraceArg("\n"),
@@ -705,7 +672,7 @@ void InterMail::ShowReport(const MailEntry& e) {
                                  TraceArg("\n"),
                                  TraceArg(std::atoi(w[6].c_str()))};
         char view[200] = {};
-        FormatTraceText(TextOf(3836), args, sizeof args / sizeof args[0], view, sizeof view);
+        FormatTraceText(MainText(3836), args, sizeof args / sizeof args[0], view, sizeof view);
         reportText_ = view;
     }
     if (reportView)
@@ -737,8 +704,8 @@ std::string InterMail::SaveMail(uint32_t id) {
         return "";
     }
     char head[256];
-    std::snprintf(head, sizeof head, "%s : %02d/%02d/%02d %02d:%02d   %s : %s", TextOf(797),
-                  e->date[0], e->date[1], e->date[2], e->date[3], e->date[4], TextOf(798),
+    std::snprintf(head, sizeof head, "%s : %02d/%02d/%02d %02d:%02d   %s : %s", MainText(797),
+                  e->date[0], e->date[1], e->date[2], e->date[3], e->date[4], MainText(798),
                   e->sender);
     std::string out;
     for (const std::string& line : {std::string(kDashes), name, std::string(kDashes),
@@ -752,7 +719,7 @@ std::string InterMail::SaveMail(uint32_t id) {
         ScratchLine("The mail cannot be saved: " + name + " cannot be written.");
         return "";
     }
-    ScratchLine(name + TextOf(620));
+    ScratchLine(name + MainText(620));
     LogLine("Mail: saved %s", name.c_str());
     return name;
 }
@@ -840,7 +807,7 @@ void InterMail::OnButton(int id) {
                 body->SetFocus(false);
             const char* text = body ? body->GetText() : "";
             if (std::strlen(text) >= static_cast<size_t>(kMailBodyLimit)) {
-                SysLine(622);
+                SystemLine(622);
                 return;
             }
             SendMail();

@@ -12,6 +12,7 @@
 #include "framework/ObjectMessage.h"
 #include "framework/UniCharProcess.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/fs/FileSystem.h"
 #include "ui/ControlMessages.h"
 #include "ui/EditBox.h"
@@ -30,9 +31,9 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/SharedOperations.h"
 #include "framework/LinkTables.h"
+#include "windows/manager/ManagerCalls.h"
 
 const char* const kGuildFrameImage = "..\\datas\\interface\\DATA\\group_box.bmp";
 const char* const kGuildEditorImage = "..\\datas\\interface\\DATA\\group_todaymsg_win.bmp";
@@ -53,9 +54,7 @@ namespace {
 using packet_fields::S32;
 using packet_fields::U16;
 
-int16_t S16(const uint8_t* p, int off) {
-    return static_cast<int16_t>(U16(p, off));
-}
+using namespace packet_fields;
 
 constexpr const char* kOkImage = "..\\datas\\interface\\DATA\\npc_collate_btn.bmp";
 constexpr const char* kCancelImage = "..\\datas\\interface\\DATA\\npc_enchant_btn_cancel.bmp";
@@ -66,32 +65,15 @@ constexpr const char* kMarkFolder = "..\\datas\\interface\\GUILD";
 constexpr int kKeyClass = 120;
 constexpr int kColumns[3] = {70, 105, 33};
 
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
-
-template <class R, class F, class... A>
-R Ask(const F& f, R fallback, A&&... a) {
-    return f ? f(std::forward<A>(a)...) : fallback;
-}
+using linktables::Ask;
+using linktables::Run;
 
 GuildWindowLinks& L() {
     return GuildWindow();
 }
 
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 char* Scratch() {
     return MainTextTable().GetText(MsgTable::kScratchText2);
-}
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
 }
 
 // A line of its own through the scratch text.
@@ -101,35 +83,9 @@ void ScratchLine(const std::string& line, int colour = 9) {
         g_pIFManager->AddSysMessage(static_cast<int>(MsgTable::kScratchText2), colour);
 }
 
-void Send(const uint8_t* packet, int n) {
-    Run(ManagerMessages().send, packet, n);
-}
-
-void Header(uint8_t* p, uint16_t opcode, uint16_t size) {
-    p[0] = p[1] = 0;
-    p[2] = static_cast<uint8_t>(opcode);
-    p[3] = static_cast<uint8_t>(opcode >> 8);
-    p[4] = static_cast<uint8_t>(size);
-    p[5] = static_cast<uint8_t>(size >> 8);
-}
-
-void Put16(uint8_t* p, int v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(uint8_t* p, int32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
-}
-
 const char* OwnName() {
     const char* name = Ask<const char*>(InterfaceWorld().ownName, nullptr);
     return name ? name : "";
-}
-
-int OwnId() {
-    return Ask<int>(InterfaceWorld().ownId, -1);
 }
 
 int Map() {
@@ -142,12 +98,6 @@ bool ClosedMap(int map) {
 
 bool SameName(const char* a, const char* b) {
     return std::strncmp(a, b, kGuildNameField - 1) == 0;
-}
-
-int ImageWidth(const char* path) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(path, &w, &h);
-    return w;
 }
 
 int CentredX(const char* image) {
@@ -300,15 +250,7 @@ bool InterMunpa::Shown() const {
 }
 
 void InterMunpa::ShowBox(InterWindow* box, bool show) {
-    if (!box)
-        return;
-    box->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(box, true);
-        else
-            wm->HideWindow(box);
-    }
+    ShowFrame(box, show);
 }
 
 void InterMunpa::Toggle() {
@@ -324,7 +266,7 @@ void InterMunpa::Toggle() {
     if (!Ask<bool>(L().ownExists, false))
         return;
     if (ClosedMap(Map())) {
-        SysLine(40);
+        SystemLine(40);
         return;
     }
     if (Ask<int32_t>(L().ownGuildId, 0) == 0)
@@ -343,9 +285,9 @@ void InterMunpa::ShowInfoBox(bool show) {
     }
     std::string text;
     if (OwnGuildGrade == 6)
-        text = std::string(TextOf(1140)) + "\n" + TextOf(1141) + "\n" + TextOf(1142) + "\n";
+        text = std::string(MainText(1140)) + "\n" + MainText(1141) + "\n" + MainText(1142) + "\n";
     else
-        text = std::string(TextOf(1142)) + "\n";
+        text = std::string(MainText(1142)) + "\n";
     SetStaticText(leaveText, true, text.c_str());
     ShowBox(leaveBox, true);
 }
@@ -369,8 +311,8 @@ void InterMunpa::RequestGuildInfo() {
     std::memset(notice, 0, sizeof notice);
     RefreshGuild();
     uint8_t p[6];
-    Header(p, GuildOpcode::kMemberAnswer, 0);
-    Send(p, 6);
+    PutRequestHeader(p, 0, GuildOpcode::kMemberAnswer, 0);
+    SendToServer(p, 6);
 }
 
 void InterMunpa::ClearRows() {
@@ -417,7 +359,7 @@ void InterMunpa::RefreshGuild() {
         Board* list = e.grade == 1 ? members : officers;
         auto* row = new BoardUnit(true);
         const int title = GuildGradeTitle(side, e.grade);
-        row->SetText(0, title ? TextOf(title) : "", kBoardTextSize - 1);
+        row->SetText(0, title ? MainText(title) : "", kBoardTextSize - 1);
         row->SetText(1, Cut(e.name, kGuildNameField - 1).c_str(), kGuildNameField - 1);
         std::snprintf(number, sizeof number, "%d", e.level);
         row->SetText(2, number, kBoardTextSize - 1);
@@ -505,7 +447,7 @@ void InterMunpa::RequestGradeChange(int item) {
     const int map = Map();
     if (Ask<bool>(InterfaceWorld().isMapSet2401, false, map) ||
         Ask<bool>(InterfaceWorld().isMapSet4001, false, map)) {
-        SysLine(1680);
+        SystemLine(1680);
         return;
     }
     const GuildMemberEntry* entry = SelectedEntry();
@@ -526,10 +468,10 @@ void InterMunpa::SendGradeChange(const GuildMemberEntry& entry, int grade) {
     if (SameName(gradeTarget, OwnName()))
         return;
     uint8_t p[22] = {};
-    Header(p, GuildOpcode::kGrade, 16);
-    Put16(p + 6, grade);
+    PutRequestHeader(p, 0, GuildOpcode::kGrade, 16);
+    PutU16(p + 6, grade);
     std::memcpy(p + 8, entry.name, strnlen(entry.name, 14));
-    Send(p, sizeof p);
+    SendToServer(p, sizeof p);
 }
 
 // ---- the member context menu ------------------------------------------------------------------
@@ -590,7 +532,7 @@ void InterMunpa::OnMenuCommand(NameSpace_PopupMenu::InterPopupMenu*, int kind, i
     const int map = Map();
     if (Ask<bool>(InterfaceWorld().isMapSet2401, false, map) ||
         Ask<bool>(InterfaceWorld().isMapSet4001, false, map)) {
-        SysLine(1680);
+        SystemLine(1680);
         return;
     }
     // Only a grade the row popups would offer, and only for a member below the own grade.
@@ -646,11 +588,11 @@ void InterMunpa::CommitNotice(bool) {
         editorBox->GetText(text, sizeof text);
     const size_t n = std::strlen(text);
     if (n < 2 || n > 30) {
-        SysLine(1907);
+        SystemLine(1907);
         return;
     }
     if (!CUniCharProcess::IsValidNameText(std::string_view(text, n))) {
-        ScratchLine(std::string(TextOf(147)) + "\n" + TextOf(148) + "\n");
+        ScratchLine(std::string(MainText(147)) + "\n" + MainText(148) + "\n");
         return;
     }
     std::memset(notice, 0, sizeof notice);
@@ -663,23 +605,23 @@ void InterMunpa::CommitNotice(bool) {
 
 void InterMunpa::SendNotice() {
     uint8_t p[110] = {};
-    Header(p, GuildOpcode::kNotice, 104);
-    Put32(p + 6, info.record.guildId);
+    PutRequestHeader(p, 0, GuildOpcode::kNotice, 104);
+    PutU32(p + 6, info.record.guildId);
     std::memcpy(p + 10, notice, strnlen(notice, kGuildNoticeSize - 1));
-    Send(p, sizeof p);
+    SendToServer(p, sizeof p);
 }
 
 namespace {
 
 void MemberRequest(int kind, int code, int id, const char* secondName) {
     uint8_t p[40] = {};
-    Header(p, GuildOpcode::kMember, 34);
-    Put16(p + 6, id);
+    PutRequestHeader(p, 0, GuildOpcode::kMember, 34);
+    PutU16(p + 6, id);
     p[23] = static_cast<uint8_t>(kind);
     p[24] = static_cast<uint8_t>(code);
     if (secondName)
         std::memcpy(p + 25, secondName, strnlen(secondName, 14));
-    Send(p, sizeof p);
+    SendToServer(p, sizeof p);
 }
 
 }  // namespace
@@ -709,7 +651,7 @@ void InterMunpa::OnCommand(int id) {
         case 98:
         case 99:
             if (Ask<bool>(InterfaceWorld().isMapSet4001, false, Map())) {
-                SysLine(702);
+                SystemLine(702);
                 return;
             }
             if (invite && page == 1)
@@ -725,7 +667,7 @@ void InterMunpa::OnCommand(int id) {
         case 101:
             if (leaveBox && leaveBox->visible) {
                 ShowInfoBox(false);
-                MemberRequest(3, 31, OwnId(), nullptr);
+                MemberRequest(3, 31, OwnCharacterId(), nullptr);
             }
             return;
         case 102:
@@ -748,7 +690,7 @@ void InterMunpa::OnCommand(int id) {
             SendQuizAnswer();
             return;
         case 122:
-            SysLine(2656);
+            SystemLine(2656);
             return;
         case 127:
             ConfirmHonourAmount();
@@ -891,10 +833,10 @@ void InterMunpa::OnMemberMsg(const uint8_t* b, uint16_t headerId) {
     if (kind == 0 || code == 0 || kind > 5)
         return;
     const int id = U16(b, 0);
-    const bool own = id == OwnId();
+    const bool own = id == OwnCharacterId();
     const std::string first = Cut(reinterpret_cast<const char*>(b + 2), 15);
     const std::string second = Cut(reinterpret_cast<const char*>(b + 19), 15);
-    const auto line = [](int text) { SysLine(text); };
+    const auto line = [](int text) { SystemLine(text); };
     if (kind == 1) {
         ShowBox(inviteBox, true);
         WindowBusyFlag = 1;
@@ -904,10 +846,10 @@ void InterMunpa::OnMemberMsg(const uint8_t* b, uint16_t headerId) {
         if (own) {
             if (code != 10)
                 return;
-            text = first + TextOf(417) + "\n" + TextOf(418) + "\n";
+            text = first + MainText(417) + "\n" + MainText(418) + "\n";
             page = 1;
         } else if (code == 10) {
-            text = std::string(TextOf(419)) + "\n" + TextOf(420) + "\n";
+            text = std::string(MainText(419)) + "\n" + MainText(420) + "\n";
             page = 0;
         } else {
             static const std::pair<int, int> codes[] = {{11, 464}, {12, 421}, {13, 422},
@@ -915,7 +857,7 @@ void InterMunpa::OnMemberMsg(const uint8_t* b, uint16_t headerId) {
                                                         {17, 426}, {18, 465}, {35, 1242}};
             for (const auto& [c, t] : codes)
                 if (c == code)
-                    text = std::string(TextOf(t)) + "\n";
+                    text = std::string(MainText(t)) + "\n";
             page = 2;
         }
         SetStaticText(inviteText, true, text.c_str());
@@ -929,7 +871,7 @@ void InterMunpa::OnMemberMsg(const uint8_t* b, uint16_t headerId) {
         ShowBox(inviteBox, false);
         RememberInvitee(-1, "");
         if (code == 21) {
-            ScratchLine(second + TextOf(409));
+            ScratchLine(second + MainText(409));
             RequestGuildInfo();
         }
         static const std::pair<int, int> ownCodes[] = {{22, 367}, {23, 463}, {25, 467}, {28, 465}};
@@ -969,11 +911,11 @@ void InterMunpa::OnMemberMsg(const uint8_t* b, uint16_t headerId) {
     else if (code == 37)
         line(4323);
     else if (code == 31)
-        ScratchLine(second + TextOf(371));
+        ScratchLine(second + MainText(371));
     else if (code == 32)
-        ScratchLine(first + TextOf(372));
+        ScratchLine(first + MainText(372));
     else if (code == 33)
-        ScratchLine(second + TextOf(373));
+        ScratchLine(second + MainText(373));
     if (code == 32) {
         inviterId = 0;
         WindowBusyFlag = 0;
@@ -1036,18 +978,18 @@ void InterMunpa::OnMarkData(const uint8_t* b) {
         return;
     const int16_t version = S16(b, 6);
     if (version == -2) {
-        SysLine(527);
+        SystemLine(527);
         return;
     }
     if (version == -1) {
-        SysLine(528);
+        SystemLine(528);
         return;
     }
     if (version < 0)
         return;
     if (!SaveGuildMark(guild, version, b + 8, 770))
         return;
-    SysLine(529);
+    SystemLine(529);
     LogLine("Guild: mark %d_%d written", guild, version);
     Run(L().setOwnMarkVersion, static_cast<int32_t>(version));
 }
@@ -1070,7 +1012,7 @@ void InterMunpa::OnGradeResult(const uint8_t* b, int size) {
         }
         char line[512];
         const TraceArg args[] = {TraceArg(who.c_str()), TraceArg(title.c_str()), TraceArg(0)};
-        FormatTraceText(TextOf(1527), args, 2, line, sizeof line);
+        FormatTraceText(MainText(1527), args, 2, line, sizeof line);
         ScratchLine(line);
         LogLine("Guild: grade %d for %s done", grade, name.c_str());
         RequestGuildInfo();
@@ -1081,21 +1023,21 @@ void InterMunpa::OnGradeResult(const uint8_t* b, int size) {
                                                 {9, 1680}};
     for (const auto& [c, t] : codes)
         if (c == result) {
-            SysLine(t);
+            SystemLine(t);
             return;
         }
-    SysLine(1919);
+    SystemLine(1919);
 }
 
 void InterMunpa::OnGuildResult(const uint8_t* b) {
     const int32_t result = S32(b, 0);
     if (result == 0) {
-        SysLine(1523);
+        SystemLine(1523);
         RequestGuildInfo();
     } else if (result == -1) {
-        SysLine(1524);
+        SystemLine(1524);
     } else if (result == -2) {
-        SysLine(1525);
+        SystemLine(1525);
     }
 }
 
@@ -1112,7 +1054,7 @@ void InterMunpa::OnAmountNotice(const uint8_t* b) {
     // The magnitude of the most negative amount does not fit: it is shown unsigned.
     const uint64_t magnitude =
         amount > 0 ? static_cast<uint64_t>(amount) : 0 - static_cast<uint64_t>(amount);
-    ScratchLine(std::to_string(magnitude) + TextOf(amount > 0 ? 831 : 229));
+    ScratchLine(std::to_string(magnitude) + MainText(amount > 0 ? 831 : 229));
 }
 
 bool InterMunpa::IsHonourTransferOpen() const {
@@ -1135,7 +1077,7 @@ void InterMunpa::SetHonourMode(int state) {
     honourState = state;
     if (state == 3) {
         if (!info.record.name[0] || info.record.honour < 0) {
-            SysLine(467);
+            SystemLine(467);
             honourState = 0;
             RequestGuildInfo();
             return;
@@ -1152,7 +1094,7 @@ void InterMunpa::SetHonourMode(int state) {
             honourConfirm->SetTopmost();
         char line[512];
         const TraceArg args[] = {TraceArg(honourTarget), TraceArg(honourAmount), TraceArg(0)};
-        FormatTraceText(TextOf(2630), args, 2, line, sizeof line);
+        FormatTraceText(MainText(2630), args, 2, line, sizeof line);
         SetStaticText(honourConfirmText, true, line);
     }
 }
@@ -1173,7 +1115,7 @@ void InterMunpa::ConfirmHonourAmount() {
         if (honourEdit)
             honourEdit->SetText(shown);
         honourAmount = static_cast<int32_t>(amount);
-        SysLine(2631);
+        SystemLine(2631);
         return;
     }
     honourAmount = static_cast<int32_t>(amount);
@@ -1182,16 +1124,16 @@ void InterMunpa::ConfirmHonourAmount() {
 
 void InterMunpa::SendHonourTransfer(const char* name, int32_t amount) {
     if (!name || !name[0]) {
-        SysLine(467);
+        SystemLine(467);
         return;
     }
     uint8_t p[34] = {};
-    Header(p, GuildOpcode::kHonour, 28);
-    Put16(p + 6, 20);
-    Put32(p + 10, amount);
-    Put32(p + 14, info.record.guildId);
+    PutRequestHeader(p, 0, GuildOpcode::kHonour, 28);
+    PutU16(p + 6, 20);
+    PutU32(p + 10, amount);
+    PutU32(p + 14, info.record.guildId);
     std::memcpy(p + 18, name, strnlen(name, 14));
-    Send(p, sizeof p);
+    SendToServer(p, sizeof p);
 }
 
 void InterMunpa::OnHonourResult(const uint8_t* b) {
@@ -1201,7 +1143,7 @@ void InterMunpa::OnHonourResult(const uint8_t* b) {
     const auto pick = [code](std::initializer_list<std::pair<int, int>> codes) {
         for (const auto& [c, t] : codes)
             if (c == code)
-                SysLine(t);
+                SystemLine(t);
     };
     char line[512];
     switch (sub) {
@@ -1210,7 +1152,7 @@ void InterMunpa::OnHonourResult(const uint8_t* b) {
             return;
         case 12: {
             const TraceArg args[] = {TraceArg(amount), TraceArg(0)};
-            FormatTraceText(TextOf(2629), args, 1, line, sizeof line);
+            FormatTraceText(MainText(2629), args, 1, line, sizeof line);
             ScratchLine(line, 9);
             return;
         }
@@ -1219,12 +1161,12 @@ void InterMunpa::OnHonourResult(const uint8_t* b) {
             return;
         case 22: {
             const TraceArg args[] = {TraceArg(name.c_str()), TraceArg(amount), TraceArg(0)};
-            FormatTraceText(TextOf(2632), args, 2, line, sizeof line);
+            FormatTraceText(MainText(2632), args, 2, line, sizeof line);
             ScratchLine(line, 8);
             return;
         }
         case 52:
-            SysLine(2687);
+            SystemLine(2687);
             return;
         default:
             return;
@@ -1279,11 +1221,11 @@ void InterMunpa::SendQuizAnswer() {
         quizAnswer->ClearText();
     }
     uint8_t p[142] = {};
-    Header(p, GuildOpcode::kQuiz, 136);
-    Put16(p + 6, quizId);
+    PutRequestHeader(p, 0, GuildOpcode::kQuiz, 136);
+    PutU16(p + 6, quizId);
     std::memcpy(p + 8, answer, strnlen(answer, 128));
-    Put32(p + 138, quizValue);
-    Send(p, sizeof p);
+    PutU32(p + 138, quizValue);
+    SendToServer(p, sizeof p);
     ToggleQuiz(nullptr);
 }
 

@@ -25,36 +25,12 @@ constexpr int kBoxW = 116, kBoxH = 15;
 
 InterMyParty* g_panel = nullptr;
 
-void ShowFrame(InterWindow* frame, bool show) {
-    if (!frame)
-        return;
-    WindowManager* wm = TheWindowManager();
-    frame->visible = show ? 1 : 0;
-    if (!wm)
-        return;
-    if (show)
-        wm->ShowWindow(frame, true);
-    else
-        wm->HideWindow(frame);
-}
-
 bool Visible(const InterWindow* frame) {
     return frame && frame->visible;
 }
 
 bool MouseOver(const InterWindow* frame) {
     return frame && CursorInRect(frame->x, frame->y, frame->width, frame->height);
-}
-
-ButtonClass* AddButton(InterWindow* frame, OBJECT* owner, int id, int x1, int y1, int x2, int y2,
-                       const char* image) {
-    auto* b = new ButtonClass(x1, y1, x2, y2, owner, id, image);
-    b->frame = frame;
-    b->LinkParent(&frame->x, &frame->y);
-    frame->AddControlToPage(0, b);
-    UiShell().AddKeyHandler(kKeyClass, b);
-    b->SetShow(true);
-    return b;
 }
 
 CheckBoxClass* AddBox(InterWindow* frame, OBJECT* owner, int id, int x, int y, const char* image) {
@@ -127,10 +103,10 @@ InterMyParty::InterMyParty(int px, int py, OBJECT* hudOwner, InterWindow* hud)
     LinkBoxes(ruleBoxes);
     kindBoxes[0]->SetCheck(true);
     ruleBoxes[0]->SetCheck(true);
-    AddButton(panel, this, kMyPartyInfoId, 11, 8, 127, 23,
-              "..\\datas\\interface\\data\\party_my_btn_1.bmp");
-    AddButton(panel, this, kMyPartyLeaveId, 11, 24, 127, 39,
-              "..\\datas\\interface\\data\\party_my_btn_2.bmp");
+    AddPageButton(this, panel, 0, kMyPartyInfoId, 11, 8, 127, 23,
+                  "..\\datas\\interface\\data\\party_my_btn_1.bmp");
+    AddPageButton(this, panel, 0, kMyPartyLeaveId, 11, 24, 127, 39,
+                  "..\\datas\\interface\\data\\party_my_btn_2.bmp");
     leaveBox = MakePartyConfirmBox(this, 3464);
     g_panel = this;
 }
@@ -263,10 +239,10 @@ InterMemberParty::InterMemberParty(int mx, int my, InterParty* newOwner) : INTER
     menu->ShowCloseButton(false);
     menu->visible = 0;
     UiShell().AddKeyHandler(kKeyClass, menu);
-    AddButton(menu, this, kMemberMenuFirstId, 11, 10, 76, 25,
-              "..\\datas\\interface\\data\\party_fri_btn_1.bmp");
-    AddButton(menu, this, kMemberMenuSecondId, 11, 26, 76, 41,
-              "..\\datas\\interface\\data\\party_fri_btn_2.bmp");
+    AddPageButton(this, menu, 0, kMemberMenuFirstId, 11, 10, 76, 25,
+                  "..\\datas\\interface\\data\\party_fri_btn_1.bmp");
+    AddPageButton(this, menu, 0, kMemberMenuSecondId, 11, 26, 76, 41,
+                  "..\\datas\\interface\\data\\party_fri_btn_2.bmp");
     confirmBox = MakePartyConfirmBox(this, 3465);
 }
 

@@ -16,12 +16,14 @@
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
+#include "ui/UiHelpers.h"
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 #include "windows/manager/HudActionLinks.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/social/InterMyParty.h"
 #include "framework/LinkTables.h"
@@ -71,34 +73,13 @@ constexpr int kPlayerClassId = 49;
 
 InterParty* g_party = nullptr;
 
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
-template <class R, class F, class... A>
-R Ask(const F& f, R fallback, A&&... a) {
-    return f ? f(std::forward<A>(a)...) : fallback;
-}
-
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
-int OwnId() {
-    const auto& f = InterfaceWorld().ownId;
-    return f ? f() : -1;
-}
+using linktables::Ask;
+using linktables::Run;
 
 const char* OwnName() {
     const auto& f = InterfaceWorld().ownName;
     const char* n = f ? f() : nullptr;
     return n ? n : "";
-}
-
-void SysLine(int text, int colour) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, colour);
 }
 
 // A line of its own text, through the scratch text the system lines read.
@@ -115,7 +96,7 @@ void Line(const char* text, int colour) {
 void FormattedLine(int format, const char* arg, int colour) {
     char out[kLine] = {};
     const TraceArg a(arg);
-    FormatTraceText(TextOf(format), &a, 1, out, sizeof out);
+    FormatTraceText(MainText(format), &a, 1, out, sizeof out);
     Line(out, colour);
 }
 
@@ -123,49 +104,11 @@ void Voice(int number) {
     Run(PartyWindowLinks().voice, number);
 }
 
-void Send(const uint8_t* p, int n) {
-    Run(ManagerMessages().send, p, n);
-}
-
-int ImageSize(const char* path, int* h) {
-    int w = 0, hh = 0;
-    UiShell().ImageFileSize(path, &w, &hh);
-    if (h)
-        *h = hh;
-    return w;
-}
-
-ButtonClass* MakeButton(InterWindow* frame, OBJECT* owner, int id, int x1, int y1, int x2, int y2,
-                        const char* image, int page) {
-    auto* b = new ButtonClass(x1, y1, x2, y2, owner, id, image);
-    b->frame = frame;
-    b->LinkParent(&frame->x, &frame->y);
-    frame->AddControlToPage(page, b);
-    UiShell().AddKeyHandler(kKeyClass, b);
-    b->SetShow(true);
-    return b;
-}
-
 ButtonClass* MakeSizedButton(InterWindow* frame, OBJECT* owner, int id, int x, int y,
                              const char* image, int page) {
     int h = 0;
-    const int w = ImageSize(image, &h);
-    return MakeButton(frame, owner, id, x, y, x + w, y + h, image, page);
-}
-
-void ShowFrame(InterWindow* frame, bool show) {
-    if (!frame)
-        return;
-    WindowManager* wm = TheWindowManager();
-    if (show) {
-        frame->visible = 1;
-        if (wm)
-            wm->ShowWindow(frame, true);
-    } else {
-        frame->visible = 0;
-        if (wm)
-            wm->HideWindow(frame);
-    }
+    const int w = ImageWidth(image, &h);
+    return AddPageButton(owner, frame, page, id, x, y, x + w, y + h, image);
 }
 
 InterMyParty* MyParty() {
@@ -229,7 +172,7 @@ int PartyMemberIds(int32_t ids[kPartyRows]) {
 }
 
 bool OwnLeadsParty() {
-    return PartyState().inParty && PartyState().leaderId != -1 && PartyState().leaderId == OwnId();
+    return PartyState().inParty && PartyState().leaderId != -1 && PartyState().leaderId == OwnCharacterId();
 }
 
 int PartyPresentMask() {
@@ -292,8 +235,8 @@ InterParty::InterParty(OBJECT* newOwner) : INTERBASE() {
     classId = ObjectClassId::kInterface;
     SetLayer(kPartyDrawLevel);
     owner = newOwner;
-    ImageSize(kPartyStatusBoxImage, &hs_);
-    ImageSize(kPartyBoxImage, &hb_);
+    ImageWidth(kPartyStatusBoxImage, &hs_);
+    ImageWidth(kPartyBoxImage, &hb_);
     BuildDialog();
     BuildRows();
     PartyStateData& s = PartyState();
@@ -319,7 +262,7 @@ InterParty::~InterParty() {
 
 void InterParty::BuildDialog() {
     static const char* const pages[2] = {kPartyWaitPageImage, kPartyInvitePageImage};
-    const int x = (UiShell().ScreenWidth() - ImageSize(kPartyWaitPageImage, nullptr)) / 2;
+    const int x = (UiShell().ScreenWidth() - ImageWidth(kPartyWaitPageImage, nullptr)) / 2;
     dialog = new InterWindow(x, kPartyDialogY, pages, 2, this);
     UiShell().AddKeyHandler(kKeyClass, dialog);
     dialog->ShowCloseButton(false);
@@ -342,9 +285,9 @@ void InterParty::BuildDialog() {
 
 void InterParty::BuildRows() {
     int rowH = 0;
-    const int rowW = ImageSize(kPartyBoxImage, &rowH);
+    const int rowW = ImageWidth(kPartyBoxImage, &rowH);
     int gaugeH = 0;
-    const int gaugeW = ImageSize(kPartyGaugeImage, &gaugeH);
+    const int gaugeW = ImageWidth(kPartyGaugeImage, &gaugeH);
     for (int i = 0; i < kPartyRows; ++i) {
         auto* row = new PartyMember();
         row->owner = this;
@@ -365,10 +308,10 @@ void InterParty::BuildRows() {
         row->gauge->visible = 1;
         row->gauge->LinkParent(&row->frame->x, &row->frame->y);
         row->frame->AddControl(row->gauge);
-        row->rowButton = MakeButton(row->frame, this, kPartyRowButtonId, 152, 6, 175, 20,
-                                    kPartyRowButtonImage, 0);
-        row->petMark = MakeButton(row->frame, this, kPartyPetMarkId, 187, 4, 203, 20,
-                                  kPartyPetMarkImage, 0);
+        row->rowButton = AddPageButton(this, row->frame, 0, kPartyRowButtonId, 152, 6, 175, 20,
+                                       kPartyRowButtonImage);
+        row->petMark = AddPageButton(this, row->frame, 0, kPartyPetMarkId, 187, 4, 203, 20,
+                                     kPartyPetMarkImage);
         // The mark shows its picture at rest too, not only under the pointer.
         row->petMark->SetBaseImage(kPartyPetMarkImage);
         row->petMark->visible = 0;
@@ -405,7 +348,7 @@ bool InterParty::ShowDialog(bool show) {
         return false;
     if (show) {
         if (Ask<bool>(PartyWindowLinks().premiumCharmOpen, false)) {
-            SysLine(878, 9);
+            SystemLine(878, 9);
             return false;
         }
         ShowFrame(dialog, true);
@@ -481,7 +424,7 @@ intptr_t InterParty::OnMessage(int kind, intptr_t param, intptr_t extra) {
             break;
         case ObjectMessageKind::kScreenSizeChanged:
             if (dialog) {
-                dialog->x = (UiShell().ScreenWidth() - ImageSize(kRecentreImage, nullptr)) / 2;
+                dialog->x = (UiShell().ScreenWidth() - ImageWidth(kRecentreImage, nullptr)) / 2;
                 dialog->y = kPartyDialogY;
             }
             break;
@@ -538,10 +481,10 @@ void InterParty::CheckPendingTimeout() {
 // ---- requests -------------------------------------------------------------------------------
 
 bool InterParty::SendInvite(uint16_t target, int sent) {
-    if (PartyInvitePending || PartyRequestPending || static_cast<int>(target) == OwnId())
+    if (PartyInvitePending || PartyRequestPending || static_cast<int>(target) == OwnCharacterId())
         return false;
     uint8_t p[kInviteSent];
-    Send(p, BuildInviteById(p, PartyState().kind, target, sent));
+    SendToServer(p, BuildInviteById(p, PartyState().kind, target, sent));
     PartyInvitePending = 1;
     PartyState().pendingSince = platform::base::GetTickCount();
     return true;
@@ -551,7 +494,7 @@ bool InterParty::SendInviteByName(const char* name) {
     if (PartyInvitePending || PartyRequestPending || !name || !name[0])
         return false;
     uint8_t p[kInviteSent];
-    Send(p, BuildInviteByName(p, PartyState().kind, name));
+    SendToServer(p, BuildInviteByName(p, PartyState().kind, name));
     PartyInvitePending = 1;
     PartyState().pendingSince = platform::base::GetTickCount();
     return true;
@@ -559,15 +502,15 @@ bool InterParty::SendInviteByName(const char* name) {
 
 void InterParty::InviteTarget() {
     PartyStateData& s = PartyState();
-    if (s.inParty && s.leaderId != OwnId()) {
-        SysLine(278, 9);
+    if (s.inParty && s.leaderId != OwnCharacterId()) {
+        SystemLine(278, 9);
         s.inviteMode = 0;
         return;
     }
     int classId = 0;
     int32_t id = -1;
     if (!Ask<bool>(PartyWindowLinks().pickedTarget, false, &classId, &id) ||
-        classId != kPlayerClassId || id == OwnId() || id == -1) {
+        classId != kPlayerClassId || id == OwnCharacterId() || id == -1) {
         s.inviteMode = 0;
         return;
     }
@@ -577,7 +520,7 @@ void InterParty::InviteTarget() {
     const int map = Ask<int>(InterfaceWorld().currentMap, 0);
     if (Ask<bool>(InterfaceWorld().isMapSet4001, false, map) &&
         Ask<bool>(PartyWindowLinks().otherSide, false, id)) {
-        SysLine(2210, 9);
+        SystemLine(2210, 9);
         return;
     }
     if (SendInvite(static_cast<uint16_t>(id), kInviteByIdSent))
@@ -592,22 +535,22 @@ void InterParty::SendMemberCommand(uint16_t command) {
         if (r && r->memberId == id && id != -1)
             std::memcpy(names[n++], r->memberName, kPartyNameSize);
     uint8_t p[kPartyRequestMax];
-    Send(p, BuildMemberCommand(p, command, static_cast<uint16_t>(id), names, n));
+    SendToServer(p, BuildMemberCommand(p, command, static_cast<uint16_t>(id), names, n));
 }
 
 void InterParty::SendPartyKind(uint16_t kind) {
     uint8_t p[8];
-    Send(p, BuildPartyKindRequest(p, kind));
+    SendToServer(p, BuildPartyKindRequest(p, kind));
 }
 
 void InterParty::SendSharingRule(uint16_t rule) {
     uint8_t p[8];
-    Send(p, BuildSharingRuleRequest(p, rule));
+    SendToServer(p, BuildSharingRuleRequest(p, rule));
 }
 
 void InterParty::SendLeave() {
     uint8_t p[6];
-    Send(p, BuildPartyLeave(p));
+    SendToServer(p, BuildPartyLeave(p));
 }
 
 void InterParty::OnDialogButton(int id) {
@@ -617,9 +560,9 @@ void InterParty::OnDialogButton(int id) {
     if (PartyRequestPending)
         return;
     if (id == kPartyCancelId && page == 0) {
-        Send(p, BuildInviteCancel(p, s.counterpartId));
+        SendToServer(p, BuildInviteCancel(p, s.counterpartId));
     } else if ((id == kPartyAcceptId || id == kPartyRefuseId) && page == 1) {
-        Send(p, BuildInviteAnswer(p, id == kPartyAcceptId ? 1 : 2, s.inviterId));
+        SendToServer(p, BuildInviteAnswer(p, id == kPartyAcceptId ? 1 : 2, s.inviterId));
     } else {
         return;
     }
@@ -628,7 +571,7 @@ void InterParty::OnDialogButton(int id) {
 }
 
 void InterParty::OpenMemberMenu() {
-    if (PartyState().leaderId != OwnId() || PartyState().leaderId == -1)
+    if (PartyState().leaderId != OwnCharacterId() || PartyState().leaderId == -1)
         return;
     const int32_t hit = GetMemberUnderMouse();
     if (hit == -1)
@@ -664,19 +607,19 @@ void InterParty::SetLeader(int32_t id, const char* name) {
             std::memcpy(s.leaderName, r->memberName, kPartyNameSize);
         }
     }
-    if (id == OwnId())
+    if (id == OwnCharacterId())
         safe_sprintf(s.leaderName, kPartyNameSize, "%s", name && name[0] ? name : OwnName());
 }
 
 void InterParty::LeaderLines(int32_t oldId, int32_t newId) {
     const bool charm = Ask<bool>(PartyWindowLinks().partyCharmOn, false);
-    if (oldId == OwnId()) {
+    if (oldId == OwnCharacterId()) {
         if (charm)
-            SysLine(3224, 12);
-    } else if (newId == OwnId()) {
-        SysLine(3228, 12);
+            SystemLine(3224, 12);
+    } else if (newId == OwnCharacterId()) {
+        SystemLine(3228, 12);
         if (charm)
-            SysLine(3223, 12);
+            SystemLine(3223, 12);
     }
 }
 
@@ -690,8 +633,8 @@ void InterParty::OnMemberNotice(const uint8_t* packet, int length) {
     char line[kLine];
     if (n.kind == 1) {
         SetLeader(n.secondId, n.secondName);
-        safe_sprintf(line, sizeof line, "%s%s %s%s.", n.firstName, TextOf(1066), n.secondName,
-                     TextOf(1067));
+        safe_sprintf(line, sizeof line, "%s%s %s%s.", n.firstName, MainText(1066), n.secondName,
+                     MainText(1067));
         LeaderLines(n.firstId, n.secondId);
         Line(line, 9);
         for (PartyMember* r : PartyState().rows)
@@ -699,7 +642,7 @@ void InterParty::OnMemberNotice(const uint8_t* packet, int length) {
                 r->nameText->SetColor(r->memberId == PartyState().leaderId ? kPartyLeaderColour
                                                                            : kPartyNameColour);
     } else if (n.kind == 2) {
-        safe_sprintf(line, sizeof line, "%s%s", n.firstName, TextOf(1068));
+        safe_sprintf(line, sizeof line, "%s%s", n.firstName, MainText(1068));
         Line(line, 9);
         RemoveMember(n.firstId);
         LayoutRows();
@@ -716,7 +659,7 @@ void InterParty::OnPartyKindResult(const uint8_t* packet, int length) {
     PartyState().kind = kind;
     static const int kTexts[4] = {1064, 1065, 2351, 2352};
     if (kind >= 1 && kind <= 4) {
-        SysLine(kTexts[kind - 1], 9);
+        SystemLine(kTexts[kind - 1], 9);
         SyncPartyKindBoxes(kind);
     }
 }
@@ -737,15 +680,15 @@ void InterParty::OnPartyRequest(const uint8_t* packet, int length) {
         if (!Options().bAcceptParty) {
             // Invitations switched off: refused at once, nothing shown, nothing changed.
             uint8_t p[12];
-            Send(p, BuildInviteAnswer(p, 2, n.characterId));
+            SendToServer(p, BuildInviteAnswer(p, 2, n.characterId));
             return;
         }
         if (!ShowDialog(true))
             return;
         dialog->OnMessage(UiMessageKind::kSelectPage, 1, 0);
-        const char* kindText = n.kind == 1 ? TextOf(1061) : n.kind == 2 ? TextOf(1062) : "";
-        safe_sprintf(text, sizeof text, "%s %s\n%s\n%s\n%s\n", n.name, TextOf(293), TextOf(294),
-                     TextOf(295), kindText);
+        const char* kindText = n.kind == 1 ? MainText(1061) : n.kind == 2 ? MainText(1062) : "";
+        safe_sprintf(text, sizeof text, "%s %s\n%s\n%s\n%s\n", n.name, MainText(293), MainText(294),
+                     MainText(295), kindText);
         inviteText->SetText(text, false);
         WindowBusyFlag = 1;
         s.kind = n.kind;
@@ -761,26 +704,26 @@ void InterParty::OnPartyRequest(const uint8_t* packet, int length) {
             if (!ShowDialog(true))
                 return;
             dialog->OnMessage(UiMessageKind::kSelectPage, 0, 0);
-            safe_sprintf(text, sizeof text, "%s\n", TextOf(285));
+            safe_sprintf(text, sizeof text, "%s\n", MainText(285));
             waitText->SetText(text, false);
             WindowBusyFlag = 1;
             s.counterpartId = s.inviterId = n.characterId;
             s.kind = n.kind;
             SyncPartyKindBoxes(n.kind);
             return;
-        case 2: SysLine(287, 9); break;
-        case 4: SysLine(289, 9); Voice(8); break;
-        case 5: SysLine(290, 9); break;
+        case 2: SystemLine(287, 9); break;
+        case 4: SystemLine(289, 9); Voice(8); break;
+        case 5: SystemLine(290, 9); break;
         case 6:
-            safe_sprintf(text, sizeof text, "%s (%s [%d]", TextOf(291), TextOf(1060), s.value);
+            safe_sprintf(text, sizeof text, "%s (%s [%d]", MainText(291), MainText(1060), s.value);
             Line(text, 9);
             Voice(9);
             break;
-        case 7: SysLine(286, 9); Voice(7); break;
-        case 8: SysLine(292, 9); break;
-        case 11: SysLine(1231, 9); break;
-        case 12: SysLine(1243, 9); break;
-        case 13: SysLine(1242, 9); break;
+        case 7: SystemLine(286, 9); Voice(7); break;
+        case 8: SystemLine(292, 9); break;
+        case 11: SystemLine(1231, 9); break;
+        case 12: SystemLine(1243, 9); break;
+        case 13: SystemLine(1242, 9); break;
         default: break;
     }
     WindowBusyFlag = 0;
@@ -793,7 +736,7 @@ void InterParty::OnInviteCancelled(const uint8_t* packet, int length) {
     PartyState().counterpartId = id;
     ShowDialog(false);
     ClearPending();
-    SysLine(1063, 9);
+    SystemLine(1063, 9);
     WindowBusyFlag = 0;
     Voice(10);
 }
@@ -806,14 +749,14 @@ void InterParty::OnJoinResult(const uint8_t* packet, int length) {
     s.counterpartId = r.characterId;
     if (r.result == 1) {
         char line[kLine];
-        safe_sprintf(line, sizeof line, "%s %s", r.name, TextOf(298));
+        safe_sprintf(line, sizeof line, "%s %s", r.name, MainText(298));
         Line(line, 9);
     }
     ClearPending();
     ShowDialog(false);
     WindowBusyFlag = 0;
     if (r.result == 2)
-        SysLine(297, 9);
+        SystemLine(297, 9);
     else
         s.inParty = 1;
     LogLine("Party join result : %d", r.result);
@@ -850,9 +793,9 @@ void InterParty::OnPartyChange(const uint8_t* packet, int length) {
             SetLeader(n.secondId, n.secondName);
             if (n.sub == 1 || n.sub == 2) {
                 safe_sprintf(line, sizeof line, "%s%s", n.firstName,
-                             TextOf(n.sub == 1 ? 1056 : 1058));
+                             MainText(n.sub == 1 ? 1056 : 1058));
                 Line(line, 9);
-                safe_sprintf(line, sizeof line, "%s%s", n.secondName, TextOf(1057));
+                safe_sprintf(line, sizeof line, "%s%s", n.secondName, MainText(1057));
                 Line(line, 9);
             }
             LeaderLines(n.firstId, n.secondId);
@@ -860,7 +803,7 @@ void InterParty::OnPartyChange(const uint8_t* packet, int length) {
             LayoutRows();
             break;
         case 2:
-            safe_sprintf(line, sizeof line, "%s%s", n.firstName, TextOf(282));
+            safe_sprintf(line, sizeof line, "%s%s", n.firstName, MainText(282));
             Line(line, 9);
             Voice(5);
             RemoveMember(n.firstId);
@@ -868,21 +811,21 @@ void InterParty::OnPartyChange(const uint8_t* packet, int length) {
             break;
         case 3:
             s.sharingRule = -1;
-            SysLine(283, 9);
+            SystemLine(283, 9);
             Voice(3);
             if (ownLeads && charm)
-                SysLine(3224, 12);
+                SystemLine(3224, 12);
             ResetParty();
             break;
         case 4:
-            SysLine(1059, 9);
+            SystemLine(1059, 9);
             Voice(6);
             ResetParty();
             break;
         case 5:
             if (ownLeads && charm)
-                SysLine(3224, 12);
-            SysLine(279, 9);
+                SystemLine(3224, 12);
+            SystemLine(279, 9);
             Voice(2);
             Run(PartyWindowLinks().exitPending, -1);
             Run(PartyWindowLinks().broadcastLeft);
@@ -902,7 +845,7 @@ void InterParty::OnMemberList(const uint8_t* packet, int length) {
     if (list.count == 0)
         return;
     InterMyParty* panel = MyParty();
-    const int own = OwnId();
+    const int own = OwnCharacterId();
     const int n = list.count < kPartyRows ? list.count : kPartyRows;
     for (int i = 0; i < n; ++i) {
         const PartyMemberRecord& m = list.records[i];
@@ -910,7 +853,7 @@ void InterParty::OnMemberList(const uint8_t* packet, int length) {
             s.sharingRule = m.sharingRule;
             if (panel)
                 panel->SetSharingRule(m.sharingRule);
-            FormattedLine(3558, TextOf(3559 + m.sharingRule), 9);
+            FormattedLine(3558, MainText(3559 + m.sharingRule), 9);
         }
         if (s.kind == 4 && PartyWindowLinks().setLootName) {
             PartyWindowLinks().setLootName(i, m.name);
@@ -921,9 +864,9 @@ void InterParty::OnMemberList(const uint8_t* packet, int length) {
             if (m.leader == 1) {
                 if (s.leaderId != own) {
                     s.leaderId = own;
-                    SysLine(3228, 12);
+                    SystemLine(3228, 12);
                     if (Ask<bool>(PartyWindowLinks().partyCharmOn, false))
-                        SysLine(3223, 12);
+                        SystemLine(3223, 12);
                 }
                 safe_sprintf(s.leaderName, kPartyNameSize, "%s", OwnName());
             }

@@ -8,6 +8,7 @@
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/UiHelpers.h"
@@ -15,7 +16,7 @@
 #include "ui/WindowManager.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/social/GuildRecord.h"
 #include "framework/LinkTables.h"
 
@@ -31,19 +32,10 @@ constexpr const char* kCancelImage = "..\\datas\\interface\\DATA\\npc_enchant_bt
 constexpr const char* kCloseImage = "..\\datas\\interface\\DATA\\web_btn_close.bmp";
 constexpr int kResultSize = 24;
 
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
-}
-
 void ScratchLine(const std::string& line) {
     safe_sprintf(MainTextTable().GetText(MsgTable::kScratchText2),
                  static_cast<int>(MsgTable::kTextSize), "%s", line.c_str());
-    SysLine(static_cast<int>(MsgTable::kScratchText2));
+    SystemLine(static_cast<int>(MsgTable::kScratchText2));
 }
 
 bool RefusedMap(int map, bool guild) {
@@ -60,10 +52,6 @@ bool RefusedMap(int map, bool guild) {
     return !guild && w.isMapSet4001 && w.isMapSet4001(map);
 }
 
-int Map() {
-    return InterfaceWorld().currentMap ? InterfaceWorld().currentMap() : 0;
-}
-
 // The result's payload, or null when it is short.
 const uint8_t* ResultBody(const uint8_t* packet, uint16_t opcode) {
     if (!packet || U16(packet, 2) != opcode)
@@ -78,7 +66,7 @@ void ResultText(int result, std::initializer_list<std::pair<std::initializer_lis
     for (const auto& [codes, text] : t)
         for (int c : codes)
             if (c == result) {
-                SysLine(text);
+                SystemLine(text);
                 return;
             }
 }
@@ -114,15 +102,7 @@ InterWarpBase::~InterWarpBase() {
 }
 
 void InterWarpBase::Show(bool show) {
-    if (!dialog)
-        return;
-    dialog->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(dialog, true);
-        else
-            wm->HideWindow(dialog);
-    }
+    ShowFrame(dialog, show);
 }
 
 bool InterWarpBase::Shown() const {
@@ -132,7 +112,7 @@ bool InterWarpBase::Shown() const {
 void InterWarpBase::Cancel() {
     if (!Shown())
         return;
-    SysLine(1396);
+    SystemLine(1396);
     Show(false);
 }
 
@@ -149,9 +129,7 @@ void InterWarpBase::Store(int kind, int s, uint32_t low, uint32_t high, const ch
 void InterWarpBase::SendWarpRequest(uint16_t opcode) {
     uint8_t p[38] = {};
     const size_t n = strnlen(memberName, sizeof memberName - 1);
-    p[2] = static_cast<uint8_t>(opcode);
-    p[3] = static_cast<uint8_t>(opcode >> 8);
-    p[4] = static_cast<uint8_t>(16 + n);
+    packet_fields::PutRequestHeader(p, 0, opcode, static_cast<uint16_t>(16 + n));
     const uint32_t values[4] = {static_cast<uint32_t>(bagKind), static_cast<uint32_t>(slot),
                                 idLow, idHigh};
     for (int v = 0; v < 4; ++v)
@@ -165,23 +143,23 @@ void InterWarpBase::SendWarpRequest(uint16_t opcode) {
 InterWarpToParty::InterWarpToParty(OBJECT* newOwner) : InterWarpBase(newOwner, true) {}
 
 void InterWarpToParty::CheckUseItem(int kind, int s, uint32_t low, uint32_t high) {
-    if (RefusedMap(Map(), false)) {
-        SysLine(2245);
+    if (RefusedMap(CurrentWorldMap(), false)) {
+        SystemLine(2245);
         return;
     }
     WarpWindowLinks& l = WarpWindow();
     char name[64] = {};
     if (l.selectedPartyMember && l.selectedPartyMember(name)) {
         name[63] = '\0';
-        const std::string line = name[0] ? std::string(name) + " " + TextOf(2201) + "\n"
-                                         : std::string(" ") + TextOf(2201) + "\n";
+        const std::string line = name[0] ? std::string(name) + " " + MainText(2201) + "\n"
+                                         : std::string(" ") + MainText(2201) + "\n";
         SetStaticText(text, true, line.c_str());
         Store(kind, s, low, high, name);
         Show(true);
         return;
     }
     const int target = l.targetKind ? l.targetKind() : 0;
-    SysLine(target == 0 ? 2205 : target == 1 ? 2206 : 2204);
+    SystemLine(target == 0 ? 2205 : target == 1 ? 2206 : 2204);
 }
 
 void InterWarpToParty::SendWarpRequest() {
@@ -210,7 +188,7 @@ void InterWarpToParty::OnWarpResult(const uint8_t* b) {
         return;
     }
     if (result == 1) {
-        SysLine(2207);
+        SystemLine(2207);
         WarpWindowLinks& l = WarpWindow();
         const int64_t left = UpdateUsedItem(*this, b);
         if (left >= 0) {
@@ -249,13 +227,13 @@ intptr_t InterWarpToParty::OnMessage(int kind, intptr_t param, intptr_t extra) {
 InterWarpToGuild::InterWarpToGuild(OBJECT* newOwner) : InterWarpBase(newOwner, false) {}
 
 void InterWarpToGuild::Open(int kind, int s, uint32_t low, uint32_t high, const char* name) {
-    if (RefusedMap(Map(), true)) {
-        SysLine(2245);
+    if (RefusedMap(CurrentWorldMap(), true)) {
+        SystemLine(2245);
         return;
     }
     char line[512];
-    std::snprintf(line, sizeof line, "%s%s\n%s %s%s\n", TextOf(2270), TextOf(2271), TextOf(2272),
-                  name ? name : "", TextOf(2273));
+    std::snprintf(line, sizeof line, "%s%s\n%s %s%s\n", MainText(2270), MainText(2271),
+                  MainText(2272), name ? name : "", MainText(2273));
     SetStaticText(text, true, line);
     Store(kind, s, low, high, name);
     Show(true);
@@ -271,7 +249,7 @@ void InterWarpToGuild::OnWarpResult(const uint8_t* b) {
     if (result == 0)
         return;
     if (result == 1) {
-        ScratchLine(std::string(TextOf(2270)) + TextOf(2298));
+        ScratchLine(std::string(MainText(2270)) + MainText(2298));
         const int bagSlot = b[1];
         if (bagSlot >= kWarpBagSlots) {
             LogLine("WarpToGuild slot error : %d ", bagSlot);
@@ -281,7 +259,7 @@ void InterWarpToGuild::OnWarpResult(const uint8_t* b) {
         if (left >= 0) {
             if (left == 0 && WarpWindow().removeItem)
                 WarpWindow().removeItem(bagSlot);
-            ScratchLine(std::string(memberName) + TextOf(2190));
+            ScratchLine(std::string(memberName) + MainText(2190));
         }
         Show(false);
         return;

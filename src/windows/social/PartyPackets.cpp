@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "windows/manager/PacketFields.h"
+#include "net/PacketFields.h"
 
 using packet_fields::S32;
 using packet_fields::U16;
@@ -15,22 +15,7 @@ int Payload(const uint8_t* packet, int length) {
     return packet && length > kPartyHeaderSize ? length - kPartyHeaderSize : 0;
 }
 
-int16_t S16(const uint8_t* p, int off) {
-    return static_cast<int16_t>(U16(p, off));
-}
-
-void Header(uint8_t* out, uint16_t opcode, int size) {
-    out[0] = out[1] = 0;
-    out[2] = static_cast<uint8_t>(opcode & 0xFF);
-    out[3] = static_cast<uint8_t>(opcode >> 8);
-    out[4] = static_cast<uint8_t>(size & 0xFF);
-    out[5] = static_cast<uint8_t>((size >> 8) & 0xFF);
-}
-
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v & 0xFF);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
+using namespace packet_fields;
 
 }  // namespace
 
@@ -204,20 +189,20 @@ void WalkCharacterRecords(uint8_t* packet, int length, void (*pet)(void*, int32_
 
 int BuildInviteById(uint8_t* out, uint16_t kind, uint16_t target, int sent) {
     std::memset(out, 0, static_cast<size_t>(sent));
-    Header(out, party_opcode::kInvite, kInviteSizeField);
-    Put16(out + 6, 1);
-    Put16(out + 8, kind);
-    Put16(out + 10, target);
+    PutRequestHeader(out, 0, party_opcode::kInvite, kInviteSizeField);
+    PutU16(out + 6, 1);
+    PutU16(out + 8, kind);
+    PutU16(out + 10, target);
     return sent;
 }
 
 int BuildInviteByName(uint8_t* out, uint16_t kind, const char* name) {
     std::memset(out, 0, kInviteSent);
     const size_t len = name ? strnlen(name, kPartyNameField) : 0;
-    Header(out, party_opcode::kInvite, kInviteSizeField + static_cast<int>(len));
-    Put16(out + 6, 1);
-    Put16(out + 8, kind);
-    Put16(out + 10, kInviteByName);
+    PutRequestHeader(out, 0, party_opcode::kInvite, kInviteSizeField + static_cast<int>(len));
+    PutU16(out + 6, 1);
+    PutU16(out + 8, kind);
+    PutU16(out + 10, kInviteByName);
     if (len)
         std::memcpy(out + 12, name, len);
     return kInviteSent;
@@ -225,23 +210,23 @@ int BuildInviteByName(uint8_t* out, uint16_t kind, const char* name) {
 
 int BuildInviteCancel(uint8_t* out, uint16_t counterpart) {
     std::memset(out, 0, 10);
-    Header(out, party_opcode::kInviteCancel, 4);
-    Put16(out + 6, 1);
-    Put16(out + 8, counterpart);
+    PutRequestHeader(out, 0, party_opcode::kInviteCancel, 4);
+    PutU16(out + 6, 1);
+    PutU16(out + 8, counterpart);
     return 10;
 }
 
 int BuildInviteAnswer(uint8_t* out, uint16_t answer, uint16_t inviter) {
     std::memset(out, 0, 12);
-    Header(out, party_opcode::kInviteAnswer, 6);
-    Put16(out + 6, 1);
-    Put16(out + 8, answer);
-    Put16(out + 10, inviter);
+    PutRequestHeader(out, 0, party_opcode::kInviteAnswer, 6);
+    PutU16(out + 6, 1);
+    PutU16(out + 8, answer);
+    PutU16(out + 10, inviter);
     return 12;
 }
 
 int BuildPartyLeave(uint8_t* out) {
-    Header(out, party_opcode::kLeave, 0);
+    PutRequestHeader(out, 0, party_opcode::kLeave, 0);
     return 6;
 }
 
@@ -253,28 +238,28 @@ int BuildMemberCommand(uint8_t* out, uint16_t command, uint16_t member,
         count = kPartyRows;
     const int size = kMemberCommandSizeBase + kPartyNameField * count;
     std::memset(out, 0, static_cast<size_t>(6 + size));
-    Header(out, party_opcode::kMemberCommand, size);
-    Put16(out + 6, command);
-    Put16(out + 8, member);
+    PutRequestHeader(out, 0, party_opcode::kMemberCommand, size);
+    PutU16(out + 6, command);
+    PutU16(out + 8, member);
     for (int i = 0; i < count; ++i)
         std::memcpy(out + 10 + kPartyNameField * i, names[i], kPartyNameField);
     return 6 + size;
 }
 
 int BuildPartyKindRequest(uint8_t* out, uint16_t kind) {
-    Header(out, party_opcode::kKindRequest, 2);
-    Put16(out + 6, kind);
+    PutRequestHeader(out, 0, party_opcode::kKindRequest, 2);
+    PutU16(out + 6, kind);
     return 8;
 }
 
 int BuildSharingRuleRequest(uint8_t* out, uint16_t rule) {
-    Header(out, party_opcode::kSharingRuleRequest, 2);
-    Put16(out + 6, rule);
+    PutRequestHeader(out, 0, party_opcode::kSharingRuleRequest, 2);
+    PutU16(out + 6, rule);
     return 8;
 }
 
 int BuildLootAnswer(uint8_t* out, const LootOffer& offer, int32_t answer, const char* name) {
-    Header(out, party_opcode::kLootAnswer, kLootRecordSize);
+    PutRequestHeader(out, 0, party_opcode::kLootAnswer, kLootRecordSize);
     uint8_t* r = out + kPartyHeaderSize;
     std::memcpy(r, offer.bytes, kLootRecordSize);
     const auto a = static_cast<uint32_t>(answer);

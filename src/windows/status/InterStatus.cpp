@@ -10,6 +10,7 @@
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "ui/CheckBoxes.h"
 #include "ui/GageBar.h"
 #include "ui/InterWindow.h"
@@ -21,7 +22,6 @@
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/OptionWindowLinks.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/WindowPositions.h"
 #include "windows/status/RankGrades.h"
 #include "windows/status/StatusCommon.h"
@@ -139,7 +139,7 @@ void InterStatus::BuildMainFrame(int x, int y, int openFlag) {
     KeepSavedPlaceOnScreen(x, y, w, h);
     frame = CreateFrameWindow(this, static_cast<float>(x), static_cast<float>(y), kMainImage,
                               (openFlag & 0xFF) != 0 ? 1 : 0, 1, 0, 1);
-    frame->SetTitle(TextOf(30), false);
+    frame->SetTitle(MainText(30), false);
     AddFrameKeyHandler(kKeyClass, frame);
     // The gauges go on the page before the texts: each gauge's text lies on it and is drawn
     // over its fill.
@@ -157,7 +157,7 @@ void InterStatus::BuildMainFrame(int x, int y, int openFlag) {
     titles->frame = frame;
     frame->AddControlToPage(0, titles);
     UiShell().AddKeyHandler(kKeyClass, titles);
-    titles->AddString(TextOf(301), true, true);
+    titles->AddString(MainText(301), true, true);
     if (Pinokio* p = dynamic_cast<Pinokio*>(LocalPlayerObject()); p && p->m_rankTitle > 1)
         titles->AddString(p->m_rankTitleText, true, true);
     titles->SetCurSel(0);
@@ -219,7 +219,7 @@ void InterStatus::OnOwnStatusPacket(const uint8_t* packet) {
 void InterStatus::FillCommon(const CharacterInfo& r) {
     char t[512];
     fields[1]->SetText(r.name);
-    fields[2]->SetText(TextOf(531 + r.side));
+    fields[2]->SetText(MainText(531 + r.side));
     fields[3]->SetNumber(r.level);
     fields[4]->SetText(r.title);
     fields[5]->SetNumber(static_cast<int32_t>(r.skillPoints));
@@ -227,12 +227,13 @@ void InterStatus::FillCommon(const CharacterInfo& r) {
     // unknown side, class or rank keeps what the field showed.
     const int c = WarClass(r), rank = WarRank(r), s = r.side;
     if (c == 0) {
-        fields[6]->SetText(TextOf(301));
+        fields[6]->SetText(MainText(301));
     } else if ((s == 1 || s == 2) && c >= 1 && c <= 3) {
         if (rank >= 1 && rank <= 4)
-            fields[6]->SetTextWithTip(TextOf(2557 + 8 * (c - 1) + 4 * (s - 1) + (rank - 1)), true);
+            fields[6]->SetTextWithTip(MainText(2557 + 8 * (c - 1) + 4 * (s - 1) + (rank - 1)),
+                                      true);
         else if (rank >= 5 && rank <= 8)
-            fields[6]->SetText(TextOf(3942 + 2 * (c - 1) + (s - 1)));
+            fields[6]->SetText(MainText(3942 + 2 * (c - 1) + (s - 1)));
     }
     fields[7]->SetNumber(c != 0 ? WarNumber(r) : 0);
     const int32_t hp = static_cast<int32_t>(r.gauges[0]), mp = static_cast<int32_t>(r.gauges[1]),
@@ -289,7 +290,7 @@ void InterStatus::RefreshOwnStatus(bool keepLastValue) {
     FillCommon(r);
     char t[512];
     char grade[64];
-    safe_sprintf(grade, sizeof grade, "%s", TextOf(2530));
+    safe_sprintf(grade, sizeof grade, "%s", MainText(2530));
     const int32_t points = static_cast<int32_t>(r.rankPoints);
     std::snprintf(t, sizeof t, "%d(%d%s)", points, RankGradeOf(points), grade);
     fields[18]->SetText(t);
@@ -335,10 +336,10 @@ void InterStatus::SetRankGrade(int32_t points, int32_t id) {
             return;
         }
         if (n == 1 && grade > 1)
-            titles->AddString(TextOf(301), true, true);
+            titles->AddString(MainText(301), true, true);
     }
     if (const int text = RankTitleText(grade, p->m_warSide))
-        safe_sprintf(p->m_rankTitleText, sizeof p->m_rankTitleText, "%s", TextOf(text));
+        safe_sprintf(p->m_rankTitleText, sizeof p->m_rankTitleText, "%s", MainText(text));
     if (own && titles->GetCount() >= 2)
         titles->SetItemText(1, p->m_rankTitleText);
     if (titles->GetCurSel() > titles->GetCount() - 1)
@@ -349,14 +350,14 @@ void InterStatus::SetObservedRankTitle(int32_t points, int32_t side) {
     const int grade = RankGradeOf(points);
     if (titles->GetCount() >= 2)
         titles->DeleteString(1);
-    titles->AddString(TextOf(301), true, true);
+    titles->AddString(MainText(301), true, true);
     if (const int text = RankTitleText(grade, side == 1 ? 1 : 2))
-        titles->SetItemText(1, TextOf(text));
+        titles->SetItemText(1, MainText(text));
 }
 
 const char* InterStatus::GetPropensityText(int32_t propensity) {
     const int text = PropensityTextNumber(propensity);
-    return text ? TextOf(text) : "";
+    return text ? MainText(text) : "";
 }
 
 uint32_t InterStatus::GetColourOfPropensity(int32_t propensity) {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "framework/GameGlobals.h"
+#include "framework/LinkTables.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
 #include "windows/manager/IFManager.h"
@@ -11,19 +12,12 @@
 
 namespace status_common {
 
-inline const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
 inline void SysLine(int text) {
     if (g_pIFManager)
         g_pIFManager->AddSysMessage(text, 9);
 }
 
-template <typename T, typename F, typename... A>
-T Ask(const F& f, T fallback, A... args) {
-    return f ? static_cast<T>(f(args...)) : fallback;
-}
+using linktables::Ask;
 
 inline int OwnId() {
     return Ask<int>(InterfaceWorld().ownId, -1);

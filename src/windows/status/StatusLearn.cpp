@@ -5,6 +5,7 @@
 
 #include "framework/GameDataTables.h"
 #include "framework/LogMgr.h"
+#include "net/PacketFields.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
@@ -13,7 +14,6 @@
 #include "ui/WindowManager.h"
 #include "ui/controls/InterMsgBox.h"
 #include "windows/manager/CharacterInfo.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"
 #include "windows/status/InterStatus.h"
@@ -62,7 +62,7 @@ int IconSkillId(SlotObject* icon) {
 
 void InterStatus::BuildLearnFrame() {
     learnFrame = new InterWindow(frame ? frame->x : 0, frame ? frame->y : 0, kPageImages, 2, this);
-    learnFrame->SetTitle(TextOf(30), false);
+    learnFrame->SetTitle(MainText(30), false);
     learnFrame->SetBackFill(false);
     learnFrame->visible = 0;
     AddFrameKeyHandler(kKeyClass, learnFrame);
@@ -108,7 +108,7 @@ void InterStatus::BuildLearnFrame() {
                                            kClickAreaFirst + i);
         UiShell().AddKeyHandler(kKeyClass, clickAreas[i]);
     }
-    confirm = new InterMsgBox(this, TextOf(3590), "", 2, nullptr);
+    confirm = new InterMsgBox(this, MainText(3590), "", 2, nullptr);
     PendingSkillSlotReset = -1;
 }
 
@@ -207,7 +207,7 @@ void InterStatus::OnLearnResult(const uint8_t* packet, int length) {
         case 1:
             if (value != 0) {
                 const TraceArg a[] = {TraceArg(value)};
-                ScratchLine(TextOf(329), a, 1);
+                ScratchLine(MainText(329), a, 1);
             }
             break;
         case 2: SysLine(260); break;
@@ -217,7 +217,7 @@ void InterStatus::OnLearnResult(const uint8_t* packet, int length) {
         case 8: SysLine(3300); break;
         case 100:
             if (value != 0) {
-                const TraceArg a[] = {TraceArg(value), TraceArg(TextOf(229))};
+                const TraceArg a[] = {TraceArg(value), TraceArg(MainText(229))};
                 ScratchLine("%d%s", a, 2);
             }
             SysLine(3287);
@@ -253,7 +253,7 @@ void InterStatus::OnLearnClick(int id) {
         const std::string name = r ? std::string(r->Name().data(), strnlen(r->Name().data(),
                                                                             r->Name().size()))
                                    : std::string();
-        confirm->ShowMessage(TextOf(3590), name.c_str());
+        confirm->ShowMessage(MainText(3590), name.c_str());
         confirm->SetTitle("");
         confirm->Show(true);
         if (LearnShown())
@@ -299,9 +299,9 @@ void InterStatus::OnSkillSlotResetResult(const uint8_t* packet, int length) {
             return;  // the reset stays pending
         const std::string name(r->Name().data(), strnlen(r->Name().data(), r->Name().size()));
         const TraceArg a[] = {TraceArg(name.c_str())};
-        ScratchLine(TextOf(3587), a, 1);
+        ScratchLine(MainText(3587), a, 1);
         const TraceArg b[] = {TraceArg(value)};
-        ScratchLine(TextOf(3588), b, 1);
+        ScratchLine(MainText(3588), b, 1);
     }
     PendingSkillSlotReset = -1;
 }

@@ -1,5 +1,6 @@
 // The ceremony costume of a partner's own client: the server is told the costume is already
 // worn (5724), and the first bag slot holding it is asked into equipment slot 11 (26).
+#include "net/PacketFields.h"
 #include "windows/social/couple/CoupleCommon.h"
 #include "windows/social/couple/MarriageWindows.h"
 #include "windows/manager/IFManager.h"
@@ -16,9 +17,9 @@ constexpr uint16_t kItemMove = 26;
 constexpr int kCostumeSlot = 11;
 
 std::vector<uint8_t> Header(uint16_t id, uint16_t opcode, uint16_t size) {
-    return {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(opcode),
-            static_cast<uint8_t>(opcode >> 8), static_cast<uint8_t>(size),
-            static_cast<uint8_t>(size >> 8)};
+    std::vector<uint8_t> b(packet_fields::kRequestHeaderSize);
+    packet_fields::PutRequestHeader(b.data(), id, opcode, size);
+    return b;
 }
 
 bool Holds(ListCtrl* list, int slot, uint32_t item) {

@@ -24,7 +24,7 @@ InterCoupleBreakUp::InterCoupleBreakUp(InterCouple* newOwner) : INTERBASE() {
     owner = newOwner;
     static constexpr int kMessages[4] = {2835, 2956, 2836, 2942};
     for (int i = 0; i < 4; ++i)
-        boxes[i] = new InterMsgBox(this, TextOf(kMessages[i]), TextOf(2883), 2, nullptr);
+        boxes[i] = new InterMsgBox(this, MainText(kMessages[i]), MainText(2883), 2, nullptr);
     partnerRequest.args[0] = -1;
 }
 
@@ -50,7 +50,7 @@ void InterCoupleBreakUp::Open(int kind, bool show) {
     }
     const CoupleRecord& r = Record();
     const bool married = r.Married();
-    const char* title = married ? InterfaceText(51) : TextOf(2883);
+    const char* title = married ? InterfaceText(51) : MainText(2883);
     auto open = [&](int which, const std::string& message) {
         boxes[which]->SetTitle(title);
         boxes[which]->ShowText(message.c_str());
@@ -67,15 +67,15 @@ void InterCoupleBreakUp::Open(int kind, bool show) {
                 return;
             }
             if (r.State() == 1 || r.State() == 3)
-                open(1, TextOf(married ? 3230 : 2956));
+                open(1, MainText(married ? 3230 : 2956));
             else
-                open(0, TextOf(married ? 3229 : 2835));
+                open(0, MainText(married ? 3229 : 2835));
             return;
         case 2:
-            open(2, Format(TextOf(married ? 3231 : 2836), {TraceArg(partnerRequest.first)}));
+            open(2, Format(MainText(married ? 3231 : 2836), {TraceArg(partnerRequest.first)}));
             return;
         case 3:
-            open(3, TextOf(married ? 3232 : 2942));
+            open(3, MainText(married ? 3232 : 2942));
             return;
         default:
             return;

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/LinkTables.h"
 #include "framework/LogMgr.h"
+#include "framework/MsgTable.h"
+#include "ui/WindowManager.h"
 #include "windows/social/couple/CouplePacket.h"
 
 class InterWindow;
@@ -14,8 +17,6 @@ namespace couple_detail {
 
 constexpr int kMsgTextSize = 512;
 
-const char* TextOf(int n);
-const char* InterfaceText(int n);
 void SysLine(int text, int colour = 9);
 // A chat line (a message unit) on the channel.
 void ChatUnit(const std::string& line, int channel);
@@ -26,7 +27,6 @@ int OwnGender();
 int CurrentMap();
 bool IsClosedMap(int map);
 void Send(const std::vector<uint8_t>& bytes);
-void ShowFrame(InterWindow* frame, bool show);
 // A window's picture is missing: the player is told in a box (and the log keeps it).
 void MissingPicture(const char* path);
 void HideFrame(InterWindow* frame);
@@ -35,10 +35,6 @@ uint16_t Opcode(intptr_t param);
 // The couple-technique shortcuts zeroed, the HUD told and the file written once for each.
 void ClearCoupleTechniqueShortcuts();
 
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(static_cast<A&&>(a)...);
-}
+using linktables::Run;
 
 }  // namespace couple_detail

@@ -57,7 +57,7 @@ InterWindow* GiftFrame(INTERBASE* owner, const char* image, int ok, int cancel, 
     *list = GiftList(owner, frame);
     CreateImageButton(owner, frame, 61, 269, kOkImage, ok, 0, 0);
     CreateImageButton(owner, frame, 127, 269, kCancelImage, cancel, 0, 0);
-    CreateStatic(owner, frame, 21, 6, 190, 20, TextOf(label), 5, 0xFFFFFFFFu, 0xC8000000u, 0);
+    CreateStatic(owner, frame, 21, 6, 190, 20, MainText(label), 5, 0xFFFFFFFFu, 0xC8000000u, 0);
     return frame;
 }
 
@@ -94,7 +94,7 @@ InterCoupleGift::InterCoupleGift(InterCouple* newOwner) : INTERBASE() {
         if (ButtonClass* open = CreateButton(this, buttonWindow, 0, 0, 32, 32, kButtonImage, 5, 0)) {
             // The tooltip block is read whole: the text's first 63 characters in a full block.
             char tip[kToolTipLines * kToolTipLineSize] = {};
-            std::memcpy(tip, TextOf(2962), strnlen(TextOf(2962), kToolTipLineSize - 1));
+            std::memcpy(tip, MainText(2962), strnlen(MainText(2962), kToolTipLineSize - 1));
             open->SetToolTip(tip);
         }
     }
@@ -201,12 +201,12 @@ void InterCoupleGift::OnGiftNotification(const CouplePacket& p) {
 void InterCoupleGift::OnCoupleAnswer(const CouplePacket& p) {
     switch (p.command) {
         case 7:
-            ChatUnit(Format(TextOf(2871), {TraceArg(p.second)}), 9);
+            ChatUnit(Format(MainText(2871), {TraceArg(p.second)}), 9);
             if (std::strncmp(p.second, OwnName(), kCoupleNameSize) == 0)
-                ChatUnit(TextOf(2914), 9);
+                ChatUnit(MainText(2914), 9);
             break;
         case 8:
-            ChatUnit(Format(TextOf(2872), {TraceArg(p.second)}), 9);
+            ChatUnit(Format(MainText(2872), {TraceArg(p.second)}), 9);
             break;
         case 18:
             SysLine(CoupleState() > 0 ? 2839 : 287);

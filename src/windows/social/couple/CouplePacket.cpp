@@ -2,20 +2,14 @@
 
 #include <cstring>
 
-#include "windows/manager/PacketFields.h"
+#include "net/NetReader.h"
+#include "net/PacketFields.h"
 #include "windows/manager/UserFiles.h"
 
 namespace {
 
 using packet_fields::S32;
 using packet_fields::U16;
-
-void PutI32(uint8_t* p, int32_t v) {
-    const auto u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-
 void CopyName(char* out, const char* name) {
     std::memset(out, 0, kCoupleNameSize);
     if (name)
@@ -34,12 +28,12 @@ void CouplePacket::SetNames(const char* firstName, const char* secondName) {
 
 std::vector<uint8_t> CouplePacket::Payload() const {
     std::vector<uint8_t> p(kCouplePacketSize, 0);
-    PutI32(p.data(), command);
-    PutI32(p.data() + 4, value);
+    PutU32(p.data(), command);
+    PutU32(p.data() + 4, value);
     std::memcpy(p.data() + 8, first, strnlen(first, kCoupleNameSize - 1));
     std::memcpy(p.data() + 23, second, strnlen(second, kCoupleNameSize - 1));
     for (int i = 0; i < 7; ++i)
-        PutI32(p.data() + 40 + 4 * i, args[i]);
+        PutU32(p.data() + 40 + 4 * i, args[i]);
     return p;
 }
 

@@ -53,7 +53,7 @@ InterCouplePropose::InterCouplePropose(InterCouple* newOwner) : INTERBASE() {
     classId = ObjectClassId::kInterface;
     SetLayer(14);
     owner = newOwner;
-    const char* title = TextOf(2877);
+    const char* title = MainText(2877);
     acceptBox = new InterMsgBox(this, "", title, 9, kAcceptImage);
     confirmBox = new InterMsgBox(this, "", title, 2, nullptr);
     resultBox = new InterMsgBox(this, "", title, 0, nullptr);
@@ -146,7 +146,7 @@ void InterCouplePropose::ProposeTo(const char* ownName, const char* targetName) 
     outgoing.command = 1;
     outgoing.SetNames(ownName, targetName);
     if (confirmBox)
-        confirmBox->ShowMessage(TextOf(2841), outgoing.second);
+        confirmBox->ShowMessage(MainText(2841), outgoing.second);
     LogLine("Couple: proposal to %s asked", outgoing.second);
 }
 
@@ -212,7 +212,7 @@ void InterCouplePropose::OnProposal(const CouplePacket& p) {
         return;
     received = p;
     if (acceptBox)
-        acceptBox->ShowMessage(TextOf(2840), p.first, p.second);
+        acceptBox->ShowMessage(MainText(2840), p.first, p.second);
     receivedTime = Now();
     Recentre();
 }
@@ -223,7 +223,7 @@ void InterCouplePropose::OnCoupleAnswer(const CouplePacket& p) {
         case 0: ShowNotice(2959); break;
         case 3: {
             if (resultBox)
-                resultBox->ShowMessage(TextOf(2874), proposer ? p.second : p.first);
+                resultBox->ShowMessage(MainText(2874), proposer ? p.second : p.first);
             SysLine(2915);
             LogLine("Couple: accepted, partner %s", proposer ? p.second : p.first);
             Send(BuildCoupleAction(proposer ? 12 : 6));
@@ -235,7 +235,7 @@ void InterCouplePropose::OnCoupleAnswer(const CouplePacket& p) {
             if (!proposer)
                 break;
             if (resultBox)
-                resultBox->ShowMessage(TextOf(p.command == 4 ? 2875 : 2876), p.second);
+                resultBox->ShowMessage(MainText(p.command == 4 ? 2875 : 2876), p.second);
             Send(BuildCoupleAction(p.command == 4 ? 16 : 5));
             Camera(0);
             break;

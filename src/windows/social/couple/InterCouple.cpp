@@ -9,6 +9,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/MessageBox.h"
 #include "ui/ButtonClass.h"
 #include "ui/GageBar.h"
@@ -24,7 +25,6 @@
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/UserFiles.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
@@ -32,14 +32,6 @@
 #include "framework/LinkTables.h"
 
 namespace couple_detail {
-
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
-const char* InterfaceText(int n) {
-    return InterfaceTextTable().GetText(static_cast<uint32_t>(n));
-}
 
 void SysLine(int text, int colour) {
     if (g_pIFManager)
@@ -82,18 +74,6 @@ bool IsClosedMap(int map) {
 void Send(const std::vector<uint8_t>& bytes) {
     if (ManagerMessages().send)
         ManagerMessages().send(bytes.data(), static_cast<int>(bytes.size()));
-}
-
-void ShowFrame(InterWindow* frame, bool show) {
-    if (!frame)
-        return;
-    frame->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(frame, true);
-        else
-            wm->HideWindow(frame);
-    }
 }
 
 void MissingPicture(const char* path) {
@@ -235,10 +215,10 @@ InterCoupleStatus::InterCoupleStatus(InterCouple* newOwner) : INTERBASE() {
     int w = 0, h = 0;
     UiShell().ImageFileSize(kCloseImage, &w, &h);
     frame->ShowCloseButtonAt(true, 213, 4);
-    title = CreateStatic(this, frame, 28, 3, 176, 22, TextOf(2878), 5, kWhite, kShadow, 0);
+    title = CreateStatic(this, frame, 28, 3, 176, 22, MainText(2878), 5, kWhite, kShadow, 0);
     level = CreateStatic(this, frame, 129, 194, 100, 14, "0", 5, kWhite, kShadow, 0);
     leftName = CreateStatic(this, frame, 16, 132, 112, 15, OwnName(), 1, kWhite, kShadow, 0);
-    rightName = CreateStatic(this, frame, 105, 132, 112, 15, TextOf(301), 1, kWhite, kShadow, 0);
+    rightName = CreateStatic(this, frame, 105, 132, 112, 15, MainText(301), 1, kWhite, kShadow, 0);
     int gw = 133, gh = 8;
     if (!UiShell().ImageFileSize(kGaugeImage, &gw, &gh)) {
         gw = 133;
@@ -342,8 +322,8 @@ void InterCoupleStatus::RefreshStatus() {
                 gauge->SetValue(value, maximum);
         }
     } else {
-        SetStaticText(level, false, TextOf(301));
-        SetStaticText(partnerLabel, false, TextOf(301));
+        SetStaticText(level, false, MainText(301));
+        SetStaticText(partnerLabel, false, MainText(301));
         SetStaticText(ownLabel, false, own.c_str());
         partnerColour = kGrey;
         levelColour = kGrey;
@@ -382,8 +362,9 @@ void InterCoupleStatus::RefreshStatus() {
         breakUpNoticeShown = 0;
     if (!breakUpNoticeShown && pending >= 1 && pending <= 3) {
         const CoupleDate d = BreakUpNoticeDate(static_cast<std::time_t>(record.BreakUpTime()));
-        ChatUnit(Format(TextOf(record.Married() ? 3236 : 2936), {TraceArg(d.month), TraceArg(d.day)}),
-                 12);
+        ChatUnit(
+            Format(MainText(record.Married() ? 3236 : 2936), {TraceArg(d.month), TraceArg(d.day)}),
+            12);
         breakUpNoticeShown = 1;
     }
     if (record.Married() && record.WeddingDate() > 0) {
@@ -406,7 +387,7 @@ void InterCoupleStatus::UpdateLayout() {
         background = kStatusImage;
         if (frame)
             frame->SetPageBackground(0, kStatusImage);
-        SetStaticText(title, false, TextOf(2878));
+        SetStaticText(title, false, MainText(2878));
         Place(level, 129, 194);
         Place(leftName, 16, 132);
         Place(rightName, 105, 132);
@@ -462,7 +443,7 @@ void InterCoupleStatus::OnCoupleAnswer(const CouplePacket& p) {
         case 36: SysLine(2910); break;
         case 37: {
             const std::string line =
-                Format(TextOf(2242), {TraceArg(p.first), TraceArg(p.second)});
+                Format(MainText(2242), {TraceArg(p.first), TraceArg(p.second)});
             std::snprintf(MainTextTable().GetText(MsgTable::kScratchText2), MsgTable::kTextSize, "%s",
                           line.c_str());
             SysLine(static_cast<int>(MsgTable::kScratchText2));

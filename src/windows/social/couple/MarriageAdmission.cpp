@@ -90,10 +90,10 @@ InterMarriageAdmission::InterMarriageAdmission(OBJECT* newOwner) : INTERBASE() {
     const LabelPlace places[7] = {{72, 202, 112, 21, ""},
                                   {20, 288, 112, 21, ""},
                                   {123, 288, 112, 21, ""},
-                                  {44, 315, 170, 21, TextOf(3047)},
-                                  {44, 322, 170, 21, TextOf(3048)},
+                                  {44, 315, 170, 21, MainText(3047)},
+                                  {44, 322, 170, 21, MainText(3048)},
                                   {44, 336, 170, 21, ""},
-                                  {28, 357, 200, 21, TextOf(3120)}};
+                                  {28, 357, 200, 21, MainText(3120)}};
     for (int i = 0; i < 7; ++i) {
         const LabelPlace& s = places[i];
         labels[i] = CreateStatic(this, frame, static_cast<float>(s.x), static_cast<float>(s.y),
@@ -162,7 +162,7 @@ void InterMarriageAdmission::SetPicture() {
 
 void InterMarriageAdmission::SetNameLabel() {
     static const int kNames[3][2] = {{3059, 3108}, {3106, 3111}, {3107, 3113}};
-    SetStaticText(labels[kHallName], false, TextOf(kNames[selected][kindChoice ? 0 : 1]));
+    SetStaticText(labels[kHallName], false, MainText(kNames[selected][kindChoice ? 0 : 1]));
 }
 
 void InterMarriageAdmission::SelectHall(int index) {
@@ -186,11 +186,11 @@ void InterMarriageAdmission::SelectHall(int index) {
         SetStaticText(labels[kHolderA], false, h.holderA);
         SetStaticText(labels[kHolderB], false, h.holderB);
         SetStaticText(labels[kTime], false,
-                      Format("%s%d%s", {TraceArg(TextOf(3049)), TraceArg(h.minutes),
-                                        TraceArg(TextOf(682))})
+                      Format("%s%d%s", {TraceArg(MainText(3049)), TraceArg(h.minutes),
+                                        TraceArg(MainText(682))})
                           .c_str());
         kindChoice = h.kind1;
-        SetStaticText(labels[kKind], false, TextOf(h.kind1 ? 3120 : 3177));
+        SetStaticText(labels[kKind], false, MainText(h.kind1 ? 3120 : 3177));
     }
     SetNameLabel();
 }

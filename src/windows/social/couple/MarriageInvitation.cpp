@@ -375,7 +375,7 @@ void InterMarriageInvitation::SelectCard(int index) {
             if (f)
                 f->SetDecorationImage(0, 45, 79, 201, 178, path);
     }
-    FormatStaticText(cardLabel, false, "%s %d", TextOf(3176), card + 1);
+    FormatStaticText(cardLabel, false, "%s %d", MainText(3176), card + 1);
 }
 
 void InterMarriageInvitation::BuildLists() {
@@ -583,7 +583,7 @@ void InterMarriageInvitation::AskForHall() {
 void InterMarriageInvitation::OnCoupleAnswer(const CouplePacket& p) {
     switch (p.command) {
         case 54: {
-            const std::string line = Format(TextOf(3009), {TraceArg(p.second)});
+            const std::string line = Format(MainText(3009), {TraceArg(p.second)});
             std::snprintf(MainTextTable().GetText(MsgTable::kScratchText2), MsgTable::kTextSize,
                           "%s", line.c_str());
             SysLine(static_cast<int>(MsgTable::kScratchText2));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/LinkTables.h"
 #include "framework/ObjectMessage.h"
 #include "platform/base/Clock.h"
 #include "ui/INTERBASE.h"
@@ -42,10 +43,7 @@ MarriageLinks& W() {
     return MarriageWorld();
 }
 
-template <class R, class F, class... A>
-R Ask(const F& f, R fallback, A&&... a) {
-    return f ? f(static_cast<A&&>(a)...) : fallback;
-}
+using linktables::Ask;
 
 // Hall points (x, z) per map: first entrance, first altar, second entrance, second altar.
 struct HallPoints {
@@ -154,7 +152,7 @@ InterMarriageWeding::InterMarriageWeding(OBJECT* newOwner) : INTERBASE() {
         agree[i] = CreateFrameWindow(this, x, y, kAgreeBack[i], 0, 0, 0, 0);
         if (!agree[i])
             continue;
-        CreateStatic(this, agree[i], 29, 123, 198, 114, TextOf(i == 0 ? 3129 : 3130), 5, kWhite,
+        CreateStatic(this, agree[i], 29, 123, 198, 114, MainText(i == 0 ? 3129 : 3130), 5, kWhite,
                      kShadow, 0);
         CreateImageButton(this, agree[i], 20, 244, kAgreeButtons[i * 2], i * 2, 0, 0);
         CreateImageButton(this, agree[i], 20, 304, kAgreeButtons[i * 2 + 1], i * 2 + 1, 0, 0);
@@ -232,7 +230,7 @@ void InterMarriageWeding::AddNotice(const std::string& text, int ms) {
 }
 
 void InterMarriageWeding::AfterNoticeLine(int number) {
-    AddNotice(Format(TextOf(3032), {TraceArg(number)}) + TextOf(3033), 5000);
+    AddNotice(Format(MainText(3032), {TraceArg(number)}) + MainText(3033), 5000);
 }
 
 void InterMarriageWeding::SetCeremonyView(bool on) {
@@ -420,7 +418,7 @@ void InterMarriageWeding::AbortCeremony() {
     first.clear();
     second.clear();
     SetCeremonyView(false);
-    ShowNotice(TextOf(state > 6 ? 3160 : 3029), 5000);
+    ShowNotice(MainText(state > 6 ? 3160 : 3029), 5000);
     AfterNoticeLine(1);
     state = 0;
     step = 0;
@@ -447,7 +445,7 @@ void InterMarriageWeding::OnCoupleAnswer(const CouplePacket& p) {
             step = 0;
             stepTime = now;
             if (p.args[0] == 1)
-                AddNotice(TextOf(3187), 0);
+                AddNotice(MainText(3187), 0);
             Pose(true, true);
             return;
         case 75: Begin(p.args[0] == 1 ? 2 : 3); return;
@@ -455,12 +453,12 @@ void InterMarriageWeding::OnCoupleAnswer(const CouplePacket& p) {
         case 77:
             HideAgreement();
             if (p.args[0] == 2)
-                ShowNotice(TextOf(3157), 3000);
+                ShowNotice(MainText(3157), 3000);
             Begin(p.args[0] == 1 ? 5 : 6);
             return;
         case 78:
             HideAgreement();
-            ShowNotice(TextOf(3158), 5000);
+            ShowNotice(MainText(3158), 5000);
             Begin(7);
             return;
         case 79:
@@ -479,7 +477,7 @@ void InterMarriageWeding::OnCoupleAnswer(const CouplePacket& p) {
         case 82: EndCeremony(); return;
         case 83:
             if (p.args[0] == 1) {
-                ShowNotice(TextOf(3159), 3000);
+                ShowNotice(MainText(3159), 3000);
                 state = p.args[1] == 1 ? 13 : 14;
                 step = 0;
                 stepTime = now;
@@ -503,7 +501,7 @@ void InterMarriageWeding::CameraStep(uint32_t now) {
                 pendingCue = 0;
             }
             if (pendingAction == 9) {
-                ShowNotice(TextOf(3026), 5000);
+                ShowNotice(MainText(3026), 5000);
                 state = 9;
             } else if (pendingAction == 11) {
                 pendingAction = 0;
@@ -576,8 +574,9 @@ void InterMarriageWeding::RunState(uint32_t now) {
                 if (!After(now, 1500) || !both)
                     return;
                 SetCeremonyView(true);
-                ShowNotice(Format(TextOf(3012), {TraceArg(first.c_str()), TraceArg(second.c_str())}),
-                           14000);
+                ShowNotice(
+                    Format(MainText(3012), {TraceArg(first.c_str()), TraceArg(second.c_str())}),
+                    14000);
                 LogLine("Wedding: ceremony of %s and %s opened on map %d", first.c_str(),
                         second.c_str(), map);
                 Run(W().closeInventory);
@@ -600,7 +599,7 @@ void InterMarriageWeding::RunState(uint32_t now) {
             if (step == 0) {
                 Pose(true, true);
                 if (After(now, 2000)) {
-                    ShowNotice(TextOf(3013), 5000);
+                    ShowNotice(MainText(3013), 5000);
                     Next(now);
                 }
             } else if (step == 1 && After(now, 2000)) {
@@ -608,7 +607,7 @@ void InterMarriageWeding::RunState(uint32_t now) {
                     Run(W().moveOwnTo, hp.p[1][0], hp.p[1][1]);
                 Next(now);
             } else if (step == 2 && After(now, map == 9101 ? 10000 : 5000)) {
-                ShowNotice(TextOf(3014), 5000);
+                ShowNotice(MainText(3014), 5000);
                 Next(now);
             } else if (step == 3 && !movingNow(a)) {
                 Turn(a, 1, false);
@@ -622,7 +621,7 @@ void InterMarriageWeding::RunState(uint32_t now) {
             return;
         case 3:
             if (step == 0 && After(now, 2000)) {
-                ShowNotice(TextOf(3015), 5000);
+                ShowNotice(MainText(3015), 5000);
                 Next(now);
             } else if (step == 1 && After(now, 2000)) {
                 if (own == 2)
@@ -631,7 +630,7 @@ void InterMarriageWeding::RunState(uint32_t now) {
                 Next(now);
             } else if (step == 2 &&
                        After(now, map == 9101 ? 14000 : map == 9001 ? 6000 : 5000)) {
-                ShowNotice(TextOf(3016), map == 9101 ? 7000 : 5000);
+                ShowNotice(MainText(3016), map == 9101 ? 7000 : 5000);
                 Next(now);
             } else if (step == 3 && !movingNow(b)) {
                 Turn(a, 1, true);
@@ -645,7 +644,7 @@ void InterMarriageWeding::RunState(uint32_t now) {
             return;
         case 4:
             if (step == 0 && After(now, 2000)) {
-                ShowNotice(TextOf(3017), 5000);
+                ShowNotice(MainText(3017), 5000);
                 float p1[3] = {}, p2[3] = {};
                 Ask<bool>(W().position, false, a, &p1[0], &p1[1], &p1[2]);
                 Ask<bool>(W().position, false, b, &p2[0], &p2[1], &p2[2]);
@@ -661,11 +660,11 @@ void InterMarriageWeding::RunState(uint32_t now) {
                 FaceZ(b, map == 9101 ? -30.0f : 30.0f);
                 Next(now);
             } else if (step == 3 && After(now, 1500)) {
-                ShowNotice(TextOf(3018), 7000);
+                ShowNotice(MainText(3018), 7000);
                 Run(W().officiantMotion, 12);
                 Next(now);
             } else if (step >= 4 && step <= 8 && After(now, 8000)) {
-                ShowNotice(TextOf(3019 + step - 4), 7000);
+                ShowNotice(MainText(3019 + step - 4), 7000);
                 Next(now);
             }
             return;
@@ -676,10 +675,10 @@ void InterMarriageWeding::RunState(uint32_t now) {
             if (state == 5 && After(now, 1000)) {
                 if (own == 1)
                     ShowFrame(agree[0], true);
-                ShowNotice(Format(TextOf(3155), {TraceArg(first.c_str())}), 10000);
+                ShowNotice(Format(MainText(3155), {TraceArg(first.c_str())}), 10000);
                 Next(now);
             } else if (state == 6 && After(now, 3000)) {
-                ShowNotice(Format(TextOf(3156), {TraceArg(second.c_str())}), 10000);
+                ShowNotice(Format(MainText(3156), {TraceArg(second.c_str())}), 10000);
                 if (own == 2)
                     ShowFrame(agree[0], true);
                 if (viewOn)
@@ -697,10 +696,10 @@ void InterMarriageWeding::RunState(uint32_t now) {
                     StartFade(PickCue(30, 16, 44));
                 Next(now);
             } else if (step == 1 && After(now, 1000)) {
-                ShowNotice(TextOf(3024), 9000);
+                ShowNotice(MainText(3024), 9000);
                 Next(now);
             } else if (step == 2 && After(now, 9000)) {
-                ShowNotice(TextOf(3025), 7000);
+                ShowNotice(MainText(3025), 7000);
                 Next(now);
             } else if (step == 3 && After(now, 7000)) {
                 Run(W().officiantMotion, 14);
@@ -709,7 +708,7 @@ void InterMarriageWeding::RunState(uint32_t now) {
             return;
         case 11:
             if (step == 0 && After(now, 1000)) {
-                ShowNotice(TextOf(3027), 5000);
+                ShowNotice(MainText(3027), 5000);
                 FaceZ(a, map == 9101 ? 30.0f : -30.0f);
                 FaceZ(b, map == 9101 ? 30.0f : -30.0f);
                 Next(now);
@@ -739,7 +738,7 @@ void InterMarriageWeding::RunState(uint32_t now) {
                 PlayCeremonyMusic(west ? 3 : 2);
                 Next(now);
             } else if (step == 1 && After(now, 1000)) {
-                ShowNotice(TextOf(3028), 12000);
+                ShowNotice(MainText(3028), 12000);
                 Next(now);
             } else if (step >= 2) {
                 if (!movingNow(a))
@@ -751,12 +750,12 @@ void InterMarriageWeding::RunState(uint32_t now) {
         case 13:
         case 14:
             if (step == 0 && After(now, 3000)) {
-                ShowNotice(Format(TextOf(3140),
+                ShowNotice(Format(MainText(3140),
                                   {TraceArg(state == 13 ? first.c_str() : second.c_str())}),
                            5000);
                 Next(now);
             } else if (step == 1 && After(now, 5000)) {
-                ShowNotice(TextOf(3147), 5000);
+                ShowNotice(MainText(3147), 5000);
                 Run(W().officiantMotion, 14);
                 Next(now);
             } else if (step == 2) {
@@ -808,7 +807,7 @@ void InterMarriageWeding::OnUpdate() {
             AfterNoticeLine(1);
             afterCount = 1;
         } else if (afterCount == 1 && now - afterStart > kAfterSecondMs) {
-            AddNotice(TextOf(3034), 5000);
+            AddNotice(MainText(3034), 5000);
             afterNotices = 0;
         }
     }

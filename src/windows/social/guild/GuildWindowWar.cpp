@@ -9,7 +9,10 @@
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "framework/WarState.h"
+#include "net/NetReader.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/social/guild/GuildWar.h"
 #include "windows/social/guild/InterMunpaWar.h"
 #include "windows/manager/CharacterInfo.h"
@@ -27,21 +30,6 @@ constexpr int32_t kWarEntryHonour = 50;
 void SysLine(int text, int colour = 9) {
     if (g_pIFManager)
         g_pIFManager->AddSysMessage(text, colour);
-}
-
-void Send(const uint8_t* packet, int n) {
-    if (const auto& send = ManagerMessages().send)
-        send(packet, n);
-}
-
-int Map() {
-    const auto& f = InterfaceWorld().currentMap;
-    return f ? f() : 0;
-}
-
-void Put32(uint8_t* p, int32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
 }
 
 InterMunpaWar* WarBoard() {
@@ -83,12 +71,9 @@ bool InterMunpa::CanEnterGuildWar() {
 
 int InterMunpa::BuildWarRequest(uint16_t opcode, int32_t field, uint8_t* out) const {
     std::memset(out, 0, kWarRequestBytes);
-    out[2] = static_cast<uint8_t>(opcode);
-    out[3] = static_cast<uint8_t>(opcode >> 8);
-    out[4] = static_cast<uint8_t>(kWarRequestPayload & 0xFF);
-    out[5] = static_cast<uint8_t>(kWarRequestPayload >> 8);
+    packet_fields::PutRequestHeader(out, 0, opcode, kWarRequestPayload);
     uint8_t* body = out + 6;
-    Put32(body, info.record.guildId);
+    PutU32(body, info.record.guildId);
     char names[kWarMaxNames][kWarNameSize];
     // Both requests carry the names written (at most 48), not the members selected.
     const int n = CollectWarNames(warOfficers, warMembers, kGuildMembers, names);
@@ -96,8 +81,8 @@ int InterMunpa::BuildWarRequest(uint16_t opcode, int32_t field, uint8_t* out) co
     body[5] = 0;
     std::memcpy(body + 6, names, static_cast<size_t>(n) * kWarNameSize);
     if (opcode == GuildWarOpcode::kEntry) {
-        Put32(body + 728, field);
-        Put32(body + 736, info.record.guildId);
+        PutU32(body + 728, field);
+        PutU32(body + 736, info.record.guildId);
     }
     return kWarRequestBytes;
 }
@@ -106,23 +91,23 @@ bool InterMunpa::RequestGuildWarEntry(int32_t field, int32_t) {
     if (!CanEnterGuildWar())
         return false;
     uint8_t packet[kWarRequestBytes];
-    Send(packet, BuildWarRequest(GuildWarOpcode::kEntry, field, packet));
+    SendToServer(packet, BuildWarRequest(GuildWarOpcode::kEntry, field, packet));
     LogLine("guild war entry sent : field %d, %d names", field,
             std::min(CountSelectedParticipants(), kWarMaxNames));
     return true;
 }
 
 void InterMunpa::ReportWarArrival(int arrived) {
-    const int map = arrived >= 0 ? arrived : Map();
+    const int map = arrived >= 0 ? arrived : CurrentWorldMap();
     const auto& set = InterfaceWorld().isMapSet2401;
     if (!set || !set(map))
         return;
     uint8_t packet[14];
     if (!WarArrivalReported) {
-        Send(packet, BuildWarArrival(0, packet));
+        SendToServer(packet, BuildWarArrival(0, packet));
         WarArrivalReported = 1;
     }
-    Send(packet, BuildWarArrival(map, packet));
+    SendToServer(packet, BuildWarArrival(map, packet));
 }
 
 void InterMunpa::OnWarClosed() {
@@ -203,7 +188,7 @@ void InterMunpa::OnParticipantRequest() {
         return;
     }
     uint8_t packet[kWarRequestBytes];
-    Send(packet, BuildWarRequest(GuildWarOpcode::kParticipants, 0, packet));
+    SendToServer(packet, BuildWarRequest(GuildWarOpcode::kParticipants, 0, packet));
 }
 
 void InterMunpa::OnParticipantResult(int32_t result) {
@@ -228,7 +213,7 @@ void InterMunpa::TickWarReturn() {
 }
 
 void InterMunpa::OnWarState(int16_t sub, int32_t value) {
-    const int map = Map();
+    const int map = CurrentWorldMap();
     switch (sub) {
         case 0:
             if (InterMunpaWar* board = WarBoard()) {

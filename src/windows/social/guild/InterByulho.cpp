@@ -5,7 +5,9 @@
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
+#include "net/NetReader.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/MessageBox.h"
 #include "ui/ButtonClass.h"
 #include "ui/INTERBASE.h"
@@ -18,7 +20,6 @@
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/npcservice/InterNPCLock.h"
 #include "windows/npcservice/ItemCare.h"
 #include "framework/LinkTables.h"
@@ -49,12 +50,6 @@ void Refuse(int text) {
     Line(text);
     LogLine("title item refused : text %d", text);
 }
-
-void Put32(uint8_t* p, int32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
-}
-
 // The values of a title record or notice (grade, number, first and second colour) at off.
 TitleValues ValuesAt(const uint8_t* body, int gradeOff, int numberOff) {
     TitleValues v;
@@ -253,13 +248,13 @@ void InterByulho::SendTitleChange() {
     packet[3] = kTitleChangeOpcode >> 8;
     packet[4] = kTitleChangeSize;
     uint8_t* body = packet + 6;
-    Put32(body, grade);
-    Put32(body + 4, slot);
-    Put32(body + 8, static_cast<int32_t>(itemId & 0xFFFFFFFFu));
-    Put32(body + 12, static_cast<int32_t>(itemId >> 32));
-    Put32(body + 16, preview.number);
-    Put32(body + 20, preview.first);
-    Put32(body + 24, preview.second);
+    PutU32(body, grade);
+    PutU32(body + 4, slot);
+    PutU32(body + 8, static_cast<int32_t>(itemId & 0xFFFFFFFFu));
+    PutU32(body + 12, static_cast<int32_t>(itemId >> 32));
+    PutU32(body + 16, preview.number);
+    PutU32(body + 20, preview.first);
+    PutU32(body + 24, preview.second);
     item_care::Send(packet, sizeof packet);
     // The character wears its old title until the answer applies the new one.
     SetOwn(current);

@@ -9,6 +9,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "ui/INTERBASE.h"
 #include "ui/UiDraw.h"
 #include "ui/CheckBoxes.h"
@@ -21,7 +22,7 @@
 #include "windows/manager/CharacterInfo.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
-#include "windows/manager/PacketFields.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/npcservice/InterNPCLock.h"
 #include "windows/npcservice/ItemCare.h"
 #include "windows/social/GuildRecord.h"
@@ -37,23 +38,7 @@ constexpr int kListColumns[3] = {68, 107, 33};
 constexpr int kRefusedMaps[] = {801,  2401, 2501, 2601, 2701, 2711, 2721, 2801,
                                 2901, 3001, 3101, 3201, 4001, 7001, 7101, 7201, 8001};
 
-int Map() {
-    const auto& f = InterfaceWorld().currentMap;
-    return f ? f() : 0;
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void Header(uint8_t* p, uint16_t opcode) {
-    p[0] = p[1] = 0;
-    p[2] = static_cast<uint8_t>(opcode);
-    p[3] = static_cast<uint8_t>(opcode >> 8);
-    p[4] = 20;
-    p[5] = 0;
-}
+using namespace packet_fields;
 
 }  // namespace
 
@@ -114,18 +99,18 @@ void InterCallToGuild::TakeGuildRecord() {
 }
 
 void InterCallToGuild::CheckUseItem(int slot, int list, uint32_t idLow, uint32_t idHigh) {
-    if (GuildCallRefusedOn(Map())) {
+    if (GuildCallRefusedOn(CurrentWorldMap())) {
         item_care::SysLine(2245);
         return;
     }
     TakeGuildRecord();
     uint8_t p[26] = {};
-    Header(p, GuildCallOpcode::kRequest);
-    Put32(p + 6, static_cast<uint32_t>(slot));
-    Put32(p + 10, static_cast<uint32_t>(list));
-    Put32(p + 14, idLow);
-    Put32(p + 18, idHigh);
-    Put32(p + 22, static_cast<uint32_t>(record.guildId));
+    PutRequestHeader(p, 0, GuildCallOpcode::kRequest, 20);
+    PutU32(p + 6, static_cast<uint32_t>(slot));
+    PutU32(p + 10, static_cast<uint32_t>(list));
+    PutU32(p + 14, idLow);
+    PutU32(p + 18, idHigh);
+    PutU32(p + 22, static_cast<uint32_t>(record.guildId));
     item_care::Send(p, sizeof p);
     LogLine("guild call sent : guild %d", record.guildId);
 }
@@ -267,7 +252,7 @@ void InterCallToGuild::RequestGuildRecord() {
     std::memset(members, 0, sizeof members);
     RebuildLists();
     uint8_t p[6] = {};
-    Header(p, kGuildRecordRequest);
+    PutRequestHeader(p, 0, kGuildRecordRequest, 20);
     p[4] = 0;
     item_care::Send(p, sizeof p);
     recordPending = true;
@@ -346,9 +331,9 @@ void InterCallToGuild::Cancel() {
 
 void InterCallToGuild::Answer(uint32_t answer) {
     uint8_t p[26] = {};
-    Header(p, GuildCallOpcode::kAnswer);
+    PutRequestHeader(p, 0, GuildCallOpcode::kAnswer, 20);
     std::memcpy(p + 6, OwnCharacterInfo().name, strnlen(OwnCharacterInfo().name, 14));
-    Put32(p + 22, answer);
+    PutU32(p + 22, answer);
     item_care::Send(p, sizeof p);
     LogLine("guild call answered : %u", answer);
 }

@@ -8,6 +8,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/Clock.h"
 #include "ui/NoticeChat.h"
 #include "ui/InterWindow.h"
@@ -16,10 +17,10 @@
 #include "ui/WindowManager.h"
 #include "ui/controls/InterNumber.h"
 #include "windows/manager/HudLinks.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/social/guild/GuildWar.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/npcservice/ItemCare.h"
 #include "windows/social/InterMunpa.h"
 #include "framework/LinkTables.h"
@@ -44,11 +45,6 @@ GuildWarLinks& L() {
 
 uint32_t Now() {
     return platform::base::GetTickCount();
-}
-
-int Map() {
-    const auto& f = InterfaceWorld().currentMap;
-    return f ? f() : 0;
 }
 
 void SysLine(int text, int colour = 9) {
@@ -151,7 +147,7 @@ void InterMunpaWar::Show(bool show) {
                 wm->HideWindow(frame_);
         }
     }
-    const int map = Map();
+    const int map = CurrentWorldMap();
     if (map == 7001)
         shownA = shownB = targetA = targetB = startPoints;
     else if (map == 7101)
@@ -168,7 +164,7 @@ void InterMunpaWar::SetTimer(int32_t s) {
 void InterMunpaWar::Start(int32_t s) {
     SetTimer(s);
     running = 1;
-    const int map = Map();
+    const int map = CurrentWorldMap();
     if (map == 7001)
         announcementsLeft = 3;
     else if (map == 7101)
@@ -197,7 +193,7 @@ void InterMunpaWar::Reset() {
 }
 
 void InterMunpaWar::SetScores(int32_t a, int32_t b) {
-    const int map = Map();
+    const int map = CurrentWorldMap();
     const int32_t ta = WarTargetScore(map, a), tb = WarTargetScore(map, b);
     if (ta < 0 && map != 7101)
         return;

@@ -13,6 +13,7 @@
 #include "framework/ObjectMessage.h"
 #include "framework/ScriptState.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "platform/base/MessageBox.h"
 #include "ui/CheckBoxes.h"
 #include "ui/ControlMessages.h"
@@ -30,7 +31,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/social/partysearch/InterPartySearchChat.h"
 #include "windows/social/InterParty.h"
 #include "framework/LinkTables.h"
@@ -74,26 +75,8 @@ void StyleMenu(InterPopupMenu* m) {
     m->hoverFillColor = kMenuColours[6];
 }
 
-const char* TextOf(uint32_t n) {
-    const char* t = MainTextTable().GetText(n);
-    return t ? t : "";
-}
-
-int OwnId() {
-    return InterfaceWorld().ownId ? InterfaceWorld().ownId() : -1;
-}
-
-int Map() {
-    return InterfaceWorld().currentMap ? InterfaceWorld().currentMap() : 0;
-}
-
 bool HallMap(int map) {
     return map == 9001 || map == 9101 || map == 9201;
-}
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
 }
 
 // The decimal value of a text as the board's level box holds it (digits only).
@@ -163,13 +146,16 @@ InterPartySearch::InterPartySearch(OBJECT* owner) {
     checks[1] = CreateCheckBox(this, frame, 137, 96, 13, 13, kPartySearchCheckImage, 6, 6, true);
     levelEdit = CreateEditBox(this, frame, 76, 140, 28, 14, 3, 0);
     pageLabel = CreateStatic(this, frame, 99, 418, 59, 14, "1 / 1", 5, 0xFFFFFFFF, kShadow, 0);
-    rangeLabel = CreateStatic(this, frame, 138, 134, 82, 17, TextOf(2804), 5, 0xFFFFFFFF, kShadow, 0);
-    sortLabel = CreateStatic(this, frame, 74, 168, 155, 17, TextOf(2811), 5, 0xFFFFFFFF, kShadow, 0);
-    regionLabel = CreateStatic(this, frame, 74, 115, 144, 17, TextOf(531), 5, 0xFFFFFFFF, kShadow, 0);
-    title = CreateStatic(this, frame, 40, 10, 177, 25, TextOf(2803), 5, 0xFFFFFFFF, kShadow, 0);
+    rangeLabel =
+        CreateStatic(this, frame, 138, 134, 82, 17, MainText(2804), 5, 0xFFFFFFFF, kShadow, 0);
+    sortLabel =
+        CreateStatic(this, frame, 74, 168, 155, 17, MainText(2811), 5, 0xFFFFFFFF, kShadow, 0);
+    regionLabel =
+        CreateStatic(this, frame, 74, 115, 144, 17, MainText(531), 5, 0xFFFFFFFF, kShadow, 0);
+    title = CreateStatic(this, frame, 40, 10, 177, 25, MainText(2803), 5, 0xFFFFFFFF, kShadow, 0);
     static const int kColumns[3] = {36, 56, 133};
     list = CreateBoard(this, frame, 16, 208, 225, 202, kColumns, 3, 20, 1);
-    messageBox = new InterMsgBox(this, TextOf(2820), "", 0, nullptr);
+    messageBox = new InterMsgBox(this, MainText(2820), "", 0, nullptr);
 
     // The row menu stands over the list's rows; the three others over their labels.
     rowMenu = CreatePopupMenu(this, frame, 16, 208, static_cast<float>(list->GetTotalColumnWidth()),
@@ -179,15 +165,15 @@ InterPartySearch::InterPartySearch(OBJECT* owner) {
     regionMenu = CreatePopupMenu(this, frame, 74, 113, 159, 20, 159, 20, 1, 0, 1, 0, 20);
     for (int i = 0; i < 2; ++i)
         if (rowMenu)
-            rowMenu->AddItem(TextOf(kRowTexts[i]), 0, static_cast<uint16_t>(0 << 10 | i),
+            rowMenu->AddItem(MainText(kRowTexts[i]), 0, static_cast<uint16_t>(0 << 10 | i),
                              kNoParentGroup, 0);
     for (int i = 0; i < 9; ++i)
         if (sortMenu)
-            sortMenu->AddItem(TextOf(kSortTexts[i]), 2, static_cast<uint16_t>(2 << 10 | i),
+            sortMenu->AddItem(MainText(kSortTexts[i]), 2, static_cast<uint16_t>(2 << 10 | i),
                               kNoParentGroup, 0);
     for (int i = 0; i < 3; ++i)
         if (rangeMenu)
-            rangeMenu->AddItem(TextOf(kRangeTexts[i]), 1, static_cast<uint16_t>(1 << 10 | i),
+            rangeMenu->AddItem(MainText(kRangeTexts[i]), 1, static_cast<uint16_t>(1 << 10 | i),
                                kNoParentGroup, 0);
     if (rowMenu)
         rowMenu->EnableItem(0, 0, false);
@@ -229,7 +215,7 @@ void InterPartySearch::BuildRegionMenu() {
         CallScriptFunction(script.state(), "UpdateRegionData", "");
     const auto& regions = Regions();
     for (size_t i = 0; i < regions.size() && regionMenu; ++i)
-        regionMenu->AddItem(TextOf(static_cast<uint32_t>(regions[i].values[0])), 3,
+        regionMenu->AddItem(MainText(static_cast<uint32_t>(regions[i].values[0])), 3,
                             static_cast<uint16_t>(3 << 10 | (i & 0xFF)), kNoParentGroup, 0);
     regionIndex = TRLuaData::GetInstance().selectedIndex;
     if (regionIndex < 0 || regionIndex >= static_cast<int>(regions.size()))
@@ -243,8 +229,8 @@ void InterPartySearch::SetRegionLabel() {
         return;
     const ScriptRecord& r = regions[static_cast<size_t>(regionIndex)];
     char text[kStaticFormatSize];
-    std::snprintf(text, sizeof text, "%s%s", TextOf(static_cast<uint32_t>(r.values[0])),
-                  TextOf(static_cast<uint32_t>(r.values[1])));
+    std::snprintf(text, sizeof text, "%s%s", MainText(static_cast<uint32_t>(r.values[0])),
+                  MainText(static_cast<uint32_t>(r.values[1])));
     SetStaticText(regionLabel, true, text);
 }
 
@@ -258,7 +244,7 @@ int InterPartySearch::RegionCode() const {
 void InterPartySearch::Message(int text) {
     lastMessage = text;
     if (messageBox)
-        messageBox->ShowText(TextOf(static_cast<uint32_t>(text)));
+        messageBox->ShowText(MainText(static_cast<uint32_t>(text)));
 }
 
 void InterPartySearch::Send(const uint8_t* bytes, int n) {
@@ -280,7 +266,7 @@ std::string InterPartySearch::PageText() const {
 
 bool InterPartySearch::IsOwnPartyLeader() {
     const PartyStateData& s = PartyState();
-    return s.inParty && s.leaderId == OwnId();
+    return s.inParty && s.leaderId == OwnCharacterId();
 }
 
 void InterPartySearch::FocusLevelEdit() {
@@ -305,8 +291,8 @@ void InterPartySearch::Show(bool open) {
     if (!built)
         return;
     if (open) {
-        if (HallMap(Map())) {
-            SysLine(40);
+        if (HallMap(CurrentWorldMap())) {
+            SystemLine(40);
             return;
         }
         FocusLevelEdit();
@@ -329,9 +315,9 @@ void InterPartySearch::Show(bool open) {
 
 void InterPartySearch::ResetFilters() {
     levelRangeIndex = 0;
-    SetStaticText(rangeLabel, false, TextOf(2804));
+    SetStaticText(rangeLabel, false, MainText(2804));
     sortKey = 0;
-    SetStaticText(sortLabel, false, TextOf(2811));
+    SetStaticText(sortLabel, false, MainText(2811));
     regionIndex = 0;
     SetRegionLabel();
     option1 = option2 = 1;
@@ -363,7 +349,7 @@ void InterPartySearch::RequestSearch() {
         searchLevel = OwnCharacterInfo().level;
     }
     uint8_t p[10] = {};
-    const uint16_t head[3] = {static_cast<uint16_t>(OwnId()), kSearchRequest, 4};
+    const uint16_t head[3] = {static_cast<uint16_t>(OwnCharacterId()), kSearchRequest, 4};
     std::memcpy(p, head, sizeof head);
     p[6] = static_cast<uint8_t>(searchLevel);
     const int16_t code = static_cast<int16_t>(RegionCode());
@@ -379,7 +365,7 @@ void InterPartySearch::OnSearchResult(const uint8_t* packet, int length) {
     shown.clear();
     const int count = length >= 8 ? static_cast<int16_t>(U16(packet, 6)) : 0;
     const int whole = length >= 8 ? (length - 8) / kEntrySize : 0;
-    const int own = OwnId();
+    const int own = OwnCharacterId();
     for (int i = 0; i < std::min(count, whole); ++i) {
         const PartySearchEntry e = ReadPartySearchEntry(packet + 8 + i * kEntrySize);
         if (e.leaderId == own)
@@ -395,7 +381,7 @@ void InterPartySearch::OnSearchResult(const uint8_t* packet, int length) {
 void InterPartySearch::SortList(int key) {
     if (key >= 0 && key <= 8) {
         sortKey = key;
-        SetStaticText(sortLabel, false, TextOf(kSortTexts[key]));
+        SetStaticText(sortLabel, false, MainText(kSortTexts[key]));
     }
     auto before = [this](const PartySearchEntry& j, const PartySearchEntry& i) {
         switch (sortKey) {
@@ -454,7 +440,7 @@ void InterPartySearch::ShowPage() {
             std::snprintf(text, sizeof text, "%d", e.level);
             row->SetText(0, text, kBoardTextSize - 1);
             const TraceArg args[] = {TraceArg(static_cast<int>(e.members))};
-            FormatTraceText(TextOf(2810), args, 1, text, sizeof text);
+            FormatTraceText(MainText(2810), args, 1, text, sizeof text);
             row->SetText(1, text, kBoardTextSize - 1);
             row->SetText(2, e.leaderName, kBoardTextSize - 1);
             if (e.members >= 8)
@@ -489,7 +475,7 @@ void InterPartySearch::SelectLevelRange(int item) {
     if (item < 0 || item > 2)
         return;
     levelRangeIndex = item;
-    SetStaticText(rangeLabel, false, TextOf(kRangeTexts[item]));
+    SetStaticText(rangeLabel, false, MainText(kRangeTexts[item]));
     ApplyFilter();
     ShowPage();
 }
@@ -638,7 +624,7 @@ intptr_t InterPartySearch::OnMessage(int kind, intptr_t param, intptr_t extra) {
         return 1;
     case UiMessageKind::kClick:
         switch (param) {
-        case 1: SysLine(2656); break;
+        case 1: SystemLine(2656); break;
         case 2: RequestSearch(); break;
         case 3: NextPage(); break;
         case 4: PrevPage(); break;

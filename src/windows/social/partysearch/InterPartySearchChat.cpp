@@ -11,6 +11,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "ui/ButtonClass.h"
 #include "ui/ControlMessages.h"
 #include "ui/EditBox.h"
@@ -28,7 +29,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "windows/manager/ManagerMessages.h"
-#include "windows/manager/PacketFields.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/social/partysearch/InterPartySearch.h"
 #include "windows/social/InterParty.h"
 #include "windows/social/PartyPackets.h"
@@ -54,27 +55,8 @@ constexpr uint32_t kRefusedColour = 0xFFFF0000u;
 constexpr int kLineBytes = 183;
 constexpr int kRelayResult = 182;
 
-const char* TextOf(uint32_t n) {
-    const char* t = MainTextTable().GetText(n);
-    return t ? t : "";
-}
-
-int OwnId() {
-    return InterfaceWorld().ownId ? InterfaceWorld().ownId() : -1;
-}
-
 const char* OwnName() {
     return OwnCharacterInfo().name;
-}
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
-}
-
-void Send(const uint8_t* bytes, int n) {
-    if (ManagerMessages().send)
-        ManagerMessages().send(bytes, n);
 }
 
 double Now() {
@@ -115,7 +97,7 @@ bool ReadRelay(const uint8_t* packet, int length, Relay* r) {
 // A delivered line: the sender's name with its mark, then the text.
 void ShowDelivered(InterPartySearchChat& chat, const Relay& r) {
     char line[kMessageTextSize];
-    std::snprintf(line, sizeof line, "%s%s", r.sender.c_str(), TextOf(1519));
+    std::snprintf(line, sizeof line, "%s%s", r.sender.c_str(), MainText(1519));
     chat.AddText(line, 1, kSenderColour);
     std::snprintf(line, sizeof line, " %s", r.text.c_str());
     chat.AddText(line, 0, kLineColour);
@@ -152,9 +134,9 @@ InterPartySearchChat::InterPartySearchChat(InterPartySearch* board, int id, cons
         frame->SetCloseButtonRect(269, 4, 269 + cw, 4 + ch);
     inviteButton = CreateImageButton(this, frame, 206, 341, kPartySearchInviteImage, 0, 0, 0);
     box = CreateBoxMessage(this, frame, 13, 80, 267, 230, 14, true);
-    title = CreateStatic(this, frame, 30, 5, 230, 23, TextOf(1035), 5, 0xFFFFFFFF, 0xC8000000, 0);
+    title = CreateStatic(this, frame, 30, 5, 230, 23, MainText(1035), 5, 0xFFFFFFFF, 0xC8000000, 0);
     partnerLabel = CreateStatic(this, frame, 18, 58, 245, 16, "", 0, 0xFFFFFFFF, 0xC8000000, 0);
-    FormatStaticText(partnerLabel, false, "%s : %s", TextOf(2818), partnerName.c_str());
+    FormatStaticText(partnerLabel, false, "%s : %s", MainText(2818), partnerName.c_str());
     input = CreateEditBox(this, frame, 17, 315, 220, 20, kLineLimit, 0);
 }
 
@@ -182,7 +164,7 @@ void InterPartySearchChat::MarkPartnerLeft(bool left) {
     partnerLeft = left ? 1 : 0;
     if (left) {
         char line[kMessageTextSize];
-        std::snprintf(line, sizeof line, "%s%s", partnerName.c_str(), TextOf(1014));
+        std::snprintf(line, sizeof line, "%s%s", partnerName.c_str(), MainText(1014));
         AddText(line, 1, kNoticeColour);
     }
 }
@@ -217,7 +199,7 @@ void InterPartySearchChat::ClearInput() {
 void InterPartySearchChat::Open(int id, const char* name, bool leader) {
     partnerName = std::string(name ? name : "", name ? strnlen(name, 258) : 0);
     partnerId = static_cast<int16_t>(id);
-    FormatStaticText(partnerLabel, true, "%s : %s", TextOf(2818), partnerName.c_str());
+    FormatStaticText(partnerLabel, true, "%s : %s", MainText(2818), partnerName.c_str());
     ClearInput();
     frame->x = 20;
     frame->y = 200;
@@ -229,7 +211,7 @@ void InterPartySearchChat::Open(int id, const char* name, bool leader) {
             box->Slider()->SetPos(0);
     }
     // The introduction: one line per piece of the text between its "^" marks.
-    const std::string intro = TextOf(2895);
+    const std::string intro = MainText(2895);
     size_t start = 0;
     while (true) {
         const size_t cut = intro.find('^', start);
@@ -253,7 +235,7 @@ void InterPartySearchChat::SendLine() {
     if (!text || !text[0])
         return;
     uint8_t p[kLineBytes] = {};
-    const uint16_t head[3] = {static_cast<uint16_t>(OwnId()), kChatLine, 177};
+    const uint16_t head[3] = {static_cast<uint16_t>(OwnCharacterId()), kChatLine, 177};
     std::memcpy(p, head, sizeof head);
     p[6] = kChatKind;
     std::memcpy(p + 7, partnerName.data(), std::min<size_t>(partnerName.size(), 20));
@@ -261,7 +243,7 @@ void InterPartySearchChat::SendLine() {
     p[28] = static_cast<uint8_t>(n);
     std::memcpy(p + 29, text, n);
     std::memcpy(p + 157, OwnName(), strnlen(OwnName(), 20));
-    Send(p, sizeof p);
+    SendToServer(p, sizeof p);
 }
 
 void InterPartySearchChat::OnChatLine(const uint8_t* packet, int length) {
@@ -279,7 +261,7 @@ void InterPartySearchChat::OnChatLine(const uint8_t* packet, int length) {
     }
     // The names only: what the players write stays out of the process log.
     if (r.result == 0) {
-        AddText(TextOf(1242), 1, kRefusedColour);
+        AddText(MainText(1242), 1, kRefusedColour);
         LogLine("Party search chat: line to %s refused", partnerName.c_str());
     } else if (r.result == 1) {
         ShowDelivered(*this, r);
@@ -294,19 +276,19 @@ void InterPartySearchChat::OnChatLine(const uint8_t* packet, int length) {
 
 void InterPartySearchChat::InviteToParty() {
     if (InterfaceWorld().mapMode && InterfaceWorld().mapMode()) {
-        SysLine(1243);
+        SystemLine(1243);
         return;
     }
     const int state = g_pIFManager ? g_pIFManager->GetPartyInviteState() : 0;
     if (state == 1) {
-        SysLine(185);
+        SystemLine(185);
         PartyState().inviteMode = 0;
         if (PartyWindowLinks().voice)
             PartyWindowLinks().voice(1);
         return;
     }
     if (state == 2) {
-        SysLine(908);
+        SystemLine(908);
         PartyState().inviteMode = 0;
         return;
     }
@@ -322,7 +304,7 @@ void InterPartySearchChat::SendLeave() {
     if (partnerLeft)
         return;
     uint8_t p[24];
-    Send(p, BuildPartySearchControl(p, OwnId(), partnerId, partnerName.c_str(), 3));
+    SendToServer(p, BuildPartySearchControl(p, OwnCharacterId(), partnerId, partnerName.c_str(), 3));
     LogLine("Party search chat: left %s", partnerName.c_str());
 }
 
@@ -385,15 +367,15 @@ void InterPartySearch::RequestLeaderChat() {
     const bool set4001 = InterfaceWorld().isMapSet4001 && InterfaceWorld().isMapSet4001(map);
     if (set4001) {
         if (static_cast<int32_t>(OwnCharacterInfo().guildId) != e.guildId) {
-            SysLine(2210);
+            SystemLine(2210);
             return;
         }
     } else if (InterfaceWorld().mapMode && InterfaceWorld().mapMode()) {
-        SysLine(1243);
+        SystemLine(1243);
         return;
     }
     uint8_t p[24];
-    Send(p, BuildPartySearchControl(p, OwnId(), e.leaderId, e.leaderName, 1));
+    SendToServer(p, BuildPartySearchControl(p, OwnCharacterId(), e.leaderId, e.leaderName, 1));
     LogLine("party search chat asked of %s", e.leaderName);
 }
 
@@ -442,7 +424,7 @@ void InterPartySearch::OnChatNotice(const uint8_t* packet, int length) {
 
 void InterPartySearch::OnChatLine(const uint8_t* packet, int length) {
     Relay r;
-    if (!ReadRelay(packet, length, &r) || r.kind != kChatKind || r.recipientId != OwnId())
+    if (!ReadRelay(packet, length, &r) || r.kind != kChatKind || r.recipientId != OwnCharacterId())
         return;
     for (InterPartySearchChat* c : chats)
         if (c && c->IsShown() && c->partnerName == r.sender)
@@ -478,7 +460,7 @@ void InterPartySearch::AcceptNewestChatRequest() {
     }
     const PartySearchChatRequest r = requests.back();
     uint8_t p[24];
-    Send(p, BuildPartySearchControl(p, OwnId(), r.id, r.name, 2));
+    SendToServer(p, BuildPartySearchControl(p, OwnCharacterId(), r.id, r.name, 2));
     requests.pop_back();
     RefreshRequestIcon();
 }

@@ -9,6 +9,7 @@
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "ui/ButtonClass.h"
 #include "ui/GageBar.h"
 #include "ui/InterStatic.h"
@@ -19,7 +20,7 @@
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/NpcTalkState.h"
-#include "windows/manager/PacketFields.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/slots/MugongClass.h"
@@ -66,29 +67,9 @@ public:
     }
 };
 
-const char* TextOf(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
-}
-
-void Send(const uint8_t* bytes, int n) {
-    if (ManagerMessages().send)
-        ManagerMessages().send(bytes, n);
-}
-
 void Header(uint8_t* p, uint16_t opcode, uint16_t size) {
     const auto& id = InterfaceWorld().ownId;
-    const int own = id ? id() : 0;
-    p[0] = static_cast<uint8_t>(own);
-    p[1] = static_cast<uint8_t>(own >> 8);
-    p[2] = static_cast<uint8_t>(opcode);
-    p[3] = static_cast<uint8_t>(opcode >> 8);
-    p[4] = static_cast<uint8_t>(size);
-    p[5] = static_cast<uint8_t>(size >> 8);
+    packet_fields::PutRequestHeader(p, static_cast<uint16_t>(id ? id() : 0), opcode, size);
 }
 
 // A name into a field of n bytes: at most n - 1 characters and a zero; its length.
@@ -110,11 +91,6 @@ std::string NameAt(const uint8_t* p, int off, int length, int field) {
 std::string Fixed(const uint8_t* p, int off, int field) {
     const char* s = reinterpret_cast<const char*>(p + off);
     return std::string(s, strnlen(s, static_cast<size_t>(std::min(field - 1, kSajeNameSize - 1))));
-}
-
-int CurrentMap() {
-    const auto& f = InterfaceWorld().currentMap;
-    return f ? f() : 0;
 }
 
 }  // namespace
@@ -244,7 +220,7 @@ void CSajeSystem::ShowConfirm(const std::string& text, int page, bool show) {
 void CSajeSystem::ScratchLine(const std::string& line) {
     std::snprintf(MainTextTable().GetText(MsgTable::kScratchText2), MsgTable::kTextSize, "%s",
                   line.c_str());
-    SysLine(static_cast<int>(MsgTable::kScratchText2));
+    SystemLine(static_cast<int>(MsgTable::kScratchText2));
 }
 
 bool CSajeSystem::CheckResult(int code) {
@@ -270,7 +246,7 @@ bool CSajeSystem::CheckResult(int code) {
         case 99: text = 4236; break;
         default: break;
     }
-    ScratchLine(TextOf(text));
+    ScratchLine(MainText(text));
     return false;
 }
 
@@ -402,7 +378,7 @@ void CSajeSystem::ReleaseItemMarks() {
 
 void CSajeSystem::SendRelationRequest(const char* target, int kind) {
     if (confirmShown) {
-        ScratchLine(TextOf(1568));
+        ScratchLine(MainText(1568));
         return;
     }
     uint8_t p[23] = {};
@@ -410,7 +386,7 @@ void CSajeSystem::SendRelationRequest(const char* target, int kind) {
     p[6] = static_cast<uint8_t>(kind);
     p[7] = kSajeNameSize;
     PutName(p + 8, kSajeNameSize, target);
-    Send(p, sizeof p);
+    SendToServer(p, sizeof p);
     requestPending = 1;
 }
 
@@ -426,7 +402,7 @@ void CSajeSystem::SendSajeRequest(const char* target, const uint8_t* block) {
     p[6 + 31] = 3;
     // The length byte gives the name as it is sent (at most 14 characters).
     p[6 + 32] = static_cast<uint8_t>(PutName(p + 6 + 33, kSajeNameSize, target));
-    Send(p, sizeof p);
+    SendToServer(p, sizeof p);
     LogLine("Bond: item request to %s", reinterpret_cast<const char*>(p + 6 + 33));
     requestPending = 1;
     usedBagSlot = block[1];
@@ -445,7 +421,7 @@ void CSajeSystem::SendAnswer(int answer) {
     Header(p, SajeOpcode::kRelationAnswer, 2);
     p[6] = static_cast<uint8_t>(itemRequestFlag && relationMode == 1 ? 3 : relationMode);
     p[7] = static_cast<uint8_t>(answer);
-    Send(p, sizeof p);
+    SendToServer(p, sizeof p);
     ShowConfirm("", 0, false);
 }
 
@@ -454,7 +430,7 @@ void CSajeSystem::SendCancelRequest() {
     Header(p, SajeOpcode::kRelationCancel, 2);
     p[6] = static_cast<uint8_t>(relationMode);
     p[7] = 3;
-    Send(p, sizeof p);
+    SendToServer(p, sizeof p);
     ShowConfirm("", 0, false);
 }
 
@@ -464,7 +440,7 @@ void CSajeSystem::SendEndRelation() {
     p[6] = static_cast<uint8_t>(relationMode);
     p[7] = kSajeNameSize;
     PutName(p + 8, kSajeNameSize, targetName.c_str());
-    Send(p, sizeof p);
+    SendToServer(p, sizeof p);
     ShowConfirm("", 0, false);
 }
 
@@ -477,17 +453,17 @@ void CSajeSystem::AskEndRelation(const char* name) {
     if (!known)
         return;
     if (confirmShown) {
-        ScratchLine(TextOf(1568));
+        ScratchLine(MainText(1568));
         return;
     }
     targetName = std::string(name).substr(0, kSajeNameSize - 1);
-    ShowConfirm(targetName + TextOf(1565), 3, true);
+    ShowConfirm(targetName + MainText(1565), 3, true);
 }
 
 void CSajeSystem::SendRegisterTechnique(uint32_t techniqueId, int slot) {
     if (selectedPage < 0 || selectedPage >= pageCount || relationMode == 2 ||
         !online[selectedPage]) {
-        ScratchLine(TextOf(1583));
+        ScratchLine(MainText(1583));
         return;
     }
     uint8_t p[28] = {};
@@ -498,7 +474,7 @@ void CSajeSystem::SendRegisterTechnique(uint32_t techniqueId, int slot) {
     p[23] = static_cast<uint8_t>(slot);
     for (int i = 0; i < 4; ++i)
         p[24 + i] = static_cast<uint8_t>(techniqueId >> (8 * i));
-    Send(p, sizeof p);
+    SendToServer(p, sizeof p);
 }
 
 void CSajeSystem::SetTechnique(uint32_t id, int page, int slot) {
@@ -563,9 +539,9 @@ void CSajeSystem::Toggle() {
             mugong->SetShown(false);
         return;
     }
-    const int map = CurrentMap();
+    const int map = CurrentWorldMap();
     if (map == 8001 || map == 9001 || map == 9101 || map == 9201) {
-        SysLine(40);
+        SystemLine(40);
         return;
     }
     mainWindow->visible = 1;
@@ -599,26 +575,26 @@ void CSajeSystem::OnRelationRequest(const uint8_t* p) {
     if (requestPending) {
         if (kind == 1) {
             relationMode = 1;
-            ShowConfirm(TextOf(1573), 0, true);
+            ShowConfirm(MainText(1573), 0, true);
         } else if (kind == 2) {
             relationMode = 2;
-            ShowConfirm(TextOf(1574), 0, true);
+            ShowConfirm(MainText(1574), 0, true);
         } else if (kind >= 3 && kind <= 7) {
             relationMode = 1;
             itemRequestFlag = 1;
-            ShowConfirm(TextOf(1573), 0, true);
+            ShowConfirm(MainText(1573), 0, true);
         } else {
-            ShowConfirm(TextOf(4235), 0, true);
+            ShowConfirm(MainText(4235), 0, true);
         }
         requestPending = 0;
         return;
     }
     if (kind == 1 || (kind >= 3 && kind <= 7)) {
         relationMode = 2;
-        ShowConfirm(name + TextOf(1571), 1, true);
+        ShowConfirm(name + MainText(1571), 1, true);
     } else if (kind == 2) {
         relationMode = 1;
-        ShowConfirm(name + TextOf(1572), 1, true);
+        ShowConfirm(name + MainText(1572), 1, true);
     }
 }
 
@@ -627,17 +603,17 @@ void CSajeSystem::OnRequestAnswer(const uint8_t* p) {
     const std::string name = NameAt(p, 9, p[8], kSajeNameSize);
     std::string line;
     if (answer == 1) {
-        line = name + TextOf(1575);
+        line = name + MainText(1575);
         noRelation = 0;
         if (relationMode == 2)
             for (int i = 1; i < kSajePages; ++i)
                 if (pages[i].tab)
                     pages[i].tab->visible = 0;
     } else if (answer == 2) {
-        line = name + TextOf(1576) + "\n";
+        line = name + MainText(1576) + "\n";
         relationMode = 0;
     } else {
-        line = TextOf(1854);
+        line = MainText(1854);
     }
     ShowConfirm("", 0, false);
     ScratchLine(line);
@@ -651,7 +627,7 @@ void CSajeSystem::OnRequestAnswer(const uint8_t* p) {
 
 void CSajeSystem::OnRequestCancelled() {
     ShowConfirm("", 0, false);
-    ScratchLine(std::string(TextOf(1577)) + "\n");
+    ScratchLine(std::string(MainText(1577)) + "\n");
     relationMode = 0;
     if (itemRequestFlag) {
         ReleaseItemMarks();
@@ -681,7 +657,7 @@ void CSajeSystem::OnRelationEnded(const uint8_t* p) {
         any = any || !pages[i].partner.empty();
     if (!any)
         noRelation = 1;
-    ShowConfirm(name + TextOf(1578), 2, true);
+    ShowConfirm(name + MainText(1578), 2, true);
     if (noRelation)
         DestroyMainWindow();
 }
@@ -702,7 +678,7 @@ void CSajeSystem::OnMasterInfo(const uint8_t* p) {
     page.partner = NameAt(p, 7, p[6], kSajeNameSize);
     SetStaticText(page.name, false, page.partner.c_str());
     SetOnline(0, p[22] == 1);
-    SetStaticText(page.grade, false, TextOf(GetGradeText(p[24])));
+    SetStaticText(page.grade, false, MainText(GetGradeText(p[24])));
     const int32_t needed = S32(p, 29);
     if (needed < 0)
         LogLine("[Warning] Saje-System Info, NeedMobCount(%d)", needed);
@@ -739,7 +715,7 @@ void CSajeSystem::OnDiscipleInfo(const uint8_t* p) {
     SetOnline(index, on);
     if (on)
         FormatStaticText(page.level, false, "%d", static_cast<int>(p[24]));
-    SetStaticText(page.grade, false, TextOf(GetGradeText(p[25])));
+    SetStaticText(page.grade, false, MainText(GetGradeText(p[25])));
     const int32_t needed = S32(p, 30);
     if (needed < 0)
         LogLine("[Warning] Saje-System Info, NeedMobCount(%d)", needed);
@@ -769,11 +745,11 @@ void CSajeSystem::OnContributionChange(const uint8_t* p) {
     if (needed < 0)
         LogLine("[Warning] Saje-System Info, NeedMobCount(%d)", needed);
     const int gradeText = GetGradeText(p[24]);
-    SetStaticText(page.grade, false, TextOf(gradeText));
+    SetStaticText(page.grade, false, MainText(gradeText));
     SetGauge(index, S32(p, 25), needed);
     char line[MsgTable::kTextSize];
-    const TraceArg args[] = {TraceArg(TextOf(gradeText))};
-    FormatTraceText(TextOf(4035), args, 1, line, sizeof line);
+    const TraceArg args[] = {TraceArg(MainText(gradeText))};
+    FormatTraceText(MainText(4035), args, 1, line, sizeof line);
     ScratchLine(line);
 }
 
@@ -797,7 +773,7 @@ void CSajeSystem::OnRename(const uint8_t* p, bool master) {
             index = i;
     char line[MsgTable::kTextSize];
     const TraceArg args[] = {TraceArg(oldName.c_str()), TraceArg(newName.c_str())};
-    FormatTraceText(TextOf(2242), args, 2, line, sizeof line);
+    FormatTraceText(MainText(2242), args, 2, line, sizeof line);
     ScratchLine(line);
     if (index < 0)
         return;
@@ -863,7 +839,7 @@ intptr_t CSajeSystem::OnMessage(int kind, intptr_t param, intptr_t extra) {
                         mugong->SendPartnerTechniquesRequest(pages[selectedPage].partner.c_str());
                         mugong->ToggleShown();
                     } else {
-                        ScratchLine(TextOf(4216));
+                        ScratchLine(MainText(4216));
                     }
                     break;
                 default: break;

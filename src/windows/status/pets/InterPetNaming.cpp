@@ -16,6 +16,7 @@
 #include "ui/WindowManager.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/status/pets/PetRecords.h"
 
 namespace {
@@ -24,14 +25,6 @@ constexpr const char* kImage = "..\\datas\\interface\\DATA\\pet_name_win.bmp";
 constexpr int kMouseLeft = 120;
 constexpr int kSummonOpcode = 4176;
 
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
-}
-void Send(const uint8_t* p, int n) {
-    if (const auto& send = ManagerMessages().send)
-        send(p, n);
-}
 void CancelIme() {
     UiShell().CancelComposition();
 }
@@ -126,12 +119,12 @@ void InterPetNaming::SubmitName() {
         }
     }
     if (std::strlen(name) > kPetNameLimit) {
-        SysLine(1626);
+        SystemLine(1626);
         FocusEditBox(edit, 0);
         return;
     }
     const PetNameRequest request(name);
-    Send(request.bytes, sizeof request.bytes);
+    SendToServer(request.bytes, sizeof request.bytes);
     Toggle();
 }
 
@@ -140,14 +133,14 @@ void InterPetNaming::OnNameResult(uint32_t result) {
         case 1: {
             uint8_t summon[10] = {0, 0, static_cast<uint8_t>(kSummonOpcode),
                                   static_cast<uint8_t>(kSummonOpcode >> 8), 4, 0};
-            Send(summon, sizeof summon);
-            SysLine(1607);
+            SendToServer(summon, sizeof summon);
+            SystemLine(1607);
             break;
         }
-        case 2: SysLine(1625); break;
-        case 3: SysLine(1626); break;
-        case 4: SysLine(1627); break;
-        default: SysLine(1628); break;
+        case 2: SystemLine(1625); break;
+        case 3: SystemLine(1626); break;
+        case 4: SystemLine(1627); break;
+        default: SystemLine(1628); break;
     }
 }
 

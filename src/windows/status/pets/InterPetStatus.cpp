@@ -23,6 +23,7 @@
 #include "windows/manager/HudLinks.h"
 #include "windows/manager/IFManager.h"
 #include "windows/manager/ManagerMessages.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/manager/WindowPositions.h"
 #include "windows/items/BagList.h"
 #include "windows/status/pets/PetRecords.h"
@@ -58,22 +59,11 @@ constexpr int kActionXy[2 * kPetActionSlots] = {39, 333, 89, 333, 139, 333, 189,
                                                 39, 383, 89, 383, 139, 383};
 constexpr int kOptionRows[5] = {340, 358, 376, 394, 412};
 
-const char* Text(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-int OwnId() {
-    const auto& f = InterfaceWorld().ownId;
-    return f ? f() : -1;
-}
 bool ResetMode() {
     const auto& f = InterfaceWorld().abilityResetMode;
     return f && f();
 }
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
+using linktables::Run;
 void SetNumber(TextBox* box, int64_t v) {
     char t[24];
     std::snprintf(t, sizeof t, "%" PRId64, v);
@@ -88,20 +78,10 @@ void EmptyList(ListCtrl* list) {
 const char* KindName(int kind, int grade) {
     if (kind < 1 || kind > 4 || grade < 0 || grade > 4)
         return "";
-    return Text(1652 + (kind - 1) * 5 + grade);
+    return MainText(1652 + (kind - 1) * 5 + grade);
 }
 const char* FoodName(int kind) {
-    return kind >= 1 && kind <= 4 ? Text(1788 + kind) : "";
-}
-int ImageWidth(const char* path) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(path, &w, &h);
-    return w;
-}
-int ImageHeight(const char* path) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(path, &w, &h);
-    return h;
+    return kind >= 1 && kind <= 4 ? MainText(1788 + kind) : "";
 }
 void LoadFrames(const char* pattern, int first, int count, char (*store)[128], const char** out) {
     for (int i = 0; i < count; ++i) {
@@ -120,7 +100,7 @@ InterWindow* MakeBadge(INTERBASE* owner, const char* image, int tipText) {
                                             static_cast<float>(ImageWidth(image)),
                                             static_cast<float>(ImageHeight(image)), 9999);
     if (cover)
-        cover->SetToolTipLine(Text(tipText), 0);
+        cover->SetToolTipLine(MainText(tipText), 0);
     return badge;
 }
 
@@ -308,7 +288,7 @@ void InterPetStatus::Toggle() {
             frame->visible = 0;
         return;
     }
-    if (auto* me = dynamic_cast<Pinokio*>(FindObjectByIdAndClass(OwnId(), 49)))
+    if (auto* me = dynamic_cast<Pinokio*>(FindObjectByIdAndClass(OwnCharacterId(), 49)))
         if (me->m_petId == static_cast<int32_t>(kNoPetId) || me->m_petId == -1)
             return;
     // The manager raises the frame; showing it is the caller's.
@@ -348,7 +328,7 @@ void InterPetStatus::Refresh(const uint8_t* packet) {
     if (packet) {
         const int id = packet[0] | packet[1] << 8;
         if (!IsOwnPetId(id)) {
-            if (id == OwnId()) {
+            if (id == OwnCharacterId()) {
                 SetNumber(pointsText, static_cast<int32_t>(OwnCharacterInfo().skillPoints));
                 ApplyLevelCap();
             }
@@ -399,8 +379,8 @@ void InterPetStatus::Refresh(const uint8_t* packet) {
             continue;
         const int k = v / 10000000;
         const bool named = (k >= 1 && k <= 7) || k == 10 || k == 11 || k == 15;
-        optionLeft[i]->SetText(named ? Text(301 + k) : "");
-        std::snprintf(t, sizeof t, "%d %s", v % 100000, Text(327));
+        optionLeft[i]->SetText(named ? MainText(301 + k) : "");
+        std::snprintf(t, sizeof t, "%d %s", v % 100000, MainText(327));
         optionRight[i]->SetText(t);
     }
     ApplyLevelCap();
@@ -436,8 +416,8 @@ void InterPetStatus::UpdatePetSummary() {
 void InterPetStatus::SetLoyalty(int32_t loyalty) {
     const LoyaltyLook look = LoyaltyLookOf(loyalty);
     char block[4][64] = {};
-    std::snprintf(block[0], sizeof block[0], "%s", Text(look.texts[0]));
-    std::snprintf(block[1], sizeof block[1], "%s", Text(look.texts[1]));
+    std::snprintf(block[0], sizeof block[0], "%s", MainText(look.texts[0]));
+    std::snprintf(block[1], sizeof block[1], "%s", MainText(look.texts[1]));
     const auto& gradeIcon = HudWindowLinks().petGradeIcon;
     IconClass* hudIcon = gradeIcon ? gradeIcon() : nullptr;
     for (IconClass* icon : {loyaltyIcon, hudIcon}) {
@@ -480,7 +460,7 @@ void InterPetStatus::ApplyLevelCap() {
         nameText->SetText(t);
         char tip[3][128] = {};
         for (int i = 0; i < 3; ++i)
-            std::snprintf(tip[i], sizeof tip[i], "%s", Text(1794 + i));
+            std::snprintf(tip[i], sizeof tip[i], "%s", MainText(1794 + i));
         nameText->SetToolTip(&tip[0][0], 128, 3);
         const int c = owner < 15 ? 0 : owner < 50 ? 1 : owner < 75 ? 2 : 3;
         kindText->SetText(KindName(PetKind(pet), c));
@@ -505,7 +485,7 @@ void InterPetStatus::ApplyLevelCap() {
 void InterPetStatus::BuildSkillLists(const uint8_t* packet) {
     if (packet) {
         const int id = packet[0] | packet[1] << 8;
-        if (!IsOwnPetId(id) && id != OwnId())
+        if (!IsOwnPetId(id) && id != OwnCharacterId())
             return;
     }
     namespace T = mugong_table;
@@ -582,7 +562,7 @@ void InterPetStatus::UpdateBagLocks() {
         bagLocks[i]->visible = 1;
         bagLocks[i]->SetFrame(g + kind * 4 - 4);
         char block[4][64] = {};
-        std::snprintf(block[0], sizeof block[0], "%s", Text(1632 + i / 4));
+        std::snprintf(block[0], sizeof block[0], "%s", MainText(1632 + i / 4));
         bagLocks[i]->SetToolTip(&block[0][0], 0xFFFFFFFFu);
     }
 }

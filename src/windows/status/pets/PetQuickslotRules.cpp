@@ -4,34 +4,18 @@
 #include <cstring>
 
 #include "framework/GameDataTables.h"
+#include "net/PacketFields.h"
 #include "windows/manager/UserFiles.h"
 
 namespace {
 
+using namespace packet_fields;
+
 constexpr size_t kItemKindOffset = 74;
 constexpr size_t kArtClassOffset = 70;
-
-void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    Put16(b, at, v & 0xFFFF);
-    Put16(b, at + 2, v >> 16);
-}
-void Put64(std::vector<uint8_t>& b, size_t at, uint64_t v) {
-    Put32(b, at, static_cast<uint32_t>(v));
-    Put32(b, at + 4, static_cast<uint32_t>(v >> 32));
-}
-uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 std::vector<uint8_t> Header(uint16_t id, uint16_t opcode, int payload) {
-    std::vector<uint8_t> b(6 + static_cast<size_t>(payload), 0);
-    Put16(b, 0, id);
-    Put16(b, 2, opcode);
-    Put16(b, 4, static_cast<uint32_t>(payload));
+    std::vector<uint8_t> b(kRequestHeaderSize + static_cast<size_t>(payload), 0);
+    PutRequestHeader(b.data(), id, opcode, static_cast<uint16_t>(payload));
     return b;
 }
 
@@ -132,9 +116,9 @@ bool PetEntryUsable(int entryKind, int64_t id, int petKind, bool riding) {
 std::vector<uint8_t> PetRegShortcutPacket(uint16_t petId, uint64_t itemId, int bagSlot,
                                           int action, int barSlot) {
     std::vector<uint8_t> b = Header(petId, kPetRegShortcutOpcode, kPetRegShortcutPayload);
-    Put64(b, 6, itemId);
+    Put64(b.data(), 6, itemId);
     b[6 + 8] = static_cast<uint8_t>(bagSlot);
-    Put16(b, 6 + 10, static_cast<uint32_t>(action));
+    Put16(b.data(), 6 + 10, static_cast<uint32_t>(action));
     b[6 + 12] = static_cast<uint8_t>(barSlot);
     return b;
 }
@@ -144,8 +128,8 @@ std::vector<uint8_t> PetUseItemPacket(uint16_t petId, int sourceList, int source
     std::vector<uint8_t> b = Header(petId, kPetUseItemOpcode, kPetUseItemPayload);
     b[6] = static_cast<uint8_t>(sourceList);
     b[7] = static_cast<uint8_t>(sourceSlot);
-    Put64(b, 6 + 4, itemId);
-    Put32(b, 6 + 16, count);
+    Put64(b.data(), 6 + 4, itemId);
+    Put32(b.data(), 6 + 16, count);
     return b;
 }
 
@@ -155,10 +139,10 @@ std::vector<uint8_t> PetQuickSlotFile::Write() const {
         b[i] = static_cast<uint8_t>(name[i]);
     for (int i = 0; i < kPetBarSlots; ++i) {
         const size_t at = kNameBytes + kRecordBytes * static_cast<size_t>(i);
-        Put32(b, at, records[i].kind);
-        Put32(b, at + 4, records[i].list);
-        Put32(b, at + 8, records[i].slot);
-        Put32(b, at + 12, static_cast<uint32_t>(records[i].id));
+        Put32(b.data(), at, records[i].kind);
+        Put32(b.data(), at + 4, records[i].list);
+        Put32(b.data(), at + 8, records[i].slot);
+        Put32(b.data(), at + 12, static_cast<uint32_t>(records[i].id));
     }
     return b;
 }
@@ -172,10 +156,10 @@ PetQuickSlotFile PetQuickSlotFile::Read(const uint8_t* data, size_t size) {
     f.name[kNameBytes] = 0;
     for (int i = 0; i < kPetBarSlots; ++i) {
         const uint8_t* r = bytes + kNameBytes + kRecordBytes * static_cast<size_t>(i);
-        f.records[i].kind = Get32(r);
-        f.records[i].list = Get32(r + 4);
-        f.records[i].slot = Get32(r + 8);
-        f.records[i].id = static_cast<int32_t>(Get32(r + 12));
+        f.records[i].kind = GetU32(r);
+        f.records[i].list = GetU32(r + 4);
+        f.records[i].slot = GetU32(r + 8);
+        f.records[i].id = static_cast<int32_t>(GetU32(r + 12));
     }
     return f;
 }

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "windows/manager/IFManager.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ItemOptions.h"
 

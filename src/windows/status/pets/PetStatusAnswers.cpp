@@ -5,14 +5,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/LinkTables.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "framework/LogMgr.h"
+#include "net/PacketFields.h"
 #include "ui/TextBox.h"
 #include "windows/manager/IFManager.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/CharmWindows.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/status/pets/InterPetStatus.h"
 #include "windows/status/pets/PetRecords.h"
 #include "windows/slots/ItemClass.h"
@@ -28,26 +30,11 @@ namespace {
 constexpr int kHeader = 6;
 constexpr int kSlotLimit = 114;
 
-const char* Text(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
-}
-int OwnId() {
-    const auto& f = InterfaceWorld().ownId;
-    return f ? f() : -1;
-}
 bool ResetMode() {
     const auto& f = InterfaceWorld().abilityResetMode;
     return f && f();
 }
-template <class F, class... A>
-void Run(const F& f, A&&... a) {
-    if (f)
-        f(std::forward<A>(a)...);
-}
+using linktables::Run;
 int HeaderId(const uint8_t* p) {
     return p[0] | p[1] << 8;
 }
@@ -109,12 +96,12 @@ void InterPetStatus::OnLearnResult(const uint8_t* packet, int length) {
         if (length < kHeader + 316)
             return;
         OwnCharacterInfo().skillPoints = U32(p, 312);
-        SysLine(249);
+        SystemLine(249);
         return;
     }
     static const int kTexts[7] = {0, 249, 250, 251, 1630, 1672, 1673};
     if (result >= 2 && result <= 6)
-        SysLine(kTexts[result]);
+        SystemLine(kTexts[result]);
 }
 
 void InterPetStatus::OnRatio(const uint8_t* packet, int length) {
@@ -160,7 +147,7 @@ void InterPetStatus::OnPetDetails(const uint8_t* packet, int length) {
     else if (kind >= 10 && kind <= 12)
         first = 0;
     if (first < 0) {
-        SysLine(1629);
+        SystemLine(1629);
         return;
     }
     PetSummaryRecord* rec = PetSummaries();
@@ -205,7 +192,7 @@ void InterPetStatus::OnItemAdded(const uint8_t* packet, int length) {
     if (id == 2000000000ULL)
         return;
     if (count > 9999) {
-        SysLine(379);
+        SystemLine(379);
         return;
     }
     const uint64_t serial = U64(p, 4);
@@ -260,7 +247,7 @@ void InterPetStatus::OnItemRemoved(const uint8_t* packet, int length) {
             Run(PetStatusLinks().resetHudPercent, 0);
         else if (first == 101 || first == 202)
             Run(PetStatusLinks().resetHudPercent, 1);
-        FormatScratch("%s%s %s", inBag->name, inBag->factionLabel1, Text(244));
+        FormatScratch("%s%s %s", inBag->name, inBag->factionLabel1, MainText(244));
         if (g_pIFManager)
             g_pIFManager->AddSysMessage(static_cast<int>(MsgTable::kScratchText1), 9);
     }
@@ -273,7 +260,7 @@ void InterPetStatus::OnItemRemoved(const uint8_t* packet, int length) {
 
 void InterPetStatus::OnItemUsed(const uint8_t* packet, int length) {
     const int header = HeaderId(packet);
-    if ((header != OwnId() && !IsOwnPetId(header)) || length < kHeader + 24)
+    if ((header != OwnCharacterId() && !IsOwnPetId(header)) || length < kHeader + 24)
         return;
     const uint8_t* p = packet + kHeader;
     // The no-chat-line bit is read, never cleared in the shared packet.
@@ -282,7 +269,7 @@ void InterPetStatus::OnItemUsed(const uint8_t* packet, int length) {
     if (static_cast<int8_t>(p[0]) != 60)
         return;
     if (result == 4) {
-        SysLine(923);
+        SystemLine(923);
         result = 0;
     }
     const int slot = p[1];
@@ -295,9 +282,9 @@ void InterPetStatus::OnItemUsed(const uint8_t* packet, int length) {
         Run(PetStatusLinks().refreshQuickSlots);
         return;
     }
-    FormatScratch("%s%s %s", item->name, item->factionLabel2, Text(223));
+    FormatScratch("%s%s %s", item->name, item->factionLabel2, MainText(223));
     if (!noChatLine)
-        SysLine(static_cast<int>(MsgTable::kScratchText1));
+        SystemLine(static_cast<int>(MsgTable::kScratchText1));
     const uint64_t id = item->itemId;
     if (const uint64_t group = id / 100000 % 100; group >= 60 && group <= 80) {
         ItemOption decoded;
@@ -313,7 +300,7 @@ void InterPetStatus::OnItemUsed(const uint8_t* packet, int length) {
     if (id == 1000000082ULL)
         ClearOptionLines();
     else if (id == 1008000102ULL)
-        SysLine(2092);
+        SystemLine(2092);
     const int32_t remaining = S32(p, 16);
     if (remaining != 0)
         item->count = remaining;

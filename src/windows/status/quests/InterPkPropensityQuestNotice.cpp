@@ -137,7 +137,7 @@ void InterPkPropensityQuestNotice::Show(uint16_t code, int32_t kind, int32_t sid
     regionKind = kind;
     side = sideValue;
     if (sideValue == 1 || sideValue == 2)
-        SetStaticText(text, false, TextOf(sideValue == 1 ? 2268 : 2269));
+        SetStaticText(text, false, MainText(sideValue == 1 ? 2268 : 2269));
     Toggle();
     LogLine("region question shown : %u %d", code, kind);
 }

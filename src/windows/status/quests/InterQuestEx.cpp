@@ -136,7 +136,7 @@ ComboBox* FilterBox(INTERBASE* owner, InterWindow* frame, int page, const int* t
     frame->AddControlToPage(page, box);
     UiShell().AddKeyHandler(kKeyClass, box);
     for (int i = 0; i < n; ++i)
-        box->AddString(TextOf(texts[i]), true, true);
+        box->AddString(MainText(texts[i]), true, true);
     box->SetCurSel(0);
     return box;
 }
@@ -196,7 +196,7 @@ void InterQuestEx::Build() {
                                                Path(kDATA, "web_btn_close.bmp").c_str(), 1000, 0, page);
         if (close)
             UiShell().AddKeyHandler(kKeyClass, close);
-        TextBox* title = CreateTextBox(this, board, 40, 12, 177, 24, TextOf(3326), 1, page);
+        TextBox* title = CreateTextBox(this, board, 40, 12, 177, 24, MainText(3326), 1, page);
         (void)title;
     }
     inProgressBoard = CreateBoardOnPage(this, board, 0, 30, 105, 184, 330, kInProgressColumns, 3,
@@ -428,7 +428,7 @@ void InterQuestEx::ShowPage(bool show, int kind, int argument) {
                 if (confirmQuestion)
                     SetStaticText(confirmQuestion, true,
                                   (ShownQuestText(currentQuest.name) + "\n" +
-                                   TextOf(kAbandonQuestionText)).c_str());
+                                   MainText(kAbandonQuestionText)).c_str());
                 break;
             default:
                 return;
@@ -755,7 +755,7 @@ void InterQuestEx::OnQuestAnswer(const uint8_t* p, int length) {
     } else if (code >= 40 && code <= 49) {
         if (code != 41 || !record)
             return;
-        std::string line = ShownQuestText(currentQuest.name) + TextOf(kAbandonedText);
+        std::string line = ShownQuestText(currentQuest.name) + MainText(kAbandonedText);
         MessageUnit* unit = MessageUnit::MessageUnitNamed("", line.c_str(), 9, true, 0, 0xFFFFFFFFu);
         const bool taken = unit && g_pIFManager &&
                            g_pIFManager->Query(InterfaceWindowSlot::kInterChat,
@@ -808,7 +808,7 @@ void InterQuestEx::OnLevelUpMail(const uint8_t* p, int length) {
         char number[16];
         const int digits = std::snprintf(number, sizeof number, "%d", m.npcNumber);
         std::memcpy(command + 8, number, static_cast<size_t>(digits));
-        const char* text = TextOf(796);
+        const char* text = MainText(796);
         std::memcpy(command + kNoticeCommandTextAt, text, strnlen(text, 127));
         ProcessNoticeCommand(command, sizeof command);
     }

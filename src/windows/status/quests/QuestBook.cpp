@@ -9,6 +9,7 @@
 #include "framework/Log.h"
 #include "framework/OBJECT.h"
 #include "framework/ObjectList.h"
+#include "net/PacketFields.h"
 #include "npc/NPC1.h"
 #include "windows/manager/CharacterInfo.h"
 #include "windows/items/BagList.h"
@@ -124,16 +125,7 @@ void SortByStateAndLevel(std::vector<QuestListEntry>& out, bool byState, bool ze
     });
 }
 
-int32_t ReadI32(const uint8_t* p, int at) {
-    uint32_t v = 0;
-    std::memcpy(&v, p + at, 4);
-    return static_cast<int32_t>(v);
-}
-int16_t ReadI16(const uint8_t* p, int at) {
-    int16_t v = 0;
-    std::memcpy(&v, p + at, 2);
-    return v;
-}
+using namespace packet_fields;
 
 const Table7860Record* NpcRecordOf(int32_t npc) {
     if (npc == 0)
@@ -325,7 +317,7 @@ void ReadCurrentQuestList(const uint8_t* packet, int length, std::vector<QuestLi
     out.clear();
     if (!packet || length < 10)
         return;
-    const int32_t count = ReadI32(packet, 6);
+    const int32_t count = S32(packet, 6);
     if (count > kQuestListCap)
         LogLine("CurQuestInfo1 over:%d", count);
     // The entries the bytes hold; a count beyond them is the sender's fault, not a read past the end.
@@ -333,14 +325,14 @@ void ReadCurrentQuestList(const uint8_t* packet, int length, std::vector<QuestLi
     const int taken = std::max(0, std::min({count, kQuestListCap, held}));
     const int64_t secondAt = 10 + 4 * static_cast<int64_t>(std::max(count, 0));
     if (secondAt + 4 <= length) {
-        const int32_t second = ReadI32(packet, static_cast<int>(secondAt));
+        const int32_t second = S32(packet, static_cast<int>(secondAt));
         if (second > kQuestListCap)
             LogLine("CurQuestInfo2 over:%d", second);
     }
     const auto& list = QuestRecords();
     for (int k = 0; k < taken; ++k) {
-        const int16_t id = ReadI16(packet, 10 + 4 * k);
-        const int16_t step = ReadI16(packet, 12 + 4 * k);
+        const int16_t id = S16(packet, 10 + 4 * k);
+        const int16_t step = S16(packet, 12 + 4 * k);
         const int at = FindQuestPosition(id);
         if (at < 0)
             continue;
@@ -358,11 +350,11 @@ void ReadCurrentQuestList(const uint8_t* packet, int length, std::vector<QuestLi
 void ReadCompletedQuestList(const uint8_t* packet, int length) {
     if (!packet || length < 10)
         return;
-    const int32_t count = ReadI32(packet, 6);
+    const int32_t count = S32(packet, 6);
     const int held = (length - 10) / 2;
     const int taken = std::max(0, std::min(count, held));
     for (int k = 0; k < taken; ++k) {
-        const int at = FindQuestPosition(ReadI16(packet, 10 + 2 * k));
+        const int at = FindQuestPosition(S16(packet, 10 + 2 * k));
         if (at >= 0)
             ProgressAt(at)->step = static_cast<uint32_t>(QuestRecords()[static_cast<size_t>(at)].steps.size());
     }

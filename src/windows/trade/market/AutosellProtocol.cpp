@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "framework/Log.h"
-#include "windows/manager/PacketFields.h"
+#include "net/PacketFields.h"
 
 namespace {
 

@@ -32,6 +32,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/BagList.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "windows/trade/pcstore/PersonalShopPackets.h"
@@ -55,45 +56,19 @@ std::string Img(const char* name) {
     return std::string(kDir) + name;
 }
 
-const char* Text(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
-}
-
 std::string Thousands(int64_t v) {
     char out[64];
     FormatThousands(v, out, sizeof out);
     return out;
 }
 
-void ImageSize(const std::string& image, int* w, int* h) {
-    *w = *h = 0;
-    UiShell().ImageFileSize(image.c_str(), w, h);
-}
-
 bool Shown(const InterWindow* f) {
     return f && f->visible;
 }
 
-void ShowFrame(InterWindow* f, bool show) {
-    if (!f)
-        return;
-    f->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(f, true);
-        else
-            wm->HideWindow(f);
-    }
-}
-
 InterWindow* Frame(const char* image, OBJECT* owner, bool keyed, int yOffset = 0) {
-    int w = 0, h = 0;
-    ImageSize(Img(image), &w, &h);
+    int h = 0;
+    int w = ImageWidth(Img(image).c_str(), &h);
     auto* f = new InterWindow((UiShell().ScreenWidth() - w) / 2,
                               (UiShell().ScreenHeight() - h) / 2 + yOffset, Img(image).c_str(),
                               owner, false);
@@ -109,8 +84,8 @@ InterWindow* Frame(const char* image, OBJECT* owner, bool keyed, int yOffset = 0
 
 ButtonClass* Button(InterWindow* f, OBJECT* owner, int id, int x, int y, const char* image,
                     const char* down = nullptr) {
-    int w = 0, h = 0;
-    ImageSize(Img(image ? image : down), &w, &h);
+    int h = 0;
+    int w = ImageWidth(Img(image ? image : down).c_str(), &h);
     auto* b = new ButtonClass(x, y, x + w, y + h, owner, id,
                               image ? Img(image).c_str() : nullptr);
     if (down)
@@ -166,7 +141,7 @@ std::string ItemName(const ItemClass* icon, uint64_t id) {
 }
 
 std::string PriceText(const AutosellRecord& r) {
-    std::string s = Thousands(r.price) + Text(kMoneyUnitText);
+    std::string s = Thousands(r.price) + MainText(kMoneyUnitText);
     if (r.count >= 2)
         s += " / " + Thousands(r.price / r.count);
     return s;
@@ -211,14 +186,14 @@ int32_t GetSortMode(int32_t level, int32_t price, bool levelLast) {
 
 void FormatRemainingTime(int32_t s, char* out, size_t size) {
     if (s > kMarketLongSale) {
-        std::snprintf(out, size, "%s", Text(4269));
+        std::snprintf(out, size, "%s", MainText(4269));
         return;
     }
     const int32_t days = s / 86400, hours = (s % 86400) / 3600;
     if (days > 0)
-        std::snprintf(out, size, "%d%s %d%s", days, Text(3167), hours, Text(3170));
+        std::snprintf(out, size, "%d%s %d%s", days, MainText(3167), hours, MainText(3170));
     else
-        std::snprintf(out, size, "%d%s", hours, Text(3170));
+        std::snprintf(out, size, "%d%s", hours, MainText(3170));
 }
 
 // ---- the singleton ----------------------------------------------------------------------------
@@ -273,7 +248,7 @@ InterAutosell::~InterAutosell() {
 
 void InterAutosell::BuildMain() {
     mainFrame = Frame("AUTOSELL_MAIN.bmp", this, true);
-    mainFrame->SetTitle(Text(4201), false);
+    mainFrame->SetTitle(MainText(4201), false);
     mainFrame->SetTitleLayout(5, 50);
     Button(mainFrame, this, 100, mainFrame->width - 19 - 19, 12, "web_btn_close.bmp");
     Button(mainFrame, this, 101, 171, 61, "AUTOSELL_BTN_SELL.bmp");
@@ -323,7 +298,7 @@ void InterAutosell::BuildMain() {
 void InterAutosell::BuildPopups() {
     // My sales.
     salesPopup = Frame("AUTOSELL_SELLING.bmp", this, true);
-    salesPopup->SetTitle(Text(4205), false);
+    salesPopup->SetTitle(MainText(4205), false);
     salesPopup->SetTitleLayout(5, 45);
     Button(salesPopup, this, 115, salesPopup->width - 11 - 19, 5, "web_btn_close.bmp");
     Button(salesPopup, this, 115, 370, 486, "AUTOSELL_BTN_CLOSE.bmp");
@@ -346,7 +321,7 @@ void InterAutosell::BuildPopups() {
 
     // Sell.
     sellPopup = Frame("AUTOSELL_POPUP_SELL.bmp", this, true);
-    sellPopup->SetTitle(Text(4204), false);
+    sellPopup->SetTitle(MainText(4204), false);
     sellPopup->SetTitleLayout(5, 20);
     Button(sellPopup, this, 107, sellPopup->width - 3 - 19, 4, "web_btn_close.bmp");
     Button(sellPopup, this, 108, 159, 367, "AUTOSELL_BTN_CANCEL.bmp");
@@ -364,19 +339,19 @@ void InterAutosell::BuildPopups() {
     totalText->SetText("0");
     feeText = Label(sellPopup, this, 166, 200, 98, 14, 2);
     feeText->SetText("0");
-    Label(sellPopup, this, 166, 270, 38, 12)->SetText(Text(4239));
-    Label(sellPopup, this, 226, 270, 38, 12)->SetText(Text(4240));
+    Label(sellPopup, this, 166, 270, 38, 12)->SetText(MainText(4239));
+    Label(sellPopup, this, 226, 270, 38, 12)->SetText(MainText(4240));
     const int32_t sellXy[2] = {66, 118};
     sellList = Icons(sellPopup, this, kMarketSellListId, sellXy, 1);
 
     // Settlement.
     settlePopup = Frame("AUTOSELL_POPUP_CALC.bmp", this, true);
-    settlePopup->SetTitle(Text(4202), false);
+    settlePopup->SetTitle(MainText(4202), false);
     settlePopup->SetTitleLayout(5, 20);
     Button(settlePopup, this, 122, 378, 5, "web_btn_close.bmp");
     Button(settlePopup, this, 123, 176, 358, "AUTOSELL_BTN_CLOSE.bmp");
-    int pw = 0, ph = 0;
-    ImageSize(Img("AUTOSELL_BTN_BIG_PAGE_01.bmp"), &pw, &ph);
+    int ph = 0;
+    int pw = ImageWidth(Img("AUTOSELL_BTN_BIG_PAGE_01.bmp").c_str(), &ph);
     for (int k = 0; k < 6; ++k) {
         char base[48], down[48];
         std::snprintf(base, sizeof base, "AUTOSELL_BTN_BIG_PAGE_%02d.bmp", k + 1);
@@ -404,7 +379,7 @@ void InterAutosell::BuildPopups() {
 
     // Buy.
     buyPopup = Frame("AUTOSELL_POPUP_BUY.bmp", this, false);
-    buyPopup->SetTitle(Text(4203), false);
+    buyPopup->SetTitle(MainText(4203), false);
     buyPopup->SetTitleLayout(5, 20);
     Button(buyPopup, this, 124, 476, 5, "web_btn_close.bmp");
     Button(buyPopup, this, 126, 416, 360, "AUTOSELL_BTN_CANCEL.bmp");
@@ -431,7 +406,7 @@ void InterAutosell::BuildPopups() {
     // Notice: above everything, 25 px above the centre.
     int nw = 0, nh = 0;
     const std::string notice = "..\\datas\\interface\\window_npc\\system_m03.bmp";
-    ImageSize(notice, &nw, &nh);
+    nw = ImageWidth(notice.c_str(), &nh);
     noticePopup = new InterWindow((UiShell().ScreenWidth() - nw) / 2,
                                   (UiShell().ScreenHeight() - nh) / 2 - 25, notice.c_str(), this,
                                   false);
@@ -440,10 +415,10 @@ void InterAutosell::BuildPopups() {
     noticePopup->visible = 0;
     noticePopup->SetTopmost();
     TextBox* t = Label(noticePopup, this, 20, 60, 259, 115);
-    t->SetText(Text(kAutosellNoticeText));
+    t->SetText(MainText(kAutosellNoticeText));
     const char* over = "..\\datas\\interface\\etc\\ok_over.bmp";
-    int ow = 0, oh = 0;
-    ImageSize(over, &ow, &oh);
+    int oh = 0;
+    const int ow = ImageWidth(over, &oh);
     auto* ok = new ButtonClass(119, 178, 119 + ow, 178 + oh, this, 129, nullptr);
     ok->SetOverImage(over);
     ok->SetDownImage("..\\datas\\interface\\etc\\ok_click.bmp");
@@ -703,7 +678,7 @@ void InterAutosell::PageStep(int delta) {
 void InterAutosell::DrawSearchHint() {
     if (!Shown(mainFrame) || ImeDisplayText()[0] != 0)
         return;
-    const char* hint = Text(kSearchHintText);
+    const char* hint = MainText(kSearchHintText);
     DrawUiText(hint, -1, mainFrame->x + 586, mainFrame->y + 103, mainFrame->x + 748,
                mainFrame->y + 117, 0, kHintColour);
 }
@@ -843,7 +818,7 @@ void InterAutosell::RegisterFromInventory(int32_t slot, uint64_t itemId) {
     if (!item)
         return;
     if (item->variantB) {
-        SysLine(4226);
+        SystemLine(4226);
         return;
     }
     sellSlot = slot;
@@ -944,7 +919,7 @@ void InterAutosell::UpdatePriceCalculator() {
         view->length = view->caret = static_cast<int32_t>(std::strlen(view->text));
         if (IME* ime = TheIme())
             ime->UpdateView(false);
-        SysLine(4245);
+        SystemLine(4245);
         return;
     }
     if (view->length < 3)
@@ -959,7 +934,7 @@ void InterAutosell::RequestRegister() {
     if (!item)
         return;
     if (sellTotal < kMarketLowestTotal) {
-        SysLine(4244);
+        SystemLine(4244);
         return;
     }
     if (sellTotal > kMarketHighestTotal)
@@ -1203,12 +1178,12 @@ void InterAutosell::HandleAnswer(const uint8_t* packet, int length) {
         case A::kRegister:
             ClearSellSlot();
             if (a.Succeeded())
-                SysLine(4135);
+                SystemLine(4135);
             break;
         case A::kBuy:
             OnBuyAnswer();
             if (a.Succeeded())
-                SysLine(4132);
+                SystemLine(4132);
             break;
         case A::kSearch:
             OnSearchAnswer(a);
@@ -1218,7 +1193,7 @@ void InterAutosell::HandleAnswer(const uint8_t* packet, int length) {
             break;
         case A::kSettle:
             if (a.Succeeded()) {
-                SysLine(4222);
+                SystemLine(4222);
                 // The list again after the gap, behind whatever is still going out.
                 nextSendMs_ = platform::base::GetTickCount() + kMarketBurstGapMs;
                 Queue(AutosellListRequest(A::kSettlementList));
@@ -1241,7 +1216,7 @@ void InterAutosell::HandleAnswer(const uint8_t* packet, int length) {
     if (line.noticePopup)
         noticePopup->visible = 1;
     else if (line.text)
-        SysLine(line.text);
+        SystemLine(line.text);
 }
 
 // ---- messages ---------------------------------------------------------------------------------
@@ -1448,7 +1423,7 @@ void InterAutosell::OnClick(int id) {
             if (OwnCharacterInfo().money >= buyTotal)
                 RequestBuy();
             else
-                SysLine(4224);
+                SystemLine(4224);
         } else if (id == 127 && buyPage == 1) {
             buyPage = 0;
             RefreshBuyPopup();

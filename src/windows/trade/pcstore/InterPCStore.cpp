@@ -26,6 +26,7 @@
 #include "windows/manager/ManagerMessages.h"
 #include "windows/manager/SharedOperations.h"
 #include "windows/items/BagList.h"
+#include "windows/manager/ManagerCalls.h"
 #include "windows/slots/ItemClass.h"
 #include "windows/slots/ListCtrl.h"
 #include "framework/LinkTables.h"
@@ -61,45 +62,10 @@ constexpr const char* kCloseImage = "..\\datas\\interface\\DATA\\web_btn_close.b
 
 enum Confirm { kConfirmOpen = 0, kConfirmClose = 1, kConfirmBuy = 2 };
 
-template <typename F, typename... A>
-void Run(const F& f, A... a) {
-    if (f)
-        f(a...);
-}
-
-int OwnId() {
-    const auto& own = InterfaceWorld().ownId;
-    return own ? own() : -1;
-}
-
-const char* Text(int n) {
-    return MainTextTable().GetText(static_cast<uint32_t>(n));
-}
+using linktables::Run;
 
 char* Scratch() {
     return MainTextTable().GetText(MsgTable::kScratchText2);
-}
-
-void SysLine(int text) {
-    if (g_pIFManager)
-        g_pIFManager->AddSysMessage(text, 9);
-}
-
-void SizeOf(const char* image, int* w, int* h) {
-    *w = *h = 0;
-    UiShell().ImageFileSize(image, w, h);
-}
-
-void ShowFrame(InterWindow* frame, bool show) {
-    if (!frame)
-        return;
-    frame->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(frame, true);
-        else
-            wm->HideWindow(frame);
-    }
 }
 
 bool Shown(const InterWindow* frame) {
@@ -216,7 +182,7 @@ bool IsPersonalShopBusy() {
     else if (CurrentShopId != -1 || ActionPending)
         text = 789;
     if (text)
-        SysLine(text);
+        SystemLine(text);
     return text != 0;
 }
 
@@ -230,7 +196,7 @@ InterPCStore::InterPCStore(int x, int y, OBJECT* manager) : INTERBASE() {
     const int sw = UiShell().ScreenWidth(), sh = UiShell().ScreenHeight();
     int w = 0, h = 0;
 
-    SizeOf(kShopTitleImage, &w, &h);
+    w = ImageWidth(kShopTitleImage, &h);
     const int titleY = (sh - h) / 2;
     titleEntry = Frame((sw - w) / 2, titleY, kShopTitleImage, this);
     titleEdit = AddEdit(titleEntry, this, 26, 135, 210, 20);
@@ -239,7 +205,7 @@ InterPCStore::InterPCStore(int x, int y, OBJECT* manager) : INTERBASE() {
     CreateSizedButton(this, titleEntry, 138, 221, kCancelImage, 92);
     CreateSizedButton(this, titleEntry, 235, 4, kCloseImage, 92);
 
-    SizeOf(kShopQuantityImage, &w, &h);
+    w = ImageWidth(kShopQuantityImage, &h);
     buyQuantity = Frame(sw < 600 + w ? (sw - w) / 2 : 600, titleY, kShopQuantityImage, this);
     quantityEdit = AddEdit(buyQuantity, this, 57, 77, 120, 14);
     totalText = AddText(buyQuantity, this, 0, 57, 129, 120, 15);
@@ -251,9 +217,8 @@ InterPCStore::InterPCStore(int x, int y, OBJECT* manager) : INTERBASE() {
 
     // The own shop and the visit window stand where the window-position record says, above
     // the main bar.
-    int barW = 0, barH = 0;
-    SizeOf("..\\datas\\interface\\DATA\\main_interface_1024.bmp", &barW, &barH);
-    SizeOf(kShopOwnImages[0], &w, &h);
+    const int barH = ImageHeight("..\\datas\\interface\\DATA\\main_interface_1024.bmp");
+    w = ImageWidth(kShopOwnImages[0], &h);
     const int shopY = y + h > sh - barH ? sh - barH - h : y;
     ownShop = new InterWindow(x, shopY, kShopOwnImages, 2, this);
     ownShop->SetBackFill(false);
@@ -295,7 +260,7 @@ InterPCStore::InterPCStore(int x, int y, OBJECT* manager) : INTERBASE() {
     visitShop->AddControlToPage(0, visitList);
     visitList->CreateTotalInputBox();
 
-    SizeOf(kShopConfirmImage, &w, &h);
+    w = ImageWidth(kShopConfirmImage, &h);
     const char* confirmPages[3] = {kShopConfirmImage, kShopConfirmImage, kShopConfirmImage};
     confirmBox = new InterWindow((sw - w) / 2, 116, confirmPages, 3, this);
     confirmBox->SetBackFill(false);
@@ -323,11 +288,11 @@ InterPCStore::~InterPCStore() {
 }
 
 void InterPCStore::Post(int text) {
-    SysLine(text);
+    SystemLine(text);
 }
 
 void InterPCStore::PostScratch() {
-    SysLine(static_cast<int>(MsgTable::kScratchText2));
+    SystemLine(static_cast<int>(MsgTable::kScratchText2));
 }
 
 void InterPCStore::SendBytes(const std::vector<uint8_t>& b) {
@@ -456,10 +421,11 @@ void InterPCStore::ShowPage(ShopPage page, bool show, const PersonalShopItem* it
             }
             char text[512];
             if (p == kConfirmOpen) {
-                std::snprintf(text, sizeof text, "%s?\n%s\n%s\n", Text(976), Text(977), Text(978));
+                std::snprintf(text, sizeof text, "%s?\n%s\n%s\n", MainText(976), MainText(977),
+                              MainText(978));
                 WindowBusyFlag = 1;
             } else if (p == kConfirmClose) {
-                std::snprintf(text, sizeof text, "%s\n", Text(741));
+                std::snprintf(text, sizeof text, "%s\n", MainText(741));
             } else {
                 if (current_.Empty() && item)
                     current_ = *item;
@@ -467,9 +433,9 @@ void InterPCStore::ShowPage(ShopPage page, bool show, const PersonalShopItem* it
                 const std::string name = rec ? std::string(rec->Name()) : std::string();
                 char cost[256];
                 // The text-table entry is the format of the count and the amount.
-                FormatEntry(cost, sizeof cost, Text(1782), static_cast<int>(current_.count),
+                FormatEntry(cost, sizeof cost, MainText(1782), static_cast<int>(current_.count),
                             Thousands(static_cast<int64_t>(current_.count) * current_.price));
-                std::snprintf(text, sizeof text, "%s\n%s\n%s\n", name.c_str(), cost, Text(979));
+                std::snprintf(text, sizeof text, "%s\n%s\n%s\n", name.c_str(), cost, MainText(979));
             }
             confirmText_[p]->SetText(text, false);
             confirmPage_ = p;
@@ -612,7 +578,7 @@ void InterPCStore::DispatchPacket(const uint8_t* p, int length) {
             OnSetupResult(r);
     } else if (opcode == kShopActionResultOpcode) {
         ShopActionResult r;
-        if (ShopActionResult::Read(p, n, OwnId(), &r)) {
+        if (ShopActionResult::Read(p, n, OwnCharacterId(), &r)) {
             OnActionResult(r);
         } else if (n >= 8 && p[6] == static_cast<uint8_t>(ShopAction::kVisit)) {
             // A visit answer too short to read still ends the wait the click started.
@@ -667,9 +633,9 @@ void InterPCStore::OnSetupResult(const ShopSetupResult& r) {
             ownShop->SetTitle(ownTitle_, false);
             ownShop->OnMessage(kSelectPageMessage, 0, 0);
             ShowOwnShop(true);
-            CurrentShopId = OwnId();
+            CurrentShopId = OwnCharacterId();
             ShopSetUp = 1;
-            std::snprintf(Scratch(), 512, "%s %s", ownTitle_, Text(742));
+            std::snprintf(Scratch(), 512, "%s %s", ownTitle_, MainText(742));
             PostScratch();
             return;
         case ShopSetupAction::kItem: {
@@ -679,7 +645,7 @@ void InterPCStore::OnSetupResult(const ShopSetupResult& r) {
             Run(PCStoreLinks().itemSound, r.item.itemId);
             const char* name = nullptr;
             MarkBagItem(r.item.itemId, r.item.serial, true, &name);
-            std::snprintf(Scratch(), 512, "%s %d%s", name ? name : "", r.item.count, Text(743));
+            std::snprintf(Scratch(), 512, "%s %d%s", name ? name : "", r.item.count, MainText(743));
             PostScratch();
             return;
         }
@@ -704,7 +670,7 @@ void InterPCStore::OnActionResult(const ShopActionResult& r) {
     ActionPending = 0;
     ShowShopResult(kShopActionResultOpcode, r.action, r.result);
     LogLine("shop action answer : action %d result %d shop %d", r.action, r.result, r.shopId);
-    const int own = OwnId();
+    const int own = OwnCharacterId();
     if (!r.Succeeded()) {
         if (r.shopEnded) {
             ShowVisit(false);
@@ -723,14 +689,14 @@ void InterPCStore::OnActionResult(const ShopActionResult& r) {
                 const auto& nameOf = PCStoreLinks().playerName;
                 const char* name = r.visitorId >= 0 && nameOf ? nameOf(r.visitorId) : nullptr;
                 if (name) {
-                    std::snprintf(Scratch(), 512, "%s%s", name, Text(747));
+                    std::snprintf(Scratch(), 512, "%s%s", name, MainText(747));
                     PostScratch();
                 } else {
                     Post(746);
                 }
                 return;
             }
-            std::snprintf(Scratch(), 512, "%s %s", r.title, Text(748));
+            std::snprintf(Scratch(), 512, "%s %s", r.title, MainText(748));
             PostScratch();
             EmptyRows();
             for (int i = 0; i < r.itemCount; ++i)
@@ -770,10 +736,10 @@ void InterPCStore::OnActionResult(const ShopActionResult& r) {
             if (__builtin_mul_overflow(static_cast<int64_t>(quantity), r.bought.price, &amount))
                 amount = 0;
             std::snprintf(Scratch(), 512, "%s %d%s", name.c_str(), quantity,
-                          Text(sale ? 830 : 832));
+                          MainText(sale ? 830 : 832));
             PostScratch();
             std::snprintf(Scratch(), 512, "%lld%s", static_cast<long long>(amount),
-                          Text(sale ? 831 : 833));
+                          MainText(sale ? 831 : 833));
             PostScratch();
             LogLine("shop %s : item %llu count %d", sale ? "sold" : "bought",
                     static_cast<unsigned long long>(r.bought.itemId), quantity);
@@ -973,7 +939,8 @@ void InterPCStore::ClampQuantity() {
         }
     }();
     char total[96];
-    std::snprintf(total, sizeof total, "%s%s", Thousands(q * price).c_str(), Text(kMoneyUnitText));
+    std::snprintf(total, sizeof total, "%s%s", Thousands(q * price).c_str(),
+                  MainText(kMoneyUnitText));
     totalText->SetText(total);
     totalText->SetColor(q * price > money ? kOverMoneyColour : kPlainColour);
     char load[32];
@@ -1128,8 +1095,8 @@ intptr_t InterPCStore::OnMessage(int kind, intptr_t param, intptr_t extra) {
             }
             return 1;
         case ObjectMessageKind::kScreenSizeChanged: {
-            int w = 0, h = 0;
-            SizeOf(kShopTitleImage, &w, &h);
+            int h = 0;
+            int w = ImageWidth(kShopTitleImage, &h);
             confirmBox->x = (UiShell().ScreenWidth() - w) / 2;
             confirmBox->y = 95;
             return 1;

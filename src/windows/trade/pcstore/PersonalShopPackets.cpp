@@ -3,24 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "windows/manager/PacketFields.h"
+#include "net/PacketFields.h"
+
+using namespace packet_fields;
 
 namespace {
 
-constexpr size_t kHeaderSize = 6;
-
 std::vector<uint8_t> Packet(uint16_t opcode, size_t payload) {
-    std::vector<uint8_t> b(kHeaderSize + payload);
-    b[2] = static_cast<uint8_t>(opcode);
-    b[3] = static_cast<uint8_t>(opcode >> 8);
-    b[4] = static_cast<uint8_t>(payload);
-    b[5] = static_cast<uint8_t>(payload >> 8);
+    std::vector<uint8_t> b(kRequestHeaderSize + payload);
+    PutRequestHeader(b.data(), 0, opcode, static_cast<uint16_t>(payload));
     return b;
-}
-
-void Put(uint8_t* p, uint64_t v, int n) {
-    for (int i = 0; i < n; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // A title of n bytes at p, of which only those inside the packet and the 32-byte buffer count;
@@ -49,19 +41,18 @@ void PersonalShopItem::SetAmount(int64_t amount, uint32_t kind) {
 
 void PersonalShopItem::ToBytes(uint8_t* out) const {
     std::memset(out, 0, kPersonalShopItemSize);
-    Put(out + 0, itemId, 8);
-    Put(out + 8, serial, 8);
-    Put(out + 16, static_cast<uint16_t>(count), 2);
-    Put(out + 18, static_cast<uint16_t>(slot), 2);
-    Put(out + 20, static_cast<uint64_t>(price), 8);
+    PutLE(out + 0, itemId, 8);
+    PutLE(out + 8, serial, 8);
+    PutLE(out + 16, static_cast<uint16_t>(count), 2);
+    PutLE(out + 18, static_cast<uint16_t>(slot), 2);
+    PutLE(out + 20, static_cast<uint64_t>(price), 8);
     for (int i = 0; i < kItemOptionSlots; ++i)
-        Put(out + 28 + 4 * i, static_cast<uint32_t>(options[i]), 4);
+        PutLE(out + 28 + 4 * i, static_cast<uint32_t>(options[i]), 4);
     std::memcpy(out + 48, timeLimit, sizeof timeLimit);
-    Put(out + 84, static_cast<uint32_t>(expiry), 4);
+    PutLE(out + 84, static_cast<uint32_t>(expiry), 4);
 }
 
 PersonalShopItem PersonalShopItem::FromBytes(const uint8_t* b) {
-    using namespace packet_fields;
     PersonalShopItem r;
     r.itemId = U64(b, 0);
     r.serial = U64(b, 8);
@@ -79,7 +70,7 @@ std::vector<uint8_t> ShopTitleRequest(const char* title, int length) {
     const int n = title ? std::max(0, length) : 0;
     auto b = Packet(kShopSetupOpcode, static_cast<size_t>(n) + 3);
     b[6] = static_cast<uint8_t>(ShopSetupAction::kTitle);
-    Put(b.data() + 7, static_cast<uint16_t>(n), 2);
+    PutLE(b.data() + 7, static_cast<uint16_t>(n), 2);
     if (n)
         std::memcpy(b.data() + 9, title, static_cast<size_t>(n));
     return b;
@@ -103,7 +94,7 @@ std::vector<uint8_t> ShopActionRequest(ShopAction action, int32_t shopId,
     const bool buy = action == ShopAction::kBuy;
     auto b = Packet(kShopActionOpcode, buy ? 5 + kPersonalShopItemSize : 5);
     b[6] = static_cast<uint8_t>(action);
-    Put(b.data() + 7, static_cast<uint32_t>(shopId), 4);
+    PutLE(b.data() + 7, static_cast<uint32_t>(shopId), 4);
     if (buy) {
         const PersonalShopItem none;
         (item ? *item : none).ToBytes(b.data() + 11);
@@ -135,7 +126,6 @@ bool ShopSetupResult::Read(const uint8_t* p, size_t length, ShopSetupResult* out
 
 bool ShopActionResult::Read(const uint8_t* p, size_t length, int32_t ownId,
                             ShopActionResult* out) {
-    using namespace packet_fields;
     if (!p || length < 12)
         return false;
     ShopActionResult r;
@@ -184,7 +174,6 @@ bool ShopActionResult::Read(const uint8_t* p, size_t length, int32_t ownId,
 }
 
 std::vector<ShopItemMark> ReadShopItemMarks(const uint8_t* p, size_t length) {
-    using namespace packet_fields;
     std::vector<ShopItemMark> marks;
     if (!p || length < 9)
         return marks;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "net/PacketDispatcher.h"
+#include "net/PacketFields.h"
 #include "windows/manager/HudActionLinks.h"
 #include "windows/items/BagList.h"
 #include "windows/slots/ItemClass.h"
@@ -17,14 +18,7 @@ constexpr uint64_t kReturnCharms[] = {1007000002, 1007000003, 1007000020, 100700
                                       1007000023, 1700001,    1700002,    1700003};
 constexpr uint64_t kInstantCharm = 1007000008;
 
-uint16_t U16(const uint8_t* p, int off) {
-    return static_cast<uint16_t>(p[off] | (p[off + 1] << 8));
-}
-
-void Put16(uint8_t* p, int off, int v) {
-    p[off] = static_cast<uint8_t>(v);
-    p[off + 1] = static_cast<uint8_t>(v >> 8);
-}
+using namespace packet_fields;
 
 void MarkList(ListCtrl* list, int slots, uint8_t mark, bool withInstant) {
     for (int s = 0; list && s < slots && s < list->slotCount; ++s)

@@ -7,6 +7,7 @@
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
+#include "net/PacketFields.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
@@ -48,28 +49,13 @@ constexpr const char* kData = "..\\datas\\interface\\DATA\\";
 // The line shown when the server did not sell the item (5923 with a result other than 1).
 constexpr int kUseFailedText = 2586;
 
-int32_t I32(const uint8_t* p, int off) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[off]) | (uint32_t{p[off + 1]} << 8) |
-                                (uint32_t{p[off + 2]} << 16) | (uint32_t{p[off + 3]} << 24));
-}
+using namespace packet_fields;
 
 int64_t I64(const uint8_t* p, int off) {
     uint64_t v = 0;
     for (int i = 0; i < 8; ++i)
         v |= uint64_t{p[off + i]} << (8 * i);
     return static_cast<int64_t>(v);
-}
-
-void ShowFrame(InterWindow* f, bool show) {
-    if (!f)
-        return;
-    f->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(f, true);
-        else
-            wm->HideWindow(f);
-    }
 }
 
 void Centre(InterWindow* f) {
@@ -156,7 +142,7 @@ InterPremiumCashItem::InterPremiumCashItem(IFManager* owner) : manager(owner) {
 
     noCashFrame = Frame(this, kNoCashImage, false);
     Title(this, noCashFrame, 58, 4, 183, 31, 44);
-    CreateStatic(this, noCashFrame, 30, 70, 260, 60, PremiumText(2585), 1, 0xFFFFFFFF, 0, 0);
+    CreateStatic(this, noCashFrame, 30, 70, 260, 60, MainText(2585), 1, 0xFFFFFFFF, 0, 0);
     Button(this, noCashFrame, 81, 181, "npc_collate_btn.bmp", B::kMallOk, false);
     Button(this, noCashFrame, 164, 181, "npc_enchant_btn_cancel.bmp", B::kMallCancel, false);
 
@@ -168,7 +154,7 @@ InterPremiumCashItem::InterPremiumCashItem(IFManager* owner) : manager(owner) {
                                    0);
     todayCheck->SetNoOverImage(true);
     char body[256];
-    std::snprintf(body, sizeof body, "%s\n", PremiumText(2582));
+    std::snprintf(body, sizeof body, "%s\n", MainText(2582));
     offerBody = CreateStatic(this, offerFrame, 10, 40, 290, 130, body, 1, 0xFFFFFFFF, 0, 0);
 
     noticeFrame = Frame(this, kCashNoticeImage, true);
@@ -331,12 +317,12 @@ void InterPremiumCashItem::ShowNotice(bool show, int mode) {
     if (mode == 1) {
         for (ButtonClass* b : noticeButtons)
             b->SetDisable(true);
-        std::snprintf(body, sizeof body, "%s\n", PremiumText(3056));
+        std::snprintf(body, sizeof body, "%s\n", MainText(3056));
         noticeBody->SetText(body, false);
     } else if (mode == 2) {
         for (ButtonClass* b : noticeButtons)
             b->SetDisable(false);
-        std::snprintf(body, sizeof body, "%s\n", PremiumText(3057));
+        std::snprintf(body, sizeof body, "%s\n", MainText(3057));
         noticeBody->SetText(body, false);
         queryInFlight = 0;
     }
@@ -389,16 +375,16 @@ void InterPremiumCashItem::OnCashQueryResult(const uint8_t* packet, int length) 
     if (length < 22)
         return;
     queryInFlight = 0;
-    const int32_t enough = I32(packet, 6);
+    const int32_t enough = S32(packet, 6);
     LogLine(" enoughCash : %d \n", enough);
     if (enough == 1) {
         char text[100];
-        FormatOneNumber(text, sizeof text, PremiumText(2583), I32(packet, 18));
+        FormatOneNumber(text, sizeof text, MainText(2583), S32(packet, 18));
         priceText->SetText(text, false);
         char n[16];
-        std::snprintf(n, sizeof n, "%d", I32(packet, 14));
+        std::snprintf(n, sizeof n, "%d", S32(packet, 14));
         firstNumber->SetText(n, false);
-        std::snprintf(n, sizeof n, "%d", I32(packet, 10));
+        std::snprintf(n, sizeof n, "%d", S32(packet, 10));
         secondNumber->SetText(n, false);
         if (cashItemChosen && !confirmPending) {
             ServedIcon(true);
@@ -406,7 +392,7 @@ void InterPremiumCashItem::OnCashQueryResult(const uint8_t* packet, int length) 
             return;
         }
         ShowFrame(confirmFrame, true);
-        LogLine("premium cash confirm shown : price %d", I32(packet, 18));
+        LogLine("premium cash confirm shown : price %d", S32(packet, 18));
     } else {
         if (cashItemChosen)
             if (const auto& f = PremiumCashLinks().closeNpcBox)
@@ -421,7 +407,7 @@ void InterPremiumCashItem::OnCashQueryResult(const uint8_t* packet, int length) 
 void InterPremiumCashItem::OnCashItemUseResult(const uint8_t* packet, int length) {
     if (length < 18)
         return;
-    const int32_t result = I32(packet, 6);
+    const int32_t result = S32(packet, 6);
     const int64_t item = I64(packet, 10);
     LogLine("premium cash item used : item %lld result %d", static_cast<long long>(item), result);
     if (result != 1) {
@@ -462,7 +448,7 @@ void InterPremiumCashItem::OnCashItemUseResult(const uint8_t* packet, int length
 void InterPremiumCashItem::OnNoticeState(const uint8_t* packet, int length) {
     if (length < 10)
         return;
-    switch (I32(packet, 6)) {
+    switch (S32(packet, 6)) {
         case 0: ShowNotice(false, 0); return;
         case 1: ShowNotice(true, 1); return;
         case 2: ShowNotice(true, 2); return;

@@ -8,6 +8,7 @@
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "framework/ObjectMessage.h"
+#include "net/PacketFields.h"
 #include "ui/ButtonClass.h"
 #include "ui/EditBox.h"
 #include "ui/InterWindow.h"
@@ -49,29 +50,10 @@ constexpr int kNameEntryX = 52, kNameEntryY = 114, kNameEntryW = 150, kNameEntry
 constexpr const char* kData = "..\\datas\\interface\\data\\";
 constexpr const char* kDataUpper = "..\\datas\\interface\\DATA\\";
 
-uint16_t U16(const uint8_t* p, int off) {
-    return static_cast<uint16_t>(p[off] | (p[off + 1] << 8));
-}
-
-const char* Text(int n) {
-    const char* t = MainTextTable().GetText(static_cast<uint32_t>(n));
-    return t ? t : "";
-}
+using namespace packet_fields;
 
 std::string Path(const char* folder, const char* file) {
     return std::string(folder) + file;
-}
-
-void ShowFrame(InterWindow* f, bool show) {
-    if (!f)
-        return;
-    f->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(f, true);
-        else
-            wm->HideWindow(f);
-    }
 }
 
 ButtonClass* Button(INTERBASE* owner, InterWindow* frame, int x, int y, const std::string& image,
@@ -199,7 +181,7 @@ void InterPremiumCharm::Line(int text) const {
 
 void InterPremiumCharm::NameLine(const char* name, int text) const {
     char* scratch = MainTextTable().GetText(MsgTable::kScratchText2);
-    std::snprintf(scratch, MsgTable::kTextSize, "%s%s", name, Text(text));
+    std::snprintf(scratch, MsgTable::kTextSize, "%s%s", name, MainText(text));
     Line(static_cast<int>(MsgTable::kScratchText2));
 }
 
@@ -326,10 +308,10 @@ void InterPremiumCharm::DrawPlaceList() {
         const char* name = EntryName(entry);
         char line[MsgTable::kTextSize];
         if (name[0] != 0) {
-            std::snprintf(line, sizeof line, "[%s]%s", name, Text(1111));
+            std::snprintf(line, sizeof line, "[%s]%s", name, MainText(1111));
         } else {
             const TraceArg args[] = {TraceArg(entry)};
-            FormatTraceText(Text(1363), args, 1, line, sizeof line);
+            FormatTraceText(MainText(1363), args, 1, line, sizeof line);
         }
         const int y = fy + kRowY + kRowStep * r;
         DrawUiText(line, -1, fx + kRowX, y, fx + kRowRight, y + kRowStep,
@@ -347,7 +329,7 @@ void InterPremiumCharm::DrawPlaceList() {
 
 void InterPremiumCharm::DrawDeleteText() {
     const int fx = deleteFrame->x, fy = deleteFrame->y;
-    const char* text = Text(931);
+    const char* text = MainText(931);
     int line = 0;
     while (true) {
         const char* end = std::strchr(text, '^');

@@ -85,7 +85,7 @@ InterPremiumSelect::InterPremiumSelect(IFManager* owner) : manager(owner) {
     for (int g = 0; g < kPremiumGroups; ++g)
         for (int r = 0; r < kPremiumRows; ++r)
             std::snprintf(names[g][r], sizeof names[g][r], "%s",
-                          PremiumText(PremiumChoiceItems[g][r].nameText));
+                          MainText(PremiumChoiceItems[g][r].nameText));
     int rowH = 0;
     UiShell().ImageFileSize(Data("charm_save_btn_2.bmp").c_str(), &w, &rowH);
     // The pictures first, so that they lie under the buttons and texts.
@@ -108,7 +108,7 @@ InterPremiumSelect::InterPremiumSelect(IFManager* owner) : manager(owner) {
         const int bh = groupBox[g]->height > 0 ? groupBox[g]->height : 24;
         groupPrompt[g] = CreateTextBox(this, frame, kBoxX, static_cast<float>(kBoxY[g]),
                                        static_cast<float>(bw), static_cast<float>(bh),
-                                       PremiumText(1805), 1 | 4, 0);
+                                       MainText(1805), 1 | 4, 0);
         groupPrompt[g]->SetColor(kPromptColour);
         chosenBack[g] = button(kBoxX, kBoxY[g], Data("charm_save_btn_2.bmp"), B::kGroup0 + g);
         chosenName[g] = CreateTextBox(this, frame, kBoxX + kNameDx, static_cast<float>(kBoxY[g]),
@@ -121,7 +121,7 @@ InterPremiumSelect::InterPremiumSelect(IFManager* owner) : manager(owner) {
                                     static_cast<float>(kBoxY[0] + (r + 1) * rowH), 150,
                                     static_cast<float>(rowH > 0 ? rowH : 24), "", 4, 0);
     }
-    CreateTextBox(this, frame, 16, 232, 225, 50, PremiumText(2247), 1, 0);
+    CreateTextBox(this, frame, 16, 232, 225, 50, MainText(2247), 1, 0);
     ResetGroups();
 }
 

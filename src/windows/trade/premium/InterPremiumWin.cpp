@@ -36,18 +36,6 @@ constexpr int kColour = 9;
 constexpr int kKeyClass = 120;
 constexpr const char* kData = "..\\datas\\interface\\data\\";
 
-void ShowFrame(InterWindow* f, bool show) {
-    if (!f)
-        return;
-    f->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(f, true);
-        else
-            wm->HideWindow(f);
-    }
-}
-
 InterWindow* Frame(InterPremiumWin* owner, const char* image) {
     int w = 0, h = 0;
     UiShell().ImageFileSize(image, &w, &h);
@@ -167,29 +155,29 @@ void InterPremiumWin::SetUseBody(int kind) {
     char body[512];
     auto fiveLines = [this] {
         std::snprintf(secondPart, sizeof secondPart, "%s \n %s \n %s \n %s \n %s",
-                      PremiumText(1803), PremiumText(1804), PremiumText(1805), PremiumText(1806),
-                      PremiumText(1807));
+                      MainText(1803), MainText(1804), MainText(1805), MainText(1806),
+                      MainText(1807));
     };
     auto withLines = [&](int first) {
-        std::snprintf(firstPart, sizeof firstPart, "%s", PremiumText(first));
+        std::snprintf(firstPart, sizeof firstPart, "%s", MainText(first));
         fiveLines();
         std::snprintf(body, sizeof body, "\n%s\n%s", firstPart, secondPart);
         useBody->SetText(body, false);
     };
     if (id == 1008000028 && kind == 1) {
-        std::snprintf(body, sizeof body, "\n%s \n %s \n %s\n", PremiumText(1798),
-                      PremiumText(1799), PremiumText(1800));
+        std::snprintf(body, sizeof body, "\n%s \n %s \n %s\n", MainText(1798),
+                      MainText(1799), MainText(1800));
         useBody->SetText(body, false);
     } else if (id == 1008000051 && kind == 1) {
-        std::snprintf(body, sizeof body, "\n%s \n %s \n %s", PremiumText(1801), PremiumText(1799),
-                      PremiumText(1800));
+        std::snprintf(body, sizeof body, "\n%s \n %s \n %s", MainText(1801), MainText(1799),
+                      MainText(1800));
         useBody->SetText(body, false);
     } else if (id == 1008000027 || id == 1008000227) {
         withLines(1597);
     } else if (id == 1008000050) {
         withLines(1802);
     } else if (id == 1008000094 && kind == 2) {
-        std::snprintf(body, sizeof body, "%s\n", PremiumText(2011));
+        std::snprintf(body, sizeof body, "%s\n", MainText(2011));
         useBody->SetText(body, false);
     }
 }
@@ -214,17 +202,17 @@ void InterPremiumWin::ShowForKind(bool show, int kind) {
             SetUseBody(kind);
             break;
         case 35:
-            std::snprintf(body, sizeof body, " %s\n %s\n", PremiumText(2247), PremiumText(1806));
+            std::snprintf(body, sizeof body, " %s\n %s\n", MainText(2247), MainText(1806));
             useBody->SetText(body, false);
             break;
         case 36:
-            useBody->SetText(PremiumText(2462), false);
+            useBody->SetText(MainText(2462), false);
             break;
         case 37:
-            useBody->SetText(PremiumText(2252), false);
+            useBody->SetText(MainText(2252), false);
             break;
         case 38:
-            useBody->SetText(PremiumText(2254), false);
+            useBody->SetText(MainText(2254), false);
             break;
         default:
             if (SendsAtOnce(kind))
@@ -313,16 +301,16 @@ void InterPremiumWin::OnUseResult(const uint8_t* packet, int length) {
             std::memcpy(name, a.texts[0].text, std::min<size_t>(sizeof name - 1,
                                                                std::strlen(a.texts[0].text)));
         char nameLine[128];
-        FormatOneText(nameLine, sizeof nameLine, PremiumText(1809), name);
+        FormatOneText(nameLine, sizeof nameLine, MainText(1809), name);
         char body[256];
         if (b->nameLine)
-            std::snprintf(body, sizeof body, "\n %s \n %s \n %s", PremiumText(b->text), nameLine,
-                          PremiumText(1810));
+            std::snprintf(body, sizeof body, "\n %s \n %s \n %s", MainText(b->text), nameLine,
+                          MainText(1810));
         else
-            std::snprintf(body, sizeof body, "\n %s \n", PremiumText(b->text));
+            std::snprintf(body, sizeof body, "\n %s \n", MainText(b->text));
         resultBody->SetText(body, false);
         ShowForKind(true, 0);
-        LogLine("premium result shown : %s", PremiumText(b->text));
+        LogLine("premium result shown : %s", MainText(b->text));
         return;
     }
     switch (a.result) {

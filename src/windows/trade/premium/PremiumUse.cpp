@@ -49,11 +49,6 @@ int PremiumPacketLength(const uint8_t* packet) {
     return received > 0 && received < declared ? received : declared;
 }
 
-const char* PremiumText(int n) {
-    const char* t = MainTextTable().GetText(static_cast<uint32_t>(n));
-    return t ? t : "";
-}
-
 void FormatOneText(char* out, int size, const char* format, const char* arg) {
     if (!out || size <= 0)
         return;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/MsgTable.h"
 #include "windows/items/ItemUseArgs.h"
 
 constexpr uint16_t kPremiumUseOpcode = 4115;
@@ -22,7 +23,6 @@ bool BagSlotHolds(int slot);
 // The packet's length as received (never more than the header declares).
 int PremiumPacketLength(const uint8_t* packet);
 // Main text n, or "".
-const char* PremiumText(int n);
 // A text-table format with at most one "%s", filled with the argument; any other conversion in
 // it is shown as it stands (the table is data, never a format the arguments must match).
 void FormatOneText(char* out, int size, const char* format, const char* arg);

@@ -23,18 +23,6 @@ constexpr int kFoldedButton = 1;    // shown while folded: a click unfolds
 constexpr int kCharWidth = 7;
 constexpr int kTipX = 7;
 
-void SetShown(InterWindow* f, bool show) {
-    if (!f)
-        return;
-    f->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(f, false);
-        else
-            wm->HideWindow(f);
-    }
-}
-
 void SetButtonShown(ButtonClass* b, bool show) {
     if (b)
         b->visible = show ? 1 : 0;
@@ -105,8 +93,8 @@ void InterPcRoomBenefit::Show() {
     if (IsShown())
         return;
     frame->ChangeBackground(frame->x, frame->y, kPcRoomButtonOffImage);
-    SetShown(frame, true);
-    SetShown(tipArea, false);
+    ShowFrame(frame, true, false);
+    ShowFrame(tipArea, false);
     SetButtonShown(buttons[kUnfoldedButton], false);
     SetButtonShown(buttons[kFoldedButton], true);
     Reposition();
@@ -114,8 +102,8 @@ void InterPcRoomBenefit::Show() {
 }
 
 void InterPcRoomBenefit::Hide() {
-    SetShown(frame, false);
-    SetShown(tipArea, false);
+    ShowFrame(frame, false);
+    ShowFrame(tipArea, false);
 }
 
 bool InterPcRoomBenefit::IsShown() const {
@@ -192,12 +180,12 @@ intptr_t InterPcRoomBenefit::OnMessage(int kind, intptr_t param, intptr_t) {
                 frame->ChangeBackground(frame->x, frame->y, kPcRoomButtonOffImage);
                 SetButtonShown(buttons[kUnfoldedButton], false);
                 SetButtonShown(buttons[kFoldedButton], true);
-                SetShown(tipArea, false);
+                ShowFrame(tipArea, false);
             } else if (param == kFoldedButton) {
                 frame->ChangeBackground(frame->x, frame->y, kPcRoomButtonOnImage);
                 SetButtonShown(buttons[kUnfoldedButton], true);
                 SetButtonShown(buttons[kFoldedButton], false);
-                SetShown(tipArea, true);
+                ShowFrame(tipArea, true, false);
                 LogLine("pc room benefit tip unfolded : %d lines",
                         static_cast<int>(SplitPcRoomTip(tipText).size()));
             }

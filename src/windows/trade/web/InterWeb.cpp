@@ -35,15 +35,7 @@ constexpr int kPageHeight = 600, kTitledPageHeight = 700;
 constexpr int kSystemChannel = 9, kRefusalChannel = 12;
 constexpr int kBrowserBoard = 1, kBrowserParty = 3;
 
-const char* TextOfMessage(int n) {
-    const char* t = MainTextTable().GetText(static_cast<uint32_t>(n));
-    return t ? t : "";
-}
-
-template <class R, class F, class... A>
-R Ask(const F& f, R fallback, A&&... a) {
-    return f ? f(std::forward<A>(a)...) : fallback;
-}
+using linktables::Ask;
 
 const WebWindowLinks& L() {
     return WebWindowWorld();
@@ -54,31 +46,8 @@ void Line(int text, int channel) {
         L().systemLine(text, channel);
 }
 
-void SetShown(InterWindow* f, bool show) {
-    if (!f)
-        return;
-    f->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(f, true);
-        else
-            wm->HideWindow(f);
-    }
-}
-
 bool Shown(const InterWindow* f) {
     return f && f->visible;
-}
-
-int ImageWidth(const char* path) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(path, &w, &h);
-    return w;
-}
-int ImageHeight(const char* path) {
-    int w = 0, h = 0;
-    UiShell().ImageFileSize(path, &w, &h);
-    return h;
 }
 
 ButtonClass* Button(INTERBASE* owner, InterWindow* frame, int x, int y, const char* image,
@@ -98,7 +67,7 @@ InterWindow* Frame(INTERBASE* owner, const char* image, int x, int y) {
 }
 
 void TitledBarLayout(InterWindow* f, int text, INTERBASE* owner, int id) {
-    f->SetTitle(TextOfMessage(text), true);
+    f->SetTitle(MainText(text), true);
     f->SetTitleLayout(kTitleY, kTitleHeight);
     int bw = 0, bh = 0;
     UiShell().ImageFileSize(kCloseImage, &bw, &bh);
@@ -257,9 +226,9 @@ void InterWeb::OpenPage(int kind, const char* text, int value) {
     if (IsOpen() || kind == kClose) {
         if (flash)
             flash->OpenPage(kMallPageClose, nullptr, 0);
-        SetShown(webBar, false);
-        SetShown(titledBar, false);
-        SetShown(titledBar2, false);
+        ShowFrame(webBar, false);
+        ShowFrame(titledBar, false);
+        ShowFrame(titledBar2, false);
         WebViewOpenFlag() = false;
         CloseBrowser();
         if (preview)
@@ -303,7 +272,7 @@ void InterWeb::OpenPage(int kind, const char* text, int value) {
             if (id.empty())
                 return;
             webBar->OnMessage(UiMessageKind::kSelectPage, 0, 0);
-            webBar->ChangeTitle(TextOfMessage(WebText::kBoardTitle));
+            webBar->ChangeTitle(MainText(WebText::kBoardTitle));
             browserHeight = kPageHeight;
             post = BoardPostData(id, Ask(L().webKey, std::string()), WebPages().serviceCode);
             address = WebPages().boardAddress;
@@ -315,7 +284,7 @@ void InterWeb::OpenPage(int kind, const char* text, int value) {
             webBar->OnMessage(UiMessageKind::kSelectPage, 0, 0);
             webBar->ChangeTitle(text && *text ? text : "");
             browserHeight = kPageHeight;
-            address = text && *text ? text : TextOfMessage(WebText::kNamedPageDefault);
+            address = text && *text ? text : MainText(WebText::kNamedPageDefault);
             break;
         case kMallOpen:
             if (flash)
@@ -331,7 +300,7 @@ void InterWeb::OpenPage(int kind, const char* text, int value) {
                 return;
             }
             webBar->OnMessage(UiMessageKind::kSelectPage, 0, 0);
-            webBar->ChangeTitle(TextOfMessage(WebText::kPartyTitle));
+            webBar->ChangeTitle(MainText(WebText::kPartyTitle));
             browserHeight = kPageHeight;
             char form[160];
             std::snprintf(form, sizeof form, "G_SERVER=%d&G_CHANNEL=%d&G_LEVEL=%d&G_CHARNAME=%s",
@@ -364,7 +333,7 @@ void InterWeb::ShowBar(const std::string& address, const std::string& post,
     webBar->x = (sw - browserWidth) / 2;
     webBar->y = (sh - browserHeight - barHeight - ImageHeight(kMainBar)) / 2;
     webBar->height = barHeight + browserHeight;
-    SetShown(webBar, true);
+    ShowFrame(webBar, true);
     const pw::RECT r{webBar->x, webBar->y + barHeight, webBar->x + browserWidth,
                      webBar->y + barHeight + browserHeight};
     lastAddress = address;
@@ -384,7 +353,7 @@ void InterWeb::OpenTitledPage(const char* address) {
     browserWidth = titledBar2->width;
     titledBar2->x = (sw - browserWidth) / 2;
     titledBar2->y = (sh - kTitledPageHeight - ImageHeight(kMainBar) - barHeight + 9) / 2;
-    SetShown(titledBar2, true);
+    ShowFrame(titledBar2, true);
     const pw::RECT r{titledBar2->x, titledBar2->y + barHeight + 1, titledBar2->x + browserWidth,
                      titledBar2->y + barHeight + 1 + kTitledPageHeight};
     lastAddress = address;
@@ -408,12 +377,12 @@ void InterWeb::OpenPaymentWindow(int which, const char* address, int width, int 
     if (which == 0) {
         cashWindow->x = (sw - cashWindow->width) / 2;
         cashWindow->y = r.top - 40;
-        SetShown(cashWindow, true);
+        ShowFrame(cashWindow, true);
     } else {
         // The working directory is never changed by a page, so there is nothing to save.
         payCloseWindow->x = (sw - width) / 2;
         payCloseWindow->y = (sh - height) / 2 - payCloseWindow->height;
-        SetShown(payCloseWindow, true);
+        ShowFrame(payCloseWindow, true);
     }
     WebLoadingKind = 0;
     lastAddress = page;
@@ -505,7 +474,7 @@ intptr_t InterWeb::OnMessage(int kind, intptr_t param, intptr_t extra) {
         case WebControl::kPayClose: {
             InterWindow* f = param == WebControl::kCashClose ? cashWindow : payCloseWindow;
             if (Shown(f)) {
-                SetShown(f, false);
+                ShowFrame(f, false);
                 CloseBrowser();
             }
             break;

@@ -10,6 +10,7 @@
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
 #include "model/BinContainer.h"
+#include "net/NetReader.h"
 #include "platform/gfx/image/ImageCodec.h"
 #include "ui/ButtonClass.h"
 #include "ui/InterStatic.h"
@@ -54,17 +55,6 @@ constexpr const char* kSwatchImage = "..\\datas\\interface\\DATA\\web_shop_previ
 constexpr int kCaptionX = 43, kCaptionY = 542, kCaptionW = 144, kCaptionH = 25;
 constexpr uint32_t kCaptionFormat = 5, kCaptionColour = 0xFFFFFFFF, kCaptionShadow = 0xC8000000;
 constexpr int kIdleAnimation = 101, kWingIdleAnimation = 122;
-
-const char* TextOf(int n) {
-    const char* t = MainTextTable().GetText(static_cast<uint32_t>(n));
-    return t ? t : "";
-}
-
-uint64_t ReadId(const uint8_t* p) {
-    uint64_t v = 0;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 void WriteId(uint8_t* p, uint64_t v) {
     std::memcpy(p, &v, sizeof v);
 }
@@ -72,18 +62,6 @@ void WriteId(uint8_t* p, uint64_t v) {
 void SendTerrain(int kind) {
     if (const auto& f = WebPreviewWorld().terrainMessage)
         f(kind);
-}
-
-void SetShown(InterWindow* f, bool show) {
-    if (!f)
-        return;
-    f->visible = show ? 1 : 0;
-    if (WindowManager* wm = TheWindowManager()) {
-        if (show)
-            wm->ShowWindow(f, true);
-        else
-            wm->HideWindow(f);
-    }
 }
 
 }  // namespace
@@ -191,9 +169,9 @@ void PreviewLookRecord(const uint8_t* own, uint64_t triedCostume, uint8_t* out) 
         WriteId(out + kPreviewFirstCostumeAt, triedCostume);
     for (size_t k = 0; k < 12; ++k) {
         uint8_t* at = out + 8 + kPreviewLookEntry * k;
-        WriteId(at, PreviewBaseLook(ReadId(at)));
+        WriteId(at, PreviewBaseLook(GetU64(at)));
     }
-    WriteId(out + kPreviewSecondCostumeAt, PreviewBaseLook(ReadId(out + kPreviewSecondCostumeAt)));
+    WriteId(out + kPreviewSecondCostumeAt, PreviewBaseLook(GetU64(out + kPreviewSecondCostumeAt)));
 }
 
 uint32_t PreviewDyeColour(uint16_t value) {
@@ -304,7 +282,7 @@ bool InterWebPreview::IsShown() const {
 }
 
 void InterWebPreview::Open(bool show) {
-    SetShown(frame, show);
+    ShowFrame(frame, show);
     triedItem = 0;
     wingKind = 0;
     takenOff = 0;
@@ -341,7 +319,7 @@ void InterWebPreview::SetCaptionText(const std::string& text) {
 
 void InterWebPreview::SetCaption(int id) {
     caption = id;
-    SetCaptionText(TextOf(id));
+    SetCaptionText(MainText(id));
 }
 
 void InterWebPreview::TryOn(uint64_t itemId) {
@@ -482,9 +460,9 @@ uint64_t InterWebPreview::ShownCostume(const PreviewOwnLook& own) const {
     if (!own.look)
         return 0;
     if (own.costumeView == 1)
-        return ReadId(own.look + kPreviewFirstCostumeAt);
+        return GetU64(own.look + kPreviewFirstCostumeAt);
     if (own.costumeView == 2)
-        return ReadId(own.look + kPreviewSecondCostumeAt);
+        return GetU64(own.look + kPreviewSecondCostumeAt);
     return 0;
 }
 

@@ -3,9 +3,9 @@
 
 #include "PetFixture.h"
 #include "fakes/UiFakes.h"
+#include "net/PacketFields.h"
 #include "ui/EditBox.h"
 #include "ui/InterWindow.h"
-#include "windows/manager/PacketFields.h"
 #include "windows/manager/NpcTalkState.h"
 #include "windows/items/InterInventory.h"
 #include "windows/status/pets/InterPetMenuPopup.h"

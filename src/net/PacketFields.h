@@ -1,6 +1,7 @@
 #pragma once
-// Little-endian fields of a server packet, read at a byte offset by the interface's message
-// handlers; each handler checks the packet's length before it reads.
+// Little-endian fields of a packet at a byte offset: read by the handlers of what the server
+// sends (each checks the packet's length before it reads) and written into the requests the
+// client sends (each sized by its caller).
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -45,6 +46,35 @@ inline int F32Int(const uint8_t* p, int off) {
     if (f <= -2147483648.0f)
         return std::numeric_limits<int>::min();
     return static_cast<int>(f);
+}
+
+// The n low bytes of v (n up to 8), lowest first.
+inline void PutLE(uint8_t* p, uint64_t v, int n) {
+    for (int i = 0; i < n; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline void Put16(uint8_t* p, int off, uint16_t v) {
+    PutU16(p + off, v);
+}
+inline void Put32(uint8_t* p, int off, uint32_t v) {
+    PutU32(p + off, v);
+}
+inline void Put64(uint8_t* p, int off, uint64_t v) {
+    PutLE(p + off, v, 8);
+}
+inline void PutF32(uint8_t* p, int off, float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    PutU32(p + off, u);
+}
+
+// The six bytes every request opens with: the sender's id (0 where the server knows it from the
+// connection), the opcode and the length of what follows them.
+constexpr int kRequestHeaderSize = 6;
+inline void PutRequestHeader(uint8_t* p, uint16_t id, uint16_t opcode, uint16_t payload) {
+    PutU16(p, id);
+    PutU16(p + 2, opcode);
+    PutU16(p + 4, payload);
 }
 
 }  // namespace packet_fields
