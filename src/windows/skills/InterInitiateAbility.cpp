@@ -67,7 +67,6 @@ using S = InterfaceWindowSlot;
 constexpr int kColour = 9;
 constexpr int kPlayerClass = 49;
 constexpr uint32_t kNoTarget = 0xFFFF;
-constexpr int kKeyClass = 120;
 constexpr int kMoneyUnitText = 186;
 constexpr int kLastBagSlot = 114;
 constexpr uint64_t kStoredValueItem = 1000000306;
