@@ -89,8 +89,9 @@ TEST_F(Application, MessagesHandedToTheirOwners) {
         void MessengerSocketNotify(uintptr_t w, intptr_t l) override {
             AppTrace().push_back("messenger " + std::to_string(w) + " " + std::to_string(l));
         }
-        void MouseWheel(int delta) override {
+        bool MouseWheel(int delta) override {
             AppTrace().push_back("wheel " + std::to_string(delta));
+            return false;
         }
         void MarkDoubleClick(int b) override {
             AppTrace().push_back("double " + std::to_string(b));
@@ -102,6 +103,40 @@ TEST_F(Application, MessagesHandedToTheirOwners) {
     Window().SendMessage(win::WM_MOUSEWHEEL, win::WPARAM(uint16_t(-120)) << 16, 0);
     Window().SendMessage(win::WM_RBUTTONDBLCLK, 0, 0);
     EXPECT_EQ(AppTrace(), (Trace{"messenger 5 6", "wheel -120", "double 1"}));
+}
+
+TEST_F(Application, ActivationMessagesTakeTheFocusAndTheInput) {
+    // Foreground requests and input acquisitions per message; a deactivation leaves the focus
+    // with the application the player switched to.
+    struct Hooks : fakes::FakeShellHooks {
+        int acquired = 0, arrows = 0;
+        void AcquireInput() override { ++acquired; }
+        void SetArrowCursor() override { ++arrows; }
+    } h;
+    SetShellHooks(&h);
+    struct Case {
+        uint32_t msg;
+        win::WPARAM w;
+        win::LRESULT result;
+        int foreground, acquired, arrows;
+    };
+    const win::WPARAM self = win::kMainWindowHandle;
+    for (const Case& c : {Case{win::WM_ACTIVATE, win::WA_ACTIVE, 1, 1, 1, 1},
+                          Case{win::WM_ACTIVATE, win::WA_CLICKACTIVE, 1, 1, 1, 1},
+                          Case{win::WM_ACTIVATE, win::WA_INACTIVE, 1, 0, 0, 1},
+                          Case{win::WM_ACTIVATEAPP, 1, 0, 1, 0, 0},
+                          Case{win::WM_ACTIVATEAPP, 0, 0, 0, 0, 0},
+                          Case{win::WM_MOUSEACTIVATE, self, win::MA_ACTIVATE, 1, 1, 0},
+                          Case{win::WM_MOUSEACTIVATE, self + 1, win::MA_ACTIVATE, 0, 0, 0},
+                          Case{win::WM_SETFOCUS, 0, 0, 0, 1, 0},
+                          Case{win::WM_KILLFOCUS, 0, 0, 0, 0, 0}}) {
+        const int before = Window().ForegroundRequests();
+        h.acquired = h.arrows = 0;
+        EXPECT_EQ(Window().SendMessage(c.msg, c.w, 0), c.result) << c.msg << " " << c.w;
+        EXPECT_EQ(Window().ForegroundRequests() - before, c.foreground) << c.msg << " " << c.w;
+        EXPECT_EQ(h.acquired, c.acquired) << c.msg << " " << c.w;
+        EXPECT_EQ(h.arrows, c.arrows) << c.msg << " " << c.w;
+    }
 }
 
 }  // namespace
