@@ -214,6 +214,10 @@ void ClientShellHooks::UpdateBrowserPositions() {
 }
 
 void ClientShellHooks::ShutdownSceneResources() {
+    // The weather controller is in no object-table slot, so the destroy broadcast would miss it
+    // and its snow would outlive the device.
+    if (SceneLinks().deleteWeather)
+        SceneLinks().deleteWeather();
     ShutdownLoadingScreen();
     LogLine("Clear !");
     LogLine("Mp3Clear !");

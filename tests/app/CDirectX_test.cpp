@@ -1,5 +1,7 @@
 #include "app/CDirectX.h"
 #include "app/Startup.h"
+#include "app/ClientHooks.h"
+#include "app/ProcControl.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +139,17 @@ TEST_F(Application, ActivationMessagesTakeTheFocusAndTheInput) {
         EXPECT_EQ(h.acquired, c.acquired) << c.msg << " " << c.w;
         EXPECT_EQ(h.arrows, c.arrows) << c.msg << " " << c.w;
     }
+}
+
+TEST(ClientShutdown, TheWeatherGoesFirstSinceNoSlotHoldsIt) {
+    // The weather controller lives outside the object table: only the shutdown's own step
+    // deletes it, before the loading screen and the music window.
+    int deleted = 0;
+    SceneLinks().deleteWeather = [&] { ++deleted; };
+    ClientShell().ShutdownSceneResources();
+    ClientShell().ShutdownSceneManagers();
+    SceneLinks().deleteWeather = nullptr;
+    EXPECT_EQ(deleted, 1);
 }
 
 }  // namespace
