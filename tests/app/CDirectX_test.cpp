@@ -11,6 +11,8 @@
 #include "framework/Log.h"
 #include "framework/ObjectList.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/window/KeyCodes.h"
+#include "platform/window/VirtualKeys.h"
 #include "platform/window/Window.h"
 
 namespace win = platform::window;
@@ -98,13 +100,57 @@ TEST_F(Application, MessagesHandedToTheirOwners) {
         void MarkDoubleClick(int b) override {
             AppTrace().push_back("double " + std::to_string(b));
         }
+        void ClearKeyState(int scan) override {
+            AppTrace().push_back("clear " + std::to_string(scan));
+        }
+        void AcquireInput() override { AppTrace().push_back("acquire"); }
     } h;
     SetShellHooks(&h);
-    Window().SendMessage(win::WM_IME_COMPOSITION, 0, 0);
-    Window().SendMessage(win::WM_USER + 1, 5, 6);
-    Window().SendMessage(win::WM_MOUSEWHEEL, win::WPARAM(uint16_t(-120)) << 16, 0);
-    Window().SendMessage(win::WM_RBUTTONDBLCLK, 0, 0);
-    EXPECT_EQ(AppTrace(), (Trace{"messenger 5 6", "wheel -120", "double 1"}));
+    struct Case {
+        uint32_t msg;
+        win::WPARAM w;
+        win::LPARAM l;
+        win::LRESULT result;
+        Trace trace;
+    };
+    for (const Case& c : {
+             Case{win::WM_IME_COMPOSITION, 0, 0, 0, {}},
+             Case{win::WM_USER + 1, 5, 6, 0, {"messenger 5 6"}},
+             Case{win::WM_MOUSEWHEEL, win::WPARAM(uint16_t(-120)) << 16, 0, 0, {"wheel -120"}},
+             Case{win::WM_RBUTTONDBLCLK, 0, 0, 0, {"double 1"}},
+             Case{win::WM_LBUTTONDBLCLK, 0, 0, 0, {"double 0"}},
+             Case{win::WM_SYSKEYUP, win::VK_F10, 0, 0, {"clear 68"}},  // F10's scan code
+             Case{win::WM_SYSKEYUP, win::VK_F4, 0, 0, {}},
+             Case{win::WM_SIZE, 0, 0, 0, {"acquire"}},
+         }) {
+        AppTrace().clear();
+        EXPECT_EQ(Window().SendMessage(c.msg, c.w, c.l), c.result) << c.msg;
+        EXPECT_EQ(AppTrace(), c.trace) << c.msg;
+    }
+}
+
+// Alt+F4 reaches the window's own handling (which would ask to close) only while neither F4
+// nor Tab is held; the game swallows it otherwise.
+TEST_F(Application, AltF4IsSwallowedWhileF4IsHeld) {
+    auto closeRequested = [] {
+        bool asked = false;
+        win::MSG m;
+        while (win::PeekMessage(&m, 0, 0, 0, win::PM_REMOVE))
+            asked |= m.message == win::WM_SYSCOMMAND && (m.wParam & 0xFFF0) == win::SC_CLOSE;
+        return asked;
+    };
+    const win::LPARAM alt = win::LPARAM(1) << 29;
+    closeRequested();
+    EXPECT_EQ(Window().SendMessage(win::WM_SYSKEYDOWN, win::VK_F4, alt), 0);
+    EXPECT_TRUE(closeRequested()) << "the key went on to the default handling";
+
+    win::WindowEvent down;
+    down.kind = win::WindowEvent::Kind::KeyDown;
+    down.scancode = win::SC_F1 + 3;  // F4
+    Window().Inject(down);
+    closeRequested();
+    EXPECT_EQ(Window().SendMessage(win::WM_SYSKEYDOWN, win::VK_F4, alt), 0);
+    EXPECT_FALSE(closeRequested());
 }
 
 TEST_F(Application, ActivationMessagesTakeTheFocusAndTheInput) {
