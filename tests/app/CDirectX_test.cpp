@@ -7,7 +7,10 @@
 
 #include <fstream>
 
+#include "app/CDirectInput.h"
 #include "fakes/AppFakes.h"
+#include "fakes/LogCapture.h"
+#include "net/CLSock.h"
 #include "framework/Log.h"
 #include "framework/ObjectList.h"
 #include "platform/fs/FileSystem.h"
@@ -187,15 +190,77 @@ TEST_F(Application, ActivationMessagesTakeTheFocusAndTheInput) {
     }
 }
 
-TEST(ClientShutdown, TheWeatherGoesFirstSinceNoSlotHoldsIt) {
-    // The weather controller lives outside the object table: only the shutdown's own step
-    // deletes it, before the loading screen and the music window.
-    int deleted = 0;
-    SceneLinks().deleteWeather = [&] { ++deleted; };
+// The client's own shutdown steps: the weather (in no object-table slot) first, then the game
+// connection, the world's single managers in their order, and the window manager, which
+// outlives the destroy broadcast and goes with the managers after it.
+TEST(ClientShutdown, TheClientsResourcesGoInTheirOrder) {
+    fakes::LogCapture log;
+    AppTrace().clear();
+    struct Noted : TracingObject {
+        using TracingObject::TracingObject;
+        ~Noted() override { AppTrace().push_back("deleted " + name); }
+    };
+    SceneLinks().deleteWeather = [] { AppTrace().push_back("weather"); };
+    InterfaceShell().releaseDeviceObjects = [] { AppTrace().push_back("interface sprite"); };
+    // Made in another order than the shutdown's, so that the order is the shutdown's own.
+    for (auto [name, cls] : {std::pair{"water", ObjectClassId::kWaterManager},
+                             {"octree", ObjectClassId::kOctree},
+                             {"terrain", ObjectClassId::kTerrain},
+                             {"map objects", ObjectClassId::kMapObjectManager},
+                             {"pre-game textures", ObjectClassId::kInterTextureManager},
+                             {"textures", ObjectClassId::kTextureManager},
+                             {"window manager", ObjectClassId::kWindowManager}})
+        (new Noted(name, cls, kNoLayer))->traceUpdates = false;
+    SetGameConnection(new CLSock);
+
     ClientShell().ShutdownSceneResources();
+    EXPECT_EQ(GameConnection(), nullptr);
+    EXPECT_EQ(FindFirstObjectOfClass(ObjectClassId::kWindowManager), nullptr)
+        << "out of the table before the broadcast";
+    AppTrace().push_back("broadcast");
     ClientShell().ShutdownSceneManagers();
     SceneLinks().deleteWeather = nullptr;
-    EXPECT_EQ(deleted, 1);
+    InterfaceShell().releaseDeviceObjects = nullptr;
+
+    EXPECT_EQ(AppTrace(), (Trace{"weather", "deleted textures", "deleted pre-game textures",
+                                 "deleted map objects", "deleted terrain", "deleted octree",
+                                 "deleted water", "broadcast", "deleted window manager",
+                                 "interface sprite"}));
+    const auto lines = log.Lines();
+    const Trace said(lines.end() - 3, lines.end());
+    EXPECT_EQ(said, (Trace{"Clear !", "Mp3Clear !", "MapObjects Clear !"}));
+}
+
+// A wheel turn goes to the web window's preview, else to the quest window's page; only a turn
+// neither takes moves the wheel totals, and a taken one goes on to the default handling.
+TEST(ClientWheel, AWindowTakesTheTurnBeforeTheTotals) {
+    struct Case {
+        bool web, quest;
+        bool taken;
+        int total, previous;
+    };
+    for (const Case& c : {Case{false, false, false, 150, 30}, Case{true, false, true, 30, 0},
+                          Case{false, true, true, 30, 0}, Case{true, true, true, 30, 0}}) {
+        Trace asked;
+        InterfaceShell().webWheel = [&](int d) {
+            asked.push_back("web " + std::to_string(d));
+            return c.web;
+        };
+        InterfaceShell().questWheel = [&](int d) {
+            asked.push_back("quest " + std::to_string(d));
+            return c.quest;
+        };
+        MouseWheelTotal() = 30;
+        PrevMouseWheelTotal() = 0;
+        EXPECT_EQ(ClientShell().MouseWheel(120), c.taken) << c.web << c.quest;
+        EXPECT_EQ(MouseWheelTotal(), c.total) << c.web << c.quest;
+        EXPECT_EQ(PrevMouseWheelTotal(), c.previous) << c.web << c.quest;
+        EXPECT_EQ(asked.front(), "web 120");
+        EXPECT_EQ(asked.size(), c.web ? 1u : 2u);
+    }
+    InterfaceShell().webWheel = nullptr;
+    InterfaceShell().questWheel = nullptr;
+    MouseWheelTotal() = PrevMouseWheelTotal() = 0;
 }
 
 }  // namespace
