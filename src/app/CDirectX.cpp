@@ -263,7 +263,8 @@ win::LRESULT CDirectX::MainWindowProc(win::HWND hwnd, uint32_t msg, win::WPARAM 
                 h.ClearKeyState(kScanF10);
             break;
         case win::WM_MOUSEWHEEL:
-            h.MouseWheel(static_cast<int16_t>((w >> 16) & 0xFFFF));
+            if (h.MouseWheel(static_cast<int16_t>((w >> 16) & 0xFFFF)))
+                break;  // a window scrolled: the default handling follows
             return 0;
         case win::WM_USER + 1:
             h.MessengerSocketNotify(w, l);
@@ -294,6 +295,9 @@ win::LRESULT CDirectX::MsgProc(win::HWND hwnd, uint32_t msg, win::WPARAM w, win:
         case win::WM_ACTIVATE: {
             h.SetArrowCursor();
             const uint32_t state = uint32_t(w & 0xFFFF);
+            // Taking the focus back here would raise the game over the window the player just
+            // switched to (the platform's focus request raises the window), so losing the
+            // activation leaves the focus where the player put it.
             if (state == win::WA_INACTIVE)
                 return 1;
             if (state == win::WA_ACTIVE || state == win::WA_CLICKACTIVE) {
@@ -308,11 +312,16 @@ win::LRESULT CDirectX::MsgProc(win::HWND hwnd, uint32_t msg, win::WPARAM w, win:
         case win::WM_SETCURSOR:
             return 0;
         case win::WM_ACTIVATEAPP:
+            // Activated: the window takes the focus. Deactivated: as for WM_ACTIVATE above, the
+            // game does not pull itself back in front of the other application.
+            if (w != 0 && window_)
+                window_->SetForeground();
             return 0;
         case win::WM_MOUSEACTIVATE:
-            if (window_)
+            if (window_ && w == win::WPARAM(window_->Handle())) {
                 window_->SetForeground();
-            h.AcquireInput();
+                h.AcquireInput();
+            }
             return def();
         case win::WM_SYSKEYDOWN:
             if ((w & 0xA4) && window_ &&

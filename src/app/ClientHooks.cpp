@@ -182,15 +182,16 @@ void ClientShellHooks::DeleteIme() {
     delete TheImeView();
 }
 
-void ClientShellHooks::MouseWheel(int delta) {
+bool ClientShellHooks::MouseWheel(int delta) {
     // The web window's item preview and the quest window's page scroll come first; a turn
     // neither takes moves the total, which zooms the camera.
     const InterfaceShellLink& windows = InterfaceShell();
     for (const auto* take : {&windows.webWheel, &windows.questWheel})
         if (*take && (*take)(delta))
-            return;
+            return true;
     PrevMouseWheelTotal() = MouseWheelTotal();
     MouseWheelTotal() += delta;
+    return false;
 }
 
 void ClientShellHooks::SetArrowCursor() {
@@ -213,6 +214,10 @@ void ClientShellHooks::UpdateBrowserPositions() {
 }
 
 void ClientShellHooks::ShutdownSceneResources() {
+    // The weather controller is in no object-table slot, so the destroy broadcast would miss it
+    // and its snow would outlive the device.
+    if (SceneLinks().deleteWeather)
+        SceneLinks().deleteWeather();
     ShutdownLoadingScreen();
     LogLine("Clear !");
     LogLine("Mp3Clear !");

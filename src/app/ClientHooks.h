@@ -54,7 +54,7 @@ public:
 
     // Window messages.
     void DeleteIme() override;
-    void MouseWheel(int delta) override;
+    bool MouseWheel(int delta) override;
     void SetArrowCursor() override;
     // The browser windows, through BrowserShell().
     std::vector<platform::gfx::RECT> BrowserWindowRects() override;

@@ -27,7 +27,6 @@ MiniDumper* g_reporter = nullptr;
 DiagnosticsSource g_diagnostics = nullptr;
 
 constexpr int kDumpYearTag = 16;
-constexpr int kFtpPort = 21;
 constexpr int kPendingLinesPerReport = 5;
 constexpr long kUploadTimeoutMs = 10000;
 // Launch words shorter than this are not masked in the bundle (they would mask ordinary text).
@@ -495,7 +494,7 @@ int UploadPendingCrashReports(const CrashUploadSettings& settings) {
     }
     platform::inet::FtpEndpoint endpoint;
     endpoint.host = settings.host;
-    endpoint.port = kFtpPort;
+    endpoint.port = settings.port;
     endpoint.user = settings.user;
     endpoint.password = settings.password;
     endpoint.passive = true;
@@ -530,6 +529,7 @@ int UploadPendingCrashReports(const CrashUploadSettings& settings) {
         if (ok) {
             ++sent;
             LogLine("A bug report has been sent. : %s", localDump.c_str());
+            Box(kCrashReportSentText, kCrashBoxCaption);
         } else {
             for (size_t k = 0; k < kPendingLinesPerReport; ++k)
                 keep += lines[i + k] + "\n";

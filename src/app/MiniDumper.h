@@ -29,6 +29,8 @@ struct DiagContainer;
 constexpr int kCrashNameSize = 260;
 constexpr const char* kCrashAgentName = "Zentor Online";
 constexpr const char* kCrashBoxCaption = "An error has occurred.";
+constexpr const char* kCrashReportSentText =
+    "An unexpected error has occurred. A bug report has been sent.";
 constexpr const char* kSharedLogFileName = "log2.txt";
 constexpr const char* kDiagnosticsReportName = "log.txt";
 // The bundles waiting for their upload, one block of five lines per crash.
@@ -86,6 +88,7 @@ CrashReportNames MakeCrashReportNames(int year, int month, int day, int hour, in
 // The upload settings.
 struct CrashUploadSettings {
     std::string host, user, password;
+    uint16_t port = 21;
     bool requireTls = false;
     bool Enabled() const { return !host.empty(); }
 };

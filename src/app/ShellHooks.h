@@ -81,7 +81,9 @@ public:
     virtual bool OptionsWindowRefreshResolutions() { return false; }
     virtual void AcquireInput() {}
     virtual void ClearKeyState(int /*scanCode*/) {}
-    virtual void MouseWheel(int /*delta*/) {}
+    // A wheel turn: true when the web window or the quest window took it (the message then goes
+    // on to the default handling); false when it moved the wheel totals.
+    virtual bool MouseWheel(int /*delta*/) { return false; }
     virtual void MarkDoubleClick(int /*button*/) {}  // 0 left, 1 right
     virtual void SetArrowCursor() {}
     // owner: web windows

@@ -69,10 +69,7 @@ ButtonClass* ThreeImageButton(INTERBASE* owner, InterWindow* frame, float x, flo
 }  // namespace
 
 void AddFrameKeyHandler(int inputCode, InterWindow* frame) {
-    if (!frame)
-        return;
-    frame->SetKeyRegistered(true);
-    UiShell().AddKeyHandler(inputCode, frame);
+    UiShell().AddWindowKeyHandler(inputCode, frame);
 }
 
 InterWindow* CreateFrameWindow(INTERBASE* owner, float x, float y, const char* bitmap,

@@ -25,6 +25,9 @@ public:
     void AddKeyHandler(int inputCode, OBJECT* object) override {
         ::AddKeyHandler(inputCode, object);
     }
+    void AddWindowKeyHandler(int inputCode, InterWindow* frame) override {
+        ::AddWindowKeyHandler(inputCode, frame);
+    }
     rozu::cTexture* LoadInterfaceTexture(const char* path, bool cache) override {
         return ::LoadInterfaceTexture(path, cache);
     }

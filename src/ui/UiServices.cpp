@@ -7,6 +7,7 @@
 #include "core/Texture.h"
 #include "framework/OBJECT.h"
 #include "framework/ObjectList.h"
+#include "ui/InterWindow.h"
 
 namespace {
 UiHooks& DefaultHooks() {
@@ -17,6 +18,13 @@ UiHooks* g_hooks = nullptr;
 constexpr int kFallbackWidth = 1024;
 constexpr int kFallbackHeight = 768;
 }  // namespace
+
+void UiHooks::AddWindowKeyHandler(int inputCode, InterWindow* frame) {
+    if (!frame)
+        return;
+    frame->SetKeyRegistered(true);
+    AddKeyHandler(inputCode, frame);
+}
 
 int UiHooks::MouseX() {
     return MousePosition().x;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class OBJECT;
+class InterWindow;
 class INTERBASE;
 
 namespace rozu {
@@ -34,6 +35,9 @@ public:
     virtual int ScreenHeight();
     // Registers the object with the key-handler registry for the input code.
     virtual void AddKeyHandler(int /*inputCode*/, OBJECT* /*object*/) {}
+    // Registers a frame window: marks it key-registered (its controls then react to keys only
+    // while it is the active frame) and registers it as AddKeyHandler does.
+    virtual void AddWindowKeyHandler(int inputCode, InterWindow* frame);
     // An interface bitmap as a pooled texture; null when the file does not exist.
     virtual rozu::cTexture* LoadInterfaceTexture(const char* /*path*/, bool /*cache*/) {
         return nullptr;

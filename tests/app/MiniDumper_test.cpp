@@ -18,6 +18,7 @@
 
 #include "app/Startup.h"
 #include "fakes/LogCapture.h"
+#include "support/LoopbackServers.h"
 #include "framework/Log.h"
 #include "platform/base/MessageBox.h"
 #include "platform/fs/FileSystem.h"
@@ -277,6 +278,42 @@ TEST_F(CrashReport, PendingUploadsWaitUntilAnEndpointTakesThem) {
     fsys::remove(b.localLog);
     EXPECT_EQ(UploadPendingCrashReports(closed), 0);
     EXPECT_FALSE(fsys::exists(kPendingCrashUploads));
+}
+
+// An endpoint that takes both files: the report goes up under its remote names and the player
+// is told in a box; an endpoint that cannot be reached tells nothing more (the box of the report
+// already named the files to send).
+TEST_F(CrashReport, AReportTheEndpointTookIsToldInABox) {
+    std::vector<std::string> boxes;
+    platform::base::SetMessageBoxHandler([&](const platform::base::MessageBoxRequest& r) {
+        boxes.push_back(r.caption + "|" + r.text);
+        return 1;
+    });
+    const CrashReportNames a = MakeCrashReportNames(2026, 12, 16, 1, 2, 3, 4096);
+    Spit(a.localDump, "the dump");
+    Spit(a.localLog, "the bundle");
+
+    CrashUploadSettings closed;
+    closed.host = "127.0.0.1";
+    Spit(kPendingCrashUploads, PendingBlock(a));
+    EXPECT_EQ(UploadPendingCrashReports(closed), 0);
+    EXPECT_TRUE(boxes.empty());
+
+    loopback::FtpServer server;
+    server.Start();
+    CrashUploadSettings open = closed;
+    open.port = server.port();
+    open.user = "reporter";
+    open.password = "s3cret";
+    EXPECT_EQ(UploadPendingCrashReports(open), 1);
+    server.Stop();
+    EXPECT_EQ(boxes, (std::vector<std::string>{
+                         "An error has occurred.|"
+                         "An unexpected error has occurred. A bug report has been sent."}));
+    EXPECT_EQ(server.files["/" + a.remoteDump], "the dump");
+    EXPECT_EQ(server.files["/" + a.remoteLog], "the bundle");
+    EXPECT_FALSE(fsys::exists(kPendingCrashUploads)) << "sent, so forgotten";
+    platform::base::SetMessageBoxHandler(nullptr);
 }
 
 // Whoever can write the list cannot make the upload send other files: only the crash folder's

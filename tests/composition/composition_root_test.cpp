@@ -35,6 +35,7 @@
 #include "app/ImeView.h"
 #include "app/ItemActionLink.h"
 #include "app/KeyHandler.h"
+#include "ui/UiHelpers.h"
 #include "app/MapShellLink.h"
 #include "app/ModelLink.h"
 #include "app/ProcControl.h"
@@ -568,6 +569,7 @@ TEST_F(CompositionRoot, UiHooksAreAllFilledOrReal) {
                             BASE(C, ScreenWidth),
                             BASE(C, ScreenHeight),
                             FILLED(C, AddKeyHandler),
+                            FILLED(C, AddWindowKeyHandler),
                             FILLED(C, LoadInterfaceTexture),
                             BASE(C, UnloadTexture),
                             FILLED(C, ImageFileSize),
@@ -1252,6 +1254,15 @@ TEST_F(CompositionRoot, AWindowsKeyRegistrationMarksItsFrame) {
     EXPECT_TRUE(frame->IsKeyRegistered());
     EXPECT_FALSE(frame->IsInputActive()) << "until it is the active window";
     delete frame;
+    ClearKeyHandlers();
+
+    // The frames the windows build register through the same operation: into the window list.
+    InterWindow* built = InterWindow::InterWindowBare(0, 0, 10, 10, nullptr);
+    AddFrameKeyHandler(UiInputCode::kMouseLeft, built);
+    EXPECT_TRUE(built->IsKeyRegistered());
+    ASSERT_NE(WindowKeyList().GetAt(kKeyListFrontSlots), nullptr);
+    EXPECT_EQ(WindowKeyList().GetAt(kKeyListFrontSlots)->receiver, built);
+    delete built;
     ClearKeyHandlers();
 }
 
