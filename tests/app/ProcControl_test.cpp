@@ -243,6 +243,14 @@ TEST_F(SceneControlTest, EnterGameMakesTheManagersOnceAndAMapManagerEveryTime) {
     EXPECT_EQ(events, std::vector<std::string>{"map number 305"});
     EXPECT_EQ(maps.size(), 2u);
     EXPECT_EQ(dungeons, 1);
+    // A world teardown deleted the overlay (it is in the object table): it is not used again,
+    // and the next entry makes a new one.
+    delete InstanceDungeonObject();
+    EXPECT_EQ(InstanceDungeonObject(), nullptr);
+    EXPECT_EQ(DungeonOverlayLink(), nullptr);
+    SceneControl().EnterGame();
+    EXPECT_EQ(dungeons, 2);
+    EXPECT_NE(DungeonOverlayLink(), nullptr);
     delete select;
     for (RecordingObject* m : maps)
         delete m;
