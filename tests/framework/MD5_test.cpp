@@ -30,6 +30,7 @@ TEST(MD5, Rfc1321SuiteAndPaddingBoundaries) {
         const char* hex = md5->MD5HexDigest(c.text.c_str());
         delete md5;
         EXPECT_STREQ(hex, c.digest) << c.text.size();
+        EXPECT_EQ(hex, MD5HexText());  // the one shared buffer, which the login copies at once
         EXPECT_EQ(std::string(hex).size(), 32u);
     }
 }

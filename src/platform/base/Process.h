@@ -26,4 +26,8 @@ int CountProcessesByName(std::string_view name);
 // system does not say.
 int64_t MillisecondsSinceProcessStart();
 
+// Lowers the calling thread's scheduling priority (only that thread's), so that it runs in the
+// time the process's normal threads leave idle: the workers that only read ahead use it.
+void LowerCurrentThreadPriority();
+
 }  // namespace platform::base
