@@ -6,11 +6,16 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/base/DebugOutput.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/Process.h"
+#include "platform/gfx/Types.h"
+#include "platform/window/HeadlessWindow.h"
+#include "platform/window/Window.h"
 
 using namespace rozu;
 namespace pb = platform::base;
@@ -119,6 +124,45 @@ TEST(DebugServices, ErrorDialogAnswers) {
         EXPECT_NE(seen[0].text.find("Line : 9\nError: x > 0\nComment: why"), std::string::npos);
     }
     pb::SetMessageBoxHandler(nullptr);
+}
+
+// The render error box names the code and says what it means; a code of 0 stands for the
+// thread's last error, which is set back to the code shown. The text also goes to the clipboard.
+TEST(DebugServices, DebugErrorBoxNamesTheCode) {
+    namespace gfx = platform::gfx;
+    struct Case {
+        int32_t code, lastError;
+        const char* name;
+        const char* description;
+    } cases[] = {
+        {gfx::D3DERR_INVALIDCALL, 0, "D3DERR_INVALIDCALL", "The call is not valid"},
+        {0, gfx::E_OUTOFMEMORY, "E_OUTOFMEMORY", "not enough memory"},
+        {0x12345, 0, "Unknown", "n/a"},
+    };
+    platform::window::SetMainWindow(
+        std::make_unique<platform::window::HeadlessWindow>(platform::window::MainQueue()));
+    for (const auto& c : cases) {
+        std::vector<pb::MessageBoxRequest> seen;
+        pb::SetMessageBoxHandler([&](const pb::MessageBoxRequest& r) {
+            seen.push_back(r);
+            return pb::IDRETRY;
+        });
+        pb::SetLastSystemError(c.lastError);
+        EXPECT_EQ(DebugErrorBox(c.code, "dev.cpp", 42), 1);
+        ASSERT_EQ(seen.size(), 1u);
+        const std::string& text = seen[0].text;
+        EXPECT_EQ(text.rfind("Debug Error!\n\nProgram : ", 0), 0u) << text;
+        EXPECT_NE(text.find("File : dev.cpp\nLine : 42\nError: " + std::string(c.name) +
+                            "\nComment: "),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(c.description), std::string::npos) << text;
+        EXPECT_EQ(pb::LastSystemError(), c.code ? c.code : c.lastError);
+        EXPECT_EQ(platform::window::GetClipboardText(), text);
+    }
+    pb::SetMessageBoxHandler(nullptr);
+    pb::SetLastSystemError(0);
+    platform::window::SetMainWindow(nullptr);
 }
 
 TEST(DebugServices, EngineFileStrings) {

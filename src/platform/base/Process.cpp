@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -151,6 +152,14 @@ int64_t MillisecondsSinceProcessStart() {
 void LowerCurrentThreadPriority() {
     constexpr int kLowNice = 10;
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kLowNice);
+}
+
+int LastSystemError() {
+    return errno;
+}
+
+void SetLastSystemError(int error) {
+    errno = error;
 }
 
 }  // namespace platform::base

@@ -30,4 +30,8 @@ int64_t MillisecondsSinceProcessStart();
 // time the process's normal threads leave idle: the workers that only read ahead use it.
 void LowerCurrentThreadPriority();
 
+// The calling thread's last system error (the C library's error number), and setting it back.
+int LastSystemError();
+void SetLastSystemError(int error);
+
 }  // namespace platform::base
