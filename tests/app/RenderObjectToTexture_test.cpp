@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,11 @@ public:
         return hasModel ? reinterpret_cast<ShadowModel*>(&model) : nullptr;
     }
     gfx::D3DXVECTOR3 CharacterPosition(OBJECT&) override { return position; }
-    void DrawBodyParts(ShadowModel&) override { calls.push_back("body"); }
+    void DrawBodyParts(ShadowModel&) override {
+        calls.push_back("body");
+        if (onBody)
+            onBody();
+    }
     void DrawWeaponAddOn(ShadowModel&) override { calls.push_back("weapon"); }
     void SetRootBoneMatrix(ShadowModel&, const gfx::D3DXMATRIX&) override {
         calls.push_back("root restored");
@@ -54,13 +59,18 @@ public:
                 return true;
         return false;
     }
-    void DrawCellStrip(OBJECT&, const TerrainCell& c) override { drawn.push_back(c); }
+    void DrawCellStrip(OBJECT&, const TerrainCell& c) override {
+        drawn.push_back(c);
+        if (onCell)
+            onCell();
+    }
 
     FakeModel model;
     bool hasModel = true;
     gfx::D3DXVECTOR3 position{100, 0, 100};
     Cells hidden, drawn;
     std::vector<std::string> calls;
+    std::function<void()> onBody, onCell;  // read the device while the model or a cell is drawn
 };
 
 class Shadow : public fakes::AppFixture {
@@ -156,6 +166,113 @@ TEST_F(Shadow, DrawsTheSilhouetteAndPutsTheSkeletonBack) {
         projected = projected || l == "SetTextureStageState 0 TEXTURETRANSFORMFLAGS 260";
     EXPECT_TRUE(projected);
     EXPECT_EQ(log.back().rfind("EndScene", 0), 0u);
+}
+
+// The device as the silhouette sees it (flat, unlit, seen from the light) and as the cells see
+// it (the projected texture multiplied into the ground), then put back for the other draws.
+TEST_F(Shadow, EachPassDrawsWithItsOwnDeviceState) {
+    gfx::IDirect3DDevice9* d = app->Device();
+    struct State {
+        const char* what;
+        std::function<gfx::DWORD()> read;
+        gfx::DWORD silhouette, cells, after;
+    };
+    auto rs = [d](gfx::D3DRENDERSTATETYPE t) {
+        return [d, t] {
+            gfx::DWORD v = 0;
+            d->GetRenderState(t, &v);
+            return v;
+        };
+    };
+    auto ss = [d](gfx::D3DSAMPLERSTATETYPE t) {
+        return [d, t] {
+            gfx::DWORD v = 0;
+            d->GetSamplerState(0, t, &v);
+            return v;
+        };
+    };
+    auto ts = [d](gfx::D3DTEXTURESTAGESTATETYPE t) {
+        return [d, t] {
+            gfx::DWORD v = 0;
+            d->GetTextureStageState(0, t, &v);
+            return v;
+        };
+    };
+    auto fvf = [d] {
+        gfx::DWORD v = 0;
+        d->GetFVF(&v);
+        return v;
+    };
+    const gfx::DWORD kAny = 0xDEADBEEF;
+    const gfx::DWORD terrainFvf = gfx::D3DFVF_XYZ | gfx::D3DFVF_NORMAL | gfx::D3DFVF_DIFFUSE |
+                                  gfx::D3DFVF_SPECULAR | gfx::D3DFVF_TEX2;
+    const gfx::DWORD oneSetFvf = (terrainFvf & ~gfx::D3DFVF_TEX2) | gfx::D3DFVF_TEX1;
+    const std::vector<State> states = {
+        {"fog", rs(gfx::D3DRS_FOGENABLE), 0, kAny, kAny},
+        {"lighting", rs(gfx::D3DRS_LIGHTING), 0, kAny, kAny},
+        {"depth test", rs(gfx::D3DRS_ZENABLE), gfx::D3DZB_FALSE, gfx::D3DZB_TRUE, kAny},
+        {"depth writes", rs(gfx::D3DRS_ZWRITEENABLE), kAny, 1, kAny},
+        {"culling", rs(gfx::D3DRS_CULLMODE), gfx::D3DCULL_NONE, gfx::D3DCULL_NONE, gfx::D3DCULL_CW},
+        {"alpha test", rs(gfx::D3DRS_ALPHATESTENABLE), 0, 1, 0},
+        {"alpha reference", rs(gfx::D3DRS_ALPHAREF), kAny, 127, kAny},
+        {"alpha function", rs(gfx::D3DRS_ALPHAFUNC), kAny, gfx::D3DCMP_GREATER, kAny},
+        {"blending", rs(gfx::D3DRS_ALPHABLENDENABLE), 0, 1, 0},
+        {"source blend", rs(gfx::D3DRS_SRCBLEND), kAny, gfx::D3DBLEND_ZERO, kAny},
+        {"destination blend", rs(gfx::D3DRS_DESTBLEND), kAny, gfx::D3DBLEND_SRCCOLOR, kAny},
+        {"texture factor", rs(gfx::D3DRS_TEXTUREFACTOR), 0xFF7D7D7D, kAny, kAny},
+        {"min filter", ss(gfx::D3DSAMP_MINFILTER), gfx::D3DTEXF_LINEAR, gfx::D3DTEXF_ANISOTROPIC,
+         kAny},
+        {"mag filter", ss(gfx::D3DSAMP_MAGFILTER), gfx::D3DTEXF_LINEAR, gfx::D3DTEXF_ANISOTROPIC,
+         kAny},
+        {"address u", ss(gfx::D3DSAMP_ADDRESSU), kAny, gfx::D3DTADDRESS_CLAMP,
+         gfx::D3DTADDRESS_WRAP},
+        {"address v", ss(gfx::D3DSAMP_ADDRESSV), kAny, gfx::D3DTADDRESS_CLAMP,
+         gfx::D3DTADDRESS_WRAP},
+        {"colour from", ts(gfx::D3DTSS_COLORARG1), gfx::D3DTA_TFACTOR, gfx::D3DTA_TEXTURE, kAny},
+        {"alpha from", ts(gfx::D3DTSS_ALPHAARG1), gfx::D3DTA_TFACTOR, gfx::D3DTA_TEXTURE, kAny},
+        {"coordinates", ts(gfx::D3DTSS_TEXCOORDINDEX), kAny, gfx::D3DTSS_TCI_CAMERASPACEPOSITION,
+         0},
+        {"coordinate transform", ts(gfx::D3DTSS_TEXTURETRANSFORMFLAGS), kAny,
+         gfx::D3DTTFF_COUNT4 | gfx::D3DTTFF_PROJECTED, gfx::D3DTTFF_DISABLE},
+        {"vertex format", fvf, kAny, terrainFvf, oneSetFvf},
+    };
+    std::vector<gfx::DWORD> atBody, atCell;
+    gfx::D3DMATRIX viewAtBody{}, viewAtCell{};
+    links.onBody = [&] {
+        for (const State& st : states)
+            atBody.push_back(st.read());
+        d->GetTransform(gfx::D3DTS_VIEW, &viewAtBody);
+    };
+    links.onCell = [&] {
+        if (!atCell.empty())
+            return;
+        for (const State& st : states)
+            atCell.push_back(st.read());
+        d->GetTransform(gfx::D3DTS_VIEW, &viewAtCell);
+    };
+    Character ch(ObjectClassId::kPlayerCharacter, 2);
+    Draw(ch);
+    ASSERT_EQ(atBody.size(), states.size());
+    ASSERT_EQ(atCell.size(), states.size());
+    for (size_t i = 0; i < states.size(); ++i) {
+        const State& st = states[i];
+        EXPECT_TRUE(st.silhouette == kAny || atBody[i] == st.silhouette)
+            << st.what << " (silhouette)";
+        EXPECT_TRUE(st.cells == kAny || atCell[i] == st.cells) << st.what << " (cells)";
+        EXPECT_TRUE(st.after == kAny || st.read() == st.after) << st.what << " (after)";
+    }
+    // The silhouette is seen from the light, 250 units out along its direction; the cells with
+    // the main camera's view.
+    const gfx::D3DXVECTOR3 light = links.LightDirection();
+    const gfx::D3DXVECTOR3 eye(light.x * 250, light.y * 250, light.z * 250), at(0, 0, 0),
+        up(0, 1, 0);
+    gfx::D3DXMATRIX lightView;
+    gfx::D3DXMatrixLookAtLH(&lightView, &eye, &at, &up);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(viewAtBody.m[r][c], lightView.m[r][c], 1e-4) << r << c;
+            EXPECT_NEAR(viewAtCell.m[r][c], app->viewMatrix.m[r][c], 1e-4) << r << c;
+        }
 }
 
 TEST_F(Shadow, DarkensTheVisibleDistinctCellsAroundTheCharacter) {

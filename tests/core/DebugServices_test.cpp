@@ -52,6 +52,7 @@ TEST(DebugServices, ChannelMasksDecideWhoHears) {
     DebugMessagePrintf(set, 0x4u, "before open");
     EXPECT_TRUE(rec.texts.empty());
     EXPECT_TRUE(set.OpenChannel(3));
+    EXPECT_TRUE(set.OpenChannel(3));  // already open: still true
     DebugMessagePrintf(set, 0x6u, "both");
     DebugMessagePrintf(set, 0x1u, "default only");
     EXPECT_EQ(rec.texts, std::vector<std::string>{"both"});
@@ -152,9 +153,9 @@ TEST(DebugServices, DebugErrorBoxNamesTheCode) {
         ASSERT_EQ(seen.size(), 1u);
         const std::string& text = seen[0].text;
         EXPECT_EQ(text.rfind("Debug Error!\n\nProgram : ", 0), 0u) << text;
-        EXPECT_NE(text.find("File : dev.cpp\nLine : 42\nError: " + std::string(c.name) +
-                            "\nComment: "),
-                  std::string::npos)
+        EXPECT_NE(
+            text.find("File : dev.cpp\nLine : 42\nError: " + std::string(c.name) + "\nComment: "),
+            std::string::npos)
             << text;
         EXPECT_NE(text.find(c.description), std::string::npos) << text;
         EXPECT_EQ(pb::LastSystemError(), c.code ? c.code : c.lastError);
@@ -163,6 +164,68 @@ TEST(DebugServices, DebugErrorBoxNamesTheCode) {
     pb::SetMessageBoxHandler(nullptr);
     pb::SetLastSystemError(0);
     platform::window::SetMainWindow(nullptr);
+}
+
+// The report goes through the channels with the caller's mask, line by line in its order.
+TEST(DebugServices, MemoryStatisticsReportInOrder) {
+    RecordingChannel rec;
+    rec.filterMask = 0x8;
+    ASSERT_TRUE(DebugChannels().AddChannel(9, &rec));
+    ASSERT_TRUE(DebugChannels().OpenChannel(9));
+    PrintMemoryStatistics(0x1);  // the default channel's bit only
+    EXPECT_TRUE(rec.texts.empty());
+    PrintMemoryStatistics(0x8);
+    const AllocationStatistics& s = GetAllocationStatistics();
+    auto line = [](const char* name, int32_t v) {
+        return std::string(name) + std::to_string(v) + "\n";
+    };
+    const std::vector<std::string> expected = {
+        "\n*** Memory Use Statistics ***\n",
+        line("Total Allocations: ", s.allocations),
+        line("Total Deallocations: ", s.deallocations),
+        line("Maximum memory used (including debug info): ", s.maxUsedWithDebugInfo),
+        line("Maximum memory used by Client: ", s.maxUsedByClient),
+        line("Maximum memory required: ", s.maxRequired),
+        line("Current memory used (including debug info): ", s.usedWithDebugInfo),
+        line("Current memory used by Client: ", s.usedByClient),
+        line("Current memory required: ", s.required),
+        "*** End Memory Use Statistics ***\n",
+    };
+    EXPECT_EQ(rec.texts, expected);
+    DebugChannels().CloseChannel(9);
+    DebugChannels().RemoveChannel(9);
+}
+
+// Each open mode by its number: the reading ones refuse a missing file, the writing and
+// appending ones make it; an unknown number opens for update.
+TEST(DebugServices, EngineFileModes) {
+    const std::string path = ::testing::TempDir() + "engine_file_mode.bin";
+    struct Case {
+        int mode;
+        bool opensMissing;
+        bool appends;  // writes after what is there
+    } cases[] = {{0, false, false}, {1, true, false}, {2, false, false},
+                 {3, true, true},   {4, true, true},  {9, false, false}};
+    for (const auto& c : cases) {
+        std::remove(path.c_str());
+        EngineFile f;
+        EXPECT_EQ(f.Open(path, c.mode), c.opensMissing) << c.mode;
+        f.Close();
+        {
+            EngineFile w;
+            ASSERT_TRUE(w.Open(path, 1));
+            ASSERT_TRUE(w.WriteInt(7));
+        }
+        ASSERT_TRUE(f.Open(path, c.mode)) << c.mode;
+        if (c.mode != 0) {
+            EXPECT_TRUE(f.WriteByte(1)) << c.mode;
+        }
+        f.Close();
+        ASSERT_TRUE(f.Open(path, 0));
+        EXPECT_EQ(f.Size(), c.mode == 1 ? 1 : c.appends ? 5 : 4) << c.mode;
+        f.Close();
+    }
+    std::remove(path.c_str());
 }
 
 TEST(DebugServices, EngineFileStrings) {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "fakes/DataFixture.h"
+#include "framework/DataContract.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ QuestRecord SampleQuest(uint32_t id, int steps) {
         QuestStep st;
         st.id = 1000 + s;
         st.value = -s;
-        st.code = 4000000000u;
+        st.code = 4294967295u - static_cast<uint32_t>(s);  // up to the largest unsigned
         st.slotA = 511;
         st.slotB = s;
         st.entries = {{7, 8, 9, 10, -11}, {1, 2, 3, 0, 5}};
@@ -154,6 +155,22 @@ TEST_F(QuestTableTest, SlotRangesAndBrokenStreams) {
         EXPECT_FALSE(LoadQuestTable("TRq.cfg")) << b.what;
     }
     EXPECT_FALSE(LoadQuestTable("missing.cfg"));
+
+    // A number the field cannot hold ends the load: slotA 2^32 + 511 is not taken as 511.
+    datawriters::Bytes one;
+    ASSERT_TRUE(datawriters::QuestFile({SampleQuest(1, 1)}, one));
+    std::string plain;
+    for (size_t i = datacontract::kQuestHeaderBytes; i < one.size(); ++i)
+        plain += static_cast<char>(datacontract::QuestDecodeByte(one[i]));
+    const size_t at = plain.find(" 4294967295 511 ");
+    ASSERT_NE(at, std::string::npos) << plain;
+    plain.replace(at, 16, " 4294967295 4294967807 ");
+    datawriters::Bytes wide(one.begin(), one.begin() + datacontract::kQuestHeaderBytes);
+    for (char ch : plain)
+        wide.push_back(datacontract::QuestEncodeByte(static_cast<uint8_t>(ch)));
+    data.Write("TRq.cfg", wide);
+    EXPECT_FALSE(LoadQuestTable("TRq.cfg"));
+    EXPECT_TRUE(QuestList().empty());
 }
 
 TEST(QuestWriter, RefusesBytesTheTextModeReadWouldLose) {
