@@ -236,8 +236,26 @@ TEST_F(Shadow, EachPassDrawsWithItsOwnDeviceState) {
          gfx::D3DTTFF_COUNT4 | gfx::D3DTTFF_PROJECTED, gfx::D3DTTFF_DISABLE},
         {"vertex format", fvf, kAny, terrainFvf, oneSetFvf},
     };
+    // Whatever the draws before left: each pass sets what it needs.
+    d->SetRenderState(gfx::D3DRS_FOGENABLE, 1);
+    d->SetRenderState(gfx::D3DRS_LIGHTING, 1);
+    d->SetRenderState(gfx::D3DRS_ZENABLE, gfx::D3DZB_USEW);
+    d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 0);
+    d->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_CCW);
+    d->SetRenderState(gfx::D3DRS_ALPHAREF, 3);
+    d->SetRenderState(gfx::D3DRS_TEXTUREFACTOR, 0);
+    for (auto t : {gfx::D3DSAMP_MINFILTER, gfx::D3DSAMP_MAGFILTER})
+        d->SetSamplerState(0, t, gfx::D3DTEXF_POINT);
+    for (auto t : {gfx::D3DSAMP_ADDRESSU, gfx::D3DSAMP_ADDRESSV})
+        d->SetSamplerState(0, t, gfx::D3DTADDRESS_MIRROR);
+    for (auto t : {gfx::D3DTSS_COLORARG1, gfx::D3DTSS_ALPHAARG1})
+        d->SetTextureStageState(0, t, gfx::D3DTA_DIFFUSE);
+    d->SetTextureStageState(0, gfx::D3DTSS_TEXCOORDINDEX, 1);
+    d->SetTextureStageState(0, gfx::D3DTSS_TEXTURETRANSFORMFLAGS, gfx::D3DTTFF_COUNT2);
+    d->SetFVF(0);
     std::vector<gfx::DWORD> atBody, atCell;
-    gfx::D3DMATRIX viewAtBody{}, viewAtCell{};
+    gfx::D3DMATRIX viewAtBody{}, viewAtCell{}, textureAtCell{};
+    bool textureOnCell = false;
     links.onBody = [&] {
         for (const State& st : states)
             atBody.push_back(st.read());
@@ -249,6 +267,12 @@ TEST_F(Shadow, EachPassDrawsWithItsOwnDeviceState) {
         for (const State& st : states)
             atCell.push_back(st.read());
         d->GetTransform(gfx::D3DTS_VIEW, &viewAtCell);
+        d->GetTransform(gfx::D3DTS_TEXTURE0, &textureAtCell);
+        gfx::IDirect3DBaseTexture9* t = nullptr;
+        d->GetTexture(0, &t);
+        textureOnCell = t != nullptr;
+        if (t)
+            t->Release();
     };
     Character ch(ObjectClassId::kPlayerCharacter, 2);
     Draw(ch);
@@ -268,11 +292,28 @@ TEST_F(Shadow, EachPassDrawsWithItsOwnDeviceState) {
         up(0, 1, 0);
     gfx::D3DXMATRIX lightView;
     gfx::D3DXMatrixLookAtLH(&lightView, &eye, &at, &up);
+    // The cells' texture coordinates: camera space back to the world, into the light's clip
+    // space (its scales from the model's unit extents), then to texture space.
+    gfx::D3DXMATRIX lightProj, inverseView, scale, shift, texture;
+    gfx::D3DXMatrixPerspectiveFovLH(&lightProj, 3.14159265f / 4, 1, 1, 1000);
+    lightProj._11 = lightProj._22 = 0.98f * 0.33f;
+    gfx::D3DXMatrixInverse(&inverseView, nullptr, &app->viewMatrix);
+    gfx::D3DXMatrixScaling(&scale, 0.5f, -0.5f, 1);
+    gfx::D3DXMatrixTranslation(&shift, 0.5f, 0.5f, 0);
+    gfx::D3DXMatrixMultiply(&texture, &inverseView, &lightView);
+    gfx::D3DXMatrixMultiply(&texture, &texture, &lightProj);
+    gfx::D3DXMatrixMultiply(&texture, &texture, &scale);
+    gfx::D3DXMatrixMultiply(&texture, &texture, &shift);
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
             EXPECT_NEAR(viewAtBody.m[r][c], lightView.m[r][c], 1e-4) << r << c;
             EXPECT_NEAR(viewAtCell.m[r][c], app->viewMatrix.m[r][c], 1e-4) << r << c;
+            EXPECT_NEAR(textureAtCell.m[r][c], texture.m[r][c], 1e-4) << r << c;
         }
+    EXPECT_TRUE(textureOnCell);  // the silhouette
+    gfx::IDirect3DBaseTexture9* left = nullptr;
+    d->GetTexture(0, &left);
+    EXPECT_EQ(left, nullptr);
 }
 
 TEST_F(Shadow, DarkensTheVisibleDistinctCellsAroundTheCharacter) {

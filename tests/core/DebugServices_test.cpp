@@ -127,6 +127,27 @@ TEST(DebugServices, ErrorDialogAnswers) {
     pb::SetMessageBoxHandler(nullptr);
 }
 
+// Abort, then No to debugging: the process ends at once with the code -1.
+TEST(DebugServices, AbortWithoutDebuggingEndsTheProcess) {
+    struct Exited {
+        int code;
+    };
+    int answers[2] = {pb::IDABORT, pb::IDNO};
+    int n = 0;
+    pb::SetMessageBoxHandler([&](const pb::MessageBoxRequest&) { return answers[n++]; });
+    pb::SetFatalExitHandler([](int code) { throw Exited{code}; });
+    int code = 0;
+    try {
+        AssertBox("x", "y", "z.cpp", 1);
+    } catch (const Exited& e) {
+        code = e.code;
+    }
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(n, 2);
+    pb::SetFatalExitHandler(nullptr);
+    pb::SetMessageBoxHandler(nullptr);
+}
+
 // The render error box names the code and says what it means; a code of 0 stands for the
 // thread's last error, which is set back to the code shown. The text also goes to the clipboard.
 TEST(DebugServices, DebugErrorBoxNamesTheCode) {
@@ -217,9 +238,7 @@ TEST(DebugServices, EngineFileModes) {
             ASSERT_TRUE(w.WriteInt(7));
         }
         ASSERT_TRUE(f.Open(path, c.mode)) << c.mode;
-        if (c.mode != 0) {
-            EXPECT_TRUE(f.WriteByte(1)) << c.mode;
-        }
+        EXPECT_EQ(f.WriteByte(1), c.mode != 0) << c.mode;  // "rb" only reads
         f.Close();
         ASSERT_TRUE(f.Open(path, 0));
         EXPECT_EQ(f.Size(), c.mode == 1 ? 1 : c.appends ? 5 : 4) << c.mode;

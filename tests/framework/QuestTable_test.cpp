@@ -156,21 +156,27 @@ TEST_F(QuestTableTest, SlotRangesAndBrokenStreams) {
     }
     EXPECT_FALSE(LoadQuestTable("missing.cfg"));
 
-    // A number the field cannot hold ends the load: slotA 2^32 + 511 is not taken as 511.
+    // A number its field cannot hold ends the load, in the last step as anywhere: a step code
+    // of 2^32, an id of 2^63, a slotA of 2^32 + 511 (not taken as 511).
     datawriters::Bytes one;
     ASSERT_TRUE(datawriters::QuestFile({SampleQuest(1, 1)}, one));
     std::string plain;
     for (size_t i = datacontract::kQuestHeaderBytes; i < one.size(); ++i)
         plain += static_cast<char>(datacontract::QuestDecodeByte(one[i]));
-    const size_t at = plain.find(" 4294967295 511 ");
-    ASSERT_NE(at, std::string::npos) << plain;
-    plain.replace(at, 16, " 4294967295 4294967807 ");
-    datawriters::Bytes wide(one.begin(), one.begin() + datacontract::kQuestHeaderBytes);
-    for (char ch : plain)
-        wide.push_back(datacontract::QuestEncodeByte(static_cast<uint8_t>(ch)));
-    data.Write("TRq.cfg", wide);
-    EXPECT_FALSE(LoadQuestTable("TRq.cfg"));
-    EXPECT_TRUE(QuestList().empty());
+    const std::string step = " 1000 0 4294967295 511 ";
+    ASSERT_NE(plain.find(step), std::string::npos) << plain;
+    for (const std::string& wide : {std::string(" 1000 0 4294967296 511 "),
+                                    std::string(" 1000 9223372036854775808 4294967295 511 "),
+                                    std::string(" 1000 0 4294967295 4294967807 ")}) {
+        std::string changed = plain;
+        changed.replace(changed.find(step), step.size(), wide);
+        datawriters::Bytes file(one.begin(), one.begin() + datacontract::kQuestHeaderBytes);
+        for (char ch : changed)
+            file.push_back(datacontract::QuestEncodeByte(static_cast<uint8_t>(ch)));
+        data.Write("TRq.cfg", file);
+        EXPECT_FALSE(LoadQuestTable("TRq.cfg")) << wide;
+        EXPECT_TRUE(QuestList().empty()) << wide;
+    }
 }
 
 TEST(QuestWriter, RefusesBytesTheTextModeReadWouldLose) {
