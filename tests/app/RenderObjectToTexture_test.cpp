@@ -235,6 +235,13 @@ TEST_F(Shadow, EachPassDrawsWithItsOwnDeviceState) {
         {"coordinate transform", ts(gfx::D3DTSS_TEXTURETRANSFORMFLAGS), kAny,
          gfx::D3DTTFF_COUNT4 | gfx::D3DTTFF_PROJECTED, gfx::D3DTTFF_DISABLE},
         {"vertex format", fvf, kAny, terrainFvf, oneSetFvf},
+        {"second stage",
+         [d] {
+             gfx::DWORD v = 0;
+             d->GetTextureStageState(1, gfx::D3DTSS_COLOROP, &v);
+             return v;
+         },
+         gfx::D3DTOP_DISABLE, kAny, kAny},
     };
     // Whatever the draws before left: each pass sets what it needs.
     d->SetRenderState(gfx::D3DRS_FOGENABLE, 1);
@@ -253,6 +260,7 @@ TEST_F(Shadow, EachPassDrawsWithItsOwnDeviceState) {
     d->SetTextureStageState(0, gfx::D3DTSS_TEXCOORDINDEX, 1);
     d->SetTextureStageState(0, gfx::D3DTSS_TEXTURETRANSFORMFLAGS, gfx::D3DTTFF_COUNT2);
     d->SetFVF(0);
+    d->SetTextureStageState(1, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
     std::vector<gfx::DWORD> atBody, atCell;
     gfx::D3DMATRIX viewAtBody{}, viewAtCell{}, textureAtCell{};
     bool textureOnCell = false;
