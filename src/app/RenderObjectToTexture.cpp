@@ -325,10 +325,6 @@ ShadowLinks& Shadows() {
     return routed;
 }
 
-void SetShadowLinks(ShadowLinks* links) {
-    g_character = g_model = g_world = links;
-}
-
 void SetShadowCharacterLinks(ShadowLinks* links) {
     g_character = links;
 }

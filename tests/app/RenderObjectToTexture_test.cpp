@@ -73,20 +73,27 @@ public:
     std::function<void()> onBody, onCell;  // read the device while the model or a cell is drawn
 };
 
+// The three owners' parts answered by one object (null: the defaults again).
+void SetAllShadowLinks(ShadowLinks* links) {
+    SetShadowCharacterLinks(links);
+    SetShadowModelLinks(links);
+    SetShadowWorldLinks(links);
+}
+
 class Shadow : public fakes::AppFixture {
 protected:
     void SetUp() override {
         ResetShadowStateForTests();
         ASSERT_EQ(NewApp().Create(), 0);
         app->caps.TextureCaps |= gfx::D3DPTEXTURECAPS_PROJECTED;
-        SetShadowLinks(&links);
+        SetAllShadowLinks(&links);
         ::CreateGlowEffect(*app);  // the shader blur runs with the glow's effect
         gfx::ClearDeviceLog(app->Device());
     }
     void TearDown() override {
         ReleaseShadowTargets();
         ::ReleaseGlowEffect();
-        SetShadowLinks(nullptr);
+        SetAllShadowLinks(nullptr);
         ResetShadowStateForTests();
         app.reset();
     }
