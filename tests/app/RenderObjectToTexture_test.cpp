@@ -391,6 +391,56 @@ TEST_F(Shadow, DeviceLossReleasesTheTargetsAndTheNextDrawMakesThemAgain) {
     EXPECT_EQ(TexturesMade(), 3);
 }
 
+// The shader path's passes as the device sees them: the flat silhouette; three box blurs at
+// 64 x 64 (silhouette to the first target, first to second, second to first), each multiplied
+// in; the copy back without blending; then the projection of the silhouette, multiplied into
+// the ground.
+TEST_F(Shadow, ThePassesRunInTheirOrder) {
+    Character ch(ObjectClassId::kPlayerCharacter, 2);
+    Draw(ch);
+    std::vector<std::string> passes;
+    for (const std::string& l : DeviceLines())
+        for (const char* p : {"Effect", "SetTexture 0", "DrawPrimitiveUP",
+                              "SetRenderState ALPHABLENDENABLE", "SetRenderState SRCBLEND",
+                              "SetRenderState DESTBLEND", "SetTextureStageState 0 COLORARG1"})
+            if (l.rfind(p, 0) == 0)
+                passes.push_back(l);
+    const std::string multiply[3] = {"SetRenderState ALPHABLENDENABLE 1",
+                                     "SetRenderState SRCBLEND 1", "SetRenderState DESTBLEND 3"};
+    const std::string blur = "DrawPrimitiveUP TRIANGLEFAN count=2 fvf=0x402";
+    const std::vector<std::string> expected = {"SetRenderState ALPHABLENDENABLE 0",
+                                               "SetTextureStageState 0 COLORARG1 3",  // the factor
+                                               "Effect TShader pass 1",
+                                               "SetTexture 0 null",
+                                               multiply[0],
+                                               multiply[1],
+                                               multiply[2],
+                                               "SetTexture 0 256x256 R5G6B5",
+                                               blur,
+                                               multiply[0],
+                                               multiply[1],
+                                               multiply[2],
+                                               "SetTexture 0 64x64 X8R8G8B8",
+                                               blur,
+                                               multiply[0],
+                                               multiply[1],
+                                               multiply[2],
+                                               "SetTexture 0 64x64 X8R8G8B8",
+                                               blur,
+                                               "SetRenderState ALPHABLENDENABLE 0",
+                                               "SetTexture 0 64x64 X8R8G8B8",
+                                               "SetTextureStageState 0 COLORARG1 2",
+                                               "DrawPrimitiveUP TRIANGLESTRIP count=2 fvf=0x104",
+                                               multiply[0],
+                                               multiply[1],
+                                               multiply[2],
+                                               "SetTexture 0 256x256 R5G6B5",
+                                               "SetTextureStageState 0 COLORARG1 2",
+                                               "SetRenderState ALPHABLENDENABLE 0",
+                                               "SetTexture 0 null"};
+    EXPECT_EQ(passes, expected);
+}
+
 TEST_F(Shadow, WithoutPixelShadersOneLargeBlurTargetIsUsed) {
     app->pixelShader11 = false;
     Character ch(ObjectClassId::kPlayerCharacter, 2);
