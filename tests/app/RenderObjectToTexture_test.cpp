@@ -450,6 +450,10 @@ TEST_F(Shadow, WithoutPixelShadersOneLargeBlurTargetIsUsed) {
         large += l.rfind("CreateTexture 256x256", 0) == 0;
     EXPECT_EQ(large, 2);  // the silhouette and the blur target
     EXPECT_EQ(TexturesMade(), 2);
+    int quads = 0;
+    for (const std::string& l : DeviceLines())
+        quads += l == "DrawPrimitiveUP TRIANGLESTRIP count=2 fvf=0x104";
+    EXPECT_EQ(quads, 8 + 1);  // eight shifted copies, then the copy back
     EXPECT_FALSE(links.drawn.empty());
 }
 
