@@ -83,38 +83,41 @@ ShadowLinks* g_world = nullptr;
 ShadowLinks& Part(ShadowLinks* p) {
     return p ? *p : DefaultLinks();
 }
+ShadowLinks& Characters() {
+    return Part(ShadowCharacterPart());
+}
+ShadowLinks& Models() {
+    return Part(ShadowModelPart());
+}
+ShadowLinks& World() {
+    return Part(ShadowWorldPart());
+}
 
 // Sends each operation to its owner's part.
 class RoutedShadowLinks : public ShadowLinks {
 public:
-    int ModelKind(OBJECT& c) override { return Part(g_character).ModelKind(c); }
-    ShadowModel* ModelInstance(OBJECT& c) override { return Part(g_character).ModelInstance(c); }
+    int ModelKind(OBJECT& c) override { return Characters().ModelKind(c); }
+    ShadowModel* ModelInstance(OBJECT& c) override { return Characters().ModelInstance(c); }
     gfx::D3DXVECTOR3 CharacterPosition(OBJECT& c) override {
-        return Part(g_character).CharacterPosition(c);
+        return Characters().CharacterPosition(c);
     }
-    ShadowModelFrame ModelFrame(ShadowModel& m) override { return Part(g_model).ModelFrame(m); }
-    gfx::D3DXMATRIX RootBoneMatrix(ShadowModel& m) override {
-        return Part(g_model).RootBoneMatrix(m);
-    }
+    ShadowModelFrame ModelFrame(ShadowModel& m) override { return Models().ModelFrame(m); }
+    gfx::D3DXMATRIX RootBoneMatrix(ShadowModel& m) override { return Models().RootBoneMatrix(m); }
     void SetRootBoneMatrix(ShadowModel& m, const gfx::D3DXMATRIX& x) override {
-        Part(g_model).SetRootBoneMatrix(m, x);
+        Models().SetRootBoneMatrix(m, x);
     }
-    void PutRootBoneAtBase(ShadowModel& m) override { Part(g_model).PutRootBoneAtBase(m); }
-    void ClearAnimationWords(ShadowModel& m) override { Part(g_model).ClearAnimationWords(m); }
-    void DrawBodyParts(ShadowModel& m) override { Part(g_model).DrawBodyParts(m); }
-    void DrawWeaponAddOn(ShadowModel& m) override { Part(g_model).DrawWeaponAddOn(m); }
-    void UpdateBoneMatrices(ShadowModel& m) override { Part(g_model).UpdateBoneMatrices(m); }
-    void UpdateAddOnMatrices(ShadowModel& m) override { Part(g_model).UpdateAddOnMatrices(m); }
+    void PutRootBoneAtBase(ShadowModel& m) override { Models().PutRootBoneAtBase(m); }
+    void ClearAnimationWords(ShadowModel& m) override { Models().ClearAnimationWords(m); }
+    void DrawBodyParts(ShadowModel& m) override { Models().DrawBodyParts(m); }
+    void DrawWeaponAddOn(ShadowModel& m) override { Models().DrawWeaponAddOn(m); }
+    void UpdateBoneMatrices(ShadowModel& m) override { Models().UpdateBoneMatrices(m); }
+    void UpdateAddOnMatrices(ShadowModel& m) override { Models().UpdateAddOnMatrices(m); }
     bool CellAt(OBJECT& t, const gfx::D3DXVECTOR3& p, TerrainCell* c) override {
-        return Part(g_world).CellAt(t, p, c);
+        return World().CellAt(t, p, c);
     }
-    bool CellHidden(OBJECT& t, const TerrainCell& c) override {
-        return Part(g_world).CellHidden(t, c);
-    }
-    void DrawCellStrip(OBJECT& t, const TerrainCell& c) override {
-        Part(g_world).DrawCellStrip(t, c);
-    }
-    gfx::D3DXVECTOR3 LightDirection() override { return Part(g_world).LightDirection(); }
+    bool CellHidden(OBJECT& t, const TerrainCell& c) override { return World().CellHidden(t, c); }
+    void DrawCellStrip(OBJECT& t, const TerrainCell& c) override { World().DrawCellStrip(t, c); }
+    gfx::D3DXVECTOR3 LightDirection() override { return World().LightDirection(); }
 };
 
 void ReleaseSet(TargetSet& t) {
@@ -322,10 +325,6 @@ ShadowLinks& Shadows() {
     return routed;
 }
 
-void SetShadowLinks(ShadowLinks* links) {
-    g_character = g_model = g_world = links;
-}
-
 void SetShadowCharacterLinks(ShadowLinks* links) {
     g_character = links;
 }
@@ -398,10 +397,11 @@ void RenderObjectToTexture(OBJECT* character) {
     if (!character || !app || !app->Device())
         return;
     ShadowState& s = State();
-    if (!Options().bShadow || !(app->caps.TextureCaps & kProjectedTextureCap) || s.enabled != 1 ||
-        app->availableTextureMemory < kShadowMinVideoMemory || !CastsShadow(character->classId))
+    if (!Options().bShadow || !(app->caps.TextureCaps & kProjectedTextureCap) ||
+        ShadowEnabled() != 1 || app->availableTextureMemory < kShadowMinVideoMemory ||
+        !CastsShadow(character->classId))
         return;
-    if (!s.created && !CreateTargets(*app, s))
+    if (!ShadowTargetsCreated() && !CreateTargets(*app, s))
         return;
     gfx::IDirect3DDevice9* d = app->Device();
     ShadowLinks& links = Shadows();

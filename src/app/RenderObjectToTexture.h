@@ -80,7 +80,6 @@ public:
 
 // The installed links: each group of operations answered by its own owner's object.
 ShadowLinks& Shadows();
-void SetShadowLinks(ShadowLinks* links);  // all three owners at once (tests); null: the defaults
 // One owner's part, so that the three installs never replace each other: the character
 // operations (ModelKind, ModelInstance, CharacterPosition), the model manager's (ModelFrame to
 // UpdateAddOnMatrices) and the world's (CellAt, CellHidden, DrawCellStrip, LightDirection) go
@@ -88,7 +87,8 @@ void SetShadowLinks(ShadowLinks* links);  // all three owners at once (tests); n
 void SetShadowCharacterLinks(ShadowLinks* links);
 void SetShadowModelLinks(ShadowLinks* links);
 void SetShadowWorldLinks(ShadowLinks* links);
-// The object each group goes to (null: defaults), for the composition-root test.
+// The object each group goes to (null: defaults): the routing reads it, and so does the
+// composition-root test.
 ShadowLinks* ShadowCharacterPart();
 ShadowLinks* ShadowModelPart();
 ShadowLinks* ShadowWorldPart();

@@ -432,9 +432,9 @@ int win_main(const char* commandLine) {
 
     Step(13);
     char loginLine[kLoginLineSize];
-    // The account stays out of the log (the log travels in crash bundles): only whether the
-    // launcher gave one.
-    safe_sprintf(loginLine, kLoginLineSize, "loginID:%s", g_words.loginId[0] ? "<given>" : "");
+    // An id too long for the line leaves it empty (safe_sprintf logs its own notice); the crash
+    // bundle masks this line before it leaves the machine.
+    safe_sprintf(loginLine, kLoginLineSize, "loginID:%s", g_words.loginId);
     LogLine("%s", loginLine);
 
     Step(14);

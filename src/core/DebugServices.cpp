@@ -7,6 +7,8 @@
 #include "platform/base/MessageBox.h"
 #include "platform/base/Process.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/gfx/ErrorText.h"
+#include "platform/window/Window.h"
 
 namespace rozu {
 
@@ -281,6 +283,8 @@ int ErrorDialog(const char* title, const char* errorText, const char* comment, c
                   "occurances of this error\n",
                   title ? title : "", program.c_str(), file ? file : "", line,
                   errorText ? errorText : "", comment ? comment : "", "<stack trace disabled>");
+    // Whoever reports the error can paste the whole text.
+    platform::window::SetClipboardText(message);
     int answer = pb::MessageBox(message, "ERROR NOTIFICATION...",
                                 pb::MB_ABORTRETRYIGNORE | pb::MB_ICONERROR | pb::MB_TASKMODAL |
                                     pb::MB_TOPMOST);
@@ -293,10 +297,13 @@ int ErrorDialog(const char* title, const char* errorText, const char* comment, c
 }
 
 int DebugErrorBox(int32_t errorCode, const char* file, int line) {
-    // The result code is shown as a number: its symbolic name belongs to the render layer.
-    char name[32];
-    std::snprintf(name, sizeof name, "0x%08X", static_cast<uint32_t>(errorCode));
-    return ErrorDialog("Debug Error!", name, "", file, line);
+    namespace pb = platform::base;
+    if (errorCode == 0)
+        errorCode = pb::LastSystemError();
+    const int answer = ErrorDialog("Debug Error!", platform::gfx::DXGetErrorString(errorCode),
+                                   platform::gfx::DXGetErrorDescription(errorCode), file, line);
+    pb::SetLastSystemError(errorCode);
+    return answer;
 }
 
 int AssertBox(const char* expression, const char* comment, const char* file, int line) {

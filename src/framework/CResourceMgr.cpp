@@ -11,6 +11,7 @@
 #include "framework/OBJECT.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/Process.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/system/MemoryStatus.h"
 
@@ -47,6 +48,7 @@ CResourceMgr::~CResourceMgr() {
 }
 
 void CResourceMgr::WorkerMain() {
+    platform::base::LowerCurrentThreadPriority();
     std::unique_lock<std::mutex> g(workerLock_);
     workerWake_.wait(g, [this] { return stop_; });
 }

@@ -117,11 +117,12 @@ char* CMD5::MD5HexDigest(const char* text) {
     if (text)
         Update(&ctx, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
     Final(digest, &ctx);
-    std::memset(g_hexText, 0, sizeof g_hexText);
+    char* out = MD5HexText();
+    std::memset(out, 0, sizeof g_hexText);
     static const char kHex[] = "0123456789abcdef";
     for (int i = 0; i < 16; ++i) {
-        g_hexText[2 * i] = kHex[digest[i] >> 4];
-        g_hexText[2 * i + 1] = kHex[digest[i] & 15];
+        out[2 * i] = kHex[digest[i] >> 4];
+        out[2 * i + 1] = kHex[digest[i] & 15];
     }
-    return g_hexText;
+    return out;
 }

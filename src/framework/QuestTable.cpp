@@ -238,9 +238,10 @@ bool LoadQuestTable(const char* fileName) {
     std::vector<uint8_t> buffer(payload + 2, 0);
     for (size_t i = 0; i < payload && pos + i < text.size(); ++i)
         buffer[i] = static_cast<uint8_t>(text[pos + i]);
+    const uint8_t* decode = QuestDecodeTable();
     std::string decoded(payload, '\0');
     for (size_t i = 0; i < payload; ++i)
-        decoded[i] = static_cast<char>(g_decode[buffer[i + 1]]);
+        decoded[i] = static_cast<char>(decode[buffer[i + 1]]);
 
     QuestStream in(decoded);
     ++g_changes;

@@ -66,7 +66,8 @@ TEST(OwnerLinks, ShadowOperationsGoToTheirOwnersPart) {
     EXPECT_EQ(ShadowModelPart(), nullptr) << "the model part keeps its defaults";
     SetShadowModelLinks(nullptr);
     EXPECT_EQ(Shadows().ModelKind(someone), 77) << "another owner's install leaves it alone";
-    SetShadowLinks(nullptr);
+    SetShadowCharacterLinks(nullptr);
+    SetShadowWorldLinks(nullptr);
     EXPECT_NE(Shadows().ModelKind(someone), 77);
     EXPECT_FALSE(Shadows().CellHidden(someone, TerrainCell{1, 1}));
 }

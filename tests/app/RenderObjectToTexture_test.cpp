@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,11 @@ public:
         return hasModel ? reinterpret_cast<ShadowModel*>(&model) : nullptr;
     }
     gfx::D3DXVECTOR3 CharacterPosition(OBJECT&) override { return position; }
-    void DrawBodyParts(ShadowModel&) override { calls.push_back("body"); }
+    void DrawBodyParts(ShadowModel&) override {
+        calls.push_back("body");
+        if (onBody)
+            onBody();
+    }
     void DrawWeaponAddOn(ShadowModel&) override { calls.push_back("weapon"); }
     void SetRootBoneMatrix(ShadowModel&, const gfx::D3DXMATRIX&) override {
         calls.push_back("root restored");
@@ -54,14 +59,26 @@ public:
                 return true;
         return false;
     }
-    void DrawCellStrip(OBJECT&, const TerrainCell& c) override { drawn.push_back(c); }
+    void DrawCellStrip(OBJECT&, const TerrainCell& c) override {
+        drawn.push_back(c);
+        if (onCell)
+            onCell();
+    }
 
     FakeModel model;
     bool hasModel = true;
     gfx::D3DXVECTOR3 position{100, 0, 100};
     Cells hidden, drawn;
     std::vector<std::string> calls;
+    std::function<void()> onBody, onCell;  // read the device while the model or a cell is drawn
 };
+
+// The three owners' parts answered by one object (null: the defaults again).
+void SetAllShadowLinks(ShadowLinks* links) {
+    SetShadowCharacterLinks(links);
+    SetShadowModelLinks(links);
+    SetShadowWorldLinks(links);
+}
 
 class Shadow : public fakes::AppFixture {
 protected:
@@ -69,14 +86,14 @@ protected:
         ResetShadowStateForTests();
         ASSERT_EQ(NewApp().Create(), 0);
         app->caps.TextureCaps |= gfx::D3DPTEXTURECAPS_PROJECTED;
-        SetShadowLinks(&links);
+        SetAllShadowLinks(&links);
         ::CreateGlowEffect(*app);  // the shader blur runs with the glow's effect
         gfx::ClearDeviceLog(app->Device());
     }
     void TearDown() override {
         ReleaseShadowTargets();
         ::ReleaseGlowEffect();
-        SetShadowLinks(nullptr);
+        SetAllShadowLinks(nullptr);
         ResetShadowStateForTests();
         app.reset();
     }
@@ -158,6 +175,162 @@ TEST_F(Shadow, DrawsTheSilhouetteAndPutsTheSkeletonBack) {
     EXPECT_EQ(log.back().rfind("EndScene", 0), 0u);
 }
 
+// The device as the silhouette sees it (flat, unlit, seen from the light) and as the cells see
+// it (the projected texture multiplied into the ground), then put back for the other draws.
+TEST_F(Shadow, EachPassDrawsWithItsOwnDeviceState) {
+    gfx::IDirect3DDevice9* d = app->Device();
+    struct State {
+        const char* what;
+        std::function<gfx::DWORD()> read;
+        gfx::DWORD silhouette, cells, after;
+    };
+    auto rs = [d](gfx::D3DRENDERSTATETYPE t) {
+        return [d, t] {
+            gfx::DWORD v = 0;
+            d->GetRenderState(t, &v);
+            return v;
+        };
+    };
+    auto ss = [d](gfx::D3DSAMPLERSTATETYPE t) {
+        return [d, t] {
+            gfx::DWORD v = 0;
+            d->GetSamplerState(0, t, &v);
+            return v;
+        };
+    };
+    auto ts = [d](gfx::D3DTEXTURESTAGESTATETYPE t) {
+        return [d, t] {
+            gfx::DWORD v = 0;
+            d->GetTextureStageState(0, t, &v);
+            return v;
+        };
+    };
+    auto fvf = [d] {
+        gfx::DWORD v = 0;
+        d->GetFVF(&v);
+        return v;
+    };
+    const gfx::DWORD kAny = 0xDEADBEEF;
+    const gfx::DWORD terrainFvf = gfx::D3DFVF_XYZ | gfx::D3DFVF_NORMAL | gfx::D3DFVF_DIFFUSE |
+                                  gfx::D3DFVF_SPECULAR | gfx::D3DFVF_TEX2;
+    const gfx::DWORD oneSetFvf = (terrainFvf & ~gfx::D3DFVF_TEX2) | gfx::D3DFVF_TEX1;
+    const std::vector<State> states = {
+        {"fog", rs(gfx::D3DRS_FOGENABLE), 0, kAny, kAny},
+        {"lighting", rs(gfx::D3DRS_LIGHTING), 0, kAny, kAny},
+        {"depth test", rs(gfx::D3DRS_ZENABLE), gfx::D3DZB_FALSE, gfx::D3DZB_TRUE, kAny},
+        {"depth writes", rs(gfx::D3DRS_ZWRITEENABLE), kAny, 1, kAny},
+        {"culling", rs(gfx::D3DRS_CULLMODE), gfx::D3DCULL_NONE, gfx::D3DCULL_NONE, gfx::D3DCULL_CW},
+        {"alpha test", rs(gfx::D3DRS_ALPHATESTENABLE), 0, 1, 0},
+        {"alpha reference", rs(gfx::D3DRS_ALPHAREF), kAny, 127, kAny},
+        {"alpha function", rs(gfx::D3DRS_ALPHAFUNC), kAny, gfx::D3DCMP_GREATER, kAny},
+        {"blending", rs(gfx::D3DRS_ALPHABLENDENABLE), 0, 1, 0},
+        {"source blend", rs(gfx::D3DRS_SRCBLEND), kAny, gfx::D3DBLEND_ZERO, kAny},
+        {"destination blend", rs(gfx::D3DRS_DESTBLEND), kAny, gfx::D3DBLEND_SRCCOLOR, kAny},
+        {"texture factor", rs(gfx::D3DRS_TEXTUREFACTOR), 0xFF7D7D7D, kAny, kAny},
+        {"min filter", ss(gfx::D3DSAMP_MINFILTER), gfx::D3DTEXF_LINEAR, gfx::D3DTEXF_ANISOTROPIC,
+         kAny},
+        {"mag filter", ss(gfx::D3DSAMP_MAGFILTER), gfx::D3DTEXF_LINEAR, gfx::D3DTEXF_ANISOTROPIC,
+         kAny},
+        {"address u", ss(gfx::D3DSAMP_ADDRESSU), kAny, gfx::D3DTADDRESS_CLAMP,
+         gfx::D3DTADDRESS_WRAP},
+        {"address v", ss(gfx::D3DSAMP_ADDRESSV), kAny, gfx::D3DTADDRESS_CLAMP,
+         gfx::D3DTADDRESS_WRAP},
+        {"colour from", ts(gfx::D3DTSS_COLORARG1), gfx::D3DTA_TFACTOR, gfx::D3DTA_TEXTURE, kAny},
+        {"alpha from", ts(gfx::D3DTSS_ALPHAARG1), gfx::D3DTA_TFACTOR, gfx::D3DTA_TEXTURE, kAny},
+        {"coordinates", ts(gfx::D3DTSS_TEXCOORDINDEX), kAny, gfx::D3DTSS_TCI_CAMERASPACEPOSITION,
+         0},
+        {"coordinate transform", ts(gfx::D3DTSS_TEXTURETRANSFORMFLAGS), kAny,
+         gfx::D3DTTFF_COUNT4 | gfx::D3DTTFF_PROJECTED, gfx::D3DTTFF_DISABLE},
+        {"vertex format", fvf, kAny, terrainFvf, oneSetFvf},
+        {"second stage",
+         [d] {
+             gfx::DWORD v = 0;
+             d->GetTextureStageState(1, gfx::D3DTSS_COLOROP, &v);
+             return v;
+         },
+         gfx::D3DTOP_DISABLE, kAny, kAny},
+    };
+    // Whatever the draws before left: each pass sets what it needs.
+    d->SetRenderState(gfx::D3DRS_FOGENABLE, 1);
+    d->SetRenderState(gfx::D3DRS_LIGHTING, 1);
+    d->SetRenderState(gfx::D3DRS_ZENABLE, gfx::D3DZB_USEW);
+    d->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 0);
+    d->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_CCW);
+    d->SetRenderState(gfx::D3DRS_ALPHAREF, 3);
+    d->SetRenderState(gfx::D3DRS_TEXTUREFACTOR, 0);
+    for (auto t : {gfx::D3DSAMP_MINFILTER, gfx::D3DSAMP_MAGFILTER})
+        d->SetSamplerState(0, t, gfx::D3DTEXF_POINT);
+    for (auto t : {gfx::D3DSAMP_ADDRESSU, gfx::D3DSAMP_ADDRESSV})
+        d->SetSamplerState(0, t, gfx::D3DTADDRESS_MIRROR);
+    for (auto t : {gfx::D3DTSS_COLORARG1, gfx::D3DTSS_ALPHAARG1})
+        d->SetTextureStageState(0, t, gfx::D3DTA_DIFFUSE);
+    d->SetTextureStageState(0, gfx::D3DTSS_TEXCOORDINDEX, 1);
+    d->SetTextureStageState(0, gfx::D3DTSS_TEXTURETRANSFORMFLAGS, gfx::D3DTTFF_COUNT2);
+    d->SetFVF(0);
+    d->SetTextureStageState(1, gfx::D3DTSS_COLOROP, gfx::D3DTOP_MODULATE);
+    std::vector<gfx::DWORD> atBody, atCell;
+    gfx::D3DMATRIX viewAtBody{}, viewAtCell{}, textureAtCell{};
+    bool textureOnCell = false;
+    links.onBody = [&] {
+        for (const State& st : states)
+            atBody.push_back(st.read());
+        d->GetTransform(gfx::D3DTS_VIEW, &viewAtBody);
+    };
+    links.onCell = [&] {
+        if (!atCell.empty())
+            return;
+        for (const State& st : states)
+            atCell.push_back(st.read());
+        d->GetTransform(gfx::D3DTS_VIEW, &viewAtCell);
+        d->GetTransform(gfx::D3DTS_TEXTURE0, &textureAtCell);
+        gfx::IDirect3DBaseTexture9* t = nullptr;
+        d->GetTexture(0, &t);
+        textureOnCell = t != nullptr;
+        if (t)
+            t->Release();
+    };
+    Character ch(ObjectClassId::kPlayerCharacter, 2);
+    Draw(ch);
+    ASSERT_EQ(atBody.size(), states.size());
+    ASSERT_EQ(atCell.size(), states.size());
+    for (size_t i = 0; i < states.size(); ++i) {
+        const State& st = states[i];
+        EXPECT_TRUE(st.silhouette == kAny || atBody[i] == st.silhouette)
+            << st.what << " (silhouette)";
+        EXPECT_TRUE(st.cells == kAny || atCell[i] == st.cells) << st.what << " (cells)";
+        EXPECT_TRUE(st.after == kAny || st.read() == st.after) << st.what << " (after)";
+    }
+    // The silhouette is seen from the light, 250 units out along its direction; the cells with
+    // the main camera's view.
+    const gfx::D3DXVECTOR3 light = links.LightDirection();
+    const gfx::D3DXVECTOR3 eye(light.x * 250, light.y * 250, light.z * 250), at(0, 0, 0),
+        up(0, 1, 0);
+    gfx::D3DXMATRIX lightView;
+    gfx::D3DXMatrixLookAtLH(&lightView, &eye, &at, &up);
+    // The cells' texture coordinates: camera space back to the world, into the light's clip
+    // space (its scales from the model's unit extents), then to texture space.
+    gfx::D3DXMATRIX lightProj, inverseView, scale, shift, texture;
+    gfx::D3DXMatrixPerspectiveFovLH(&lightProj, 3.14159265f / 4, 1, 1, 1000);
+    lightProj._11 = lightProj._22 = 0.98f * 0.33f;
+    gfx::D3DXMatrixInverse(&inverseView, nullptr, &app->viewMatrix);
+    gfx::D3DXMatrixScaling(&scale, 0.5f, -0.5f, 1);
+    gfx::D3DXMatrixTranslation(&shift, 0.5f, 0.5f, 0);
+    gfx::D3DXMatrixMultiply(&texture, &inverseView, &lightView);
+    gfx::D3DXMatrixMultiply(&texture, &texture, &lightProj);
+    gfx::D3DXMatrixMultiply(&texture, &texture, &scale);
+    gfx::D3DXMatrixMultiply(&texture, &texture, &shift);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(viewAtBody.m[r][c], lightView.m[r][c], 1e-4) << r << c;
+            EXPECT_NEAR(viewAtCell.m[r][c], app->viewMatrix.m[r][c], 1e-4) << r << c;
+            EXPECT_NEAR(textureAtCell.m[r][c], texture.m[r][c], 1e-4) << r << c;
+        }
+    EXPECT_TRUE(textureOnCell);  // the silhouette
+    gfx::IDirect3DBaseTexture9* left = nullptr;
+    d->GetTexture(0, &left);
+    EXPECT_EQ(left, nullptr);
+}
+
 TEST_F(Shadow, DarkensTheVisibleDistinctCellsAroundTheCharacter) {
     struct Case {
         const char* what;
@@ -218,6 +391,56 @@ TEST_F(Shadow, DeviceLossReleasesTheTargetsAndTheNextDrawMakesThemAgain) {
     EXPECT_EQ(TexturesMade(), 3);
 }
 
+// The shader path's passes as the device sees them: the flat silhouette; three box blurs at
+// 64 x 64 (silhouette to the first target, first to second, second to first), each multiplied
+// in; the copy back without blending; then the projection of the silhouette, multiplied into
+// the ground.
+TEST_F(Shadow, ThePassesRunInTheirOrder) {
+    Character ch(ObjectClassId::kPlayerCharacter, 2);
+    Draw(ch);
+    std::vector<std::string> passes;
+    for (const std::string& l : DeviceLines())
+        for (const char* p : {"Effect", "SetTexture 0", "DrawPrimitiveUP",
+                              "SetRenderState ALPHABLENDENABLE", "SetRenderState SRCBLEND",
+                              "SetRenderState DESTBLEND", "SetTextureStageState 0 COLORARG1"})
+            if (l.rfind(p, 0) == 0)
+                passes.push_back(l);
+    const std::string multiply[3] = {"SetRenderState ALPHABLENDENABLE 1",
+                                     "SetRenderState SRCBLEND 1", "SetRenderState DESTBLEND 3"};
+    const std::string blur = "DrawPrimitiveUP TRIANGLEFAN count=2 fvf=0x402";
+    const std::vector<std::string> expected = {"SetRenderState ALPHABLENDENABLE 0",
+                                               "SetTextureStageState 0 COLORARG1 3",  // the factor
+                                               "Effect TShader pass 1",
+                                               "SetTexture 0 null",
+                                               multiply[0],
+                                               multiply[1],
+                                               multiply[2],
+                                               "SetTexture 0 256x256 R5G6B5",
+                                               blur,
+                                               multiply[0],
+                                               multiply[1],
+                                               multiply[2],
+                                               "SetTexture 0 64x64 X8R8G8B8",
+                                               blur,
+                                               multiply[0],
+                                               multiply[1],
+                                               multiply[2],
+                                               "SetTexture 0 64x64 X8R8G8B8",
+                                               blur,
+                                               "SetRenderState ALPHABLENDENABLE 0",
+                                               "SetTexture 0 64x64 X8R8G8B8",
+                                               "SetTextureStageState 0 COLORARG1 2",
+                                               "DrawPrimitiveUP TRIANGLESTRIP count=2 fvf=0x104",
+                                               multiply[0],
+                                               multiply[1],
+                                               multiply[2],
+                                               "SetTexture 0 256x256 R5G6B5",
+                                               "SetTextureStageState 0 COLORARG1 2",
+                                               "SetRenderState ALPHABLENDENABLE 0",
+                                               "SetTexture 0 null"};
+    EXPECT_EQ(passes, expected);
+}
+
 TEST_F(Shadow, WithoutPixelShadersOneLargeBlurTargetIsUsed) {
     app->pixelShader11 = false;
     Character ch(ObjectClassId::kPlayerCharacter, 2);
@@ -227,6 +450,10 @@ TEST_F(Shadow, WithoutPixelShadersOneLargeBlurTargetIsUsed) {
         large += l.rfind("CreateTexture 256x256", 0) == 0;
     EXPECT_EQ(large, 2);  // the silhouette and the blur target
     EXPECT_EQ(TexturesMade(), 2);
+    int quads = 0;
+    for (const std::string& l : DeviceLines())
+        quads += l == "DrawPrimitiveUP TRIANGLESTRIP count=2 fvf=0x104";
+    EXPECT_EQ(quads, 8 + 1);  // eight shifted copies, then the copy back
     EXPECT_FALSE(links.drawn.empty());
 }
 

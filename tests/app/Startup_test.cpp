@@ -280,7 +280,7 @@ TEST_F(Startup, TheTwentySixStepsRunInOrderOnTheHeadlessBackends) {
     EXPECT_EQ(platform::fs::FileSize((client / "drvinfo.inf").string()), 12);
 
     for (const char* line : {"**********Client App just started. Process # : 1   **********",
-                             "loginID:<given>", "Create device", "Startup : 0", "Model 생성"})
+                             "loginID:hero", "Create device", "Startup : 0", "Model 생성"})
         EXPECT_TRUE(Logged(line)) << line;
     EXPECT_TRUE(Logged("설치 경로 : " + std::string(InstallRoot())));
     for (const auto& l : ProcessLog())
@@ -492,11 +492,34 @@ TEST_F(Startup, LaunchWordsAreReadIntoBoundedBuffers) {
         EXPECT_EQ(w.fourth, c.fourth);
     }
 
-    // A login id of 30 characters is kept whole; the log only says that one was given.
-    win_main(("a b " + thirty + " d").c_str());
-    EXPECT_EQ(std::string(LaunchWords().loginId), thirty);
-    EXPECT_FALSE(Logged("loginID:" + thirty));
-    EXPECT_TRUE(Logged("loginID:<given>"));
+    // The login line holds 24 bytes: an id of 15 characters is logged whole, a longer one is
+    // kept whole in its buffer but leaves the line empty after the overflow notice; two words
+    // log the line with nothing after it.
+    struct LoginCase {
+        std::string line, id, logged;
+    } logins[] = {
+        {"a b " + std::string(15, 'h') + " d", std::string(15, 'h'),
+         "loginID:" + std::string(15, 'h')},
+        {"a b " + std::string(16, 'h') + " d", std::string(16, 'h'), ""},
+        {"a b " + thirty + " d", thirty, ""},
+        {"a b", "", "loginID:"},
+    };
+    for (const auto& c : logins) {
+        win_main(c.line.c_str());
+        EXPECT_EQ(std::string(LaunchWords().loginId), c.id);
+        const std::vector<std::string> log = ProcessLog();
+        const auto at = std::find_if(log.begin(), log.end(), [](const std::string& l) {
+            return l.find("loginID:") != std::string::npos;
+        });
+        ASSERT_NE(at, log.end()) << c.line;
+        if (c.logged.empty()) {
+            EXPECT_EQ(*at, "safe_sprintf !!!!!! : loginID:%s") << c.line;
+            ASSERT_NE(at + 1, log.end());
+            EXPECT_EQ(at[1], "") << c.line;
+        } else {
+            EXPECT_EQ(*at, c.logged) << c.line;
+        }
+    }
 }
 
 TEST_F(Startup, LauncherReplacesItselfOnlyWhenTheNewFileIsRenamed) {

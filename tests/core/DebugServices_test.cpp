@@ -6,11 +6,16 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/base/DebugOutput.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/Process.h"
+#include "platform/gfx/Types.h"
+#include "platform/window/HeadlessWindow.h"
+#include "platform/window/Window.h"
 
 using namespace rozu;
 namespace pb = platform::base;
@@ -47,6 +52,7 @@ TEST(DebugServices, ChannelMasksDecideWhoHears) {
     DebugMessagePrintf(set, 0x4u, "before open");
     EXPECT_TRUE(rec.texts.empty());
     EXPECT_TRUE(set.OpenChannel(3));
+    EXPECT_TRUE(set.OpenChannel(3));  // already open: still true
     DebugMessagePrintf(set, 0x6u, "both");
     DebugMessagePrintf(set, 0x1u, "default only");
     EXPECT_EQ(rec.texts, std::vector<std::string>{"both"});
@@ -119,6 +125,126 @@ TEST(DebugServices, ErrorDialogAnswers) {
         EXPECT_NE(seen[0].text.find("Line : 9\nError: x > 0\nComment: why"), std::string::npos);
     }
     pb::SetMessageBoxHandler(nullptr);
+}
+
+// Abort, then No to debugging: the process ends at once with the code -1.
+TEST(DebugServices, AbortWithoutDebuggingEndsTheProcess) {
+    struct Exited {
+        int code;
+    };
+    int answers[2] = {pb::IDABORT, pb::IDNO};
+    int n = 0;
+    pb::SetMessageBoxHandler([&](const pb::MessageBoxRequest&) { return answers[n++]; });
+    pb::SetFatalExitHandler([](int code) { throw Exited{code}; });
+    int code = 0;
+    try {
+        AssertBox("x", "y", "z.cpp", 1);
+    } catch (const Exited& e) {
+        code = e.code;
+    }
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(n, 2);
+    pb::SetFatalExitHandler(nullptr);
+    pb::SetMessageBoxHandler(nullptr);
+}
+
+// The render error box names the code and says what it means; a code of 0 stands for the
+// thread's last error, which is set back to the code shown. The text also goes to the clipboard.
+TEST(DebugServices, DebugErrorBoxNamesTheCode) {
+    namespace gfx = platform::gfx;
+    struct Case {
+        int32_t code, lastError;
+        const char* name;
+        const char* description;
+    } cases[] = {
+        {gfx::D3DERR_INVALIDCALL, 0, "D3DERR_INVALIDCALL", "The call is not valid"},
+        {0, gfx::E_OUTOFMEMORY, "E_OUTOFMEMORY", "not enough memory"},
+        {0x12345, 0, "Unknown", "n/a"},
+    };
+    platform::window::SetMainWindow(
+        std::make_unique<platform::window::HeadlessWindow>(platform::window::MainQueue()));
+    for (const auto& c : cases) {
+        std::vector<pb::MessageBoxRequest> seen;
+        pb::SetMessageBoxHandler([&](const pb::MessageBoxRequest& r) {
+            seen.push_back(r);
+            return pb::IDRETRY;
+        });
+        pb::SetLastSystemError(c.lastError);
+        EXPECT_EQ(DebugErrorBox(c.code, "dev.cpp", 42), 1);
+        ASSERT_EQ(seen.size(), 1u);
+        const std::string& text = seen[0].text;
+        EXPECT_EQ(text.rfind("Debug Error!\n\nProgram : ", 0), 0u) << text;
+        EXPECT_NE(
+            text.find("File : dev.cpp\nLine : 42\nError: " + std::string(c.name) + "\nComment: "),
+            std::string::npos)
+            << text;
+        EXPECT_NE(text.find(c.description), std::string::npos) << text;
+        EXPECT_EQ(pb::LastSystemError(), c.code ? c.code : c.lastError);
+        EXPECT_EQ(platform::window::GetClipboardText(), text);
+    }
+    pb::SetMessageBoxHandler(nullptr);
+    pb::SetLastSystemError(0);
+    platform::window::SetMainWindow(nullptr);
+}
+
+// The report goes through the channels with the caller's mask, line by line in its order.
+TEST(DebugServices, MemoryStatisticsReportInOrder) {
+    RecordingChannel rec;
+    rec.filterMask = 0x8;
+    ASSERT_TRUE(DebugChannels().AddChannel(9, &rec));
+    ASSERT_TRUE(DebugChannels().OpenChannel(9));
+    PrintMemoryStatistics(0x1);  // the default channel's bit only
+    EXPECT_TRUE(rec.texts.empty());
+    PrintMemoryStatistics(0x8);
+    const AllocationStatistics& s = GetAllocationStatistics();
+    auto line = [](const char* name, int32_t v) {
+        return std::string(name) + std::to_string(v) + "\n";
+    };
+    const std::vector<std::string> expected = {
+        "\n*** Memory Use Statistics ***\n",
+        line("Total Allocations: ", s.allocations),
+        line("Total Deallocations: ", s.deallocations),
+        line("Maximum memory used (including debug info): ", s.maxUsedWithDebugInfo),
+        line("Maximum memory used by Client: ", s.maxUsedByClient),
+        line("Maximum memory required: ", s.maxRequired),
+        line("Current memory used (including debug info): ", s.usedWithDebugInfo),
+        line("Current memory used by Client: ", s.usedByClient),
+        line("Current memory required: ", s.required),
+        "*** End Memory Use Statistics ***\n",
+    };
+    EXPECT_EQ(rec.texts, expected);
+    DebugChannels().CloseChannel(9);
+    DebugChannels().RemoveChannel(9);
+}
+
+// Each open mode by its number: the reading ones refuse a missing file, the writing and
+// appending ones make it; an unknown number opens for update.
+TEST(DebugServices, EngineFileModes) {
+    const std::string path = ::testing::TempDir() + "engine_file_mode.bin";
+    struct Case {
+        int mode;
+        bool opensMissing;
+        bool appends;  // writes after what is there
+    } cases[] = {{0, false, false}, {1, true, false}, {2, false, false},
+                 {3, true, true},   {4, true, true},  {9, false, false}};
+    for (const auto& c : cases) {
+        std::remove(path.c_str());
+        EngineFile f;
+        EXPECT_EQ(f.Open(path, c.mode), c.opensMissing) << c.mode;
+        f.Close();
+        {
+            EngineFile w;
+            ASSERT_TRUE(w.Open(path, 1));
+            ASSERT_TRUE(w.WriteInt(7));
+        }
+        ASSERT_TRUE(f.Open(path, c.mode)) << c.mode;
+        EXPECT_EQ(f.WriteByte(1), c.mode != 0) << c.mode;  // "rb" only reads
+        f.Close();
+        ASSERT_TRUE(f.Open(path, 0));
+        EXPECT_EQ(f.Size(), c.mode == 1 ? 1 : c.appends ? 5 : 4) << c.mode;
+        f.Close();
+    }
+    std::remove(path.c_str());
 }
 
 TEST(DebugServices, EngineFileStrings) {

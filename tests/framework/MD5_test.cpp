@@ -24,12 +24,17 @@ TEST(MD5, Rfc1321SuiteAndPaddingBoundaries) {
         {std::string(55, 'a'), "ef1772b6dff9a122358552954ad0df65"},  // one block with the length
         {std::string(56, 'a'), "3b0c8ac703f828b04c6c197006d17218"},  // the length needs a second
         {std::string(64, 'a'), "014842d480b571495a4a0363793f7367"},  // a whole block, then padding
+        // Whole blocks straight from the text, and one byte short of a last one.
+        {std::string(127, 'a'), "020406e1d05cdc2aa287641f7ae2cc39"},
+        {std::string(128, 'a'), "e510683b3f5ffe4093d021808bc6ff70"},
+        {std::string(192, 'a'), "234c07907df5019d5f40f03936939bce"},
     };
     for (const Case& c : cases) {
         CMD5* md5 = new CMD5();
         const char* hex = md5->MD5HexDigest(c.text.c_str());
         delete md5;
         EXPECT_STREQ(hex, c.digest) << c.text.size();
+        EXPECT_EQ(hex, MD5HexText());  // the one shared buffer, which the login copies at once
         EXPECT_EQ(std::string(hex).size(), 32u);
     }
 }

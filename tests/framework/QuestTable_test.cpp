@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "fakes/DataFixture.h"
+#include "framework/DataContract.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ QuestRecord SampleQuest(uint32_t id, int steps) {
         QuestStep st;
         st.id = 1000 + s;
         st.value = -s;
-        st.code = 4000000000u;
+        st.code = 4294967295u - static_cast<uint32_t>(s);  // up to the largest unsigned
         st.slotA = 511;
         st.slotB = s;
         st.entries = {{7, 8, 9, 10, -11}, {1, 2, 3, 0, 5}};
@@ -154,6 +155,28 @@ TEST_F(QuestTableTest, SlotRangesAndBrokenStreams) {
         EXPECT_FALSE(LoadQuestTable("TRq.cfg")) << b.what;
     }
     EXPECT_FALSE(LoadQuestTable("missing.cfg"));
+
+    // A number its field cannot hold ends the load, in the last step as anywhere: a step code
+    // of 2^32, an id of 2^63, a slotA of 2^32 + 511 (not taken as 511).
+    datawriters::Bytes one;
+    ASSERT_TRUE(datawriters::QuestFile({SampleQuest(1, 1)}, one));
+    std::string plain;
+    for (size_t i = datacontract::kQuestHeaderBytes; i < one.size(); ++i)
+        plain += static_cast<char>(datacontract::QuestDecodeByte(one[i]));
+    const std::string step = " 1000 0 4294967295 511 ";
+    ASSERT_NE(plain.find(step), std::string::npos) << plain;
+    for (const std::string& wide : {std::string(" 1000 0 4294967296 511 "),
+                                    std::string(" 1000 9223372036854775808 4294967295 511 "),
+                                    std::string(" 1000 0 4294967295 4294967807 ")}) {
+        std::string changed = plain;
+        changed.replace(changed.find(step), step.size(), wide);
+        datawriters::Bytes file(one.begin(), one.begin() + datacontract::kQuestHeaderBytes);
+        for (char ch : changed)
+            file.push_back(datacontract::QuestEncodeByte(static_cast<uint8_t>(ch)));
+        data.Write("TRq.cfg", file);
+        EXPECT_FALSE(LoadQuestTable("TRq.cfg")) << wide;
+        EXPECT_TRUE(QuestList().empty()) << wide;
+    }
 }
 
 TEST(QuestWriter, RefusesBytesTheTextModeReadWouldLose) {

@@ -77,6 +77,41 @@ TEST_F(ResourceLoaderTest, SixthRequestWaitsForAFreeSlot) {
     ASSERT_NE(mgr_.GetLoadedFile("f5", &size), nullptr);
 }
 
+// One step looks at no more entries than the rate allows (a hundredth of it, counted from 0)
+// and stops past the slot count, whichever comes first.
+TEST(ResourceLoader, AStepStopsAtTheRateOrPastTheSlotCount) {
+    struct Case {
+        float rate;
+        int requests;         // the last one names a missing file
+        int loadedAfterStep;  // of the first requests
+        size_t loadingAfter;
+    } cases[] = {
+        {100, 3, 2, 3},    // 1 entry past the first: the third waits
+        {10000, 7, 5, 7},  // index 6 is past the five slots: the missing file is not reached
+        {10000, 6, 5, 5},  // index 5 is reached: the missing file goes
+    };
+    for (const auto& c : cases) {
+        uint32_t now = 1000;
+        CResourceMgr mgr(5, [&] { return now; });
+        mgr.SetLoadRate(c.rate);
+        int32_t status[8] = {};
+        for (int i = 0; i < c.requests; ++i) {
+            const std::string name = "r" + std::to_string(c.requests) + "_" + std::to_string(i);
+            if (i + 1 < c.requests)
+                WriteText(name, "x");
+            ASSERT_EQ(mgr.RequestFile(&status[i], name.c_str()), 1);
+        }
+        mgr.PromoteRequests();
+        mgr.ProcessRequests();  // clears the busy flag of the requests
+        mgr.ProcessRequests();
+        int loaded = 0;
+        for (int i = 0; i < c.requests; ++i)
+            loaded += status[i];
+        EXPECT_EQ(loaded, c.loadedAfterStep) << c.rate << " " << c.requests;
+        EXPECT_EQ(mgr.loadingCount(), c.loadingAfter) << c.rate << " " << c.requests;
+    }
+}
+
 TEST_F(ResourceLoaderTest, MissingFileIsRemovedOnTheNextStep) {
     int32_t status = 0;
     mgr_.RequestFile(&status, "missing.bin");

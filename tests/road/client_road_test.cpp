@@ -123,10 +123,11 @@ TEST_F(ClientRoad, StartsUpAndDrawsTheLoginScene) {
     // The client's log: every start-up step, the login scene, the frames, an orderly shutdown.
     const std::string log = ReadFile(install / "client" / "log2.txt");
     SCOPED_TRACE(log);
-    for (const char* line : {"Create device", "Startup : 0", "Model 생성", "다이렉트인풋생성 성공",
-                             "폰트생성 성공(메인)", "IME 생성성공", "윈도메니져생성 성공",
-                             "Login Interface 성공", "Frames shown : 30", "Clear !",
-                             "MapObjects Clear !", "DestroyWindow", "Main loop ended : 0"})
+    for (const char* line :
+         {"loginID:TEST", "Create device", "Startup : 0", "Model 생성", "다이렉트인풋생성 성공",
+          "폰트생성 성공(메인)", "IME 생성성공", "윈도메니져생성 성공", "Login Interface 성공",
+          "Frames shown : 30", "Clear !", "MapObjects Clear !", "DestroyWindow",
+          "Main loop ended : 0"})
         EXPECT_TRUE(Contains(log, line)) << "missing: " << line;
     EXPECT_TRUE(Contains(log, "Screenshot " + shot.string() + " : 1"));
     // The password never reaches the log in the clear or as its digest.

@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <strings.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -143,6 +145,21 @@ int64_t MillisecondsSinceProcessStart() {
         return -1;
     const int64_t nowMs = int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
     return nowMs - int64_t(start) * 1000 / ticks;
+}
+
+// Linux schedules each thread by its own nice value; 10 is well below the normal 0 without
+// starving the thread when the machine is idle.
+void LowerCurrentThreadPriority() {
+    constexpr int kLowNice = 10;
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kLowNice);
+}
+
+int LastSystemError() {
+    return errno;
+}
+
+void SetLastSystemError(int error) {
+    errno = error;
 }
 
 }  // namespace platform::base

@@ -26,4 +26,12 @@ int CountProcessesByName(std::string_view name);
 // system does not say.
 int64_t MillisecondsSinceProcessStart();
 
+// Lowers the calling thread's scheduling priority (only that thread's), so that it runs in the
+// time the process's normal threads leave idle: the workers that only read ahead use it.
+void LowerCurrentThreadPriority();
+
+// The calling thread's last system error (the C library's error number), and setting it back.
+int LastSystemError();
+void SetLastSystemError(int error);
+
 }  // namespace platform::base

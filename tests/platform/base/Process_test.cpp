@@ -6,6 +6,10 @@
 #include <cctype>
 #include <filesystem>
 #include <string>
+#include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace pb = platform::base;
 
@@ -33,4 +37,16 @@ TEST(Process, CountFindsThisProgramWithoutRegardToCase) {
     EXPECT_EQ(pb::CountProcessesByName(name.substr(0, name.size() - 1)), 0);  // whole names
     EXPECT_EQ(pb::CountProcessesByName("no-such-program.exe"), 0);
     EXPECT_EQ(pb::CountProcessesByName(""), 0);
+}
+
+TEST(Process, LoweredPriorityIsTheCallingThreadsOnly) {
+    const int before = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    int lowered = before;
+    std::thread worker([&] {
+        pb::LowerCurrentThreadPriority();
+        lowered = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    });
+    worker.join();
+    EXPECT_GE(lowered, 10);  // or the lower priority it already had
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), before);
 }

@@ -1,6 +1,5 @@
 #include "platform/gfx/image/ImagePrefetch.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/base/Process.h"
 #include "platform/fs/FileSystem.h"
 
 namespace platform::gfx::image {
@@ -133,10 +133,8 @@ Made MakeOne(const std::string& path, const PrefetchParams& rule) {
 
 // The worker only fills time the start-up leaves idle: on a machine of two cores it gives way to
 // the start-up's own thread (and the driver's), which takes over any file it has not reached.
-constexpr int kWorkerNice = 10;
-
 void Work(Prefetch* p) {
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNice);
+    platform::base::LowerCurrentThreadPriority();
     size_t i = 0;
     for (;;) {
         std::string path;
