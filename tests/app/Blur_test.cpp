@@ -55,6 +55,15 @@ TEST(Blur, FadesByElapsedTimeAndClearsSpentQuads) {
     EXPECT_EQ(blur.drawnLastFrame(), 0);
     EXPECT_EQ(blur.quad(1).active, 0);
     EXPECT_EQ(blur.quad(1).v[0].x, 0.0f);
+
+    // A 60 Hz frame takes 19.92 off: the alpha left is truncated (120 -> 100, 40 -> 20), not
+    // the amount taken (which would leave 101 and 21, and the second point a frame longer).
+    Blur frame;
+    frame.AddSegment(0, 0, 0, 0, 1, 0);
+    frame.AddSegment(1, 0, 0, 1, 1, 0);
+    frame.Draw(0.0166f);
+    EXPECT_EQ(frame.quad(1).v[0].colour >> 24, 100u);
+    EXPECT_EQ(frame.quad(1).v[1].colour >> 24, 20u);
 }
 
 TEST(Blur, BoxTests) {
