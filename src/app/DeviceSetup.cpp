@@ -344,7 +344,15 @@ gfx::HRESULT CDirectX::Initialize3DEnvironment() {
             LogLine("RestoreDeviceObjects error:%d", hr);
             InvalidateDeviceObjects();
         }
+        // Destroying the device lets Direct3D go too, yet the reference-device retry below
+        // searches and creates through it: it is kept for that one attempt.
+        gfx::IDirect3D9* d3d = d3d_;
+        if (d3d)
+            d3d->AddRef();
         DestroyDevice();
+        if (d3d_)
+            d3d_->Release();
+        d3d_ = d3d;
     }
     if (hr != AppError::kMediaNotFound && hr != AppError::kFileNotFound &&
         dev.devType == gfx::D3DDEVTYPE_HAL && PickWindowedMode(false, true)) {

@@ -114,6 +114,22 @@ TEST_F(FullscreenSearch, FailedHalDeviceFallsBackToTheReferenceRasterizer) {
     EXPECT_EQ(boxes[0].type, platform::base::MB_ICONWARNING);
 }
 
+TEST_F(FullscreenSearch, HalDeviceWhoseObjectsFailRetriesOnTheReferenceDevice) {
+    // The HAL device is made, but its light cannot be set: the device is destroyed and the
+    // reference device is tried through the same Direct3D object.
+    fakes::NextNullConfig().failures.push_back({gfx::FailPoint::SetLight, gfx::E_FAIL, 1});
+    CDirectX& a = NewApp();
+    ASSERT_EQ(a.Create(), 0);
+    ASSERT_NE(a.Device(), nullptr);
+    EXPECT_EQ(a.enumeration.adapters[size_t(a.settings.windowed.adapter)]
+                  .devices[size_t(a.settings.windowed.device)]
+                  .devType,
+              gfx::D3DDEVTYPE_REF);
+    const auto boxes = platform::base::RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("Switching to the reference rasterizer"), std::string::npos);
+}
+
 TEST_F(FullscreenSearch, NoDeviceAtAllIsNoCompatibleDevices) {
     struct Case {
         const char* name;
