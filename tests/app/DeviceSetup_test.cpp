@@ -220,6 +220,44 @@ TEST_F(FullscreenSearch, ResetFailureWaitsAndReportsTheError) {
     EXPECT_FALSE(a.deviceObjectsRestored);
 }
 
+TEST_F(FullscreenSearch, SwitchingTheScreenModeResetsAndAFailureEndsWindowed) {
+    CDirectX& a = NewApp();
+    ASSERT_EQ(a.Create(), 0);
+    ASSERT_TRUE(a.settings.isWindowed);
+    // Same adapter and device type both ways: the device is reset, not made again.
+    gfx::IDirect3DDevice9* device = a.Device();
+    ASSERT_EQ(a.SwitchWindowedMode(), 0);
+    EXPECT_FALSE(a.settings.isWindowed);
+    EXPECT_FALSE(a.presentParams.Windowed);
+    ASSERT_EQ(a.SwitchWindowedMode(), 0);
+    EXPECT_TRUE(a.settings.isWindowed);
+    EXPECT_EQ(a.Device(), device);
+    EXPECT_TRUE(platform::base::RecordedMessageBoxes().empty());
+
+    struct Case {
+        gfx::HRESULT failure;
+        const char* text;
+    };
+    for (const Case& c : {Case{gfx::D3DERR_OUTOFVIDEOMEMORY, "Not enough video memory."},
+                          Case{gfx::D3DERR_DEVICELOST, "Generic application error."}}) {
+        CDirectX& b = NewApp();
+        ASSERT_EQ(b.Create(), 0);
+        platform::base::ClearRecordedMessageBoxes();
+        gfx::FailNext(b.Device(), gfx::FailPoint::Reset, c.failure);
+        EXPECT_EQ(b.SwitchWindowedMode(), c.failure);
+        // Forced back to the windowed setting, told to exit, and closed.
+        EXPECT_TRUE(b.settings.isWindowed);
+        const auto boxes = platform::base::RecordedMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text.rfind(c.text, 0), 0u) << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find("This sample will now exit."), std::string::npos);
+        EXPECT_EQ(boxes[0].type, platform::base::MB_ICONERROR);
+        const auto lines = log.Lines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "directx 1"), lines.end());
+        EXPECT_EQ(b.Device(), nullptr);
+    }
+}
+
 TEST_F(FullscreenSearch, ErrorTexts) {
     CDirectX& a = NewApp();
     struct Case {
