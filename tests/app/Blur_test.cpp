@@ -64,6 +64,30 @@ TEST(Blur, FadesByElapsedTimeAndClearsSpentQuads) {
     frame.Draw(0.0166f);
     EXPECT_EQ(frame.quad(1).v[0].colour >> 24, 100u);
     EXPECT_EQ(frame.quad(1).v[1].colour >> 24, 20u);
+
+    // An alpha of exactly 21 is still lowered.
+    Blur edge;
+    edge.AddSegment(0, 0, 0, 0, 1, 0);
+    edge.AddSegment(1, 0, 0, 1, 1, 0);
+    edge.Draw(0.0158f);  // 40 -> 21, 120 -> 101
+    ASSERT_EQ(edge.quad(1).v[1].colour >> 24, 21u);
+    edge.Draw(0.01f);
+    EXPECT_EQ(edge.quad(1).v[1].colour >> 24, 9u);
+}
+
+TEST(Blur, DrawsOnTheDrawMessageOnlyWhileItHasContent) {
+    Blur blur;
+    blur.OnMessage(2, 0, 0);
+    EXPECT_EQ(blur.drawnLastFrame(), 0);
+    blur.AddSegment(0, 0, 0, 0, 1, 0);
+    blur.AddSegment(1, 0, 0, 1, 1, 0);
+    blur.OnMessage(8, 0, 0);  // not the draw pass
+    EXPECT_EQ(blur.drawnLastFrame(), 0);
+    EXPECT_EQ(blur.OnMessage(2, 0, 0), 1);
+    EXPECT_EQ(blur.drawnLastFrame(), 2);
+    blur.Clear();
+    blur.OnMessage(2, 0, 0);
+    EXPECT_EQ(blur.drawnLastFrame(), 2);  // no draw ran after the clear: the last count stays
 }
 
 TEST(Blur, BoxTests) {

@@ -112,6 +112,12 @@ TEST_F(FullscreenSearch, FailedHalDeviceFallsBackToTheReferenceRasterizer) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find("Switching to the reference rasterizer"), std::string::npos);
     EXPECT_EQ(boxes[0].type, platform::base::MB_ICONWARNING);
+    const auto lines = log.Lines();
+    const std::string failed =
+        "CreateDevice Failed :" + std::to_string(static_cast<int>(gfx::D3DERR_NOTAVAILABLE));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), failed), lines.end());
+    // Read from the HAL caps of adapter 0, whichever device was made.
+    EXPECT_TRUE(a.blendInterpolation);
 }
 
 TEST_F(FullscreenSearch, HalDeviceWhoseObjectsFailRetriesOnTheReferenceDevice) {
@@ -201,13 +207,45 @@ TEST_F(FullscreenSearch, RestoredDeviceStateAndProjection) {
     EXPECT_TRUE(a.pixelShader11);
 }
 
-TEST_F(FullscreenSearch, ShadersOffLeaveBothFlagsClearAndNoGlowEffect) {
-    Options().bShaders = 0;
-    CDirectX& a = NewApp();
-    ASSERT_EQ(a.Create(), 0);
-    EXPECT_FALSE(a.vertexShader11);
-    EXPECT_FALSE(a.pixelShader11);
-    EXPECT_EQ(std::count(AppTrace().begin(), AppTrace().end(), "glow effect create"), 0);
+TEST_F(FullscreenSearch, CapsGiveTheShaderAndFilterFlags) {
+    const gfx::DWORD vs11 = gfx::D3DVS_VERSION(1, 1), vs10 = gfx::D3DVS_VERSION(1, 0);
+    const gfx::DWORD ps11 = gfx::D3DPS_VERSION(1, 1), ps10 = gfx::D3DPS_VERSION(1, 0);
+    const gfx::DWORD minA = gfx::D3DPTFILTERCAPS_MINFANISOTROPIC,
+                     magA = gfx::D3DPTFILTERCAPS_MAGFANISOTROPIC;
+    struct Case {
+        const char* name;
+        gfx::DWORD vs, ps, filters;
+        int shadersOption, oldDriver;
+        bool vsFlag, psFlag, minFlag, magFlag;
+    };
+    const Case cases[] = {
+        {"both at 1.1", vs11, ps11, minA | magA, 1, 0, true, true, true, true},
+        {"below 1.1", vs10, ps10, minA, 1, 0, false, false, true, false},
+        {"vertex shaders alone", vs11, 0, magA, 1, 0, true, false, false, true},
+        {"vertex shaders alone on an old driver", vs11, 0, 0, 1, 1, false, false, false, false},
+        {"shaders switched off", vs11, ps11, 0, 0, 0, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        fakes::NextNullConfig() = gfx::DefaultNullConfig();
+        gfx::D3DCAPS9& caps = fakes::NextNullConfig().adapters[0].caps;
+        caps.VertexShaderVersion = c.vs;
+        caps.PixelShaderVersion = c.ps;
+        caps.TextureFilterCaps = c.filters;
+        Options().bShaders = static_cast<uint8_t>(c.shadersOption);
+        OldDriverFlag() = c.oldDriver;
+        AppTrace().clear();
+        CDirectX& a = NewApp();
+        ASSERT_EQ(a.Create(), 0) << c.name;
+        EXPECT_EQ(a.vertexShader11, c.vsFlag) << c.name;
+        EXPECT_EQ(a.pixelShader11, c.psFlag) << c.name;
+        EXPECT_EQ(a.anisotropicMin, c.minFlag) << c.name;
+        EXPECT_EQ(a.anisotropicMag, c.magFlag) << c.name;
+        // The glow effect is made only with pixel shaders.
+        EXPECT_EQ(std::count(AppTrace().begin(), AppTrace().end(), "glow effect create"),
+                  c.psFlag ? 1 : 0)
+            << c.name;
+    }
+    OldDriverFlag() = 0;
 }
 
 TEST_F(FullscreenSearch, ResetFailureWaitsAndReportsTheError) {
