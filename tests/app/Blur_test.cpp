@@ -1,9 +1,18 @@
-// The afterimage ring and its fading without a device, and the two box tests.
+// The afterimage ring and its fading, its draw state on the null device, and the two box tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/Blur.h"
+#include "core/DeviceResourceSet.h"
+#include "core/EngineContext.h"
+#include "core/ResourcePoolRegistry.h"
+#include "fakes/GlReadBack.h"
+#include "framework/ObjectList.h"
+#include "platform/gfx/Device.h"
 
 namespace {
 
@@ -73,6 +82,65 @@ TEST(Blur, FadesByElapsedTimeAndClearsSpentQuads) {
     ASSERT_EQ(edge.quad(1).v[1].colour >> 24, 21u);
     edge.Draw(0.01f);
     EXPECT_EQ(edge.quad(1).v[1].colour >> 24, 9u);
+}
+
+TEST(Blur, DrawSetsItsOwnWorldAndCullingAndTurnsBlendingOffAfter) {
+    namespace gfx = platform::gfx;
+    gfx::IDirect3D9* d3d = gfx::CreateNullDirect3D(gfx::DefaultNullConfig());
+    ASSERT_NE(d3d, nullptr);
+    gfx::IDirect3DDevice9* dev = nullptr;
+    ASSERT_EQ(fakes::CreateReadBackDevice(d3d, 64, 64, &dev), gfx::D3D_OK);
+    rozu::Engine().d3d = d3d;
+    rozu::Engine().device = dev;
+    ResetObjectListForTests();
+    auto registry = std::make_unique<rozu::ResourcePoolRegistry>();
+    auto pools = std::make_unique<rozu::DeviceResourceSet>();
+    pools->RegisterPools();
+    {
+        // Whatever the frame left: a moved world, clockwise culling, blending on.
+        gfx::D3DMATRIX moved{};
+        moved._11 = moved._22 = moved._33 = moved._44 = 1.0f;
+        moved._41 = 50.0f;
+        dev->SetTransform(gfx::D3DTS_WORLD, &moved);
+        dev->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_CW);
+        Blur blur;
+        blur.AddSegment(0, 0, 0, 0, 1, 0);
+        blur.AddSegment(1, 0, 0, 1, 1, 0);
+        gfx::ClearDeviceLog(dev);
+        dev->BeginScene();
+        blur.Draw(0.0f);
+        dev->EndScene();
+        EXPECT_EQ(blur.drawnLastFrame(), 2);
+        // The quads are drawn blended (additively, destination ONE).
+        const std::vector<std::string> log = gfx::DeviceLog(dev);
+        const auto on = std::find(log.begin(), log.end(), "SetRenderState ALPHABLENDENABLE 1");
+        const auto draw = std::find_if(log.begin(), log.end(), [](const std::string& l) {
+            return l.rfind("DrawIndexedPrimitive", 0) == 0;
+        });
+        ASSERT_NE(draw, log.end());
+        EXPECT_LT(on, draw);
+        EXPECT_NE(std::find(log.begin(), draw, "SetRenderState DESTBLEND 2"), draw);
+        gfx::D3DMATRIX world{};
+        dev->GetTransform(gfx::D3DTS_WORLD, &world);
+        EXPECT_EQ(world._41, 0.0f);
+        EXPECT_EQ(world._11, 1.0f);
+        gfx::DWORD value = 0;
+        dev->GetRenderState(gfx::D3DRS_CULLMODE, &value);
+        EXPECT_EQ(value, gfx::DWORD(gfx::D3DCULL_NONE));
+        dev->GetRenderState(gfx::D3DRS_ALPHABLENDENABLE, &value);
+        EXPECT_EQ(value, 0u);
+    }
+    pools->DestroyPooledResources();
+    pools->UnregisterPools();
+    pools.reset();
+    registry.reset();
+    dev->SetIndices(nullptr);
+    dev->SetStreamSource(0, nullptr, 0, 0);
+    rozu::Engine().device = nullptr;
+    rozu::Engine().d3d = nullptr;
+    EXPECT_EQ(dev->Release(), 0u);
+    d3d->Release();
+    ResetObjectListForTests();
 }
 
 TEST(Blur, DrawsOnTheDrawMessageOnlyWhileItHasContent) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/EngineContext.h"
 #include "fakes/AppFakes.h"
 #include "framework/OptionsRecord.h"
 #include "platform/base/MessageBox.h"
@@ -205,6 +206,8 @@ TEST_F(FullscreenSearch, RestoredDeviceStateAndProjection) {
     EXPECT_FLOAT_EQ(a.viewportMatrix._22, -525);
     EXPECT_EQ(a.dxtSupported, 1);
     EXPECT_TRUE(a.pixelShader11);
+    // The engine's resources make their device objects on the device just created.
+    EXPECT_EQ(rozu::Engine().device, a.Device());
 }
 
 TEST_F(FullscreenSearch, CapsGiveTheShaderAndFilterFlags) {
