@@ -69,6 +69,60 @@ TEST_F(FullscreenSearch, ExactSizeWinsAndFallsBackTo1024x768) {
     }
 }
 
+TEST_F(FullscreenSearch, RefreshAndFormatChoices) {
+    using M = gfx::D3DDISPLAYMODE;
+    const gfx::D3DFORMAT r565 = gfx::D3DFMT_R5G6B5, x555 = gfx::D3DFMT_X1R5G5B5;
+    struct Case {
+        const char* name;
+        gfx::D3DDISPLAYMODE desktop;
+        std::vector<gfx::D3DDISPLAYMODE> modes;
+        int expected;
+        gfx::UINT width, refresh;
+        gfx::D3DFORMAT adapterFormat;
+    };
+    const Case cases[] = {
+        // 60 Hz is enough for the requested size when the desktop's refresh is not offered.
+        {"60 Hz without the desktop refresh",
+         M{1280, 1024, 75, gfx::D3DFMT_X8R8G8B8},
+         {M{800, 600, 60, r565}, M{1024, 768, 60, r565}},
+         1, 800, 60, r565},
+        {"below 60 Hz falls back",
+         M{1280, 1024, 75, gfx::D3DFMT_X8R8G8B8},
+         {M{800, 600, 56, r565}, M{1024, 768, 60, r565}},
+         2, 1024, 60, r565},
+        // A 16-bit desktop: the combination whose formats both equal it is the perfect match.
+        {"the desktop's own 16-bit format",
+         M{800, 600, 60, r565},
+         {M{800, 600, 60, x555}, M{800, 600, 60, r565}},
+         1, 800, 60, r565},
+        {"the other 16-bit desktop format",
+         M{800, 600, 60, x555},
+         {M{800, 600, 60, x555}, M{800, 600, 60, r565}},
+         1, 800, 60, x555},
+    };
+    for (const Case& c : cases) {
+        fakes::NextNullConfig() = gfx::DefaultNullConfig();
+        gfx::AdapterConfig& ad = fakes::NextNullConfig().adapters[0];
+        ad.desktop = c.desktop;
+        ad.modes.erase(std::remove_if(ad.modes.begin(), ad.modes.end(),
+                                      [](const M& m) { return gfx::FormatBits(m.Format) == 16; }),
+                       ad.modes.end());
+        ad.modes.insert(ad.modes.end(), c.modes.begin(), c.modes.end());
+        CDirectX& a = NewApp();
+        ASSERT_EQ(a.Create(), 0) << c.name;
+        a.width = 800;
+        a.height = 600;
+        EXPECT_EQ(a.PickFullscreenMode(false), c.expected) << c.name;
+        const D3DModeSettings& s = a.settings.fullscreen;
+        EXPECT_EQ(s.displayMode.Width, c.width) << c.name;
+        EXPECT_EQ(s.displayMode.RefreshRate, c.refresh) << c.name;
+        ASSERT_GE(s.adapter, 0) << c.name;
+        const D3DDeviceInfo& dev = a.enumeration.adapters[size_t(s.adapter)].devices[size_t(s.device)];
+        EXPECT_EQ(dev.devType, gfx::D3DDEVTYPE_HAL) << c.name;
+        EXPECT_EQ(dev.combos[size_t(s.combo)].adapterFormat, c.adapterFormat) << c.name;
+    }
+}
+
 TEST_F(FullscreenSearch, StartInFullScreenSwitchesTheDesktopToTheExactMode) {
     Options().bWindowed = 0;
     Options().nResolution = 0;
