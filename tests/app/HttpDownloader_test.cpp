@@ -103,6 +103,7 @@ TEST(HttpDownloader, ReportsLengthsByStatus) {
     EXPECT_EQ(d.lastStatus(), 401);
     EXPECT_EQ(d.OpenRequest("/proxy"), 5);
     EXPECT_EQ(d.lastStatus(), 407);
+    EXPECT_EQ(d.OpenRequest("/one"), 1);
     EXPECT_EQ(d.OpenRequest("/bare"), 0);  // no Content-Length
     EXPECT_EQ(d.lastStatus(), 200);
     EXPECT_EQ(d.OpenRequest("/missing"), 0);
@@ -168,6 +169,9 @@ TEST(HttpAsyncRequest, FailuresEndInState21) {
     EXPECT_TRUE(SplitUrl("http://example.test/" + std::string(2082, 'p'), host, path));
     EXPECT_EQ(path.size(), 2083u);
     EXPECT_FALSE(SplitUrl("http://example.test/" + std::string(2083, 'p'), host, path));
+    EXPECT_TRUE(SplitUrl("http://" + std::string(2083, 'h') + "/", host, path));
+    EXPECT_EQ(host.size(), 2083u);
+    EXPECT_FALSE(SplitUrl("http://" + std::string(2084, 'h') + "/", host, path));
 }
 
 TEST(StorageMemory, GrowsByTheStepAndRefusesAZeroStep) {
