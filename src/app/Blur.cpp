@@ -158,7 +158,8 @@ void Blur::Draw(float elapsedSeconds) {
             ib->Activate();
         }
     }
-    const int fade = static_cast<int>(1200.0f * (elapsedSeconds > 0 ? elapsedSeconds : 0.0f));
+    // A clock that ran backwards fades nothing: a raised alpha would spill into the colour.
+    const float fade = 1200.0f * (elapsedSeconds > 0 ? elapsedSeconds : 0.0f);
     for (int i = 0; i < count_ && i < kBlurQuads; ++i) {
         BlurQuad& q = quads_[i];
         if (!q.active)
@@ -167,7 +168,9 @@ void Blur::Draw(float elapsedSeconds) {
         for (BlurVertex& v : q.v) {
             const int a = Alpha(v.colour);
             if (a >= 21) {
-                const int next = a - fade > 0 ? a - fade : 0;
+                // The lowered alpha is truncated, not the amount taken off it.
+                const float lowered_to = static_cast<float>(a) - fade;
+                const int next = lowered_to > 0 ? static_cast<int>(lowered_to) : 0;
                 v.colour = (v.colour & 0x00FFFFFFu) | static_cast<uint32_t>(next) << 24;
                 lowered = true;
             }

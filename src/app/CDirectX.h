@@ -122,6 +122,10 @@ public:
     platform::gfx::HRESULT Initialize3DEnvironment();
     platform::gfx::HRESULT Reset3DEnvironment();
     void DestroyDevice();
+    // Not called by the client: the screen mode changes through ChangeScreenMode.
+    platform::gfx::HRESULT SwitchWindowedMode();
+    platform::gfx::HRESULT ForceWindowedMode();
+    void ReadShaderCaps();
     void BuildPresentParameters();
     void SetProjection();
     platform::gfx::HRESULT DisplayErrorMsg(platform::gfx::HRESULT code, int kind);
@@ -197,6 +201,7 @@ private:
     void RecreateGlowIfWanted();
     void HandOverProcessLog();
     void PublishEngineContext();
+    void DestroyDeviceKeepingDirect3D();
 
     platform::gfx::IDirect3D9* d3d_ = nullptr;
     platform::gfx::IDirect3DDevice9* device_ = nullptr;

@@ -315,16 +315,7 @@ gfx::HRESULT CDirectX::Initialize3DEnvironment() {
         }
         backBufferWidth_ = backBufferDesc.Width;
         backBufferHeight_ = backBufferDesc.Height;
-        device_->GetDeviceCaps(&caps);
-        vertexShader11 = caps.VertexShaderVersion >= gfx::D3DVS_VERSION(1, 1);
-        pixelShader11 = caps.PixelShaderVersion >= gfx::D3DPS_VERSION(1, 1);
-        anisotropicMin = (caps.TextureFilterCaps & gfx::D3DPTFILTERCAPS_MINFANISOTROPIC) != 0;
-        anisotropicMag = (caps.TextureFilterCaps & gfx::D3DPTFILTERCAPS_MAGFANISOTROPIC) != 0;
-        maxTextureBlendStages = caps.MaxTextureBlendStages;
-        if (!Options().bShaders)
-            vertexShader11 = pixelShader11 = false;
-        if (vertexShader11 && !pixelShader11 && OldDriverFlag())
-            vertexShader11 = false;
+        ReadShaderCaps();
         if (pixelShader11)
             Hooks().CreateGlowEffect();
 
@@ -344,7 +335,7 @@ gfx::HRESULT CDirectX::Initialize3DEnvironment() {
             LogLine("RestoreDeviceObjects error:%d", hr);
             InvalidateDeviceObjects();
         }
-        DestroyDevice();
+        DestroyDeviceKeepingDirect3D();
     }
     if (hr != AppError::kMediaNotFound && hr != AppError::kFileNotFound &&
         dev.devType == gfx::D3DDEVTYPE_HAL && PickWindowedMode(false, true)) {
@@ -359,6 +350,74 @@ gfx::HRESULT CDirectX::Initialize3DEnvironment() {
         return Initialize3DEnvironment();
     }
     return hr;
+}
+
+void CDirectX::ReadShaderCaps() {
+    device_->GetDeviceCaps(&caps);
+    vertexShader11 = caps.VertexShaderVersion >= gfx::D3DVS_VERSION(1, 1);
+    pixelShader11 = caps.PixelShaderVersion >= gfx::D3DPS_VERSION(1, 1);
+    anisotropicMin = (caps.TextureFilterCaps & gfx::D3DPTFILTERCAPS_MINFANISOTROPIC) != 0;
+    anisotropicMag = (caps.TextureFilterCaps & gfx::D3DPTFILTERCAPS_MAGFANISOTROPIC) != 0;
+    maxTextureBlendStages = caps.MaxTextureBlendStages;
+    if (!Options().bShaders)
+        vertexShader11 = pixelShader11 = false;
+    if (vertexShader11 && !pixelShader11 && OldDriverFlag())
+        vertexShader11 = false;
+}
+
+// Destroying the device lets Direct3D go too, yet a device made again right after (the
+// reference-device retry, a switch of adapter) searches and creates through it: it is kept.
+void CDirectX::DestroyDeviceKeepingDirect3D() {
+    gfx::IDirect3D9* d3d = d3d_;
+    if (d3d)
+        d3d->AddRef();
+    DestroyDevice();
+    if (d3d_)
+        d3d_->Release();
+    d3d_ = d3d;
+}
+
+gfx::HRESULT CDirectX::SwitchWindowedMode() {
+    const D3DModeSettings before = settings.Current();
+    const gfx::D3DDEVTYPE typeBefore =
+        before.adapter >= 0
+            ? enumeration.adapters[size_t(before.adapter)].devices[size_t(before.device)].devType
+            : gfx::D3DDEVTYPE_HAL;
+    settings.isWindowed = !settings.isWindowed;
+    ApplyWindowStyle();
+    const D3DModeSettings& after = settings.Current();
+    gfx::HRESULT hr = AppError::kNoCompatibleDevices;
+    if (after.adapter >= 0) {
+        const gfx::D3DDEVTYPE typeAfter =
+            enumeration.adapters[size_t(after.adapter)].devices[size_t(after.device)].devType;
+        if (device_ && after.adapter == before.adapter && typeAfter == typeBefore) {
+            BuildPresentParameters();
+            hr = Reset3DEnvironment();
+        } else {
+            DestroyDeviceKeepingDirect3D();
+            hr = Initialize3DEnvironment();
+        }
+    }
+    if (gfx::Succeeded(hr)) {
+        if (settings.isWindowed && window_) {
+            window_->SetPosition(windowRect.left, windowRect.top);
+            window_->SetClientSize(windowRect.right - windowRect.left,
+                                   windowRect.bottom - windowRect.top);
+        }
+        return hr;
+    }
+    ForceWindowedMode();
+    DisplayErrorMsg(hr == gfx::D3DERR_OUTOFVIDEOMEMORY ? hr : AppError::kResizeFailed,
+                    kErrorKindMustExit);
+    return hr;
+}
+
+gfx::HRESULT CDirectX::ForceWindowedMode() {
+    if (settings.isWindowed || !PickWindowedMode(true, false))
+        return 0;
+    settings.isWindowed = true;
+    DestroyDeviceKeepingDirect3D();
+    return Initialize3DEnvironment();
 }
 
 // What the engine's device resources read of the device and how it was made.

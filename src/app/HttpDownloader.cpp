@@ -77,9 +77,14 @@ void HttpDownloader::Close() {
     port_ = 80;
 }
 
+namespace {
+// Made by the static constructors before the entry point runs and closed at process exit, as
+// the client always did; nothing in the client asks it for a download.
+HttpDownloader g_httpDownloader;
+}  // namespace
+
 HttpDownloader& GlobalHttpDownloader() {
-    static HttpDownloader downloader;
-    return downloader;
+    return g_httpDownloader;
 }
 
 bool SplitUrl(const std::string& url, std::string& host, std::string& path) {

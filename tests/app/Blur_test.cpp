@@ -1,9 +1,18 @@
-// The afterimage ring and its fading without a device, and the two box tests.
+// The afterimage ring and its fading, its draw state on the null device, and the two box tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/Blur.h"
+#include "core/DeviceResourceSet.h"
+#include "core/EngineContext.h"
+#include "core/ResourcePoolRegistry.h"
+#include "fakes/GlReadBack.h"
+#include "framework/ObjectList.h"
+#include "platform/gfx/Device.h"
 
 namespace {
 
@@ -55,6 +64,98 @@ TEST(Blur, FadesByElapsedTimeAndClearsSpentQuads) {
     EXPECT_EQ(blur.drawnLastFrame(), 0);
     EXPECT_EQ(blur.quad(1).active, 0);
     EXPECT_EQ(blur.quad(1).v[0].x, 0.0f);
+
+    // A 60 Hz frame takes 19.92 off: the alpha left is truncated (120 -> 100, 40 -> 20), not
+    // the amount taken (which would leave 101 and 21, and the second point a frame longer).
+    Blur frame;
+    frame.AddSegment(0, 0, 0, 0, 1, 0);
+    frame.AddSegment(1, 0, 0, 1, 1, 0);
+    frame.Draw(0.0166f);
+    EXPECT_EQ(frame.quad(1).v[0].colour >> 24, 100u);
+    EXPECT_EQ(frame.quad(1).v[1].colour >> 24, 20u);
+
+    // An alpha of exactly 21 is still lowered.
+    Blur edge;
+    edge.AddSegment(0, 0, 0, 0, 1, 0);
+    edge.AddSegment(1, 0, 0, 1, 1, 0);
+    edge.Draw(0.0158f);  // 40 -> 21, 120 -> 101
+    ASSERT_EQ(edge.quad(1).v[1].colour >> 24, 21u);
+    edge.Draw(0.01f);
+    EXPECT_EQ(edge.quad(1).v[1].colour >> 24, 9u);
+}
+
+TEST(Blur, DrawSetsItsOwnWorldAndCullingAndTurnsBlendingOffAfter) {
+    namespace gfx = platform::gfx;
+    gfx::IDirect3D9* d3d = gfx::CreateNullDirect3D(gfx::DefaultNullConfig());
+    ASSERT_NE(d3d, nullptr);
+    gfx::IDirect3DDevice9* dev = nullptr;
+    ASSERT_EQ(fakes::CreateReadBackDevice(d3d, 64, 64, &dev), gfx::D3D_OK);
+    rozu::Engine().d3d = d3d;
+    rozu::Engine().device = dev;
+    ResetObjectListForTests();
+    auto registry = std::make_unique<rozu::ResourcePoolRegistry>();
+    auto pools = std::make_unique<rozu::DeviceResourceSet>();
+    pools->RegisterPools();
+    {
+        // Whatever the frame left: a moved world, clockwise culling, blending on.
+        gfx::D3DMATRIX moved{};
+        moved._11 = moved._22 = moved._33 = moved._44 = 1.0f;
+        moved._41 = 50.0f;
+        dev->SetTransform(gfx::D3DTS_WORLD, &moved);
+        dev->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_CW);
+        Blur blur;
+        blur.AddSegment(0, 0, 0, 0, 1, 0);
+        blur.AddSegment(1, 0, 0, 1, 1, 0);
+        gfx::ClearDeviceLog(dev);
+        dev->BeginScene();
+        blur.Draw(0.0f);
+        dev->EndScene();
+        EXPECT_EQ(blur.drawnLastFrame(), 2);
+        // The quads are drawn blended (additively, destination ONE).
+        const std::vector<std::string> log = gfx::DeviceLog(dev);
+        const auto on = std::find(log.begin(), log.end(), "SetRenderState ALPHABLENDENABLE 1");
+        const auto draw = std::find_if(log.begin(), log.end(), [](const std::string& l) {
+            return l.rfind("DrawIndexedPrimitive", 0) == 0;
+        });
+        ASSERT_NE(draw, log.end());
+        EXPECT_LT(on, draw);
+        EXPECT_NE(std::find(log.begin(), draw, "SetRenderState DESTBLEND 2"), draw);
+        gfx::D3DMATRIX world{};
+        dev->GetTransform(gfx::D3DTS_WORLD, &world);
+        EXPECT_EQ(world._41, 0.0f);
+        EXPECT_EQ(world._11, 1.0f);
+        gfx::DWORD value = 0;
+        dev->GetRenderState(gfx::D3DRS_CULLMODE, &value);
+        EXPECT_EQ(value, gfx::DWORD(gfx::D3DCULL_NONE));
+        dev->GetRenderState(gfx::D3DRS_ALPHABLENDENABLE, &value);
+        EXPECT_EQ(value, 0u);
+    }
+    pools->DestroyPooledResources();
+    pools->UnregisterPools();
+    pools.reset();
+    registry.reset();
+    dev->SetIndices(nullptr);
+    dev->SetStreamSource(0, nullptr, 0, 0);
+    rozu::Engine().device = nullptr;
+    rozu::Engine().d3d = nullptr;
+    EXPECT_EQ(dev->Release(), 0u);
+    d3d->Release();
+    ResetObjectListForTests();
+}
+
+TEST(Blur, DrawsOnTheDrawMessageOnlyWhileItHasContent) {
+    Blur blur;
+    blur.OnMessage(2, 0, 0);
+    EXPECT_EQ(blur.drawnLastFrame(), 0);
+    blur.AddSegment(0, 0, 0, 0, 1, 0);
+    blur.AddSegment(1, 0, 0, 1, 1, 0);
+    blur.OnMessage(8, 0, 0);  // not the draw pass
+    EXPECT_EQ(blur.drawnLastFrame(), 0);
+    EXPECT_EQ(blur.OnMessage(2, 0, 0), 1);
+    EXPECT_EQ(blur.drawnLastFrame(), 2);
+    blur.Clear();
+    blur.OnMessage(2, 0, 0);
+    EXPECT_EQ(blur.drawnLastFrame(), 2);  // no draw ran after the clear: the last count stays
 }
 
 TEST(Blur, BoxTests) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/EngineContext.h"
 #include "fakes/AppFakes.h"
 #include "framework/OptionsRecord.h"
 #include "platform/base/MessageBox.h"
@@ -68,6 +69,60 @@ TEST_F(FullscreenSearch, ExactSizeWinsAndFallsBackTo1024x768) {
     }
 }
 
+TEST_F(FullscreenSearch, RefreshAndFormatChoices) {
+    using M = gfx::D3DDISPLAYMODE;
+    const gfx::D3DFORMAT r565 = gfx::D3DFMT_R5G6B5, x555 = gfx::D3DFMT_X1R5G5B5;
+    struct Case {
+        const char* name;
+        gfx::D3DDISPLAYMODE desktop;
+        std::vector<gfx::D3DDISPLAYMODE> modes;
+        int expected;
+        gfx::UINT width, refresh;
+        gfx::D3DFORMAT adapterFormat;
+    };
+    const Case cases[] = {
+        // 60 Hz is enough for the requested size when the desktop's refresh is not offered.
+        {"60 Hz without the desktop refresh",
+         M{1280, 1024, 75, gfx::D3DFMT_X8R8G8B8},
+         {M{800, 600, 60, r565}, M{1024, 768, 60, r565}},
+         1, 800, 60, r565},
+        {"below 60 Hz falls back",
+         M{1280, 1024, 75, gfx::D3DFMT_X8R8G8B8},
+         {M{800, 600, 56, r565}, M{1024, 768, 60, r565}},
+         2, 1024, 60, r565},
+        // A 16-bit desktop: the combination whose formats both equal it is the perfect match.
+        {"the desktop's own 16-bit format",
+         M{800, 600, 60, r565},
+         {M{800, 600, 60, x555}, M{800, 600, 60, r565}},
+         1, 800, 60, r565},
+        {"the other 16-bit desktop format",
+         M{800, 600, 60, x555},
+         {M{800, 600, 60, x555}, M{800, 600, 60, r565}},
+         1, 800, 60, x555},
+    };
+    for (const Case& c : cases) {
+        fakes::NextNullConfig() = gfx::DefaultNullConfig();
+        gfx::AdapterConfig& ad = fakes::NextNullConfig().adapters[0];
+        ad.desktop = c.desktop;
+        ad.modes.erase(std::remove_if(ad.modes.begin(), ad.modes.end(),
+                                      [](const M& m) { return gfx::FormatBits(m.Format) == 16; }),
+                       ad.modes.end());
+        ad.modes.insert(ad.modes.end(), c.modes.begin(), c.modes.end());
+        CDirectX& a = NewApp();
+        ASSERT_EQ(a.Create(), 0) << c.name;
+        a.width = 800;
+        a.height = 600;
+        EXPECT_EQ(a.PickFullscreenMode(false), c.expected) << c.name;
+        const D3DModeSettings& s = a.settings.fullscreen;
+        EXPECT_EQ(s.displayMode.Width, c.width) << c.name;
+        EXPECT_EQ(s.displayMode.RefreshRate, c.refresh) << c.name;
+        ASSERT_GE(s.adapter, 0) << c.name;
+        const D3DDeviceInfo& dev = a.enumeration.adapters[size_t(s.adapter)].devices[size_t(s.device)];
+        EXPECT_EQ(dev.devType, gfx::D3DDEVTYPE_HAL) << c.name;
+        EXPECT_EQ(dev.combos[size_t(s.combo)].adapterFormat, c.adapterFormat) << c.name;
+    }
+}
+
 TEST_F(FullscreenSearch, StartInFullScreenSwitchesTheDesktopToTheExactMode) {
     Options().bWindowed = 0;
     Options().nResolution = 0;
@@ -112,6 +167,28 @@ TEST_F(FullscreenSearch, FailedHalDeviceFallsBackToTheReferenceRasterizer) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find("Switching to the reference rasterizer"), std::string::npos);
     EXPECT_EQ(boxes[0].type, platform::base::MB_ICONWARNING);
+    const auto lines = log.Lines();
+    const std::string failed =
+        "CreateDevice Failed :" + std::to_string(static_cast<int>(gfx::D3DERR_NOTAVAILABLE));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), failed), lines.end());
+    // Read from the HAL caps of adapter 0, whichever device was made.
+    EXPECT_TRUE(a.blendInterpolation);
+}
+
+TEST_F(FullscreenSearch, HalDeviceWhoseObjectsFailRetriesOnTheReferenceDevice) {
+    // The HAL device is made, but its light cannot be set: the device is destroyed and the
+    // reference device is tried through the same Direct3D object.
+    fakes::NextNullConfig().failures.push_back({gfx::FailPoint::SetLight, gfx::E_FAIL, 1});
+    CDirectX& a = NewApp();
+    ASSERT_EQ(a.Create(), 0);
+    ASSERT_NE(a.Device(), nullptr);
+    EXPECT_EQ(a.enumeration.adapters[size_t(a.settings.windowed.adapter)]
+                  .devices[size_t(a.settings.windowed.device)]
+                  .devType,
+              gfx::D3DDEVTYPE_REF);
+    const auto boxes = platform::base::RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("Switching to the reference rasterizer"), std::string::npos);
 }
 
 TEST_F(FullscreenSearch, NoDeviceAtAllIsNoCompatibleDevices) {
@@ -183,15 +260,49 @@ TEST_F(FullscreenSearch, RestoredDeviceStateAndProjection) {
     EXPECT_FLOAT_EQ(a.viewportMatrix._22, -525);
     EXPECT_EQ(a.dxtSupported, 1);
     EXPECT_TRUE(a.pixelShader11);
+    // The engine's resources make their device objects on the device just created.
+    EXPECT_EQ(rozu::Engine().device, a.Device());
 }
 
-TEST_F(FullscreenSearch, ShadersOffLeaveBothFlagsClearAndNoGlowEffect) {
-    Options().bShaders = 0;
-    CDirectX& a = NewApp();
-    ASSERT_EQ(a.Create(), 0);
-    EXPECT_FALSE(a.vertexShader11);
-    EXPECT_FALSE(a.pixelShader11);
-    EXPECT_EQ(std::count(AppTrace().begin(), AppTrace().end(), "glow effect create"), 0);
+TEST_F(FullscreenSearch, CapsGiveTheShaderAndFilterFlags) {
+    const gfx::DWORD vs11 = gfx::D3DVS_VERSION(1, 1), vs10 = gfx::D3DVS_VERSION(1, 0);
+    const gfx::DWORD ps11 = gfx::D3DPS_VERSION(1, 1), ps10 = gfx::D3DPS_VERSION(1, 0);
+    const gfx::DWORD minA = gfx::D3DPTFILTERCAPS_MINFANISOTROPIC,
+                     magA = gfx::D3DPTFILTERCAPS_MAGFANISOTROPIC;
+    struct Case {
+        const char* name;
+        gfx::DWORD vs, ps, filters;
+        int shadersOption, oldDriver;
+        bool vsFlag, psFlag, minFlag, magFlag;
+    };
+    const Case cases[] = {
+        {"both at 1.1", vs11, ps11, minA | magA, 1, 0, true, true, true, true},
+        {"below 1.1", vs10, ps10, minA, 1, 0, false, false, true, false},
+        {"vertex shaders alone", vs11, 0, magA, 1, 0, true, false, false, true},
+        {"vertex shaders alone on an old driver", vs11, 0, 0, 1, 1, false, false, false, false},
+        {"shaders switched off", vs11, ps11, 0, 0, 0, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        fakes::NextNullConfig() = gfx::DefaultNullConfig();
+        gfx::D3DCAPS9& caps = fakes::NextNullConfig().adapters[0].caps;
+        caps.VertexShaderVersion = c.vs;
+        caps.PixelShaderVersion = c.ps;
+        caps.TextureFilterCaps = c.filters;
+        Options().bShaders = static_cast<uint8_t>(c.shadersOption);
+        OldDriverFlag() = c.oldDriver;
+        AppTrace().clear();
+        CDirectX& a = NewApp();
+        ASSERT_EQ(a.Create(), 0) << c.name;
+        EXPECT_EQ(a.vertexShader11, c.vsFlag) << c.name;
+        EXPECT_EQ(a.pixelShader11, c.psFlag) << c.name;
+        EXPECT_EQ(a.anisotropicMin, c.minFlag) << c.name;
+        EXPECT_EQ(a.anisotropicMag, c.magFlag) << c.name;
+        // The glow effect is made only with pixel shaders.
+        EXPECT_EQ(std::count(AppTrace().begin(), AppTrace().end(), "glow effect create"),
+                  c.psFlag ? 1 : 0)
+            << c.name;
+    }
+    OldDriverFlag() = 0;
 }
 
 TEST_F(FullscreenSearch, ResetFailureWaitsAndReportsTheError) {
@@ -202,6 +313,44 @@ TEST_F(FullscreenSearch, ResetFailureWaitsAndReportsTheError) {
     EXPECT_EQ(a.Reset3DEnvironment(), gfx::D3DERR_DEVICELOST);
     EXPECT_EQ(clock.TickMs() - before, 1000u);
     EXPECT_FALSE(a.deviceObjectsRestored);
+}
+
+TEST_F(FullscreenSearch, SwitchingTheScreenModeResetsAndAFailureEndsWindowed) {
+    CDirectX& a = NewApp();
+    ASSERT_EQ(a.Create(), 0);
+    ASSERT_TRUE(a.settings.isWindowed);
+    // Same adapter and device type both ways: the device is reset, not made again.
+    gfx::IDirect3DDevice9* device = a.Device();
+    ASSERT_EQ(a.SwitchWindowedMode(), 0);
+    EXPECT_FALSE(a.settings.isWindowed);
+    EXPECT_FALSE(a.presentParams.Windowed);
+    ASSERT_EQ(a.SwitchWindowedMode(), 0);
+    EXPECT_TRUE(a.settings.isWindowed);
+    EXPECT_EQ(a.Device(), device);
+    EXPECT_TRUE(platform::base::RecordedMessageBoxes().empty());
+
+    struct Case {
+        gfx::HRESULT failure;
+        const char* text;
+    };
+    for (const Case& c : {Case{gfx::D3DERR_OUTOFVIDEOMEMORY, "Not enough video memory."},
+                          Case{gfx::D3DERR_DEVICELOST, "Generic application error."}}) {
+        CDirectX& b = NewApp();
+        ASSERT_EQ(b.Create(), 0);
+        platform::base::ClearRecordedMessageBoxes();
+        gfx::FailNext(b.Device(), gfx::FailPoint::Reset, c.failure);
+        EXPECT_EQ(b.SwitchWindowedMode(), c.failure);
+        // Forced back to the windowed setting, told to exit, and closed.
+        EXPECT_TRUE(b.settings.isWindowed);
+        const auto boxes = platform::base::RecordedMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text.rfind(c.text, 0), 0u) << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find("This sample will now exit."), std::string::npos);
+        EXPECT_EQ(boxes[0].type, platform::base::MB_ICONERROR);
+        const auto lines = log.Lines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "directx 1"), lines.end());
+        EXPECT_EQ(b.Device(), nullptr);
+    }
 }
 
 TEST_F(FullscreenSearch, ErrorTexts) {

@@ -15,7 +15,8 @@ namespace pn = platform::net;
 namespace {
 
 // Serves connections until destroyed: /ok (200 with a length), /big (200, 10,000 bytes),
-// /secret (401 with a body), anything else 404.
+// /one (200, one byte), /bare (200 without a length), /secret (401 with a body), /proxy (407
+// with a body), anything else 404.
 class HttpServer {
 public:
     HttpServer() {
@@ -74,8 +75,14 @@ private:
             reply("200 OK", "hello");
         else if (path == "/big")
             reply("200 OK", std::string(10000, 'b'));
+        else if (path == "/one")
+            reply("200 OK", "1");
+        else if (path == "/bare")
+            SendAll(c, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nno length");
         else if (path == "/secret")
             reply("401 Unauthorized", "no entry here");
+        else if (path == "/proxy")
+            reply("407 Proxy Authentication Required", "proxy");
         else
             reply("404 Not Found", "none");
     }
@@ -94,6 +101,11 @@ TEST(HttpDownloader, ReportsLengthsByStatus) {
     EXPECT_EQ(d.lastStatus(), 200);
     EXPECT_EQ(d.OpenRequest("/secret"), 13);  // the body was read and dropped
     EXPECT_EQ(d.lastStatus(), 401);
+    EXPECT_EQ(d.OpenRequest("/proxy"), 5);
+    EXPECT_EQ(d.lastStatus(), 407);
+    EXPECT_EQ(d.OpenRequest("/one"), 1);
+    EXPECT_EQ(d.OpenRequest("/bare"), 0);  // no Content-Length
+    EXPECT_EQ(d.lastStatus(), 200);
     EXPECT_EQ(d.OpenRequest("/missing"), 0);
     d.Close();
     EXPECT_FALSE(d.connected());
@@ -126,6 +138,13 @@ TEST(HttpAsyncRequest, BodyReachesTheSinkInChunks) {
     EXPECT_EQ(sink.Data()[9999], 'b');
     r.Close();
     EXPECT_EQ(r.GetState(), HttpAsyncRequest::kIdle);
+    // A body of one byte is one read.
+    StorageMemory one;
+    ASSERT_TRUE(one.Reserve(16, 16));
+    ASSERT_TRUE(r.Start("agent", "http://127.0.0.1:" + std::to_string(server.port()) + "/one", &one));
+    EXPECT_EQ(RunToEnd(r), HttpAsyncRequest::kFinished);
+    ASSERT_EQ(one.Size(), 1u);
+    EXPECT_EQ(one.Data()[0], '1');
 }
 
 TEST(HttpAsyncRequest, FailuresEndInState21) {
@@ -146,13 +165,23 @@ TEST(HttpAsyncRequest, FailuresEndInState21) {
     EXPECT_TRUE(SplitUrl("http://example.test/a%20b?q", host, path));
     EXPECT_EQ(host, "example.test");
     EXPECT_EQ(path, "/a b?q");
+    // Host and path each fit a buffer of 2,084 bytes with its terminator.
+    EXPECT_TRUE(SplitUrl("http://example.test/" + std::string(2082, 'p'), host, path));
+    EXPECT_EQ(path.size(), 2083u);
+    EXPECT_FALSE(SplitUrl("http://example.test/" + std::string(2083, 'p'), host, path));
+    EXPECT_TRUE(SplitUrl("http://" + std::string(2083, 'h') + "/", host, path));
+    EXPECT_EQ(host.size(), 2083u);
+    EXPECT_FALSE(SplitUrl("http://" + std::string(2084, 'h') + "/", host, path));
 }
 
 TEST(StorageMemory, GrowsByTheStepAndRefusesAZeroStep) {
     StorageMemory s;
     EXPECT_FALSE(s.Reserve(8, 0));
     EXPECT_FALSE(s.Write(reinterpret_cast<const uint8_t*>("x"), 1));  // nothing reserved
+    EXPECT_TRUE(s.Write(nullptr, 0));                                 // nothing to store
     ASSERT_TRUE(s.Reserve(4, 3));
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(s.Data()[i], 0) << i;  // a fresh buffer is zeroed
     const uint8_t bytes[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     EXPECT_TRUE(s.Write(bytes, 3));
     EXPECT_EQ(s.Capacity(), 4u);

@@ -69,6 +69,7 @@ TEST_F(Sound, FileExtensionsAreCheckedCaseSensitivelyOnFilesThatExist) {
     fakes::WriteToneFile("a.wav", 10);
     fakes::WriteToneFile("b.WAV", 10);
     fakes::WriteToneFile("m.mp3", 10);
+    fakes::WriteToneFile(".wav", 10);  // four characters: the extension is the whole name
     std::filesystem::create_directories("dir.wav");
     struct Case {
         const char* path;
@@ -78,6 +79,7 @@ TEST_F(Sound, FileExtensionsAreCheckedCaseSensitivelyOnFilesThatExist) {
         {"a.wav", ".wav", true},    {".\\a.wav", ".wav", true}, {"b.WAV", ".wav", false},
         {"m.mp3", ".mp3", true},    {"a.wav", ".mp3", false},   {"gone.wav", ".wav", false},
         {"dir.wav", ".wav", false}, {"wav", ".wav", false},     {"", ".wav", false},
+        {".wav", ".wav", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FileHasExtension(c.path, c.ext), c.expected) << c.path;

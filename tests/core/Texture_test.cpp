@@ -240,3 +240,29 @@ TEST_F(TextureFixture, MemoryLoadsAndNormalMaps) {
     t->Release();
     empty->Release();
 }
+
+TEST_F(TextureFixture, DestroyDisableAndSurfaceLevelsGiveUpWhatTheyShould) {
+    // Destroy lets the loaded texture go and clears the created mark.
+    cTexture* t = Loaded("a.dds");
+    ASSERT_NE(t->Texture2D(), nullptr);
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_TRUE(t->GetSurfaceLevel(0, &level));
+    level->Release();
+    EXPECT_TRUE(t->Destroy());
+    EXPECT_EQ(t->Texture2D(), nullptr);
+    EXPECT_FALSE(t->stateFlags & kResourceCreated);
+    EXPECT_FALSE(t->GetSurfaceLevel(0, &level));  // no texture, no surface
+    EXPECT_FALSE(t->Destroy());                   // not created any more
+    t->Release();
+
+    // A default-pool cube texture is given back on a device loss too.
+    loader.AddFile("cube.dds", 4, 4, D3DRTYPE_CUBETEXTURE);
+    cTexture* cube = set.texturePool1.CreateResource("cube.dds");
+    cube->SetLoadParams(0xFFFFFFFFu, 0xFFFFFFFFu, 1, 0, D3DFMT_UNKNOWN, 0, 1, 0, D3DPOOL_DEFAULT);
+    ASSERT_TRUE(cube->Load(nullptr));
+    ASSERT_NE(cube->CubeTexture(), nullptr);
+    EXPECT_TRUE(cube->Disable());
+    EXPECT_EQ(cube->CubeTexture(), nullptr);
+    EXPECT_TRUE(cube->stateFlags & kResourceDisabled);
+    cube->Release();
+}

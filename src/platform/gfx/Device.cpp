@@ -1004,6 +1004,8 @@ HRESULT DeviceImpl::SetLight(DWORD index, const D3DLIGHT9* light) {
         light->Type > D3DLIGHT_DIRECTIONAL) {
         return D3DERR_INVALIDCALL;
     }
+    if (HRESULT hr = core_->TakeFailure(FailPoint::SetLight); Failed(hr))
+        return hr;
     state_.lights[index].light = *light;
     DEVICE_LOG(Printf("SetLight %u type=%u", index, light->Type));
     Changed(kDirtyLights);

@@ -18,6 +18,7 @@ enum class FailPoint {
     CreateIndexBuffer,
     CreateSurface,  // render targets, depth and offscreen surfaces
     Present,
+    SetLight,
 };
 
 struct ScriptedFailure {

@@ -451,6 +451,13 @@ TEST_F(PlayerTest, VolumeSliderReportsEveryChangeAndTheRelease) {
     j.OnMessage(music::kSliderMoved, 1, 1);
     EXPECT_EQ(j.Playlist()->GetCurrentItem()->volume, 50);  // 35 of 70 pixels
     EXPECT_EQ(sound.volume, 50);
+
+    // The options window's music volume goes to every entry and to the slider.
+    j.Playlist()->AddFile(Music("b.mp3"), 100);
+    j.SetAllVolumes(30);
+    for (const PlaylistItem& e : j.Playlist()->Items())
+        EXPECT_EQ(e.volume, 30);
+    EXPECT_EQ(s->GetValue(), 30);
 }
 
 }  // namespace
