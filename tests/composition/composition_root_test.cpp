@@ -841,6 +841,18 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                             });
     }
     {
+        // The dropped items' ground height, the clones' spawn test and the dungeon doors the
+        // scan keeps are the loaded terrain's and the map numbers'.
+        using C = ParserWorldLink;
+        CheckSlots<ParserWorldLink>("ParserWorldLink", "net/CharParserLinks.h",
+                                    *ParserLinks().world,
+                                    {
+                                        FILLED(C, TopHeight),
+                                        FILLED(C, TestPovSet),
+                                        FILLED(C, IsMapSet21001),
+                                    });
+    }
+    {
         using C = NpcStateWorldLink;
         CheckSlots<NpcStateWorldLink>("NpcStateWorldLink", "framework/TcComNpcState.h",
                                       NpcStateWorld(),
