@@ -875,6 +875,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                           FILLED(C, ClearOwnPetFlag),
                                           FILLED(C, HitPatternOption),
                                           FILLED(C, StoreOwnJobGrade),
+                                          FILLED(C, WarOverlayExists),
                                           FILLED(C, WarOverlaySide),
                                           FILLED(C, WarOverlayTeam),
                                           FILLED(C, SideBearer),

@@ -227,6 +227,7 @@ public:
              std::to_string(channel));
     }
     void StoreOwnJobGrade(int8_t g) override { Note("StoreOwnJobGrade " + std::to_string(g)); }
+    bool WarOverlayExists() override { return warOverlay; }
     int WarOverlaySide() override { return warSide; }
     int WarOverlayTeam() override { return 1; }
     int32_t SideBearer(int which) override { return sideBearers[which & 1]; }
@@ -241,6 +242,7 @@ public:
     bool petCommand = false;
     int povBlocked = 0;
     bool dungeonMap = false;
+    bool warOverlay = false;
     int warSide = 0;
     int32_t sideBearers[2] = {-1, -1};
     bool guildWarWindow = false;

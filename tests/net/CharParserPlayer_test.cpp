@@ -331,7 +331,7 @@ TEST_F(PlayerTest, APendingSignIsAppliedWhenTheCharacterComesIntoView) {
 }
 
 // The players who carry the sides' markers on map 4001 get them when they come into view,
-// whoever owns the flag point.
+// whoever owns the flag point, while the war HUD is open; without it nobody is marked.
 TEST_F(PlayerTest, SideBearersGetSideMarksOnTheWarMap) {
     world.MakeOwnCharacter(1, 0, 0);
     hooks.mapNumber = 4001;
@@ -340,6 +340,12 @@ TEST_F(PlayerTest, SideBearersGetSideMarksOnTheWarMap) {
     for (int32_t id : {5, 6, 7})
         parser->StorePlayerRecord(id, PlayerRecord({}).data());
     Scan();
+    EXPECT_EQ(world.CountPrefix("char5 SetSideMark"), 0);
+    EXPECT_EQ(world.CountPrefix("char6 SetSideMark"), 0);
+    world.warOverlay = true;
+    world.Clear();
+    for (int32_t id : {5, 6, 7})
+        parser->SpawnCharacter(id);
     EXPECT_TRUE(world.Has("char5 SetSideMark 0"));
     EXPECT_TRUE(world.Has("char6 SetSideMark 1"));
     EXPECT_TRUE(world.Has("char7 SetSideMark 2"));
