@@ -9,12 +9,14 @@
 #include "character/Camera.h"
 #include "character/HitNumber.h"
 #include "character/Pinokio.h"
+#include "framework/GameGlobals.h"
 #include "framework/Log.h"
 #include "framework/ObjectList.h"
 #include "model/AddOn.h"
 #include "model/AniContainer.h"
 #include "model/D3DModel.h"
 #include "net/CharParser.h"
+#include "platform/base/Clock.h"
 #include "world/map/CMapMng.h"
 #include "world/map/MapNumbers.h"
 #include "framework/LinkTables.h"
@@ -145,6 +147,92 @@ void PinokioCharacterLink::CopyValues(OBJECT* o, const CharacterCopy& c) {
     if (Pinokio* p = AsPino(o)) {
         p->m_voiceFolders[0] = c.moveA;
         p->m_voiceFolders[1] = c.moveB;
+        Pinokio::ServerCopies& s = p->m_serverCopies;
+        s.riding = c.riding;
+        s.statusByte = c.statusByte;
+        s.value156 = c.value156;
+        s.value268 = c.value268;
+        s.value273 = c.value273;
+        s.statusA = c.statusA;
+    }
+}
+
+void PinokioCharacterLink::SetItemBuff(OBJECT* o, int buffId, bool add) {
+    if (Pinokio* p = AsPino(o)) {
+        if (add)
+            p->FindOrAddItemBuff(buffId);
+        else
+            p->RemoveItemBuff(buffId);
+    }
+}
+
+void PinokioCharacterLink::SetSideMark(OBJECT* o, int mark) {
+    if (Pinokio* p = AsPino(o))
+        p->SetSideMarkEffect(mark);
+}
+
+// A character shown sitting at its destination: pose 1 or 3 with its glow, the old one gone.
+void PinokioCharacterLink::ShowMeditation(OBJECT* o, int pose) {
+    Pinokio* p = AsPino(o);
+    if (!p || (pose != 1 && pose != 3))
+        return;
+    p->RemoveInitiationEffect();
+    p->ShowInitiationEffect(pose, p->slotIndex, 1);
+    if (pose == 1)
+        p->PlayMotionState(1, 16, 11, 1);
+    else
+        p->PlayMotionState(3, 17, 12, 1);
+}
+
+int32_t PinokioCharacterLink::SelectedCharacterId() {
+    Pinokio* own = AsPino(LocalPlayer() ? LocalPlayer()->PlayerObject() : nullptr);
+    return own ? own->m_selectedCharacterId : -1;
+}
+
+void PinokioCharacterLink::ClearSelectedCharacter() {
+    if (Pinokio* own = AsPino(LocalPlayer() ? LocalPlayer()->PlayerObject() : nullptr))
+        own->m_selectedCharacterId = -1;
+}
+
+void PinokioCharacterLink::SetStatusA(OBJECT* o, int32_t value) {
+    if (Pinokio* p = AsPino(o))
+        p->m_serverCopies.statusA = value;
+}
+
+void PinokioCharacterLink::SetStatusB(OBJECT* o, int32_t value) {
+    if (Pinokio* p = AsPino(o))
+        p->m_serverCopies.statusB = value;
+}
+
+void PinokioCharacterLink::SetOnOffFlag(OBJECT* o, bool on) {
+    if (Pinokio* p = AsPino(o))
+        p->m_serverCopies.onOff = on ? 1 : 0;
+}
+
+void PinokioCharacterLink::SetStatusByte(OBJECT* o, int16_t value) {
+    if (Pinokio* p = AsPino(o))
+        p->m_serverCopies.statusByte = value;
+}
+
+void PinokioCharacterLink::SetCountdownActive(OBJECT* o, bool on) {
+    if (Pinokio* p = AsPino(o))
+        p->m_serverCopies.countdownActive = on ? 1 : 0;
+}
+
+void PinokioCharacterLink::SetStripFlag(OBJECT* o) {
+    if (Pinokio* p = AsPino(o))
+        p->m_serverCopies.stripFlag = 1;
+}
+
+void PinokioCharacterLink::ResetSecondMoveFlag(OBJECT* o) {
+    if (Pinokio* p = AsPino(o))
+        p->m_serverCopies.secondMoveFlag = 0;
+}
+
+void PinokioCharacterLink::StartHitTimer(OBJECT* o, int ms) {
+    if (Pinokio* p = AsPino(o)) {
+        p->m_serverCopies.hitTimerStart = platform::base::GetTickCount();
+        p->m_serverCopies.hitTimerMs = ms;
     }
 }
 
