@@ -229,6 +229,14 @@ void PinokioCharacterLink::ResetSecondMoveFlag(OBJECT* o) {
         p->m_serverCopies.secondMoveFlag = 0;
 }
 
+bool PinokioCharacterLink::TakeEchoFlag(OBJECT* o) {
+    Pinokio* p = AsPino(o);
+    if (!p || !p->m_serverCopies.moveEcho)
+        return false;
+    p->m_serverCopies.moveEcho = 0;
+    return true;
+}
+
 void PinokioCharacterLink::StartHitTimer(OBJECT* o, int ms) {
     if (Pinokio* p = AsPino(o)) {
         p->m_serverCopies.hitTimerStart = platform::base::GetTickCount();

@@ -56,6 +56,8 @@ public:
     void SetStripFlag(OBJECT* o) override;
     void ResetSecondMoveFlag(OBJECT* o) override;
     void StartHitTimer(OBJECT* o, int ms) override;
+    // True, and the flag cleared, when the own move's echo was awaited.
+    bool TakeEchoFlag(OBJECT* o) override;
 };
 
 // What the enter-game and zone code asks of the own character.

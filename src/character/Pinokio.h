@@ -829,7 +829,8 @@ public:
     // What the server's character packets and records copy into the character beside its look
     // (the record's riding state, status byte and its values at 156, 268 and 273, the status
     // values A and B, the on/off status flag, the countdown-active flag, the arena-strip flag,
-    // the second movement flag and the hit timer), for the character code that reads them.
+    // the second movement flag, the move-echo flag and the hit timer), for the character code
+    // that reads them.
     struct ServerCopies {
         uint8_t riding = 0;
         int16_t statusByte = 0;
@@ -840,6 +841,7 @@ public:
         uint8_t countdownActive = 0;
         uint8_t stripFlag = 0;
         uint8_t secondMoveFlag = 0;
+        uint8_t moveEcho = 0;  // the own move the server echoes back once
         uint32_t hitTimerStart = 0;
         int32_t hitTimerMs = 0;
     } m_serverCopies;

@@ -330,6 +330,10 @@ TEST_F(ServerStateWorld, TheParsersCharacterCallsChangeTheCharacter) {
     EXPECT_EQ(s.stripFlag, 1);
     EXPECT_EQ(s.secondMoveFlag, 0);
     EXPECT_EQ(s.hitTimerMs, 3000);
+    other->m_serverCopies.moveEcho = 1;
+    EXPECT_TRUE(ch.TakeEchoFlag(other));
+    EXPECT_EQ(s.moveEcho, 0);
+    EXPECT_FALSE(ch.TakeEchoFlag(other));
     ch.SetOnOffFlag(other, false);
     ch.SetCountdownActive(other, false);
     EXPECT_EQ(s.onOff, 0);
