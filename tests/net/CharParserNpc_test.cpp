@@ -160,7 +160,7 @@ TEST_F(ParserTest, StoneMapAndStatusRules) {
     EXPECT_EQ(Npc(10007), nullptr);  // SpawnNpc shows only status 1
 }
 
-TEST_F(ParserTest, CloneStepWithEveryRecordInUseSpawnsNothing) {
+TEST_F(ParserTest, CloneStepWithEveryRecordInUseTakesRecordZero) {
     world.MakeOwnCharacter(1, 0, 0);
     hooks.mapNumber = 2401;
     for (int i = 0; i < kCloneRecordCount; ++i) {
@@ -169,8 +169,11 @@ TEST_F(ParserTest, CloneStepWithEveryRecordInUseSpawnsNothing) {
     }
     clock.Advance(10000);
     parser->CloneStep();
-    EXPECT_EQ(world.CountPrefix("CreateClone"), 0);
-    EXPECT_EQ(parser->CloneEntry(0).record[2], 5);
+    // Record 0 has no object: a clone of the map's kind is made for it.
+    EXPECT_TRUE(world.Has("CreateClone 777 entity 90000"));
+    EXPECT_EQ(world.CountPrefix("CreateClone"), 1);
+    ASSERT_NE(Npc(90000), nullptr);
+    world.Clear();
     // One free record: the clone goes there with the map's kind.
     parser->RetireClone(42);
     clock.Advance(10000);

@@ -379,7 +379,7 @@ TEST_F(PlayerTest, SpawnCharacterHandsEachRecordFieldToTheObject) {
     rec[271] = 72;
     rec[269] = 69;
     put32(100, 1001);
-    rec[272] = 5;      // any non-zero grade-up flag
+    rec[272] = 1;      // the grade-up flag
     put32(180, 42000);
     parser->StorePlayerRecord(5, rec.data());
     Scan();
