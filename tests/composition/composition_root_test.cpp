@@ -885,6 +885,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                           FILLED(C, DungeonNpcKind),
                                           FILLED(C, BroadcastGuildMarkNotice),
                                       });
+        EXPECT_FALSE(ParserLinks().windows->WarOverlayExists()) << "no war HUD is open";
     }
 }
 

@@ -231,6 +231,12 @@ TEST_F(ParserTest, TheCloneStepOfMap2401) {
     world.cloneMax = 3;
     step(6001);
     EXPECT_EQ(parser->cloneRotation, 0);
+    // A maximum of 0 is a maximum too: record 0 is retired and taken again, record 4 stays free.
+    world.cloneMax = 0;
+    step(6001);
+    EXPECT_TRUE(parser->CloneEntry(0).present);
+    EXPECT_FALSE(parser->CloneEntry(4).present);
+    EXPECT_EQ(parser->cloneRotation, 0);
 }
 
 TEST_F(ParserTest, CloneStepWithEveryRecordInUseTakesRecordZero) {
