@@ -171,12 +171,12 @@ void PinokioCharacterLink::SetSideMark(OBJECT* o, int mark) {
         p->SetSideMarkEffect(mark);
 }
 
-// A character shown sitting at its destination: pose 1 or 3 with its glow, the old one gone.
+// A character shown sitting at its destination: pose 1 or 3 with its glow (which replaces the
+// old one).
 void PinokioCharacterLink::ShowMeditation(OBJECT* o, int pose) {
     Pinokio* p = AsPino(o);
     if (!p || (pose != 1 && pose != 3))
         return;
-    p->RemoveInitiationEffect();
     p->ShowInitiationEffect(pose, p->slotIndex, 1);
     if (pose == 1)
         p->PlayMotionState(1, 16, 11, 1);
@@ -361,11 +361,12 @@ void PinokioOwnCharacterLink::SetHeight(OBJECT* o, int32_t height) {
 }
 
 void PinokioOwnCharacterLink::CopyEntryValues(OBJECT* o, int8_t moveA, int8_t moveB, uint8_t v39,
-                                              int32_t) {
+                                              int32_t statusB) {
     if (Pinokio* p = AsPino(o)) {
         p->m_voiceFolders[0] = moveA;
         p->m_voiceFolders[1] = moveB;
         p->m_level = v39;
+        p->m_serverCopies.statusB = statusB;
     }
 }
 

@@ -305,7 +305,11 @@ TEST_F(ServerStateWorld, TheParsersCharacterCallsChangeTheCharacter) {
     copy.value268 = 7;
     copy.value273 = 8;
     copy.statusA = 41;
+    copy.moveA = 1;
+    copy.moveB = 2;
     ch.CopyValues(other, copy);
+    EXPECT_EQ(other->m_voiceFolders[0], 1);
+    EXPECT_EQ(other->m_voiceFolders[1], 2);
     const Pinokio::ServerCopies& s = other->m_serverCopies;
     EXPECT_EQ(s.riding, 2);
     EXPECT_EQ(s.statusByte, 9);
@@ -334,6 +338,8 @@ TEST_F(ServerStateWorld, TheParsersCharacterCallsChangeTheCharacter) {
     EXPECT_TRUE(ch.TakeEchoFlag(other));
     EXPECT_EQ(s.moveEcho, 0);
     EXPECT_FALSE(ch.TakeEchoFlag(other));
+    GameEntryLinks().character->CopyEntryValues(me, 1, 2, 39, 148);
+    EXPECT_EQ(me->m_serverCopies.statusB, 148) << "the own record's status value B";
     ch.SetOnOffFlag(other, false);
     ch.SetCountdownActive(other, false);
     EXPECT_EQ(s.onOff, 0);
