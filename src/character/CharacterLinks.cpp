@@ -158,12 +158,16 @@ void PinokioCharacterLink::CopyValues(OBJECT* o, const CharacterCopy& c) {
 }
 
 void PinokioCharacterLink::SetItemBuff(OBJECT* o, int buffId, bool add) {
-    if (Pinokio* p = AsPino(o)) {
-        if (add)
-            p->FindOrAddItemBuff(buffId);
-        else
-            p->RemoveItemBuff(buffId);
+    Pinokio* p = AsPino(o);
+    if (!p)
+        return;
+    if (!add) {
+        p->RemoveItemBuff(buffId);
+        return;
     }
+    const int before = p->GetItemBuffCount();
+    if (p->FindOrAddItemBuff(buffId) && p->GetItemBuffCount() > before)
+        LogLine("item buff %d of %d shown", buffId, static_cast<int>(p->objectId));
 }
 
 void PinokioCharacterLink::SetSideMark(OBJECT* o, int mark) {

@@ -368,8 +368,8 @@ TEST_F(PlayerTest, SpawnCharacterHandsEachRecordFieldToTheObject) {
     put16(36, 3636);
     put16(168, 1680);
     put16(170, 1700);
-    rec[184] = 4;     // riding
-    rec[240] = 24;    // status byte
+    rec[184] = 4;   // riding
+    rec[240] = 24;  // status byte
     rec[268] = 68;
     rec[156] = 56;
     rec[273] = 73;
@@ -379,7 +379,7 @@ TEST_F(PlayerTest, SpawnCharacterHandsEachRecordFieldToTheObject) {
     rec[271] = 72;
     rec[269] = 69;
     put32(100, 1001);
-    rec[272] = 1;      // the grade-up flag
+    rec[272] = 1;  // the grade-up flag
     put32(180, 42000);
     parser->StorePlayerRecord(5, rec.data());
     Scan();
