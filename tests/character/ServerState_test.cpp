@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AroundWorld.h"
+#include "fakes/LogCapture.h"
 #include "character/CPinoDeburp.h"
 #include "character/CharacterLinks.h"
 #include "net/CharParserLinks.h"
@@ -269,10 +270,16 @@ namespace {
 // packets only copy.
 TEST_F(ServerStateWorld, TheParsersCharacterCallsChangeTheCharacter) {
     CharacterLink& ch = *ParserLinks().character;
-    ch.SetItemBuff(other, 3, true);
-    ch.SetItemBuff(other, 3, true);
-    const int shown = other->GetItemBuffCount();
-    EXPECT_EQ(shown, 1) << "one icon a buff";
+    {
+        fakes::LogCapture log;
+        ch.SetItemBuff(other, 3, true);
+        ch.SetItemBuff(other, 3, true);
+        EXPECT_EQ(other->GetItemBuffCount(), 1) << "one icon a buff";
+        int lines = 0;
+        for (const std::string& l : log.Lines())
+            lines += l.find("item buff 3 of 6 shown") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(lines, 1) << "logged when it is first shown";
+    }
     ch.SetItemBuff(other, 3, false);
     EXPECT_EQ(other->GetItemBuffCount(), 0);
 
