@@ -272,13 +272,17 @@ TEST_F(ServerStateWorld, TheParsersCharacterCallsChangeTheCharacter) {
     CharacterLink& ch = *ParserLinks().character;
     {
         fakes::LogCapture log;
+        auto shownLines = [&] {
+            int n = 0;
+            for (const std::string& l : log.Lines())
+                n += l.find("item buff 3 of 6 shown") != std::string::npos ? 1 : 0;
+            return n;
+        };
         ch.SetItemBuff(other, 3, true);
+        EXPECT_EQ(shownLines(), 1) << "logged when it is first shown";
         ch.SetItemBuff(other, 3, true);
         EXPECT_EQ(other->GetItemBuffCount(), 1) << "one icon a buff";
-        int lines = 0;
-        for (const std::string& l : log.Lines())
-            lines += l.find("item buff 3 of 6 shown") != std::string::npos ? 1 : 0;
-        EXPECT_EQ(lines, 1) << "logged when it is first shown";
+        EXPECT_EQ(shownLines(), 1) << "and only then";
     }
     ch.SetItemBuff(other, 3, false);
     EXPECT_EQ(other->GetItemBuffCount(), 0);
