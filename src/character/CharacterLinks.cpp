@@ -9,12 +9,14 @@
 #include "character/Camera.h"
 #include "character/HitNumber.h"
 #include "character/Pinokio.h"
+#include "framework/GameGlobals.h"
 #include "framework/Log.h"
 #include "framework/ObjectList.h"
 #include "model/AddOn.h"
 #include "model/AniContainer.h"
 #include "model/D3DModel.h"
 #include "net/CharParser.h"
+#include "platform/base/Clock.h"
 #include "world/map/CMapMng.h"
 #include "world/map/MapNumbers.h"
 #include "framework/LinkTables.h"
@@ -145,6 +147,104 @@ void PinokioCharacterLink::CopyValues(OBJECT* o, const CharacterCopy& c) {
     if (Pinokio* p = AsPino(o)) {
         p->m_voiceFolders[0] = c.moveA;
         p->m_voiceFolders[1] = c.moveB;
+        Pinokio::ServerCopies& s = p->m_serverCopies;
+        s.riding = c.riding;
+        s.statusByte = c.statusByte;
+        s.value156 = c.value156;
+        s.value268 = c.value268;
+        s.value273 = c.value273;
+        s.statusA = c.statusA;
+    }
+}
+
+void PinokioCharacterLink::SetItemBuff(OBJECT* o, int buffId, bool add) {
+    Pinokio* p = AsPino(o);
+    if (!p)
+        return;
+    if (!add) {
+        p->RemoveItemBuff(buffId);
+        return;
+    }
+    const int before = p->GetItemBuffCount();
+    if (p->FindOrAddItemBuff(buffId) && p->GetItemBuffCount() > before)
+        LogLine("item buff %d of %d shown", buffId, static_cast<int>(p->objectId));
+}
+
+void PinokioCharacterLink::SetSideMark(OBJECT* o, int mark) {
+    if (Pinokio* p = AsPino(o))
+        p->SetSideMarkEffect(mark);
+}
+
+// A character shown sitting at its destination: pose 1 or 3 with its glow (which replaces the
+// old one).
+void PinokioCharacterLink::ShowMeditation(OBJECT* o, int pose) {
+    Pinokio* p = AsPino(o);
+    if (!p || (pose != 1 && pose != 3))
+        return;
+    p->ShowInitiationEffect(pose, p->slotIndex, 1);
+    if (pose == 1)
+        p->PlayMotionState(1, 16, 11, 1);
+    else
+        p->PlayMotionState(3, 17, 12, 1);
+}
+
+int32_t PinokioCharacterLink::SelectedCharacterId() {
+    Pinokio* own = AsPino(LocalPlayer() ? LocalPlayer()->PlayerObject() : nullptr);
+    return own ? own->m_selectedCharacterId : -1;
+}
+
+void PinokioCharacterLink::ClearSelectedCharacter() {
+    if (Pinokio* own = AsPino(LocalPlayer() ? LocalPlayer()->PlayerObject() : nullptr))
+        own->m_selectedCharacterId = -1;
+}
+
+void PinokioCharacterLink::SetStatusA(OBJECT* o, int32_t value) {
+    if (Pinokio* p = AsPino(o))
+        p->m_serverCopies.statusA = value;
+}
+
+void PinokioCharacterLink::SetStatusB(OBJECT* o, int32_t value) {
+    if (Pinokio* p = AsPino(o))
+        p->m_serverCopies.statusB = value;
+}
+
+void PinokioCharacterLink::SetOnOffFlag(OBJECT* o, bool on) {
+    if (Pinokio* p = AsPino(o))
+        p->m_serverCopies.onOff = on ? 1 : 0;
+}
+
+void PinokioCharacterLink::SetStatusByte(OBJECT* o, int16_t value) {
+    if (Pinokio* p = AsPino(o))
+        p->m_serverCopies.statusByte = value;
+}
+
+void PinokioCharacterLink::SetCountdownActive(OBJECT* o, bool on) {
+    if (Pinokio* p = AsPino(o))
+        p->m_serverCopies.countdownActive = on ? 1 : 0;
+}
+
+void PinokioCharacterLink::SetStripFlag(OBJECT* o) {
+    if (Pinokio* p = AsPino(o))
+        p->m_serverCopies.stripFlag = 1;
+}
+
+void PinokioCharacterLink::ResetSecondMoveFlag(OBJECT* o) {
+    if (Pinokio* p = AsPino(o))
+        p->m_serverCopies.secondMoveFlag = 0;
+}
+
+bool PinokioCharacterLink::TakeEchoFlag(OBJECT* o) {
+    Pinokio* p = AsPino(o);
+    if (!p || !p->m_serverCopies.moveEcho)
+        return false;
+    p->m_serverCopies.moveEcho = 0;
+    return true;
+}
+
+void PinokioCharacterLink::StartHitTimer(OBJECT* o, int ms) {
+    if (Pinokio* p = AsPino(o)) {
+        p->m_serverCopies.hitTimerStart = platform::base::GetTickCount();
+        p->m_serverCopies.hitTimerMs = ms;
     }
 }
 
@@ -265,11 +365,12 @@ void PinokioOwnCharacterLink::SetHeight(OBJECT* o, int32_t height) {
 }
 
 void PinokioOwnCharacterLink::CopyEntryValues(OBJECT* o, int8_t moveA, int8_t moveB, uint8_t v39,
-                                              int32_t) {
+                                              int32_t statusB) {
     if (Pinokio* p = AsPino(o)) {
         p->m_voiceFolders[0] = moveA;
         p->m_voiceFolders[1] = moveB;
         p->m_level = v39;
+        p->m_serverCopies.statusB = statusB;
     }
 }
 

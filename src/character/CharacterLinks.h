@@ -41,6 +41,23 @@ public:
     void SetGradeEffects(OBJECT* o, uint8_t level, int kind, uint8_t grade, uint8_t special,
                          int32_t weapon) override;
     void SetMarkC(OBJECT* o, bool on, int32_t value, uint32_t tick) override;
+    void SetItemBuff(OBJECT* o, int buffId, bool add) override;
+    void SetSideMark(OBJECT* o, int mark) override;
+    void ShowMeditation(OBJECT* o, int pose) override;
+    // The own character's selected character.
+    int32_t SelectedCharacterId() override;
+    void ClearSelectedCharacter() override;
+    // The values the packets only copy into the character.
+    void SetStatusA(OBJECT* o, int32_t value) override;
+    void SetStatusB(OBJECT* o, int32_t value) override;
+    void SetOnOffFlag(OBJECT* o, bool on) override;
+    void SetStatusByte(OBJECT* o, int16_t value) override;
+    void SetCountdownActive(OBJECT* o, bool on) override;
+    void SetStripFlag(OBJECT* o) override;
+    void ResetSecondMoveFlag(OBJECT* o) override;
+    void StartHitTimer(OBJECT* o, int ms) override;
+    // True, and the flag cleared, when the own move's echo was awaited.
+    bool TakeEchoFlag(OBJECT* o) override;
 };
 
 // What the enter-game and zone code asks of the own character.

@@ -826,6 +826,25 @@ public:
     uint8_t m_rebirthRestrictA = 0, m_rebirthRestrictB = 0;
     uint8_t premiumRebirthChosen = 0;
     uint16_t m_rebirthCount = 0;
+    // What the server's character packets and records copy into the character beside its look
+    // (the record's riding state, status byte and its values at 156, 268 and 273, the status
+    // values A and B, the on/off status flag, the countdown-active flag, the arena-strip flag,
+    // the second movement flag, the move-echo flag and the hit timer), for the character code
+    // that reads them.
+    struct ServerCopies {
+        uint8_t riding = 0;
+        int16_t statusByte = 0;
+        int8_t value156 = 0;
+        uint8_t value268 = 0, value273 = 0;
+        int32_t statusA = 0, statusB = 0;
+        uint8_t onOff = 0;
+        uint8_t countdownActive = 0;
+        uint8_t stripFlag = 0;
+        uint8_t secondMoveFlag = 0;
+        uint8_t moveEcho = 0;  // the own move the server echoes back once
+        uint32_t hitTimerStart = 0;
+        int32_t hitTimerMs = 0;
+    } m_serverCopies;
     void ClearRebirthState() {
         m_rebirthOffer = m_rebirthRestrictA = m_rebirthRestrictB = premiumRebirthChosen = 0;
         m_rebirthCount = 0;

@@ -186,6 +186,8 @@ public:
     // The second-stage war HUD of map 4001: the flag point's owner (0 without the HUD or an
     // owner) for the guards' flag effect, the side holding the last guard taken over, and the
     // players carrying the sides' markers (which 0 side 1, 1 side 2; -1 none).
+    // The second-stage war HUD of map 4001 is open.
+    virtual bool WarOverlayExists() { return false; }
     virtual int WarOverlaySide() { return 0; }
     virtual int WarOverlayTeam() { return 0; }
     virtual int32_t SideBearer(int /*which*/) { return -1; }

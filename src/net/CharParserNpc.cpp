@@ -600,10 +600,9 @@ void CharParser::CloneStep() {
         if (++cloneRotation > max)
             cloneRotation = 0;
     }
-    // With all of them in use no clone is made (record 0 belongs to a living clone then).
-    const int freeIndex = FindFreeCloneRecord();
-    if (freeIndex < 0)
-        return;
+    // With every record in use the clone of record 0 takes the new point.
+    const int found = FindFreeCloneRecord();
+    const int freeIndex = found < 0 ? 0 : found;
     float x = 0, z = 0;
     if (!L().npc->CloneSpawnPoint(map, freeIndex, x, z))
         return;

@@ -169,7 +169,7 @@ void CharParser::SpawnCharacter(int32_t id) {
         ch.ShowMeditation(o, 3);
     }
     ch.SetRemainSeconds(o, S32(rec, 180));
-    if (NetCurrentMapNumber() == kWarMap) {
+    if (NetCurrentMapNumber() == kWarMap && L().windows->WarOverlayExists()) {
         const int mark = id == L().windows->SideBearer(0)   ? 1
                          : id == L().windows->SideBearer(1) ? 2
                                                             : 0;

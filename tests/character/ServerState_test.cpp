@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AroundWorld.h"
+#include "fakes/LogCapture.h"
 #include "character/CPinoDeburp.h"
 #include "character/CharacterLinks.h"
 #include "net/CharParserLinks.h"
@@ -258,6 +259,102 @@ TEST_F(ServerStateWorld, TheMapLoadClearsWarMarksAndSendsTheCameraToTheNewMap) {
     EXPECT_EQ(cam->terrainSlot, 0xFFFF);
     EXPECT_EQ(cam->viewChanged, 1);
     EXPECT_EQ(SharedCamera().octreeSlot, 0xFFFF);
+}
+
+}  // namespace
+
+namespace {
+
+// The parser's character calls land on the character: item buff icons come and go, the war
+// sides' marks, the sitting poses, the own character's selected character, and the values the
+// packets only copy.
+TEST_F(ServerStateWorld, TheParsersCharacterCallsChangeTheCharacter) {
+    CharacterLink& ch = *ParserLinks().character;
+    {
+        fakes::LogCapture log;
+        auto shownLines = [&] {
+            int n = 0;
+            for (const std::string& l : log.Lines())
+                n += l.find("item buff 3 of 6 shown") != std::string::npos ? 1 : 0;
+            return n;
+        };
+        ch.SetItemBuff(other, 3, true);
+        EXPECT_EQ(shownLines(), 1) << "logged when it is first shown";
+        ch.SetItemBuff(other, 3, true);
+        EXPECT_EQ(other->GetItemBuffCount(), 1) << "one icon a buff";
+        EXPECT_EQ(shownLines(), 1) << "and only then";
+    }
+    ch.SetItemBuff(other, 3, false);
+    EXPECT_EQ(other->GetItemBuffCount(), 0);
+
+    struct Pose {
+        int pose;
+        uint16_t movement;
+        int state;
+    } poses[] = {{1, 16, 11}, {3, 17, 12}};
+    for (const Pose& c : poses) {
+        SCOPED_TRACE(c.pose);
+        other->m_actionState = 0;
+        ch.ShowMeditation(other, c.pose);
+        EXPECT_EQ(other->m_motionState.movement, c.movement);
+        EXPECT_EQ(other->m_actionState, c.state);
+        EXPECT_EQ(other->m_actionStep, 1);
+    }
+    other->m_actionState = 0;
+    ch.ShowMeditation(other, 2);
+    EXPECT_EQ(other->m_actionState, 0) << "no such pose";
+
+    me->m_selectedCharacterId = 6;
+    EXPECT_EQ(ch.SelectedCharacterId(), 6);
+    ch.ClearSelectedCharacter();
+    EXPECT_EQ(me->m_selectedCharacterId, -1);
+
+    CharacterCopy copy;
+    copy.riding = 2;
+    copy.statusByte = 9;
+    copy.value156 = -3;
+    copy.value268 = 7;
+    copy.value273 = 8;
+    copy.statusA = 41;
+    copy.moveA = 1;
+    copy.moveB = 2;
+    ch.CopyValues(other, copy);
+    EXPECT_EQ(other->m_voiceFolders[0], 1);
+    EXPECT_EQ(other->m_voiceFolders[1], 2);
+    const Pinokio::ServerCopies& s = other->m_serverCopies;
+    EXPECT_EQ(s.riding, 2);
+    EXPECT_EQ(s.statusByte, 9);
+    EXPECT_EQ(s.value156, -3);
+    EXPECT_EQ(s.value268, 7);
+    EXPECT_EQ(s.value273, 8);
+    EXPECT_EQ(s.statusA, 41);
+    ch.SetStatusA(other, 5);
+    ch.SetStatusB(other, 6);
+    ch.SetOnOffFlag(other, true);
+    ch.SetStatusByte(other, 12);
+    ch.SetCountdownActive(other, true);
+    ch.SetStripFlag(other);
+    other->m_serverCopies.secondMoveFlag = 1;
+    ch.ResetSecondMoveFlag(other);
+    ch.StartHitTimer(other, 3000);
+    EXPECT_EQ(s.statusA, 5);
+    EXPECT_EQ(s.statusB, 6);
+    EXPECT_EQ(s.onOff, 1);
+    EXPECT_EQ(s.statusByte, 12);
+    EXPECT_EQ(s.countdownActive, 1);
+    EXPECT_EQ(s.stripFlag, 1);
+    EXPECT_EQ(s.secondMoveFlag, 0);
+    EXPECT_EQ(s.hitTimerMs, 3000);
+    other->m_serverCopies.moveEcho = 1;
+    EXPECT_TRUE(ch.TakeEchoFlag(other));
+    EXPECT_EQ(s.moveEcho, 0);
+    EXPECT_FALSE(ch.TakeEchoFlag(other));
+    GameEntryLinks().character->CopyEntryValues(me, 1, 2, 39, 148);
+    EXPECT_EQ(me->m_serverCopies.statusB, 148) << "the own record's status value B";
+    ch.SetOnOffFlag(other, false);
+    ch.SetCountdownActive(other, false);
+    EXPECT_EQ(s.onOff, 0);
+    EXPECT_EQ(s.countdownActive, 0);
 }
 
 }  // namespace

@@ -841,6 +841,18 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                             });
     }
     {
+        // The dropped items' ground height, the clones' spawn test and the dungeon doors the
+        // scan keeps are the loaded terrain's and the map numbers'.
+        using C = ParserWorldLink;
+        CheckSlots<ParserWorldLink>("ParserWorldLink", "net/CharParserLinks.h",
+                                    *ParserLinks().world,
+                                    {
+                                        FILLED(C, TopHeight),
+                                        FILLED(C, TestPovSet),
+                                        FILLED(C, IsMapSet21001),
+                                    });
+    }
+    {
         using C = NpcStateWorldLink;
         CheckSlots<NpcStateWorldLink>("NpcStateWorldLink", "framework/TcComNpcState.h",
                                       NpcStateWorld(),
@@ -863,6 +875,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                           FILLED(C, ClearOwnPetFlag),
                                           FILLED(C, HitPatternOption),
                                           FILLED(C, StoreOwnJobGrade),
+                                          FILLED(C, WarOverlayExists),
                                           FILLED(C, WarOverlaySide),
                                           FILLED(C, WarOverlayTeam),
                                           FILLED(C, SideBearer),
@@ -872,6 +885,7 @@ TEST_F(CompositionRoot, GameEntryLinksAreFilledOrNamedSeams) {
                                           FILLED(C, DungeonNpcKind),
                                           FILLED(C, BroadcastGuildMarkNotice),
                                       });
+        EXPECT_FALSE(ParserLinks().windows->WarOverlayExists()) << "no war HUD is open";
     }
 }
 

@@ -153,8 +153,9 @@ void RecordingWorld::ApplyEquipment(OBJECT* o, const uint8_t*, int mode) {
 void RecordingWorld::SetName(OBJECT* o, const char* name) {
     Note(Name(o) + " SetName " + name);
 }
-void RecordingWorld::SetGuild(OBJECT* o, const char* name, uint32_t id, int16_t, uint8_t, uint16_t,
-                              uint16_t) {
+void RecordingWorld::SetGuild(OBJECT* o, const char* name, uint32_t id, int16_t v36, uint8_t v35,
+                              uint16_t v168, uint16_t v170) {
+    lastGuild = {id, v36, v35, v168, v170};
     if (WorldObject* w = W(o))
         w->guild = id;
     Note(Name(o) + " SetGuild " + name + " " + I(id));
@@ -166,6 +167,7 @@ void RecordingWorld::SetSide(OBJECT* o, int side) {
     Note(Name(o) + " SetSide " + I(side));
 }
 void RecordingWorld::CopyValues(OBJECT* o, const CharacterCopy& c) {
+    lastCopy = c;
     Note(Name(o) + " CopyValues riding " + I(c.riding) + " height " + I(c.height));
 }
 void RecordingWorld::SetItemBuff(OBJECT* o, int buffId, bool add) {

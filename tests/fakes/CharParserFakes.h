@@ -150,10 +150,14 @@ public:
     int DungeonNpcKind(int32_t) override { return dungeonKind; }
 
     // The rest of the links: each call is logged with its object's name.
-    void SetTitles(OBJECT* o, const uint8_t*) override { Note(Name(o) + " SetTitles"); }
+    void SetTitles(OBJECT* o, const uint8_t* t) override {
+        lastTitles = t;
+        Note(Name(o) + " SetTitles");
+    }
     void SetEffectSetB(OBJECT* o, bool on) override { Note(Name(o) + " SetEffectSetB " + B(on)); }
     void SetStripFlag(OBJECT* o) override { Note(Name(o) + " SetStripFlag"); }
-    void SetGradeEffects(OBJECT* o, uint8_t, int, uint8_t, uint8_t, int32_t) override {
+    void SetGradeEffects(OBJECT* o, uint8_t a, int b, uint8_t c, uint8_t d, int32_t e) override {
+        lastGradeEffects = {a, b, c, d, e};
         Note(Name(o) + " SetGradeEffects");
     }
     void ResetSecondMoveFlag(OBJECT* o) override { Note(Name(o) + " ResetSecondMoveFlag"); }
@@ -227,6 +231,7 @@ public:
              std::to_string(channel));
     }
     void StoreOwnJobGrade(int8_t g) override { Note("StoreOwnJobGrade " + std::to_string(g)); }
+    bool WarOverlayExists() override { return warOverlay; }
     int WarOverlaySide() override { return warSide; }
     int WarOverlayTeam() override { return 1; }
     int32_t SideBearer(int which) override { return sideBearers[which & 1]; }
@@ -238,9 +243,16 @@ public:
         Note("GuildMarkNotice " + std::to_string(text) + " " + std::to_string(code));
     }
 
+    // The last values some calls were given, beyond what their notes show.
+    const uint8_t* lastTitles = nullptr;
+    std::vector<int64_t> lastGradeEffects;
+    std::vector<int64_t> lastGuild;  // id, the int16 at 36, the byte at 35, 168, 170
+    CharacterCopy lastCopy;
+
     bool petCommand = false;
     int povBlocked = 0;
     bool dungeonMap = false;
+    bool warOverlay = false;
     int warSide = 0;
     int32_t sideBearers[2] = {-1, -1};
     bool guildWarWindow = false;

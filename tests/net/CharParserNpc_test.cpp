@@ -1,4 +1,5 @@
 #include "CharParserTestUtil.h"
+#include "net/PacketFields.h"
 
 using namespace cptest;
 
@@ -160,7 +161,85 @@ TEST_F(ParserTest, StoneMapAndStatusRules) {
     EXPECT_EQ(Npc(10007), nullptr);  // SpawnNpc shows only status 1
 }
 
-TEST_F(ParserTest, CloneStepWithEveryRecordInUseSpawnsNothing) {
+// The clone step of map 2401, one step after another: only with the own character on that map,
+// never within its wait, never on a point inside an outline; a clone at the first free record
+// with the map's kind, placed at (point x, 15, point z); a living clone of the record's kind
+// moved, one of another kind made again; the oldest retired once more are in use than the
+// map's maximum.
+TEST_F(ParserTest, TheCloneStepOfMap2401) {
+    hooks.mapNumber = 2401;
+    auto step = [&](uint32_t ms) {
+        world.Clear();
+        clock.Advance(ms);
+        parser->CloneStep();
+    };
+    step(10000);
+    EXPECT_EQ(world.CountPrefix("CreateClone"), 0) << "no own character";
+    world.MakeOwnCharacter(1, 0, 0);
+    hooks.mapNumber = 101;
+    step(10000);
+    EXPECT_EQ(world.CountPrefix("CreateClone"), 0) << "another map";
+    hooks.mapNumber = 2401;
+    world.povBlocked = 1;
+    step(10000);
+    EXPECT_FALSE(parser->CloneEntry(0).present) << "a point inside an outline";
+    world.povBlocked = 0;
+    step(1000);
+    EXPECT_EQ(world.CountPrefix("CreateClone"), 0) << "within the wait";
+
+    step(5001);
+    EXPECT_TRUE(world.Has("CreateClone 777 entity 90000"));
+    EXPECT_TRUE(world.Has("clone90000 RegisterEntity"));
+    EXPECT_TRUE(world.Has("clone90000 place 10 15 20"));
+    OBJECT* clone = Npc(90000);
+    ASSERT_NE(clone, nullptr);
+    const NpcRecordEntry& e = parser->CloneEntry(0);
+    EXPECT_TRUE(e.present && e.spawned);
+    EXPECT_EQ(e.slot, static_cast<uint32_t>(clone->slotIndex));
+    EXPECT_EQ(packet_fields::S16(e.record, 2), 777);
+    EXPECT_EQ(packet_fields::F32(e.record, 16), 10.0f);
+    EXPECT_EQ(packet_fields::F32(e.record, 20), 15.0f);
+    EXPECT_EQ(packet_fields::F32(e.record, 24), 20.0f);
+
+    // Its record free again, the living clone of that kind only moves, and stops being the own
+    // character's target.
+    parser->RetireClone(0);
+    world.targetSlot = clone->slotIndex;
+    step(6001);
+    EXPECT_EQ(world.CountPrefix("CreateClone"), 0);
+    EXPECT_TRUE(world.Has("clone90000 place 10 15 20"));
+    EXPECT_EQ(world.targetSlot, kNoSlot);
+    // A record of another kind makes its clone again with the record's kind.
+    parser->RetireClone(0);
+    parser->CloneEntry(0).record[2] = 5;
+    parser->CloneEntry(0).record[3] = 0;
+    step(6001);
+    EXPECT_TRUE(world.Has("CreateClone 5 entity 90000"));
+
+    // Maximum 1 with three in use: record 0 is retired and taken again, then record 1, and the
+    // rotation wraps.
+    world.cloneMax = 1;
+    parser->CloneEntry(1).present = 1;
+    parser->CloneEntry(2).present = 1;
+    step(6001);
+    EXPECT_EQ(parser->cloneRotation, 1);
+    EXPECT_TRUE(parser->CloneEntry(0).present);
+    step(6001);
+    EXPECT_EQ(parser->cloneRotation, 0);
+    EXPECT_TRUE(parser->CloneEntry(1).present) << "retired, then taken as the first free";
+    // With exactly the maximum in use nothing is retired.
+    world.cloneMax = 3;
+    step(6001);
+    EXPECT_EQ(parser->cloneRotation, 0);
+    // A maximum of 0 is a maximum too: record 0 is retired and taken again, record 4 stays free.
+    world.cloneMax = 0;
+    step(6001);
+    EXPECT_TRUE(parser->CloneEntry(0).present);
+    EXPECT_FALSE(parser->CloneEntry(4).present);
+    EXPECT_EQ(parser->cloneRotation, 0);
+}
+
+TEST_F(ParserTest, CloneStepWithEveryRecordInUseTakesRecordZero) {
     world.MakeOwnCharacter(1, 0, 0);
     hooks.mapNumber = 2401;
     for (int i = 0; i < kCloneRecordCount; ++i) {
@@ -169,8 +248,11 @@ TEST_F(ParserTest, CloneStepWithEveryRecordInUseSpawnsNothing) {
     }
     clock.Advance(10000);
     parser->CloneStep();
-    EXPECT_EQ(world.CountPrefix("CreateClone"), 0);
-    EXPECT_EQ(parser->CloneEntry(0).record[2], 5);
+    // Record 0 has no object: a clone of the map's kind is made for it.
+    EXPECT_TRUE(world.Has("CreateClone 777 entity 90000"));
+    EXPECT_EQ(world.CountPrefix("CreateClone"), 1);
+    ASSERT_NE(Npc(90000), nullptr);
+    world.Clear();
     // One free record: the clone goes there with the map's kind.
     parser->RetireClone(42);
     clock.Advance(10000);

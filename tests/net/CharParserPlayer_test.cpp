@@ -331,7 +331,7 @@ TEST_F(PlayerTest, APendingSignIsAppliedWhenTheCharacterComesIntoView) {
 }
 
 // The players who carry the sides' markers on map 4001 get them when they come into view,
-// whoever owns the flag point.
+// whoever owns the flag point, while the war HUD is open; without it nobody is marked.
 TEST_F(PlayerTest, SideBearersGetSideMarksOnTheWarMap) {
     world.MakeOwnCharacter(1, 0, 0);
     hooks.mapNumber = 4001;
@@ -340,9 +340,89 @@ TEST_F(PlayerTest, SideBearersGetSideMarksOnTheWarMap) {
     for (int32_t id : {5, 6, 7})
         parser->StorePlayerRecord(id, PlayerRecord({}).data());
     Scan();
+    EXPECT_EQ(world.CountPrefix("char5 SetSideMark"), 0);
+    EXPECT_EQ(world.CountPrefix("char6 SetSideMark"), 0);
+    world.warOverlay = true;
+    world.Clear();
+    for (int32_t id : {5, 6, 7})
+        parser->SpawnCharacter(id);
     EXPECT_TRUE(world.Has("char5 SetSideMark 0"));
     EXPECT_TRUE(world.Has("char6 SetSideMark 1"));
     EXPECT_TRUE(world.Has("char7 SetSideMark 2"));
+}
+
+}  // namespace
+
+namespace {
+
+// A character made from its record, and made again while its object lives: each field goes
+// where its rule sends it, read at its own offset.
+TEST_F(PlayerTest, SpawnCharacterHandsEachRecordFieldToTheObject) {
+    world.MakeOwnCharacter(1, 0, 0);
+    Bytes rec = PlayerRecord({.name = "Fielded", .x = 12, .y = 33.75f, .z = -8});
+    auto put16 = [&](int at, uint16_t v) { std::memcpy(rec.data() + at, &v, 2); };
+    auto put32 = [&](int at, int32_t v) { std::memcpy(rec.data() + at, &v, 4); };
+    std::memcpy(rec.data() + 20, "Clan", 4);
+    put32(16, 901);
+    rec[35] = 35;
+    put16(36, 3636);
+    put16(168, 1680);
+    put16(170, 1700);
+    rec[184] = 4;   // riding
+    rec[240] = 24;  // status byte
+    rec[268] = 68;
+    rec[156] = 56;
+    rec[273] = 73;
+    put32(144, 1440);  // status value A
+    rec[116] = 16;     // grade effects: 116, 270 - 1, 271, 269 and the int32 at 100
+    rec[270] = 71;
+    rec[271] = 72;
+    rec[269] = 69;
+    put32(100, 1001);
+    rec[272] = 1;  // the grade-up flag
+    put32(180, 42000);
+    parser->StorePlayerRecord(5, rec.data());
+    Scan();
+    OBJECT* o = Char(5);
+    ASSERT_NE(o, nullptr);
+    const uint8_t* stored = parser->PlayerEntry(5)->record;
+    EXPECT_TRUE(world.Has("char5 LoadCharacter"));
+    EXPECT_TRUE(world.Has("char5 ApplyEquipment 1"));
+    EXPECT_TRUE(world.Has("char5 SetGuild Clan 901"));
+    EXPECT_EQ(world.lastGuild, (std::vector<int64_t>{901, 3636, 35, 1680, 1700}));
+    EXPECT_TRUE(world.Has("char5 place 12 33 -8")) << "made at the stored height";
+    EXPECT_TRUE(world.Has("char5 SetName Fielded"));
+    EXPECT_EQ(world.lastTitles, stored + 192);
+    EXPECT_TRUE(world.Has("char5 GradeUp 1"));
+    EXPECT_EQ(world.lastGradeEffects, (std::vector<int64_t>{16, 70, 72, 69, 1001}));
+    EXPECT_TRUE(world.Has("char5 SetRemainSeconds 42000"));
+    const CharacterCopy& c = world.lastCopy;
+    EXPECT_EQ(c.riding, 4);
+    EXPECT_EQ(c.statusByte, 24);
+    EXPECT_EQ(c.value268, 68);
+    EXPECT_EQ(c.value156, 56);
+    EXPECT_EQ(c.value273, 73);
+    EXPECT_EQ(c.statusA, 1440);
+    EXPECT_EQ(c.height, 33);
+
+    // Again with the object alive: re-dressed and placed at the record's own position.
+    world.Clear();
+    parser->SpawnCharacter(5);
+    EXPECT_FALSE(world.Has("char5 LoadCharacter"));
+    EXPECT_TRUE(world.Has("char5 ApplyEquipment 1"));
+    EXPECT_TRUE(world.Has("char5 place 12 33.75 -8"));
+}
+
+// A stored sign is applied when the character is made only while it is still pending.
+TEST_F(PlayerTest, OnlyAPendingSignIsAppliedWhenTheCharacterIsMade) {
+    world.MakeOwnCharacter(1, 0, 0);
+    ShopSignEntry* sign = parser->ShopSign(5);
+    sign->signId = 7;
+    std::strcpy(sign->text, "old sign");
+    sign->pending = 0;
+    ASSERT_NE(ShowCharacter(5), nullptr);
+    EXPECT_EQ(world.CountPrefix("char5 SetCaption"), 0);
+    EXPECT_EQ(sign->pending, 0);
 }
 
 }  // namespace

@@ -111,7 +111,8 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           "time limit notice : 3426 1500001", "shot-world.png : 1", "first hit number : 105", "shot-attack.png : 1", "shot-notice.png : 1",
           // At the walk: the walker's look and state; at its end the own emote and mark, then
           // the move within the map. (The "walk" picture waits for the look and state only.)
-          "look of 2999: weapon 0", "state list of 2999: job 1 level 12 grade 3", "emote 5 of",
+          "look of 2999: weapon 0", "state list of 2999: job 1 level 12 grade 3",
+          "item buff 2 of 2999 shown", "emote 5 of",
           "mark 1 of", "shot-looks.png : 1", "warp marker of", "shot-zone.png : 1",
           "Chat: own line back on channel 0", "Shout banner: a line shown in full",
           "shot-chat.png : 1", "sun in view at", "shot-flare.png : 1",
@@ -176,7 +177,8 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
          {"recv GAME_LOGIN (1)", "recv ENTER_WORLD (5)", "send MAP_ENTRY_REPLY (214)",
           "send CHARACTER_RECORDS (100)", "send GAMESTART_RESULT (6)", "entered the world as Hero",
           "walker: shown at corner 0", "(224)", "client ready on the map", "target=2999",
-          "walker: attacked for 105", "recv MOVE (7)", "after the walk: walker look and state sent",
+          "walker: attacked for 105", "recv MOVE (7)",
+          "after the walk: walker look, state and item buff sent",
           "on arrival: emote and mark sent", "map move to", "recv CHAT (8)",
            "text=\"hello\"", "walker shouts",
           // The party stage: the invitation (48), the walker's join (53) and the lists (120).

@@ -49,6 +49,9 @@ const std::vector<DemoImage>& PremiumDemoPictures() {
         offer.push_back({"Do not offer again", 60, 140, 250, 158});
         l.push_back({kData + "PremiumAging.bmp", 310, 250, B, "Premium enhancement",
                      CaptionPlace::Top, offer});
+        // The icon of item buff 2 (its picture is numbered buff + 10), shown above a character's
+        // name plate while the buff lasts.
+        l.push_back({kItem + "12_i.d2s", 20, 20, D});
         l.push_back({kItem + "1008000161.d2s", 32, 32, D});
         l.push_back({kItem + "1008000161_mini.d2s", 20, 20, D});
         l.push_back({kItem + "1008000161_PC.d2s", 32, 32, D});

@@ -1,9 +1,9 @@
 // What the world does to a character once it has fought the walker and walked on: the walker
 // changes its equipment (a 118 look record without the weapon) and its state (a 5669 state list
-// with a new level and grade); when the character has arrived it waves (emote 36, which only a
-// standing character takes) and an item marks it (127 with a fortune item). At the walk after
-// that the server moves the character within its map (121). A run to a town NPC (its talk) is
-// none of these walks.
+// with a new level and grade) and takes an item buff (140); when the character has arrived it
+// waves (emote 36, which only a standing character takes) and an item marks it (127 with a
+// fortune item). At the walk after that the server moves the character within its map (121). A
+// run to a town NPC (its talk) is none of these walks.
 #include "devserver/CharacterLook.h"
 #include "devserver/Protocol.h"
 #include "devserver/Server.h"
@@ -18,6 +18,8 @@ constexpr uint16_t kStateList = 5669;
 constexpr uint16_t kEmote = 36;
 constexpr uint16_t kItemEffect = 127;
 constexpr uint16_t kUserWarp = 121;
+constexpr uint16_t kItemBuff = 140;
+constexpr int32_t kWalkerItemBuff = 2;
 constexpr size_t kLookSize = 2640;
 constexpr size_t kCharacterBodySize = 276;
 constexpr uint8_t kWaveEmote = 5;
@@ -87,7 +89,14 @@ void Server::SendAfterWalk(Connection& c) {
     body[41] = 1;  // the job its model was made for
     list.insert(list.end(), body.begin(), body.end());
     EmitGame(c, kWalkerId, kStateList, list);
-    Log(c, "after the walk: walker look and state sent");
+    // An item buff on the walker: its icon above the name plate.
+    Bytes buff;
+    ByteWriter b(buff);
+    b.I32(static_cast<int32_t>(kWalkerId));
+    b.I32(kWalkerItemBuff);
+    b.I32(1);  // added
+    EmitGame(c, kWalkerId, kItemBuff, buff);
+    Log(c, "after the walk: walker look, state and item buff sent");
 }
 
 void Server::SendOnArrival(Connection& c) {

@@ -282,6 +282,7 @@ public:
     void BroadcastGuildMarkNotice(int text, int code) override { AddSysMessage(text, code); }
     // The second-stage war HUD of map 4001: the guards' flag owner and holding side, the sides'
     // bearers, and the trap markers of the war NPCs that go.
+    bool WarOverlayExists() override { return TheSecondStage() != nullptr; }
     int WarOverlaySide() override {
         const InterNPCWarTwo* hud = TheSecondStage();
         return hud ? hud->flagOwner : 0;

@@ -31,6 +31,7 @@ public:
 }  // namespace
 
 void InstallTerrain() {
+    InstallParserTerrain();
     static TerrainShadowLinks shadow;
     SetShadowWorldLinks(&shadow);
     CursorLinks cursor;
