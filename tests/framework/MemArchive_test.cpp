@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "framework/DataContract.h"
@@ -87,6 +88,30 @@ TEST(MemArchive, WriterGrowsByWholeMultiplesAndRoundTrips) {
     EXPECT_EQ(e.str(), "ex");
     EXPECT_EQ(z.str(), "z");
     EXPECT_EQ(r.position(), r.size());
+
+    // Each string writer grows once for its length and once for its bytes: on two bytes, the
+    // length fits and the 11 bytes behind it need 2 x 7 = 14 (the first multiple above 13).
+    struct Writer {
+        const char* name;
+        int lengthWidth;
+        void (*write)(MemArchive&);
+        int size;
+    };
+    const Writer writers[] = {
+        {"StringEx", 2, [](MemArchive& a) { a.WriteStringEx(StringEx("hello world")); }, 14},
+        {"Text", 2, [](MemArchive& a) { a.WriteText("hello world"); }, 14},
+        {"StringZ", 1, [](MemArchive& a) { a.WriteStringZ("hello world"); }, 14},
+    };
+    for (const Writer& w : writers) {
+        MemArchive a(MemArchive::kModeWrite, 2);
+        w.write(a);
+        EXPECT_EQ(a.size(), w.size) << w.name;
+        ASSERT_EQ(a.position(), w.lengthWidth + 11) << w.name;
+        EXPECT_EQ(a.buffer()[0], 11) << w.name;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.buffer()) + w.lengthWidth, 11),
+                  "hello world")
+            << w.name;
+    }
 }
 
 TEST(MemArchive, ScramblersAreTheirOwnInverse) {
@@ -182,6 +207,9 @@ TEST(TextHelpers, TokensHashAndExtensions) {
     char tok[8];
     EXPECT_EQ(NextToken(tok, sizeof tok, "  ab  cd"), 6);
     EXPECT_STREQ(tok, "ab");
+    std::memset(tok, 'x', sizeof tok);  // the token is terminated behind its own bytes
+    EXPECT_EQ(NextToken(tok, sizeof tok, "\tcd e"), 4);
+    EXPECT_STREQ(tok, "cd");
     EXPECT_EQ(NextToken(tok, sizeof tok, "   "), 0);
     EXPECT_STREQ(tok, "");
     EXPECT_EQ(NextToken(tok, 4, "abcdefgh x"), 9);  // copied within the destination
