@@ -286,6 +286,8 @@ TEST_F(SceneControlTest, InitMakesTheSharedInputAndInterfaceObjects) {
 }
 
 TEST(SceneControlTables, AControllerNamesBothTextTablesAndDeletesThemWhenItGoes) {
+    MainTextTable().SetFileName("before.cfg");
+    InterfaceTextTable().SetFileName("before2.cfg");
     {
         ProcControl control;
         EXPECT_STREQ(MainTextTable().FileName(), "trmsg.cfg");

@@ -34,6 +34,7 @@ protected:
     TracingObject& Add(const std::string& name, int32_t cls, int32_t layer) {
         objects.push_back(std::make_unique<TracingObject>(name, cls, layer));
         objects.back()->traceUpdates = false;
+        objects.back()->traceExtra = true;  // every draw message's extra is 0
         return *objects.back();
     }
     fakes::FakeModelQueues models;
