@@ -3,6 +3,7 @@
 #include "app/ClientHooks.h"
 #include "app/PackInstall.h"
 #include "app/GameEntryShell.h"
+#include "app/KeyHandler.h"
 #include "app/MessageBoxes.h"
 #include "app/SoakReport.h"
 #include "core/D3DXTextureFileLoader.h"
@@ -17,6 +18,7 @@ void InstallApp() {
     static rozu::D3DXTextureFileLoader textureFiles;
     rozu::SetTextureFileLoader(&textureFiles);
     InstallClientHooks();
+    InstallKeyHandlerRemoval();
     InstallPackManager();
     InstallGameEntryShell();
     InstallSoakCounts();

@@ -34,10 +34,6 @@ bool IsDown(int key) {
     return key >= 0 && key < 256 && (KeyStateTable()[key] & 0x80) != 0;
 }
 
-void InstallRemoval() {
-    SetKeyHandlerRemoval(&RemoveObjectKeyHandlers);
-}
-
 LIST& ListOf(uint32_t value) {
     return (value & kWindowListHandleBit) ? WindowKeyList() : GeneralKeyList();
 }
@@ -171,7 +167,7 @@ KEYHANDLER::~KEYHANDLER() {
 
 namespace {
 KeyHandlerEntry* NewEntry(int key, OBJECT* receiver) {
-    InstallRemoval();
+    InstallKeyHandlerRemoval();
     auto* e = new KeyHandlerEntry;
     e->key = key;
     e->receiver = receiver;
@@ -232,7 +228,7 @@ void ClearKeyHandlers() {
 }
 
 void ResetKeyHandlers() {
-    InstallRemoval();
+    InstallKeyHandlerRemoval();
     WindowKeyList().Clear();
     GeneralKeyList().Clear();
     g_lastReleasedKey = 0;
@@ -497,3 +493,7 @@ void ResetKeyHandlersForTests() {
 
 CLIENT_LINK_TABLE(KeyHandlerLinks, GetKeyHandlerLinks(), markWindowKeyRegistered,
                   interfaceManagerExists, announceCapture);
+
+void InstallKeyHandlerRemoval() {
+    SetKeyHandlerRemoval(&RemoveObjectKeyHandlers);
+}

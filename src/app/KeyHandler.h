@@ -87,6 +87,8 @@ uint32_t AddPriorityKeyHandler(int key, OBJECT* receiver, int position);
 void RemoveObjectKeyHandlers(OBJECT* object);
 void ClearKeyHandlers();
 void ResetKeyHandlers();
+// Lets every destroyed object drop its key handlers first (the OBJECT destructor asks for it).
+void InstallKeyHandlerRemoval();
 void DispatchKeyEvents();
 
 void RemoveKeyHandler(uint32_t value);

@@ -93,8 +93,8 @@ ProcControl::~ProcControl() {
     scriptFile = nullptr;
     delete sceneObject;
     sceneObject = nullptr;
-    InterfaceTextTable().Clear();
-    MainTextTable().Clear();
+    // The two text tables go with the scene controller that made them.
+    ResetTextTables();
 }
 
 ProcControl& SceneControl() {

@@ -84,12 +84,6 @@ bool HidesDuringFade(int32_t layer) {
     return layer == 13 || layer == 14 || layer == 16;
 }
 
-void EmptyLists() {
-    DrawLayerState& s = State();
-    for (auto& list : s.lists)
-        list.count = 0;
-}
-
 void ComputeFrameMatrices() {
     DrawLayerState& s = State();
     gfx::D3DXMATRIX identity;
@@ -423,7 +417,8 @@ OBJECT* MapObjectDrawer() {
 
 void ResetDrawLayersForTests() {
     DrawLayerState& s = State();
-    EmptyLists();
+    for (auto& list : s.lists)
+        list.count = 0;
     s.characterPassCount = 0;
     s.mapObjectDrawer = nullptr;
     s.models = nullptr;

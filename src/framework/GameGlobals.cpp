@@ -87,6 +87,9 @@ bool QuestMoviePlaying() {
 void SetKeyHandlerRemoval(KeyHandlerRemoval removal) {
     Globals().keyHandlerRemoval = removal;
 }
+KeyHandlerRemoval GetKeyHandlerRemoval() {
+    return Globals().keyHandlerRemoval;
+}
 void RemoveObjectKeyHandlersOf(OBJECT* object) {
     if (KeyHandlerRemoval removal = Globals().keyHandlerRemoval)
         removal(object);

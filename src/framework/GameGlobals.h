@@ -89,6 +89,7 @@ bool QuestMoviePlaying();
 // OBJECT destructor runs it first.
 using KeyHandlerRemoval = void (*)(OBJECT* object);
 void SetKeyHandlerRemoval(KeyHandlerRemoval removal);
+KeyHandlerRemoval GetKeyHandlerRemoval();
 void RemoveObjectKeyHandlersOf(OBJECT* object);
 
 // How much of the effects the player wants drawn, set by the chat's "/weaponeffect",

@@ -15,66 +15,7 @@ void XorWithKey(uint8_t* buffer, int n, std::string_view key) {
         buffer[i] ^= static_cast<uint8_t>(key[static_cast<size_t>(i) % k]);
 }
 
-uint32_t LoadLE32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-void StoreLE32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
 }  // namespace
-
-void BufReadBytes(const uint8_t* buf, char* dst, int n, int* pos) {
-    std::memcpy(dst, buf + *pos, static_cast<size_t>(n));
-    dst[n] = 0;
-    *pos += n;
-}
-void BufReadByte(const uint8_t* buf, uint8_t* dst, int* pos) {
-    *dst = buf[(*pos)++];
-}
-void BufReadShort(const uint8_t* buf, int16_t* dst, int* pos) {
-    *dst = static_cast<int16_t>(buf[*pos] | buf[*pos + 1] << 8);
-    *pos += 2;
-}
-void BufReadInt(const uint8_t* buf, int32_t* dst, int* pos) {
-    *dst = static_cast<int32_t>(LoadLE32(buf + *pos));
-    *pos += 4;
-}
-void BufReadDword(const uint8_t* buf, uint32_t* dst, int* pos) {
-    *dst = LoadLE32(buf + *pos);
-    *pos += 4;
-}
-void BufReadFloat(const uint8_t* buf, float* dst, int* pos) {
-    uint32_t bits = LoadLE32(buf + *pos);
-    std::memcpy(dst, &bits, 4);
-    *pos += 4;
-}
-void BufWriteBytes(uint8_t* buf, const void* src, int n, int* pos) {
-    std::memcpy(buf + *pos, src, static_cast<size_t>(n));
-    *pos += n;
-}
-void BufWriteByte(uint8_t* buf, int value, int* pos) {
-    buf[(*pos)++] = static_cast<uint8_t>(value);
-}
-void BufWriteShort(uint8_t* buf, int value, int* pos) {
-    buf[*pos] = static_cast<uint8_t>(value);
-    buf[*pos + 1] = static_cast<uint8_t>(value >> 8);
-    *pos += 2;
-}
-void BufWriteInt(uint8_t* buf, int32_t value, int* pos) {
-    StoreLE32(buf + *pos, static_cast<uint32_t>(value));
-    *pos += 4;
-}
-void BufWriteFloat(uint8_t* buf, float value, int* pos) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    StoreLE32(buf + *pos, bits);
-    *pos += 4;
-}
 
 MemArchive::MemArchive(int mode, uint8_t* buffer, int size)
     : mode_(mode), buffer_(buffer), owned_(false), size_(buffer ? (size > 0 ? size : 0) : 0) {}
@@ -101,12 +42,18 @@ MemArchive& MemArchive::ReadByte(uint8_t& v) {
     return *this;
 }
 MemArchive& MemArchive::ReadShort(int16_t& v) {
-    v = Fits(2) ? static_cast<int16_t>(buffer_[position_] | buffer_[position_ + 1] << 8) : 0;
+    int at = position_;
+    v = 0;
+    if (Fits(2))
+        BufReadShort(buffer_, &v, &at);
     position_ += 2;
     return *this;
 }
 MemArchive& MemArchive::ReadUInt(uint32_t& v) {
-    v = Fits(4) ? LoadLE32(buffer_ + position_) : 0;
+    int at = position_;
+    v = 0;
+    if (Fits(4))
+        BufReadDword(buffer_, &v, &at);
     position_ += 4;
     return *this;
 }
@@ -180,15 +127,12 @@ MemArchive& MemArchive::WriteByte(uint8_t v) {
 }
 MemArchive& MemArchive::WriteShort(uint16_t v) {
     Grow(2);
-    buffer_[position_] = static_cast<uint8_t>(v);
-    buffer_[position_ + 1] = static_cast<uint8_t>(v >> 8);
-    position_ += 2;
+    BufWriteShort(buffer_, v, &position_);
     return *this;
 }
 MemArchive& MemArchive::WriteInt(uint32_t v) {
     Grow(4);
-    StoreLE32(buffer_ + position_, v);
-    position_ += 4;
+    BufWriteInt(buffer_, static_cast<int32_t>(v), &position_);
     return *this;
 }
 MemArchive& MemArchive::WriteStringEx(const StringEx& s) {

@@ -2,24 +2,70 @@
 // Byte codecs: in-place packet field codecs (Buf*), the bounded archive reader and growable
 // writer MemArchive, the short-string forms StringZ and StringEx, the two byte scramblers and a
 // few small text helpers. Everything is little-endian, field by field.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 // In-place field codecs over a caller-sized buffer (packets use the 3,072-byte GamePacket);
 // each advances *pos by the field's width. They do not check bounds: the caller states the
-// packet's minimum length before reading.
-void BufReadBytes(const uint8_t* buf, char* dst, int n, int* pos);  // dst needs n + 1 bytes
-void BufReadByte(const uint8_t* buf, uint8_t* dst, int* pos);
-void BufReadShort(const uint8_t* buf, int16_t* dst, int* pos);
-void BufReadInt(const uint8_t* buf, int32_t* dst, int* pos);
-void BufReadDword(const uint8_t* buf, uint32_t* dst, int* pos);
-void BufReadFloat(const uint8_t* buf, float* dst, int* pos);
-void BufWriteBytes(uint8_t* buf, const void* src, int n, int* pos);
-void BufWriteByte(uint8_t* buf, int value, int* pos);
-void BufWriteShort(uint8_t* buf, int value, int* pos);
-void BufWriteInt(uint8_t* buf, int32_t value, int* pos);
-void BufWriteFloat(uint8_t* buf, float value, int* pos);
+// packet's minimum length before reading. Inline: every packet field goes through them, and a
+// call per field would cost more than the load or store itself.
+inline void BufReadBytes(const uint8_t* buf, char* dst, int n, int* pos) {  // dst: n + 1 bytes
+    std::memcpy(dst, buf + *pos, static_cast<size_t>(n));
+    dst[n] = 0;
+    *pos += n;
+}
+inline void BufReadByte(const uint8_t* buf, uint8_t* dst, int* pos) {
+    *dst = buf[(*pos)++];
+}
+inline void BufReadShort(const uint8_t* buf, int16_t* dst, int* pos) {
+    *dst = static_cast<int16_t>(buf[*pos] | buf[*pos + 1] << 8);
+    *pos += 2;
+}
+inline void BufReadDword(const uint8_t* buf, uint32_t* dst, int* pos) {
+    const uint8_t* p = buf + *pos;
+    *dst = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+    *pos += 4;
+}
+inline void BufReadInt(const uint8_t* buf, int32_t* dst, int* pos) {
+    uint32_t u;
+    BufReadDword(buf, &u, pos);
+    *dst = static_cast<int32_t>(u);
+}
+inline void BufReadFloat(const uint8_t* buf, float* dst, int* pos) {
+    uint32_t bits;
+    BufReadDword(buf, &bits, pos);
+    std::memcpy(dst, &bits, 4);
+}
+inline void BufWriteBytes(uint8_t* buf, const void* src, int n, int* pos) {
+    std::memcpy(buf + *pos, src, static_cast<size_t>(n));
+    *pos += n;
+}
+inline void BufWriteByte(uint8_t* buf, int value, int* pos) {
+    buf[(*pos)++] = static_cast<uint8_t>(value);
+}
+inline void BufWriteShort(uint8_t* buf, int value, int* pos) {
+    buf[*pos] = static_cast<uint8_t>(value);
+    buf[*pos + 1] = static_cast<uint8_t>(value >> 8);
+    *pos += 2;
+}
+inline void BufWriteInt(uint8_t* buf, int32_t value, int* pos) {
+    const uint32_t v = static_cast<uint32_t>(value);
+    uint8_t* p = buf + *pos;
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+    *pos += 4;
+}
+inline void BufWriteFloat(uint8_t* buf, float value, int* pos) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    BufWriteInt(buf, static_cast<int32_t>(bits), pos);
+}
 
 // A string stored as a length byte and that many bytes (at most 255).
 class StringZ {

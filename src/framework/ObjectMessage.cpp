@@ -317,3 +317,18 @@ void RouteObjectCommand(const unsigned char* buffer, size_t length) {
     if (OBJECT* object = FindObjectById(objectId))
         object->OnMessage(kind, param, kDestroyExtra);
 }
+
+OBJECT* GetQuestPlay() {
+    QuestMovieLink* movie = CurrentQuestMovie();
+    return movie != nullptr ? movie->MovieObject() : nullptr;
+}
+
+int QuestPlayState() {
+    QuestMovieLink* movie = CurrentQuestMovie();
+    return movie != nullptr && movie->MoviePlaying() ? 1 : 0;
+}
+
+void ClearRequestPacketBody(unsigned char* request) {
+    if (request != nullptr)
+        std::memset(request, 0, kObjectMessagePayloadSize);
+}

@@ -111,3 +111,12 @@ void RunUpdatePass();
 // kind 6 or 7 and an object that is not the own character, sends OnMessage(kind, param, 255)
 // directly to the object with that id.
 void RouteObjectCommand(const unsigned char* buffer, size_t length);
+
+// The quest-movie object (class 78) while one exists, else null, and its play state: 1 while
+// the movie plays, 0 otherwise (also when there is none).
+OBJECT* GetQuestPlay();
+int QuestPlayState();
+
+// Zeroes the three 16-bit header words and the 3,066 payload bytes of a request packet that
+// lies inside a larger record (kObjectMessagePayloadSize bytes from request on).
+void ClearRequestPacketBody(unsigned char* request);

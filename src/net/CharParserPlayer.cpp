@@ -333,8 +333,7 @@ void CharParser::Handle202(const uint8_t* p, int len) {
         if (!sign)
             continue;
         const int keep = textLength < kShopSignTextSize - 1 ? textLength : kShopSignTextSize - 1;
-        std::memset(sign->text, 0, sizeof sign->text);
-        std::memcpy(sign->text, text, static_cast<size_t>(keep));
+        ZeroFillCopy(sign->text, text, keep, static_cast<int>(sizeof sign->text));
         sign->pending = 1;
         sign->signId = signId;
         if (!o)

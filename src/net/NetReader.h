@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "framework/MemArchive.h"
+
 class NetReader {
 public:
     NetReader(const uint8_t* data, int size) : data_(data), size_(size < 0 ? 0 : size) {}
@@ -72,21 +74,27 @@ private:
     bool overrun_ = false;
 };
 
-// Little-endian stores into a buffer the caller has sized.
+// Little-endian stores into a buffer the caller has sized, and loads from it: the packet field
+// codecs of the framework at a fixed offset.
 inline void PutU16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
+    int pos = 0;
+    BufWriteShort(p, v, &pos);
 }
 inline void PutU32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
+    int pos = 0;
+    BufWriteInt(p, static_cast<int32_t>(v), &pos);
 }
 inline uint16_t GetU16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+    int pos = 0;
+    int16_t v;
+    BufReadShort(p, &v, &pos);
+    return static_cast<uint16_t>(v);
 }
 inline uint32_t GetU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    int pos = 0;
+    uint32_t v;
+    BufReadDword(p, &v, &pos);
+    return v;
 }
 inline uint64_t GetU64(const uint8_t* p) {
     return uint64_t{GetU32(p)} | uint64_t{GetU32(p + 4)} << 32;

@@ -30,9 +30,8 @@ inline int64_t S64(const uint8_t* p, int off) {
     return static_cast<int64_t>(U64(p, off));
 }
 inline float F32(const uint8_t* p, int off) {
-    const uint32_t u = GetU32(p + off);
     float f;
-    std::memcpy(&f, &u, 4);
+    BufReadFloat(p, &f, &off);
     return f;
 }
 // A float field shown as a whole number: truncated as a cast would, but a server's NaN reads as
@@ -63,9 +62,7 @@ inline void Put64(uint8_t* p, int off, uint64_t v) {
     PutLE(p + off, v, 8);
 }
 inline void PutF32(uint8_t* p, int off, float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    PutU32(p + off, u);
+    BufWriteFloat(p, f, &off);
 }
 
 // The six bytes every request opens with: the sender's id (0 where the server knows it from the

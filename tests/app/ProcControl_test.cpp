@@ -14,6 +14,7 @@
 #include "app/ShellHooks.h"
 #include "app/TRfont.h"
 #include "fakes/AppFakes.h"
+#include "framework/MsgTable.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "net/NetHooks.h"
@@ -290,6 +291,22 @@ TEST_F(SceneControlTest, InitMakesTheSharedInputAndInterfaceObjects) {
     delete TheCursor();
     delete TheIme();
     DirectInputDevices().Release();  // its devices listen to this test's window
+}
+
+TEST(SceneControlTables, AControllerNamesBothTextTablesAndDeletesThemWhenItGoes) {
+    MainTextTable().SetFileName("before.cfg");
+    InterfaceTextTable().SetFileName("before2.cfg");
+    {
+        ProcControl control;
+        EXPECT_STREQ(MainTextTable().FileName(), "trmsg.cfg");
+        EXPECT_STREQ(InterfaceTextTable().FileName(), "Intermsg.cfg");
+        MainTextTable().SetFileName("elsewhere.cfg");
+        InterfaceTextTable().SetFileName("elsewhere2.cfg");
+    }
+    // Deleted with the controller: the tables asked for afterwards are new ones.
+    EXPECT_STREQ(MainTextTable().FileName(), "trmsg.cfg");
+    EXPECT_STREQ(InterfaceTextTable().FileName(), "Intermsg.cfg");
+    ResetTextTables();
 }
 
 TEST(SceneScriptReader, CommandsAndLines) {

@@ -623,6 +623,7 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                    {"CameraClip", GetCameraClip() != nullptr, nullptr},
                    {"MapEventProvider", GetMapEventProvider() != nullptr, nullptr},
                    {"QuestMovieProvider", GetQuestMovieProvider() != nullptr, nullptr},
+                   {"KeyHandlerRemoval", GetKeyHandlerRemoval() != nullptr, nullptr},
                    {"ModelQueueLink", GetModelQueueLink() != nullptr, nullptr},
                    {"EventMeshAdvance", GetEventMeshAdvance() != nullptr, nullptr},
                    {"TerrainOverlayModeSource", GetTerrainOverlayModeSource() != nullptr,

@@ -38,7 +38,7 @@ TracingObject::TracingObject(std::string n, int32_t cls, int32_t l)
     layer = l;
 }
 
-intptr_t TracingObject::OnMessage(int kind, intptr_t param, intptr_t) {
+intptr_t TracingObject::OnMessage(int kind, intptr_t param, intptr_t extra) {
     if (kind == 8) {
         if (traceUpdates)
             AppTrace().push_back(name + " update");
@@ -49,6 +49,8 @@ intptr_t TracingObject::OnMessage(int kind, intptr_t param, intptr_t) {
     std::string line = name + " " + std::to_string(kind);
     if (param)
         line += " " + std::to_string(param);
+    if (traceExtra && extra)
+        line += " x" + std::to_string(extra);
     AppTrace().push_back(line);
     return 0;
 }

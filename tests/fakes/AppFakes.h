@@ -89,6 +89,7 @@ public:
     std::string name;
     int drawStateAnswer = 0;  // the answer to 1039
     bool traceUpdates = true;
+    bool traceExtra = false;  // also " x<extra>" for a non-zero extra
 };
 
 // The model manager's two queues: the draw handlers of characters add to them.

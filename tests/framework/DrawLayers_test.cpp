@@ -11,6 +11,8 @@
 #include "fakes/AppFakes.h"
 #include "fakes/RecordingObject.h"
 #include "framework/ObjectList.h"
+#include "framework/ObjectMessage.h"
+#include "platform/gfx/TestControl.h"
 
 using fakes::AppTrace;
 using fakes::TracingObject;
@@ -34,6 +36,7 @@ protected:
     TracingObject& Add(const std::string& name, int32_t cls, int32_t layer) {
         objects.push_back(std::make_unique<TracingObject>(name, cls, layer));
         objects.back()->traceUpdates = false;
+        objects.back()->traceExtra = true;  // every draw message's extra is 0
         return *objects.back();
     }
     fakes::FakeModelQueues models;
@@ -193,6 +196,57 @@ TEST_F(DrawLayers, FrameMatricesFollowTheSources) {
     EXPECT_FLOAT_EQ(FrameViewProj()._41, 10);
     EXPECT_FLOAT_EQ(FrameViewProjT()._14, 10);
     EXPECT_FLOAT_EQ(FrameViewProjTex()._22, 3);
+}
+
+// Each second-pass draw finds depth writes on, whatever the entry before it left: the pass sets
+// them for every entry, in both modes.
+TEST_F(DrawLayers, EverySecondPassDrawFindsDepthWritesOn) {
+    namespace gfx = platform::gfx;
+    gfx::IDirect3D9* d3d = gfx::CreateNullDirect3D(gfx::DefaultNullConfig());
+    ASSERT_NE(d3d, nullptr);
+    gfx::D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = 64;
+    pp.BackBufferHeight = 64;
+    pp.BackBufferFormat = gfx::D3DFMT_X8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.SwapEffect = gfx::D3DSWAPEFFECT_DISCARD;
+    pp.Windowed = 1;
+    gfx::IDirect3DDevice9* device = nullptr;
+    ASSERT_TRUE(gfx::Succeeded(d3d->CreateDevice(0, gfx::D3DDEVTYPE_HAL, nullptr,
+                                                 gfx::D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                                 &device)));
+    SetDrawLayerDevice(device);
+    struct DepthProbe : OBJECT {
+        DepthProbe(gfx::IDirect3DDevice9* d, std::vector<gfx::DWORD>& seen) : device(d), seen(seen) {
+            classId = ObjectClassId::kPlayerCharacter;
+            layer = 2;
+        }
+        intptr_t OnMessage(int kind, intptr_t param, intptr_t) override {
+            if (kind != ObjectMessageKind::kDraw)
+                return 0;
+            if (param == 1) {
+                gfx::DWORD on = 0;
+                device->GetRenderState(gfx::D3DRS_ZWRITEENABLE, &on);
+                seen.push_back(on);
+            }
+            device->SetRenderState(gfx::D3DRS_ZWRITEENABLE, 0);  // as a blended part leaves it
+            return 0;
+        }
+        gfx::IDirect3DDevice9* device;
+        std::vector<gfx::DWORD>& seen;
+    };
+    for (int32_t tint : {0, 1}) {
+        SetSceneTintMode(tint);
+        std::vector<gfx::DWORD> seen;
+        {
+            DepthProbe a(device, seen), b(device, seen);
+            DrawObjectLayers();
+        }
+        EXPECT_EQ(seen, (std::vector<gfx::DWORD>{1, 1})) << "tint " << tint;
+    }
+    SetDrawLayerDevice(nullptr);
+    device->Release();
+    d3d->Release();
 }
 
 }  // namespace

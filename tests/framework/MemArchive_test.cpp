@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "framework/DataContract.h"
@@ -87,6 +88,30 @@ TEST(MemArchive, WriterGrowsByWholeMultiplesAndRoundTrips) {
     EXPECT_EQ(e.str(), "ex");
     EXPECT_EQ(z.str(), "z");
     EXPECT_EQ(r.position(), r.size());
+
+    // Each string writer grows once for its length and once for its bytes: on two bytes, the
+    // length fits and the 11 bytes behind it need 2 x 7 = 14 (the first multiple above 13).
+    struct Writer {
+        const char* name;
+        int lengthWidth;
+        void (*write)(MemArchive&);
+        int size;
+    };
+    const Writer writers[] = {
+        {"StringEx", 2, [](MemArchive& a) { a.WriteStringEx(StringEx("hello world")); }, 14},
+        {"Text", 2, [](MemArchive& a) { a.WriteText("hello world"); }, 14},
+        {"StringZ", 1, [](MemArchive& a) { a.WriteStringZ("hello world"); }, 14},
+    };
+    for (const Writer& w : writers) {
+        MemArchive a(MemArchive::kModeWrite, 2);
+        w.write(a);
+        EXPECT_EQ(a.size(), w.size) << w.name;
+        ASSERT_EQ(a.position(), w.lengthWidth + 11) << w.name;
+        EXPECT_EQ(a.buffer()[0], 11) << w.name;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.buffer()) + w.lengthWidth, 11),
+                  "hello world")
+            << w.name;
+    }
 }
 
 TEST(MemArchive, ScramblersAreTheirOwnInverse) {
@@ -114,7 +139,11 @@ TEST(BufCodecs, FieldsAreLittleEndianAndAdvance) {
     BufWriteFloat(buf, 1.5f, &pos);
     BufWriteBytes(buf, "ab", 2, &pos);
     EXPECT_EQ(pos, 13);
-    EXPECT_EQ(buf[0], 0xFF);
+    // Least significant byte first, no gaps: -2 is FE FF, -100000 is 0xFFFE7960, 1.5 0x3FC00000.
+    const uint8_t written[13] = {0xFF, 0xFE, 0xFF, 0x60, 0x79, 0xFE, 0xFF,
+                                 0x00, 0x00, 0xC0, 0x3F, 'a', 'b'};
+    EXPECT_EQ(std::memcmp(buf, written, sizeof written), 0);
+    EXPECT_EQ(buf[13], 0);
     pos = 0;
     uint8_t b;
     int16_t s;
@@ -130,12 +159,57 @@ TEST(BufCodecs, FieldsAreLittleEndianAndAdvance) {
     EXPECT_EQ(i, -100000);
     EXPECT_EQ(f, 1.5f);
     EXPECT_STREQ(two, "ab");
+    EXPECT_EQ(b, 0xFF);
+    EXPECT_EQ(pos, 13);
+
+    // Each reader on its own, at a position of its own.
+    const uint8_t in[8] = {0x34, 0x12, 0x00, 0x80, 0x01, 0x02, 0x03, 0x84};
+    struct Case {
+        int start;
+        int width;
+        int64_t value;  // what the reader gives
+    };
+    const Case cases[] = {{0, 1, 0x34}, {3, 1, 0x80}, {0, 2, 0x1234}, {2, 2, -32768},
+                          {4, 4, static_cast<int32_t>(0x84030201)}};
+    for (const Case& c : cases) {
+        int at = c.start;
+        int64_t got = 0;
+        if (c.width == 1) {
+            uint8_t v;
+            BufReadByte(in, &v, &at);
+            got = v;
+        } else if (c.width == 2) {
+            int16_t v;
+            BufReadShort(in, &v, &at);
+            got = v;
+        } else {
+            int32_t v;
+            BufReadInt(in, &v, &at);
+            got = v;
+            int dwordAt = c.start;
+            uint32_t d;
+            BufReadDword(in, &d, &dwordAt);
+            EXPECT_EQ(d, 0x84030201u);
+        }
+        EXPECT_EQ(got, c.value) << c.start << " " << c.width;
+        EXPECT_EQ(at, c.start + c.width);
+    }
+    uint8_t out[6] = {};
+    int at = 1;
+    BufWriteShort(out, 0x12345, &at);  // the low 16 bits
+    EXPECT_EQ(at, 3);
+    EXPECT_EQ(out[1], 0x45);
+    EXPECT_EQ(out[2], 0x23);
+    EXPECT_EQ(out[3], 0);
 }
 
 TEST(TextHelpers, TokensHashAndExtensions) {
     char tok[8];
     EXPECT_EQ(NextToken(tok, sizeof tok, "  ab  cd"), 6);
     EXPECT_STREQ(tok, "ab");
+    std::memset(tok, 'x', sizeof tok);  // the token is terminated behind its own bytes
+    EXPECT_EQ(NextToken(tok, sizeof tok, "\tcd e"), 4);
+    EXPECT_STREQ(tok, "cd");
     EXPECT_EQ(NextToken(tok, sizeof tok, "   "), 0);
     EXPECT_STREQ(tok, "");
     EXPECT_EQ(NextToken(tok, 4, "abcdefgh x"), 9);  // copied within the destination

@@ -86,7 +86,9 @@ TEST_F(ObjectListTest, FullTablePurgesOnlyClassIds120To128) {
     for (const auto& p : placed)
         ObjectAt(p.slot)->classId = p.cls;
 
-    OBJECT* fresh = new OBJECT();
+    // Registered after the purge: the answer is a success, not the full table's refusal.
+    OBJECT* fresh = new OBJECT(true);
+    EXPECT_TRUE(RegisterObject(fresh));
     EXPECT_EQ(fresh->slotIndex, 5);
     EXPECT_EQ(ObjectAt(6)->classId, 119);
     EXPECT_EQ(ObjectAt(7), nullptr);
@@ -117,9 +119,14 @@ TEST_F(ObjectListTest, FullTableWithoutEffectsReportsClassesOnce) {
         EXPECT_EQ(first.slotIndex, kNoSlot);
         OBJECT second;
         EXPECT_EQ(second.slotIndex, kNoSlot);
+        OBJECT loose(true);
+        EXPECT_FALSE(RegisterObject(&loose));
+        EXPECT_EQ(loose.slotIndex, kNoSlot);
     }
+    EXPECT_EQ(ObjectList().fullTableReported, 1);
     EXPECT_EQ(log.Lines(),
-              (std::vector<std::string>{start, end, "0 : 9995", "46 : 2", "129 : 1", start, end}));
+              (std::vector<std::string>{start, end, "0 : 9995", "46 : 2", "129 : 1", start, end,
+                                        start, end}));
     EXPECT_EQ(LiveObjectCount(), kObjectListSize);
 }
 

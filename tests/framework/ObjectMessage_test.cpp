@@ -421,4 +421,35 @@ TEST_F(ObjectMessageTest, RouteObjectCommandPassesOnlyKeyKinds) {
     }
 }
 
+TEST_F(ObjectMessageTest, QuestPlayAnswersTheMovieAndItsState) {
+    EXPECT_EQ(GetQuestPlay(), nullptr);
+    EXPECT_EQ(QuestPlayState(), 0);
+    struct Movie : QuestMovieLink {
+        OBJECT object{false};
+        bool playing = false;
+        OBJECT* MovieObject() override { return &object; }
+        bool MoviePlaying() override { return playing; }
+    };
+    static Movie* current = nullptr;
+    Movie movie;
+    current = &movie;
+    SetQuestMovieProvider([]() -> QuestMovieLink* { return current; });
+    EXPECT_EQ(GetQuestPlay(), &movie.object);
+    EXPECT_EQ(QuestPlayState(), 0);
+    movie.playing = true;
+    EXPECT_EQ(QuestPlayState(), 1);
+    SetQuestMovieProvider(nullptr);
+    current = nullptr;
+}
+
+TEST_F(ObjectMessageTest, ClearRequestPacketBodyZeroesHeaderAndPayloadOnly) {
+    // A request packet inside a larger record: the bytes around it stay.
+    std::vector<unsigned char> record(8 + kObjectMessagePayloadSize + 8, 0xAB);
+    ClearRequestPacketBody(record.data() + 8);
+    for (size_t i = 0; i < record.size(); ++i) {
+        const bool inside = i >= 8 && i < 8 + kObjectMessagePayloadSize;
+        ASSERT_EQ(record[i], inside ? 0 : 0xAB) << i;
+    }
+}
+
 }  // namespace

@@ -303,8 +303,9 @@ void InterNameChange::OnChangeAnswer(const uint8_t* p, int length) {
         CharacterInfo& own = OwnCharacterInfo();
         LogLine("own name changed : %s -> %s", own.name, name.c_str());
         ScratchLine(MainText(2242), {own.name, name.c_str()});
-        std::memset(own.name, 0, sizeof own.name);
-        std::memcpy(own.name, name.data(), std::min(name.size(), sizeof own.name - 1));
+        ZeroFillCopy(own.name, name.data(),
+                     static_cast<int>(std::min(name.size(), sizeof own.name - 1)),
+                     static_cast<int>(sizeof own.name));
         if (const auto& rename = LooksWorld().renameOwn)
             rename(own.name);
     } else if (result == -11 && length >= 14) {

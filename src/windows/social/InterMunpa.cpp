@@ -380,8 +380,8 @@ void InterMunpa::RefreshGuild() {
         if (own[0] && SameName(e.name, own)) {
             OwnGuildId = r.guildId;
             OwnGuildGrade = e.grade;
-            std::memset(OwnGuildName, 0, sizeof OwnGuildName);
-            std::memcpy(OwnGuildName, r.name, strnlen(r.name, 15));
+            ZeroFillCopy(OwnGuildName, r.name, static_cast<int>(strnlen(r.name, 15)),
+                         static_cast<int>(sizeof OwnGuildName));
         }
     }
     onlineShown = online;
