@@ -293,9 +293,11 @@ void RecordingWorld::SetHitPoints(OBJECT* o, int32_t hp, int32_t max) {
 void RecordingWorld::SetStun(OBJECT* o, int a, int b) {
     Note(Name(o) + " SetStun " + I(a) + " " + I(b));
 }
-bool RecordingWorld::PetCreate(OBJECT* o, int32_t, int kind, int32_t, const char* name, uint16_t,
-                               uint16_t) {
+bool RecordingWorld::PetCreate(OBJECT* o, int32_t ownerSlot, int kind, int32_t ownerPetState,
+                               const char* name, uint16_t value, uint16_t model) {
     Note(Name(o) + " PetCreate " + I(kind) + " " + name);
+    Note(Name(o) + " PetCreateArgs slot " + I(ownerSlot) + " state " + I(ownerPetState) +
+         " value " + I(value) + " model " + I(model));
     return petCreateOk;
 }
 void RecordingWorld::SetupGroundItem(OBJECT* o, float x, float h, float z,
