@@ -212,7 +212,7 @@ TEST_F(CombatTest, FarAttacksShowOnlyWithinTheDisplayDistance) {
     Make(ObjectClassId::kNpc, 10005, "target", 301, 0);
     Deliver(Attack(12, 5, 10005, 0, 1, 301, 0).Done());
     EXPECT_TRUE(attacker->messages.empty());
-    SetAttackDisplayDistance(400);
+    EffectDisplay().attackDistance = 400;
     Deliver(Attack(12, 5, 10005, 0, 1, 301, 0).Done());
     EXPECT_FALSE(attacker->messages.empty());
 }
@@ -380,3 +380,17 @@ TEST_F(NewOpcodesCut, EveryLengthIsReadWithinThePacket) {
 }
 
 }  // namespace
+
+TEST_F(CombatTest, AnObjectMoveWalksTheObjectOfTheId) {
+    Make(ObjectClassId::kNpc, 10005, "npc", 0, 0);
+    const Bytes packet =
+        Pkt(0, 0).Put<int32_t>(6, 10005).Put<float>(10, 7).Put<float>(14, 9).Put<int32_t>(18, 4).Done();
+    world.Clear();
+    HandleObjectMove(packet.data(), static_cast<int>(packet.size()));
+    EXPECT_TRUE(world.Has("npc walk 7 9 t65535 x4"));
+    world.Clear();
+    HandleObjectMove(packet.data(), 21);  // cut before its last word
+    const Bytes nobody = Pkt(0, 0).Put<int32_t>(6, 10006).Length(22).Done();
+    HandleObjectMove(nobody.data(), 22);
+    EXPECT_TRUE(world.calls.empty());
+}
