@@ -86,22 +86,28 @@ TEST_F(ScanTest, PendingDebuffsAreAppliedOnce) {
     EXPECT_EQ(world.CountPrefix("char5 AddDebuffIcon"), kPendingDebuffCount);
 }
 
-TEST_F(ScanTest, GroundItemsShowWithinTheirLifeAndHideAlongEitherAxis) {
+TEST_F(ScanTest, GroundItemsShowWithinTheirLifeAndHideOnlyPastBothAxes) {
     Deliver(DropList(9, {{1, 1, 10, 10}}));
     clock.Advance(200001);
     Deliver(DropList(9, {{2, 2, 20, 10}}));
     Scan();
     EXPECT_FALSE(parser->GroundItems()[0]->shown);  // dropped 200,001 ms ago
     EXPECT_TRUE(parser->GroundItems()[1]->shown);
-    // 400 units away along x but 10 along z: out of view along x, so hidden.
+    // 400 units away along x but 10 along z: it stays shown.
     world.own->pos[0] = 420;
     world.Clear();
+    Scan();
+    EXPECT_TRUE(parser->GroundItems()[1]->shown);
+    EXPECT_FALSE(world.Has("effects 115 2 2"));
+    // 400 along x and 300 along z: hidden.
+    world.own->pos[2] = 310;
     Scan();
     EXPECT_FALSE(parser->GroundItems()[1]->shown);
     EXPECT_TRUE(world.Has("effects 115 2 2"));
     EXPECT_TRUE(world.Has("destroyed item2"));
     // Between view and hide distance a hidden item stays hidden.
     world.own->pos[0] = 290;
+    world.own->pos[2] = 10;
     Scan();
     EXPECT_FALSE(parser->GroundItems()[1]->shown);
 }
