@@ -424,11 +424,6 @@ int ItemRule(int32_t item) {
 
 }  // namespace
 
-int ItemEffectNumber(int32_t item) {
-    const int e = ItemRule(item);
-    return e < 0 ? -1 : e;
-}
-
 int PetItemEffectNumber(int32_t item) {
     if (item == 1008000065 || item == 1008000076)
         return 1;

@@ -85,8 +85,7 @@ void HandleObjectMove(const uint8_t* packet, int length);
 // The switch of opcode 137's effects (on at start). The distance within which attacks of others
 // are shown is the effect display settings' attack distance, which the chat's "/attdis" sets.
 bool& NpcEffectSwitch();
-// The effect number of opcode 127 for an item id, for a character or for a pet; -1 no effect.
-int ItemEffectNumber(int32_t itemId);
+// The effect number of opcode 127 for an item id shown on a pet.
 int PetItemEffectNumber(int32_t itemId);
 
 void ResetCombatMessagesForTests();
