@@ -243,6 +243,7 @@ TEST_F(PlayerTest, TheOwnPetIsShownAtOnce) {
     std::memcpy(rec.data() + 24, &model, 2);
     parser->StorePetRecord(40004, rec.data());
     ASSERT_NE(Pet(40004), nullptr);
+    EXPECT_TRUE(world.Has("pet40004 PetCreate 1 Mine"));
     EXPECT_TRUE(world.Has("pet40004 PetCreateArgs slot " + std::to_string(own->slotIndex) +
                           " state 700402 value 258 model 772"));
     EXPECT_TRUE(world.Has("pet40004 place 3 0 4"));

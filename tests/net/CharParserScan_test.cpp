@@ -169,12 +169,20 @@ TEST_F(ScanTest, ACrowdedRunPutsTheReadyNoticeOff) {
         ASSERT_NE(Char(5), nullptr);
         EXPECT_EQ(SentWithOpcode(kReadyNoticeOpcode) - sent, before + 2 >= 45 ? 0 : 1) << before;
     }
+    // A run that creates nothing sends it whatever the counter says.
+    ParserTest::TearDown();
+    ParserTest::SetUp();
+    world.MakeOwnCharacter(1, 0, 0);
+    const int sent = SentWithOpcode(kReadyNoticeOpcode);
+    parser->spawnCounter = 50;
+    parser->VisibilityScan();
+    EXPECT_EQ(SentWithOpcode(kReadyNoticeOpcode) - sent, 1);
 }
 
 // Instance-dungeon doors are made however far they stand (a type-7 one is told it is down); on
 // the dungeon maps they are never taken away, elsewhere the same run takes a far one away again.
 TEST_F(ScanTest, InstanceDungeonDoorsAreMadeAnywhereAndStayOnTheirMaps) {
-    world.dungeonKind = 3;
+    world.dungeonKind = 1;
     world.dungeonMap = true;
     Deliver(NpcList(103, {{.id = 10006, .kind = 15169, .x = 5000, .type = 7}}));
     Scan();

@@ -122,12 +122,12 @@ TEST_F(CombatTest, AnAreaResultLowersEachTargetsHitPoints) {
     Make(ObjectClassId::kNpc, 10005, "npc", 0, 0);
     Make(ObjectClassId::kNpc, 10300, "a", 0, 0);
     Make(ObjectClassId::kNpc, 10301, "b", 0, 0);
-    Make(ObjectClassId::kNpc, 10302, "c", 0, 0);
+    Make(ObjectClassId::kNpc, 20302, "c", 0, 0);
     entry.npcHitPoints = 100;
     Pkt b(10005, 47);
-    b.Put<uint16_t>(6, 10302).Put<int32_t>(10, 3).Put<int32_t>(18, 1);
-    const uint16_t ids[3] = {10300, 10301, 10302};
-    const int32_t left[3] = {10, 200, 30};
+    b.Put<uint16_t>(6, 20302).Put<int32_t>(10, 3).Put<int32_t>(18, 1);
+    const uint16_t ids[3] = {10300, 10301, 20302};
+    const int32_t left[3] = {10, 100, 30};  // the second is not below the hit points it has
     for (int i = 0; i < 3; ++i)
         b.Put<uint16_t>(118 + 2 * i, ids[i]).Put<int32_t>(338 + 4 * i, left[i]);
     b.Length(338 + 4 * 3);
@@ -136,12 +136,16 @@ TEST_F(CombatTest, AnAreaResultLowersEachTargetsHitPoints) {
     EXPECT_TRUE(world.Has("a HitPoints 10"));
     EXPECT_EQ(world.CountPrefix("b HitPoints"), 0);
     EXPECT_TRUE(world.Has("c HitPoints 30"));
-    EXPECT_EQ(charparser::U16(p.data(), 118), 10302);
+    // The main target's id, both of its bytes, changes places with the first.
+    EXPECT_EQ(charparser::U16(p.data(), 118), 20302);
     EXPECT_EQ(charparser::U16(p.data(), 122), 10300);
-    world.Clear();
-    entry.npcActionState = 12;
-    Deliver(b.Done());
-    EXPECT_EQ(world.CountPrefix("a HitPoints"), 0);
+    // A target already falling (action states 11 to 13) keeps its hit points.
+    for (const int state : {10, 11, 12, 13, 14}) {
+        world.Clear();
+        entry.npcActionState = state;
+        Deliver(b.Done());
+        EXPECT_EQ(world.CountPrefix("a HitPoints"), state >= 11 && state <= 13 ? 0 : 1) << state;
+    }
     entry.npcActionState = 0;
 }
 
@@ -265,13 +269,28 @@ TEST_F(CombatTest, AttackResultNoticesAndHitNumbers) {
 // Another character's attack: its action, and after it the pet-attack result with its own slot.
 TEST_F(CombatTest, AnotherCharactersAttackEndsWithItsResult) {
     world.MakeOwnCharacter(3, 0, 0);
-    WorldObject* other = Make(ObjectClassId::kPlayerCharacter, 5, "other", 0, 0);
+    struct Attacker : WorldObject {
+        using WorldObject::WorldObject;
+        intptr_t OnMessage(int k, intptr_t param, intptr_t extra) override {
+            if (k == CombatMessage::kPetAttackResult) {
+                resultPayload = param;
+                resultSlot = extra;
+            }
+            return WorldObject::OnMessage(k, param, extra);
+        }
+        intptr_t resultPayload = 0, resultSlot = -1;
+    };
+    auto* other = new Attacker(world, ObjectClassId::kPlayerCharacter, "other");
+    other->objectId = 5;
     Make(ObjectClassId::kNpc, 10005, "npc", 0, 0);
-    Deliver(Attack(12, 5, 10005, 0, 1).Done());
+    Bytes p = Attack(12, 5, 10005, 0, 1).Done();
+    DeliverInPlace(p);
     const auto& m = other->messages;
     const auto action = std::find(m.begin(), m.end(), CombatMessage::kAttackAction);
     ASSERT_NE(action, m.end());
     EXPECT_NE(std::find(action, m.end(), CombatMessage::kPetAttackResult), m.end());
+    EXPECT_EQ(other->resultPayload, reinterpret_cast<intptr_t>(p.data() + 6));
+    EXPECT_EQ(other->resultSlot, other->slotIndex);
 }
 
 TEST_F(CombatTest, HitsAreCutToFiveAndADamageOfZeroIsAMiss) {
@@ -345,6 +364,8 @@ TEST_F(CombatTest, EmotesStartOnlyFromTheirStates) {
           MapCase{{7, 152, "p Emote 7 152 107"}, 1}, MapCase{{3, 152, nullptr}, 1},
           MapCase{{254, 153, "p Emote 7 153 111"}, 1}, MapCase{{7, 151, "PreloadMotions 815 820"}, 1},
           MapCase{{7, 152, nullptr}, 8001}, MapCase{{0, 200, "p Emote 0 3 0"}, 8001},
+          MapCase{{0, 0, "p Emote 0 0 1"}, 8001}, MapCase{{7, 100, "p Emote 7 100 0"}, 8001},
+          MapCase{{7, 101, nullptr}, 8001},
           MapCase{{7, 152, "p Emote 7 152 107"}, 8002},
           MapCase{{7, 2, "p Emote 7 2 0"}, 1}}) {  // last: its voice is looked at below
         world.Clear();
@@ -372,7 +393,15 @@ TEST_F(CombatTest, ItemEffectsFollowTheItemTable) {
           Case{1000000090, "p AddEffect 4 on none"}, Case{1000000912, "p AddEffect 313 on none"},
           Case{1008000203, "p SetMark 2 1"}, Case{1008000205, "p SetMark 1 1"},
           Case{1000000296, "p AddEffect 2 on none"}, Case{1008001030, "p AddEffect 89011 on none"},
-          Case{1008001050, "p AddEffect 89011 on none"}}) {
+          Case{1008001050, "p AddEffect 89011 on none"}, Case{1000000415, "p AddEffect 310 on none"},
+          Case{1000000093, "p AddEffect 4 on none"}, Case{1007000013, "p AddEffect 9 on none"},
+          Case{1000000901, "p AddEffect 9 on none"}, Case{1000000185, "p AddEffect 1 on none"},
+          Case{1000000819, "p AddEffect 100 on none"}, Case{1000000838, "p AddEffect 100 on none"},
+          Case{1000000830, "p AddEffect 101 on none"}, Case{1000000861, "p AddEffect 101 on none"},
+          Case{1000000841, "p AddEffect 102 on none"}, Case{1000000852, "p AddEffect 102 on none"},
+          Case{1000000910, "p AddEffect 311 on none"}, Case{1000000915, "p AddEffect 316 on none"},
+          Case{1000000103, "p AddEffect 1 on none"}, Case{1000000104, "p AddEffect 2 on none"},
+          Case{1000000106, "p AddEffect 2 on none"}}) {
         world.Clear();
         Deliver(Pkt(5, 127).Put<int32_t>(6, c.item).Done());
         EXPECT_TRUE(world.Has(c.expect)) << c.item;
