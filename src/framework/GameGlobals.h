@@ -94,14 +94,15 @@ void RemoveObjectKeyHandlersOf(OBJECT* object);
 
 // How much of the effects the player wants drawn, set by the chat's "/weaponeffect",
 // "/skilleffect" and "/attdis": the weapon-effect level (0..2), the skill-effect level and the
-// attack-distance display value. Program-wide, kept across maps.
+// attack-distance display value: attacks of others farther than it from the own character are not
+// shown (300 until the player sets it). Program-wide, kept across maps.
 struct EffectDisplaySettings {
     int weaponEffectLevel = 0;
     int skillEffectLevel = 0;
-    int attackDistance = 0;
+    int attackDistance = 300;
 };
 EffectDisplaySettings& EffectDisplay();
 
 // Back to the start values: no player, camera, effect manager, providers; own id 0; hover none;
-// the effect display settings at zero.
+// the effect display settings at their start values.
 void ResetGameGlobalsForTests();

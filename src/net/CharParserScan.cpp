@@ -172,9 +172,8 @@ void CharParser::VisibilityScan() {
         }
     }
 
-    // Ground items, by the distance along each axis. A shown item is hidden once either axis
-    // reaches the hide distance: it went out of view along that axis, and waiting for both would
-    // keep far items alive along a long corridor.
+    // Ground items, by the distance along each axis: shown when both are within the view
+    // distance, hidden only when both have reached the hide distance.
     const uint32_t now = platform::base::GetTickCount();
     OBJECT* terrainObject = CurrentTerrain();
     for (auto& ep : groundItems_) {
@@ -198,7 +197,7 @@ void CharParser::VisibilityScan() {
             std::memcpy(&words[6], &h, 4);
             std::memcpy(&words[7], &e.z, 4);
             L().effect->NotifyGroundItem(114, words);
-        } else if (e.shown && (ax >= hide || az >= hide)) {
+        } else if (e.shown && ax >= hide && az >= hide) {
             e.shown = 0;
             OBJECT* o = ObjectAt(e.slot);
             if (o && o->classId == ObjectClassId::kGroundItem) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/GameGlobals.h"
 #include "framework/Log.h"
 #include "framework/SizedRecord.h"
 #include "net/CharParser.h"
@@ -17,7 +18,6 @@ using namespace charparser;
 
 namespace {
 
-constexpr int kDefaultAttackDisplayDistance = 300;
 constexpr int kBuffList = 1;
 constexpr uint32_t kSkillCoolCode = 0xFF01;
 constexpr uint32_t kRedHit = 0xFFFF0000;
@@ -27,7 +27,6 @@ constexpr float kAreaReach = 50.0f;
 constexpr float kMarkerReach = 55.0f;
 constexpr int kWarMap = 8001;
 
-int gAttackDisplayDistance = kDefaultAttackDisplayDistance;
 bool gNpcEffects = true;
 float gMarkerScale[2] = {0, 0};
 bool gMarkerScaleDrawn[2] = {false, false};
@@ -81,18 +80,12 @@ void ShowHit(OBJECT* target, uint32_t argb, int32_t value) {
 
 }  // namespace
 
-int AttackDisplayDistance() {
-    return gAttackDisplayDistance;
-}
-void SetAttackDisplayDistance(int distance) {
-    gAttackDisplayDistance = distance;
-}
 bool& NpcEffectSwitch() {
     return gNpcEffects;
 }
 
 void ResetCombatMessagesForTests() {
-    gAttackDisplayDistance = kDefaultAttackDisplayDistance;
+    EffectDisplay().attackDistance = EffectDisplaySettings{}.attackDistance;
     gNpcEffects = true;
     gMarkerScaleDrawn[0] = gMarkerScaleDrawn[1] = false;
 }
@@ -140,7 +133,7 @@ void HandleAttackResult(uint8_t* p, int len) {
         return;
     float me[3];
     PositionOf(local, me);
-    if (Planar(me, x, z) > static_cast<float>(gAttackDisplayDistance))
+    if (Planar(me, x, z) > static_cast<float>(EffectDisplay().attackDistance))
         return;
     OBJECT* attacker = FindObjectById(attackerId);
     OBJECT* target = FindObjectById(U16(p, 6));
@@ -431,11 +424,6 @@ int ItemRule(int32_t item) {
 
 }  // namespace
 
-int ItemEffectNumber(int32_t item) {
-    const int e = ItemRule(item);
-    return e < 0 ? -1 : e;
-}
-
 int PetItemEffectNumber(int32_t item) {
     if (item == 1008000065 || item == 1008000076)
         return 1;
@@ -527,4 +515,17 @@ void HandleEnhanceEffect(const uint8_t* p, int len) {
     if (grade == 17 && id == OwnObjectId())
         L().windows->AddSysMessage(2982, 9);
     E().character->AddEffect(o, base * 10 + (sign >= 0 ? 1 : 2), nullptr);
+}
+
+void HandleObjectMove(const uint8_t* p, int len) {
+    if (!p || len < 22)
+        return;
+    OBJECT* o = FindObjectById(S32(p, 6));
+    if (!o)
+        return;
+    // The receivers of 1007 read a whole move record, never just the two floats.
+    CombatMoveOrder m;
+    m.x = F32(p, 10);
+    m.z = F32(p, 14);
+    o->OnMessage(CombatMessage::kWalkTo, Addr(&m), S32(p, 18));
 }

@@ -78,14 +78,14 @@ void HandleAreaAttack(uint8_t* packet, int length);             // 5636
 void HandleEmote(const uint8_t* packet, int length);            // 36
 void HandleCharacterEffect(const uint8_t* packet, int length);  // 119, 126, 127
 void HandleEnhanceEffect(const uint8_t* packet, int length);    // 141
+// An object move: s32 id at 6, two floats at 10 and 14 (message 1007 gets them as the x and z of
+// a move record) and an s32 at 18 (its extra). No opcode leads here; it is kept for a server that sends it.
+void HandleObjectMove(const uint8_t* packet, int length);
 
-// The distance within which attacks of others are shown (300; the chat command "/attdis" sets
-// it) and the switch of opcode 137's effects (on at start).
-int AttackDisplayDistance();
-void SetAttackDisplayDistance(int distance);
+// The switch of opcode 137's effects (on at start). The distance within which attacks of others
+// are shown is the effect display settings' attack distance, which the chat's "/attdis" sets.
 bool& NpcEffectSwitch();
-// The effect number of opcode 127 for an item id, for a character or for a pet; -1 no effect.
-int ItemEffectNumber(int32_t itemId);
+// The effect number of opcode 127 for an item id shown on a pet.
 int PetItemEffectNumber(int32_t itemId);
 
 void ResetCombatMessagesForTests();

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "net/Aes.h"
 #include "net/NetReader.h"
 #include "net/NetSettings.h"
+#include "platform/base/DebugOutput.h"
 
 namespace {
 
@@ -18,6 +20,15 @@ constexpr int kLengthOffset = 56;
 void MakeKey(const uint8_t* name, int nameLength, uint8_t key[kKeySize]) {
     std::memset(key, GetNetSettings().aesKeyFiller, kKeySize);
     std::memcpy(key, name, static_cast<size_t>(nameLength < kKeySize ? nameLength : kKeySize));
+}
+
+// The server's bytes as a line may show them: as far as the name field reaches or a NUL, with
+// anything but printable ASCII as '?', so a broken message writes no control codes.
+std::string Printable(const uint8_t* bytes, int n) {
+    std::string s;
+    for (int i = 0; i < n && bytes[i] != 0; ++i)
+        s += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : '?';
+    return s;
 }
 
 }  // namespace
@@ -53,7 +64,13 @@ int DecryptServerMessage(uint8_t* out, int outCapacity, const uint8_t* payload, 
     }
     if (total < nameLength ||
         std::memcmp(plain.data(), name, static_cast<size_t>(nameLength)) != 0) {
-        // Nothing is printed: the decrypted bytes are the server's message, not diagnostics.
+        char line[160];
+        std::snprintf(line, sizeof line, "Message decrypt fail, userName=%s(%s) namelen=%d\n",
+                      Printable(name, kEncryptedNameSize).c_str(),
+                      Printable(plain.data(), total < kEncryptedNameSize ? total : kEncryptedNameSize)
+                          .c_str(),
+                      nameLength);
+        platform::base::WriteStandardError(line);
         return -3;
     }
     int result;

@@ -293,9 +293,11 @@ void RecordingWorld::SetHitPoints(OBJECT* o, int32_t hp, int32_t max) {
 void RecordingWorld::SetStun(OBJECT* o, int a, int b) {
     Note(Name(o) + " SetStun " + I(a) + " " + I(b));
 }
-bool RecordingWorld::PetCreate(OBJECT* o, int32_t, int kind, int32_t, const char* name, uint16_t,
-                               uint16_t) {
+bool RecordingWorld::PetCreate(OBJECT* o, int32_t ownerSlot, int kind, int32_t ownerPetState,
+                               const char* name, uint16_t value, uint16_t model) {
     Note(Name(o) + " PetCreate " + I(kind) + " " + name);
+    Note(Name(o) + " PetCreateArgs slot " + I(ownerSlot) + " state " + I(ownerPetState) +
+         " value " + I(value) + " model " + I(model));
     return petCreateOk;
 }
 void RecordingWorld::SetupGroundItem(OBJECT* o, float x, float h, float z,
@@ -306,6 +308,8 @@ void RecordingWorld::SetupGroundItem(OBJECT* o, float x, float h, float z,
         w->name = "item" + I(d.key1);
     }
     Note(Name(o) + " Setup " + F(x) + " " + F(h) + " " + F(z));
+    Note(Name(o) + " SetupData " + I(d.key1) + " " + I(d.key2) + " " + I(d.dropper) + " " +
+         I(d.a) + " " + I(d.b) + " " + I(d.c));
 }
 bool RecordingWorld::GroundItemKeys(OBJECT* o, int32_t& k1, int32_t& k2) {
     WorldObject* w = W(o);
@@ -325,6 +329,11 @@ bool RecordingWorld::CloneSpawnPoint(int, int index, float& x, float& z) {
 }
 void RecordingWorld::NotifyGroundItem(int kind, const int32_t* words) {
     Note("effects " + I(kind) + " " + I(words[0]) + " " + I(words[1]));
+    // The whole payload: five integers, then three floats.
+    float f[3];
+    std::memcpy(f, words + 5, sizeof f);
+    Note("effectwords " + I(kind) + " " + I(words[0]) + " " + I(words[1]) + " " + I(words[2]) +
+         " " + I(words[3]) + " " + I(words[4]) + " " + F(f[0]) + " " + F(f[1]) + " " + F(f[2]));
 }
 void RecordingWorld::CreateSimpleEffect(const float*, int number) {
     Note("CreateSimpleEffect " + I(number));

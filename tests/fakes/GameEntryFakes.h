@@ -164,6 +164,8 @@ public:
     void RemoveMarkedIcon(int list) override { Note("RemoveMarkedIcon " + std::to_string(list)); }
     bool FindChosic(int32_t id, int* range, int* kind) override;
     bool AutoPlayWindowExists() override { return autoPlay; }
+    int OwnJobSkillIndex(int32_t skill) override { return skill == ownJobSkill ? 1 : 0; }
+    int32_t ownJobSkill = -1;
     void SetAutoPlayNoHit() override { Note("SetAutoPlayNoHit"); }
     void PlayInterfaceSound(int kind, int number, int32_t id) override;
     int ModeValue() override { return modeValue; }

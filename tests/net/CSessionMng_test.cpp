@@ -514,3 +514,47 @@ TEST(BBCircularBufferTest, GrowsKeepingOrderAcrossTheWrap) {
 }
 
 }  // namespace
+
+namespace {
+// Says bytes wait, then reads none (the peer has gone): reads after the first give a whole
+// close-session reply, which only a reader that went on past the empty read would take.
+class ReadsNothing final : public NetSocket {
+public:
+    bool Connect(const char*, uint16_t) override { return true; }
+    int Send(const uint8_t*, int n) override { return n; }
+    int Recv(uint8_t* out, int capacity) override {
+        if (reads_++ == 0 || capacity < 4)
+            return 0;
+        const uint8_t close[4] = {0xF7, 0x81, 0, 0};
+        std::memcpy(out, close, 4);
+        return 4;
+    }
+    int Pending() override { return pendingAsked_++ == 0 ? 8 : 0; }
+    NetEvents PollEvents() override {
+        NetEvents e;
+        e.bits = NetEvent::kRead;
+        return e;
+    }
+    int LastError() const override { return 0; }
+    void Close() override {}
+
+private:
+    int reads_ = 0;
+    int pendingAsked_ = 0;
+};
+}  // namespace
+
+// A read of nothing ends the reading, and the shortest reply, its opcode alone, is still read.
+TEST_F(SessionTest, AnEmptyReadEndsTheReadingAndAnOpcodeAloneIsAReply) {
+    SetNetSocketFactory([] { return std::make_unique<ReadsNothing>(); });
+    CSessionMng s;
+    s.CreateSocket();
+    ASSERT_TRUE(s.Connect("127.0.0.1", 5000));
+    s.ProcessRecvQueue();
+    SetNetSocketFactory(nullptr);
+    EXPECT_TRUE(s.IsConnected());
+    EXPECT_EQ(s.ClientSocket()->Ring().GetValidCount(), 0);
+    const uint8_t close[2] = {0xF7, 0x81};
+    s.HandleReply(close, 2);
+    EXPECT_FALSE(s.IsConnected());
+}

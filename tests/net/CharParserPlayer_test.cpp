@@ -231,9 +231,21 @@ TEST_F(PlayerTest, RemovePetWithoutOwnerDeletesOnlyThatPetsObject) {
 }
 
 TEST_F(PlayerTest, TheOwnPetIsShownAtOnce) {
-    world.MakeOwnCharacter(2, 0, 0);
-    parser->StorePetRecord(40004, PetRecord("Mine", 1, 3, 4).data());
+    OBJECT* own = world.MakeOwnCharacter(2, 0, 0);
+    // The owner's pet state comes from its character record, the value and the model from the
+    // pet record's words at 20 and 24.
+    parser->PlayerEntry(2)->present = true;
+    const int32_t petState = 700402;
+    std::memcpy(parser->PlayerEntry(2)->record + 152, &petState, 4);
+    Bytes rec = PetRecord("Mine", 1, 3, 4);
+    const uint16_t value = 0x0102, model = 0x0304;
+    std::memcpy(rec.data() + 20, &value, 2);
+    std::memcpy(rec.data() + 24, &model, 2);
+    parser->StorePetRecord(40004, rec.data());
     ASSERT_NE(Pet(40004), nullptr);
+    EXPECT_TRUE(world.Has("pet40004 PetCreate 1 Mine"));
+    EXPECT_TRUE(world.Has("pet40004 PetCreateArgs slot " + std::to_string(own->slotIndex) +
+                          " state 700402 value 258 model 772"));
     EXPECT_TRUE(world.Has("pet40004 place 3 0 4"));
     EXPECT_EQ(world.own->pet, Pet(40004));
     EXPECT_EQ(parser->Pets().at(40004)->state, 0);

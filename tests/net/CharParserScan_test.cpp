@@ -2,6 +2,7 @@
 
 #include "CharParserTestUtil.h"
 #include "framework/FrameClock.h"
+#include "net/CharParserDetail.h"
 
 using namespace cptest;
 
@@ -86,24 +87,63 @@ TEST_F(ScanTest, PendingDebuffsAreAppliedOnce) {
     EXPECT_EQ(world.CountPrefix("char5 AddDebuffIcon"), kPendingDebuffCount);
 }
 
-TEST_F(ScanTest, GroundItemsShowWithinTheirLifeAndHideAlongEitherAxis) {
+TEST_F(ScanTest, GroundItemsShowWithinTheirLifeAndHideOnlyPastBothAxes) {
     Deliver(DropList(9, {{1, 1, 10, 10}}));
     clock.Advance(200001);
     Deliver(DropList(9, {{2, 2, 20, 10}}));
     Scan();
     EXPECT_FALSE(parser->GroundItems()[0]->shown);  // dropped 200,001 ms ago
     EXPECT_TRUE(parser->GroundItems()[1]->shown);
-    // 400 units away along x but 10 along z: out of view along x, so hidden.
+    // 400 units away along x but 10 along z: it stays shown.
     world.own->pos[0] = 420;
     world.Clear();
+    Scan();
+    EXPECT_TRUE(parser->GroundItems()[1]->shown);
+    EXPECT_FALSE(world.Has("effects 115 2 2"));
+    // 400 along x and 300 along z: hidden.
+    world.own->pos[2] = 310;
     Scan();
     EXPECT_FALSE(parser->GroundItems()[1]->shown);
     EXPECT_TRUE(world.Has("effects 115 2 2"));
     EXPECT_TRUE(world.Has("destroyed item2"));
     // Between view and hide distance a hidden item stays hidden.
     world.own->pos[0] = 290;
+    world.own->pos[2] = 10;
     Scan();
     EXPECT_FALSE(parser->GroundItems()[1]->shown);
+}
+
+// What the effect manager and the item object are told of a ground item, word for word: when it
+// is shown, when it is picked up (115), and when the world is cleared.
+TEST_F(ScanTest, GroundItemPayloads) {
+    const auto drop = [](int32_t k1, int32_t k2) {
+        return Pkt(9, 114)
+            .Put<int32_t>(6, 1)
+            .Put<int32_t>(10, k1)
+            .Put<int32_t>(14, k2)
+            .Put<int32_t>(18, 6)
+            .Put<int32_t>(22, 7)
+            .Put<int32_t>(26, 8)
+            .Put<float>(30, 10)
+            .Put<float>(38, 12)
+            .Length(10 + 96)
+            .Done();
+    };
+    Deliver(drop(4, 5));
+    Scan();
+    EXPECT_TRUE(world.Has("item4 SetupData 4 5 9 6 7 8"));
+    EXPECT_TRUE(world.Has("effectwords 114 4 5 6 7 8 10 1.5 12"));
+    world.Clear();
+    Deliver(Pkt(0, 115).Put<int32_t>(6, 4).Put<int32_t>(10, 5).Done());
+    EXPECT_TRUE(world.Has("effectwords 115 4 5 0 0 0 0 0 0"));
+    EXPECT_TRUE(parser->GroundItems().empty());
+    Deliver(drop(2, 3));
+    Scan();
+    world.Clear();
+    parser->ClearGroundItems();
+    // The entry's own height (no dropper object: 15), not the shown one.
+    EXPECT_TRUE(world.Has("effectwords 122 2 3 6 7 8 10 15 12"));
+    EXPECT_TRUE(world.Has("destroyed item2"));
 }
 
 TEST_F(ScanTest, ReadyNoticeOncePerMap) {
@@ -113,6 +153,51 @@ TEST_F(ScanTest, ReadyNoticeOncePerMap) {
     parser->ClearTables();  // the next map
     Scan();
     EXPECT_EQ(SentWithOpcode(kReadyNoticeOpcode), 2);
+}
+
+// A run that created something and took the spawn counter to 45 leaves the notice for a later
+// run; at 44 it goes at once.
+TEST_F(ScanTest, ACrowdedRunPutsTheReadyNoticeOff) {
+    for (const int before : {43, 42}) {
+        ParserTest::TearDown();
+        ParserTest::SetUp();
+        world.MakeOwnCharacter(1, 0, 0);
+        parser->StorePlayerRecord(5, PlayerRecord({.x = 10}).data());
+        const int sent = SentWithOpcode(kReadyNoticeOpcode);
+        parser->spawnCounter = before;  // a player created here counts 2
+        parser->VisibilityScan();
+        ASSERT_NE(Char(5), nullptr);
+        EXPECT_EQ(SentWithOpcode(kReadyNoticeOpcode) - sent, before + 2 >= 45 ? 0 : 1) << before;
+    }
+    // A run that creates nothing sends it whatever the counter says.
+    ParserTest::TearDown();
+    ParserTest::SetUp();
+    world.MakeOwnCharacter(1, 0, 0);
+    const int sent = SentWithOpcode(kReadyNoticeOpcode);
+    parser->spawnCounter = 50;
+    parser->VisibilityScan();
+    EXPECT_EQ(SentWithOpcode(kReadyNoticeOpcode) - sent, 1);
+}
+
+// Instance-dungeon doors are made however far they stand (a type-7 one is told it is down); on
+// the dungeon maps they are never taken away, elsewhere the same run takes a far one away again.
+TEST_F(ScanTest, InstanceDungeonDoorsAreMadeAnywhereAndStayOnTheirMaps) {
+    world.dungeonKind = 1;
+    world.dungeonMap = true;
+    Deliver(NpcList(103, {{.id = 10006, .kind = 15169, .x = 5000, .type = 7}}));
+    Scan();
+    OBJECT* door = FindObjectByIdAndClass(10006, ObjectClassId::kDoor);
+    ASSERT_NE(door, nullptr);
+    EXPECT_TRUE(world.Has("door10006 msg 1110 0 0"));
+    Scan();
+    EXPECT_EQ(FindObjectByIdAndClass(10006, ObjectClassId::kDoor), door);
+    EXPECT_TRUE(parser->NpcEntry(10006)->spawned);
+    world.dungeonMap = false;
+    world.Clear();
+    Scan();
+    EXPECT_EQ(FindObjectByIdAndClass(10006, ObjectClassId::kDoor), nullptr);
+    EXPECT_FALSE(parser->NpcEntry(10006)->spawned);
+    EXPECT_TRUE(world.Has("destroyed door10006"));
 }
 
 TEST_F(ScanTest, NoScanWithoutOwnCharacterOrInAnotherCameraMode) {
@@ -196,11 +281,20 @@ TEST_F(ScanTest, PetsFarAwayAreHiddenAndTheirRecordsKept) {
     Scan();
     OBJECT* pet = Pet(40010);
     ASSERT_NE(pet, nullptr);
-    static_cast<fakes::WorldObject*>(pet)->pos[0] = 600;
+    float* at = static_cast<fakes::WorldObject*>(pet)->pos;
+    at[0] = 600;
+    at[1] = 4;
+    at[2] = 7;
     Scan();
     EXPECT_EQ(Pet(40010), nullptr);
     ASSERT_EQ(parser->Pets().count(40010), 1u);
     EXPECT_EQ(parser->Pets().at(40010)->state, 1);
+    // Position and destination both take where the pet was last.
+    for (int off : {28, 64}) {
+        EXPECT_EQ(charparser::F32(parser->Pets().at(40010)->record, off), 600.0f) << off;
+        EXPECT_EQ(charparser::F32(parser->Pets().at(40010)->record, off + 4), 4.0f) << off;
+        EXPECT_EQ(charparser::F32(parser->Pets().at(40010)->record, off + 8), 7.0f) << off;
+    }
     parser->Pets().at(40010)->state = 9;
     Scan();
     EXPECT_EQ(parser->Pets().count(40010), 0u);

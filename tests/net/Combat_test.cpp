@@ -1,5 +1,6 @@
 // Combat and effect messages: the parser's pass over the attack opcodes (it changes the packet
 // for the dispatcher after it), the dispatcher's attack result, emotes and effects.
+#include <algorithm>
 #include <map>
 
 #include "CharParserTestUtil.h"
@@ -114,6 +115,40 @@ TEST_F(CombatTest, AnNpcsAreaResultBringsTheMainTargetToTheFront) {
     EXPECT_TRUE(HasPrefix("seven attacked by"));
 }
 
+// Each NPC target takes the smaller of its hit points and the packet's remaining ones, unless
+// it is already falling; an NPC attacker's main target comes to the front with both id bytes.
+TEST_F(CombatTest, AnAreaResultLowersEachTargetsHitPoints) {
+    world.MakeOwnCharacter(3, 0, 0);
+    Make(ObjectClassId::kNpc, 10005, "npc", 0, 0);
+    Make(ObjectClassId::kNpc, 10300, "a", 0, 0);
+    Make(ObjectClassId::kNpc, 10301, "b", 0, 0);
+    Make(ObjectClassId::kNpc, 20302, "c", 0, 0);
+    entry.npcHitPoints = 100;
+    Pkt b(10005, 47);
+    b.Put<uint16_t>(6, 20302).Put<int32_t>(10, 3).Put<int32_t>(18, 1);
+    const uint16_t ids[3] = {10300, 10301, 20302};
+    const int32_t left[3] = {10, 100, 30};  // the second is not below the hit points it has
+    for (int i = 0; i < 3; ++i)
+        b.Put<uint16_t>(118 + 2 * i, ids[i]).Put<int32_t>(338 + 4 * i, left[i]);
+    b.Length(338 + 4 * 3);
+    Bytes p = b.Done();
+    DeliverInPlace(p);
+    EXPECT_TRUE(world.Has("a HitPoints 10"));
+    EXPECT_EQ(world.CountPrefix("b HitPoints"), 0);
+    EXPECT_TRUE(world.Has("c HitPoints 30"));
+    // The main target's id, both of its bytes, changes places with the first.
+    EXPECT_EQ(charparser::U16(p.data(), 118), 20302);
+    EXPECT_EQ(charparser::U16(p.data(), 122), 10300);
+    // A target already falling (action states 11 to 13) keeps its hit points.
+    for (const int state : {10, 11, 12, 13, 14}) {
+        world.Clear();
+        entry.npcActionState = state;
+        Deliver(b.Done());
+        EXPECT_EQ(world.CountPrefix("a HitPoints"), state >= 11 && state <= 13 ? 0 : 1) << state;
+    }
+    entry.npcActionState = 0;
+}
+
 TEST_F(CombatTest, AnAreaResultReadsOnlyTheTargetsInsideThePacket) {
     world.MakeOwnCharacter(3, 0, 0);
     Make(ObjectClassId::kNpc, 10005, "npc", 0, 0);
@@ -188,6 +223,76 @@ TEST_F(CombatTest, AFireAttackHandsItsTargetTheDamageAsADetail) {
     EXPECT_EQ(target->hits, 1);
 }
 
+// The lines and hit numbers of an attack result, by who attacks, with which skill and result.
+TEST_F(CombatTest, AttackResultNoticesAndHitNumbers) {
+    world.MakeOwnCharacter(3, 0, 0);
+    Make(ObjectClassId::kNpc, 10005, "npc", 0, 0);
+    Make(ObjectClassId::kPlayerCharacter, 5, "other", 0, 0);
+    entry.ownJobSkill = 300100;
+    hooks.interfaceManagerExists = true;
+    struct Case {
+        uint16_t attacker;
+        int32_t skill;
+        int8_t hits;
+        int32_t damage;
+        uint8_t result;
+        const char* expect;  // null: none of the lines below
+    };
+    for (const Case& c : {
+             Case{3, 601201, 1, 40, 0, "SysMessage 3183 9"},
+             Case{3, 601202, 2, 40, 0, "SysMessage 3184 9"},
+             Case{3, 601201, 0, 40, 0, nullptr},
+             Case{5, 601201, 1, 40, 0, nullptr},
+             Case{3, 300100, 0, 0, 0, "SysMessage 3244 9"},
+             Case{3, 300100, 1, 0, 0, nullptr},
+             Case{5, 300100, 0, 0, 0, nullptr},
+             Case{5, 0, 1, 40, 15, "HitNumber 40 FFFF0000 at 0 13 0"},
+             Case{5, 0, 1, 40, 255, "HitNumber 40 FFFF0000 at 0 13 0"},
+             Case{5, 0, 1, 0, 15, nullptr},
+         }) {
+        world.Clear();
+        Deliver(Attack(12, c.attacker, 10005, c.skill, c.hits)
+                    .Put<int32_t>(10, c.damage)
+                    .Put<uint8_t>(52, c.result)
+                    .Done());
+        const int lines = world.CountPrefix("SysMessage 318") + world.CountPrefix("SysMessage 3244") +
+                          world.CountPrefix("HitNumber");
+        if (c.expect) {
+            EXPECT_TRUE(world.Has(c.expect)) << c.skill << " " << int(c.hits);
+            EXPECT_EQ(lines, 1) << c.skill << " " << int(c.hits);
+        } else {
+            EXPECT_EQ(lines, 0) << c.skill << " " << int(c.hits);
+        }
+    }
+}
+
+// Another character's attack: its action, and after it the pet-attack result with its own slot.
+TEST_F(CombatTest, AnotherCharactersAttackEndsWithItsResult) {
+    world.MakeOwnCharacter(3, 0, 0);
+    struct Attacker : WorldObject {
+        using WorldObject::WorldObject;
+        intptr_t OnMessage(int k, intptr_t param, intptr_t extra) override {
+            if (k == CombatMessage::kPetAttackResult) {
+                resultPayload = param;
+                resultSlot = extra;
+            }
+            return WorldObject::OnMessage(k, param, extra);
+        }
+        intptr_t resultPayload = 0, resultSlot = -1;
+    };
+    auto* other = new Attacker(world, ObjectClassId::kPlayerCharacter, "other");
+    other->objectId = 5;
+    Make(ObjectClassId::kNpc, 10005, "npc", 0, 0);
+    Bytes p = Attack(12, 5, 10005, 0, 1).Done();
+    DeliverInPlace(p);
+    const auto& m = other->messages;
+    const auto action = std::find(m.begin(), m.end(), CombatMessage::kAttackAction);
+    ASSERT_NE(action, m.end());
+    EXPECT_NE(std::find(action, m.end(), CombatMessage::kPetAttackResult), m.end());
+    EXPECT_EQ(other->resultPayload, reinterpret_cast<intptr_t>(p.data() + 6));
+    EXPECT_EQ(other->resultSlot, other->slotIndex);
+}
+
 TEST_F(CombatTest, HitsAreCutToFiveAndADamageOfZeroIsAMiss) {
     world.MakeOwnCharacter(3, 0, 0);
     Pkt b = Attack(12, 5, 10005, 0, 9);
@@ -212,7 +317,7 @@ TEST_F(CombatTest, FarAttacksShowOnlyWithinTheDisplayDistance) {
     Make(ObjectClassId::kNpc, 10005, "target", 301, 0);
     Deliver(Attack(12, 5, 10005, 0, 1, 301, 0).Done());
     EXPECT_TRUE(attacker->messages.empty());
-    SetAttackDisplayDistance(400);
+    EffectDisplay().attackDistance = 400;
     Deliver(Attack(12, 5, 10005, 0, 1, 301, 0).Done());
     EXPECT_FALSE(attacker->messages.empty());
 }
@@ -251,10 +356,20 @@ TEST_F(CombatTest, EmotesStartOnlyFromTheirStates) {
         uint8_t code;
         const char* expect;  // null: ignored
     };
-    for (const Case& c : {Case{7, 200, nullptr}, Case{0, 200, "p Emote 0 3 0"},
-                          Case{7, 152, "p Emote 7 152 107"}, Case{3, 152, nullptr},
-                          Case{254, 153, "p Emote 7 153 111"}, Case{7, 2, "p Emote 7 2 0"}}) {
+    struct MapCase : Case {
+        int map;
+    };
+    for (const MapCase& c :
+         {MapCase{{7, 200, nullptr}, 1}, MapCase{{0, 200, "p Emote 0 3 0"}, 1},
+          MapCase{{7, 152, "p Emote 7 152 107"}, 1}, MapCase{{3, 152, nullptr}, 1},
+          MapCase{{254, 153, "p Emote 7 153 111"}, 1}, MapCase{{7, 151, "PreloadMotions 815 820"}, 1},
+          MapCase{{7, 152, nullptr}, 8001}, MapCase{{0, 200, "p Emote 0 3 0"}, 8001},
+          MapCase{{0, 0, "p Emote 0 0 1"}, 8001}, MapCase{{7, 100, "p Emote 7 100 0"}, 8001},
+          MapCase{{7, 101, nullptr}, 8001},
+          MapCase{{7, 152, "p Emote 7 152 107"}, 8002},
+          MapCase{{7, 2, "p Emote 7 2 0"}, 1}}) {  // last: its voice is looked at below
         world.Clear();
+        hooks.mapNumber = c.map;
         entry.actionState = c.state;
         Deliver(Pkt(5, 36).Put<uint8_t>(6, c.code).Done());
         if (c.expect) {
@@ -263,6 +378,7 @@ TEST_F(CombatTest, EmotesStartOnlyFromTheirStates) {
             EXPECT_EQ(world.CountPrefix("p Emote"), 0) << c.state << " " << int(c.code);
         }
     }
+    hooks.mapNumber = 1;
     EXPECT_TRUE(world.Has("Sound 2 36 5"));  // code 2 speaks voice 36
 }
 
@@ -275,7 +391,17 @@ TEST_F(CombatTest, ItemEffectsFollowTheItemTable) {
     for (const Case& c :
          {Case{1000000105, "p AddEffect 2 on none"}, Case{1000000107, "p AddEffect 0 on none"},
           Case{1000000090, "p AddEffect 4 on none"}, Case{1000000912, "p AddEffect 313 on none"},
-          Case{1008000203, "p SetMark 2 1"}, Case{1008000205, "p SetMark 1 1"}}) {
+          Case{1008000203, "p SetMark 2 1"}, Case{1008000205, "p SetMark 1 1"},
+          Case{1000000296, "p AddEffect 2 on none"}, Case{1008001030, "p AddEffect 89011 on none"},
+          Case{1008001050, "p AddEffect 89011 on none"}, Case{1000000415, "p AddEffect 310 on none"},
+          Case{1000000093, "p AddEffect 4 on none"}, Case{1007000013, "p AddEffect 9 on none"},
+          Case{1000000901, "p AddEffect 9 on none"}, Case{1000000185, "p AddEffect 1 on none"},
+          Case{1000000819, "p AddEffect 100 on none"}, Case{1000000838, "p AddEffect 100 on none"},
+          Case{1000000830, "p AddEffect 101 on none"}, Case{1000000861, "p AddEffect 101 on none"},
+          Case{1000000841, "p AddEffect 102 on none"}, Case{1000000852, "p AddEffect 102 on none"},
+          Case{1000000910, "p AddEffect 311 on none"}, Case{1000000915, "p AddEffect 316 on none"},
+          Case{1000000103, "p AddEffect 1 on none"}, Case{1000000104, "p AddEffect 2 on none"},
+          Case{1000000106, "p AddEffect 2 on none"}}) {
         world.Clear();
         Deliver(Pkt(5, 127).Put<int32_t>(6, c.item).Done());
         EXPECT_TRUE(world.Has(c.expect)) << c.item;
@@ -283,6 +409,23 @@ TEST_F(CombatTest, ItemEffectsFollowTheItemTable) {
     world.Clear();
     Deliver(Pkt(5, 127).Put<int32_t>(6, 1008000238).Done());
     EXPECT_EQ(world.CountPrefix("p "), 0);
+}
+
+// A pet's item effect comes from the pet's own rule, shown by the own character on the pet.
+TEST_F(CombatTest, PetItemEffectsFollowThePetRule) {
+    world.MakeOwnCharacter(3, 0, 0);
+    Make(ObjectClassId::kPet, 40010, "pet");
+    for (const auto& [item, effect] : std::vector<std::pair<int32_t, int>>{{1008000065, 1},
+                                                                          {1008000076, 1},
+                                                                          {1008000066, 2},
+                                                                          {1000000180, 1},
+                                                                          {1000000183, 2},
+                                                                          {1000000190, 0},
+                                                                          {1008000067, 0}}) {
+        world.Clear();
+        Deliver(Pkt(40010, 127).Put<int32_t>(6, item).Done());
+        EXPECT_TRUE(world.Has("own AddEffect " + std::to_string(effect) + " on pet")) << item;
+    }
 }
 
 TEST_F(CombatTest, TheEnhancementEffectComesFromGradeAndSign) {
@@ -380,3 +523,17 @@ TEST_F(NewOpcodesCut, EveryLengthIsReadWithinThePacket) {
 }
 
 }  // namespace
+
+TEST_F(CombatTest, AnObjectMoveWalksTheObjectOfTheId) {
+    Make(ObjectClassId::kNpc, 10005, "npc", 0, 0);
+    const Bytes packet =
+        Pkt(0, 0).Put<int32_t>(6, 10005).Put<float>(10, 7).Put<float>(14, 9).Put<int32_t>(18, 4).Done();
+    world.Clear();
+    HandleObjectMove(packet.data(), static_cast<int>(packet.size()));
+    EXPECT_TRUE(world.Has("npc walk 7 9 t65535 x4"));
+    world.Clear();
+    HandleObjectMove(packet.data(), 21);  // cut before its last word
+    const Bytes nobody = Pkt(0, 0).Put<int32_t>(6, 10006).Length(22).Done();
+    HandleObjectMove(nobody.data(), 22);
+    EXPECT_TRUE(world.calls.empty());
+}

@@ -114,17 +114,24 @@ TEST_F(EncryptedTest, DecryptCases) {
     }
 }
 
-// A failed decryption leaves nothing on stderr: the name and the decrypted bytes are the
-// server's message, not diagnostics.
-TEST_F(EncryptedTest, FailedDecryptionPrintsNothing) {
+// A failed decryption says so on stderr with the name, the decrypted start and the name length;
+// the server's bytes are shown only as printable characters.
+TEST_F(EncryptedTest, FailedDecryptionSaysSoOnStderr) {
     Bytes wrong = Encrypt("player1", Filled(20, 0x5A));
-    wrong[0] = 'q';  // the key no longer matches the name inside
+    wrong[1] = ' ';  // the key no longer matches the name inside
     Bytes out(100, 0);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(DecryptServerMessage(out.data(), static_cast<int>(out.size()), wrong.data(),
                                    static_cast<int>(wrong.size())),
               -3);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::string head = "Message decrypt fail, userName=p ayer1(";
+    const std::string tail = ") namelen=7\n";
+    ASSERT_GE(said.size(), head.size() + tail.size());
+    EXPECT_EQ(said.substr(0, head.size()), head);
+    EXPECT_EQ(said.substr(said.size() - tail.size()), tail);
+    for (size_t i = 0; i + 1 < said.size(); ++i)
+        EXPECT_TRUE(said[i] >= 0x20 && said[i] < 0x7F) << i;
 }
 
 TEST_F(EncryptedTest, KeyFillerIsASetting) {

@@ -40,7 +40,7 @@ TEST(PosUnitTest, ReportLayoutAndOneSendUntilAllowedAgain) {
     ResetNetHooksForTests();
     fakes::NetFakeHooks hooks;
     hooks.playerPos[0] = 1;
-    hooks.playerPos[1] = 5;
+    hooks.playerPos[1] = 6;
     hooks.playerPos[2] = 1;
     hooks.moveStyle[0] = 2;
     hooks.moveStyle[1] = 3;
@@ -65,7 +65,11 @@ TEST(PosUnitTest, ReportLayoutAndOneSendUntilAllowedAgain) {
     EXPECT_EQ(r[6], 2);
     EXPECT_EQ(F32At(r + 10), 4.0f);
     EXPECT_EQ(F32At(r + 14), 9.0f);
-    EXPECT_EQ(F32At(r + 26), 5.0f);
+    EXPECT_EQ(F32At(r + 18), 5.0f);
+    // The player's own position follows the destination, each field in its place.
+    EXPECT_EQ(F32At(r + 22), 1.0f);
+    EXPECT_EQ(F32At(r + 26), 6.0f);
+    EXPECT_EQ(F32At(r + 30), 1.0f);
     EXPECT_EQ(r[34] | (r[35] << 8), 0x0203);
     EXPECT_FLOAT_EQ(F32At(r + 38), 5.0f);  // (3, 4) apart in X and Z
     EXPECT_EQ(r[42] | (r[43] << 8), 777);

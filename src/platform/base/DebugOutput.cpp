@@ -44,6 +44,11 @@ void OutputDebugStringA(const char* text) {
     }
 }
 
+void WriteStandardError(const char* text) {
+    if (text)
+        std::fputs(text, stderr);
+}
+
 std::vector<std::string> DebugOutputLines() {
     std::lock_guard<std::mutex> lock(g_mutex);
     return {Ring().begin(), Ring().end()};

@@ -13,4 +13,7 @@ constexpr size_t kDebugOutputKept = 1024;
 std::vector<std::string> DebugOutputLines();
 void ClearDebugOutput();
 
+// A line for the standard error stream, which the debugger output does not replace.
+void WriteStandardError(const char* text);
+
 }  // namespace platform::base
