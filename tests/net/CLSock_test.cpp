@@ -159,6 +159,40 @@ TEST_F(CLSockTest, WrongEndMarkerAtZeroAdvancesThreeAndDumpsOnce) {
     SetLastPacketError(0);
 }
 
+TEST_F(CLSockTest, WrongEndMarkerBehindGarbageDropsTheGarbageThenTheMarker) {
+    const Bytes bad = Frame(kPing, -1, 0x00, 0x00);
+    transport.wire().Feed(Bytes{0x01, 0x02} + bad);
+    sock.RecvData();
+    const int before = sock.RawRing().GetValidCount();
+    // Reported where it is first met, behind the garbage: only the garbage goes.
+    EXPECT_EQ(sock.PullOutCore(), kFramingErrorStep);
+    EXPECT_EQ(sock.RawRing().GetValidCount(), before - 2);
+    EXPECT_EQ(Dumps(), 1);
+    EXPECT_EQ(LastPacketError(), 3);
+    EXPECT_EQ(LogCount("Not Find End-Pos"), 1);
+    // Then at the window's start: the marker and the length's first byte go.
+    EXPECT_EQ(sock.PullOutCore(), kFramingErrorStep);
+    EXPECT_EQ(sock.RawRing().GetValidCount(), before - 5);
+    EXPECT_EQ(Dumps(), 2);
+    EXPECT_EQ(LogCount("Not Find End-Pos"), 2);
+    SetLastPacketError(0);
+}
+
+TEST_F(CLSockTest, ACutPacketWaitsInThePacketRingUntilThePollTakesIt) {
+    transport.wire().Feed(Frame(kPing) + Frame(kPong));
+    sock.RecvData();
+    ASSERT_EQ(sock.PullOutCore(), 1);
+    EXPECT_EQ(sock.PacketRing().GetValidCount(), static_cast<int>(kPing.size()));
+    EXPECT_EQ(sock.RawRing().GetValidCount(), static_cast<int>(Frame(kPong).size()));
+    // The next cut replaces it: the ring holds one packet.
+    ASSERT_EQ(sock.PullOutCore(), 1);
+    Bytes held(kPong.size());
+    sock.PacketRing().PeekData(held.data(), static_cast<int>(held.size()));
+    EXPECT_EQ(sock.PacketRing().GetValidCount(), static_cast<int>(kPong.size()));
+    EXPECT_EQ(held, kPong);
+    EXPECT_TRUE(Sunk_().empty());
+}
+
 // Hostile streams: every bad marker of a read is handled in the poll that read it, and the
 // framing dump stops growing after a few errors of a connection.
 TEST_F(CLSockTest, TenThousandBadMarkersInOneReadCostOnePoll) {
@@ -181,6 +215,8 @@ TEST_F(CLSockTest, TenThousandBadMarkersInOneReadCostOnePoll) {
 
 TEST_F(CLSockTest, FramingDumpsAreCappedPerConnectionThenCounted) {
     const Bytes badEnd = Frame(Packet(1, 50), -1, 0x00, 0x00);  // 12 bytes, no end marker
+    // Every bad frame but the first is met behind the 9 bytes its predecessor left and reported
+    // there as well as at its own start: 3,999 errors, four of them logged.
     Bytes read;
     for (int k = 0; k < 2000; ++k)
         read = read + badEnd;
@@ -189,11 +225,11 @@ TEST_F(CLSockTest, FramingDumpsAreCappedPerConnectionThenCounted) {
     EXPECT_EQ(Sunk_()[0].bytes, kPong);
     EXPECT_EQ(Dumps(), kFramingErrorsLogged);
     sock.Close();
-    EXPECT_TRUE(LogHas("framing errors not logged on this connection: 1996"));
+    EXPECT_TRUE(LogHas("framing errors not logged on this connection: 3995"));
     std::ifstream f(log.Dir() / "log2.txt");
     std::stringstream ss;
     ss << f.rdbuf();
-    EXPECT_NE(ss.str().find("framing errors not dumped: 1996"), std::string::npos);
+    EXPECT_NE(ss.str().find("framing errors not dumped: 3995"), std::string::npos);
     EXPECT_LT(ss.str().size(), 4096u);
     SetLastPacketError(0);
 }
