@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "NetTestUtil.h"
@@ -12,6 +13,7 @@
 #include "fakes/NetFakeSocket.h"
 #include "fakes/RecordingObject.h"
 #include "net/CCircularBuffer.h"
+#include "platform/base/DebugOutput.h"
 
 using namespace nettest;
 
@@ -132,6 +134,70 @@ TEST_F(CLSockTest, FramingTable) {
             EXPECT_TRUE(LogHas(c.logText));
         }
     }
+}
+
+// What a read or a broken frame writes: the log line, and where the connection says so, the
+// same text on the debugger channel.
+TEST_F(CLSockTest, ReadAndFramingMessagesInTheLogAndOnTheDebugger) {
+    struct Case {
+        const char* name;
+        Bytes read;      // empty: the read fails with recvError
+        int recvError;   // 0: none
+        const char* logPattern;    // a regular expression one log line matches, or null
+        const char* debugText;     // a debugger line holds this, or null
+        const char* absentText;    // no log line holds this, or null
+    };
+    const Case cases[] = {
+        {"nothing waiting", {}, 0, nullptr, nullptr, "WSARecv"},
+        {"a read error", {}, 10054, "WSARecv 실패 Error No\\.10054", "WSARecv 실패 Error No.10054",
+         nullptr},
+        {"a short read",
+         Bytes{1, 2, 3, 4},
+         0,
+         ">>>>> \\[Warning\\]\\[[0-9]+\\.[0-9]+ / [0-9]+:[0-9]+:[0-9]+\\] Recv\\(4\\) <= "
+         "MinLen\\(6\\)",
+         nullptr, nullptr},
+        {"length 0", Frame({}, 0) + Frame(kPing), 0, ">>>>> packet length == 0",
+         ">>>>> packet length == 0", nullptr},
+        {"length 32768", Frame(kPing, 32768) + Frame(kPing), 0,
+         "Max Packet Size Over, Packet Size\\(32768\\) > MaxSize\\(32768\\)",
+         ">>>>> Max Packet Size Over, Packet Size(32768) > MaxSize(32768)", nullptr},
+        {"end marker wrong", Frame(kPing, -1, 0x12, 0x34), 0,
+         "^End Pos:14\\[ 12,34 \\] $", "End Pos:14[ 12,34 ]",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = log.Lines().size();
+        platform::base::ClearDebugOutput();
+        sock.Close();
+        ASSERT_TRUE(sock.Connect("127.0.0.1", 4000));
+        if (c.recvError)
+            transport.wire().recvError = c.recvError;
+        if (!c.read.empty())
+            transport.wire().Feed(c.read);
+        sock.PollNetworkEvents();
+        if (c.logPattern) {
+            const std::regex re(c.logPattern);
+            bool found = false;
+            const auto lines = log.Lines();
+            for (size_t i = before; i < lines.size(); ++i)
+                found = found || std::regex_search(lines[i], re);
+            EXPECT_TRUE(found) << c.logPattern;
+        }
+        if (c.debugText) {
+            bool found = false;
+            for (const auto& l : platform::base::DebugOutputLines())
+                found = found || l.find(c.debugText) != std::string::npos;
+            EXPECT_TRUE(found) << c.debugText;
+        }
+        if (c.absentText) {
+            const auto lines = log.Lines();
+            for (size_t i = before; i < lines.size(); ++i)
+                EXPECT_EQ(lines[i].find(c.absentText), std::string::npos) << lines[i];
+        }
+    }
+    SetLastPacketError(0);
 }
 
 TEST_F(CLSockTest, LengthZeroSkipsFourBytesThenNextFrameFollows) {

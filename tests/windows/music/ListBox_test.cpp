@@ -133,6 +133,35 @@ TEST_F(ListTest, ClicksSelectActivateAndExtend) {
     EXPECT_EQ(Selected(), (std::vector<int>{4}));
 }
 
+TEST_F(ListTest, WithReorderADragCarriesThePressedEntryAlong) {
+    AddNamed({"a", "b", "c", "d"});
+    list->SetReorder(true);
+    const auto names = [this] {
+        std::string s;
+        for (const PlaylistItem& e : list->Items())
+            s += platform::text::Utf16ToCp1258(e.name);
+        return s;
+    };
+    // Press on "a", hold over the rows below: "a" travels with the mouse.
+    Mouse(frame->x + 40, frame->y + 60 + 3);
+    list->OnMessage(UiMessageKind::kPress, music::kKeyMouseLeft, 0);
+    for (int row : {1, 2}) {
+        Mouse(frame->x + 40, frame->y + 60 + row * 12 + 3);
+        list->OnMessage(UiMessageKind::kHeld, music::kKeyMouseLeft, 0);
+        list->OnMessage(UiMessageKind::kUpdate, 0, 0);
+    }
+    EXPECT_EQ(names(), "bcad");
+    list->OnMessage(UiMessageKind::kRelease, music::kKeyMouseLeft, 0);
+    // Without the flag (the music player's lists) nothing moves.
+    list->SetReorder(false);
+    Mouse(frame->x + 40, frame->y + 60 + 3);
+    list->OnMessage(UiMessageKind::kPress, music::kKeyMouseLeft, 0);
+    Mouse(frame->x + 40, frame->y + 60 + 3 * 12 + 3);
+    list->OnMessage(UiMessageKind::kHeld, music::kKeyMouseLeft, 0);
+    list->OnMessage(UiMessageKind::kUpdate, 0, 0);
+    EXPECT_EQ(names(), "bcad");
+}
+
 TEST_F(ListTest, RemovingWhileWalkingTheSelectionVisitsEveryEntry) {
     AddNamed({"a", "b", "c", "d", "e"});
     ClickRow(0);
