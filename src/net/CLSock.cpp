@@ -13,6 +13,7 @@
 #include "net/NetReader.h"
 #include "net/PacketDispatcher.h"
 #include "net/PacketFields.h"
+#include "platform/base/MessageBox.h"
 
 namespace {
 
@@ -101,6 +102,19 @@ bool DumpFramingError(const uint8_t* bytes, int n) {
         std::fprintf(f, "%02x ", bytes[i]);
     std::fclose(f);
     return true;
+}
+
+std::unique_ptr<uint8_t[]> LoadPacketFile(const char* fileName) {
+    std::FILE* f = fileName ? std::fopen(fileName, "rb") : nullptr;
+    if (!f) {
+        platform::base::MessageBox("Can't find file", fileName ? fileName : "");
+        return nullptr;
+    }
+    std::unique_ptr<uint8_t[]> packet(new uint8_t[kGamePacketSize]());
+    const size_t got = std::fread(packet.get(), 1, kGamePacketSize, f);
+    (void)got;  // a shorter file leaves the rest zero
+    std::fclose(f);
+    return packet;
 }
 
 CLSock::CLSock()

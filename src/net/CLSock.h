@@ -122,6 +122,10 @@ void SetLastPacketError(int value);
 
 // Appends a hex dump of a broken frame to "log2.txt"; false when the file cannot be opened.
 bool DumpFramingError(const uint8_t* bytes, int n);
+// A packet captured to a file, read back for replaying it by hand: a new buffer of 3,072 bytes
+// holding the file's first bytes (zeros after a shorter file). A missing file shows the box
+// "Can't find file" and gives null.
+std::unique_ptr<uint8_t[]> LoadPacketFile(const char* fileName);
 // Kept for the handlers that call it with an opcode name: does nothing.
 inline bool DumpPacketToFile(const char*, const void*) {
     return false;

@@ -14,6 +14,7 @@
 #include "fakes/RecordingObject.h"
 #include "net/CCircularBuffer.h"
 #include "platform/base/DebugOutput.h"
+#include "platform/base/MessageBox.h"
 
 using namespace nettest;
 
@@ -141,19 +142,21 @@ TEST_F(CLSockTest, FramingTable) {
 TEST_F(CLSockTest, ReadAndFramingMessagesInTheLogAndOnTheDebugger) {
     struct Case {
         const char* name;
-        Bytes read;      // empty: the read fails with recvError
-        int recvError;   // 0: none
-        const char* logPattern;    // a regular expression one log line matches, or null
-        const char* debugText;     // a debugger line holds this, or null
-        const char* absentText;    // no log line holds this, or null
+        Bytes read;              // empty: the read fails with recvError
+        int recvError;           // 0: none
+        const char* logPattern;  // a regular expression one log line matches, or null
+        const char* debugText;   // a debugger line holds this, or null
+        const char* absentText;  // no log line holds this, or null
     };
     const Case cases[] = {
         {"nothing waiting", {}, 0, nullptr, nullptr, "WSARecv"},
-        {"a read error", {}, 10054, "WSARecv 실패 Error No\\.10054", "WSARecv 실패 Error No.10054",
+        {"a read error",
+         {},
+         10054,
+         "WSARecv 실패 Error No\\.10054",
+         "WSARecv 실패 Error No.10054",
          nullptr},
-        {"a read of six bytes",
-         Bytes{1, 2, 3, 4, 5, 6},
-         0,
+        {"a read of six bytes", Bytes{1, 2, 3, 4, 5, 6}, 0,
          ">>>>> \\[Warning\\]\\[[0-9]+\\.[0-9]+ / [0-9]+:[0-9]+:[0-9]+\\] Recv\\(6\\) <= "
          "MinLen\\(6\\)",
          nullptr, nullptr},
@@ -169,9 +172,8 @@ TEST_F(CLSockTest, ReadAndFramingMessagesInTheLogAndOnTheDebugger) {
         {"length 32768", Frame(kPing, 32768) + Frame(kPing), 0,
          "Max Packet Size Over, Packet Size\\(32768\\) > MaxSize\\(32768\\)",
          ">>>>> Max Packet Size Over, Packet Size(32768) > MaxSize(32768)", nullptr},
-        {"end marker wrong", Frame(kPing, -1, 0x12, 0x34), 0,
-         "^End Pos:14\\[ 12,34 \\] $", "End Pos:14[ 12,34 ]",
-         nullptr},
+        {"end marker wrong", Frame(kPing, -1, 0x12, 0x34), 0, "^End Pos:14\\[ 12,34 \\] $",
+         "End Pos:14[ 12,34 ]", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -593,6 +595,30 @@ TEST_F(CLSockTest, DisconnectReasons) {
         // Once, though a close stays reported on every poll.
         EXPECT_EQ(LogCount(c.logged), before + 1);
     }
+}
+
+TEST_F(CLSockTest, APacketFileIsReadBackIntoAFullRecordOrABoxSaysItIsMissing) {
+    const auto path = log.Dir() / "captured.bin";
+    {
+        std::ofstream f(path, std::ios::binary);
+        const Bytes captured{7, 0, 0x32, 0, 2, 0, 1, 2};
+        f.write(reinterpret_cast<const char*>(captured.data()),
+                static_cast<std::streamsize>(captured.size()));
+    }
+    platform::base::ClearRecordedMessageBoxes();
+    std::unique_ptr<uint8_t[]> p = LoadPacketFile(path.string().c_str());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Bytes(p.get(), p.get() + 8), (Bytes{7, 0, 0x32, 0, 2, 0, 1, 2}));
+    EXPECT_TRUE(
+        std::all_of(p.get() + 8, p.get() + kGamePacketSize, [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(platform::base::RecordedMessageBoxes().empty());
+    std::filesystem::remove(path);
+
+    EXPECT_EQ(LoadPacketFile(path.string().c_str()), nullptr);
+    const auto boxes = platform::base::RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Can't find file");
+    platform::base::ClearRecordedMessageBoxes();
 }
 
 TEST(CCircularBufferTest, WrapsAndPeeks) {

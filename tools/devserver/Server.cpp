@@ -819,9 +819,10 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
                 digits += hex;
             }
             char buf[64];
-            std::snprintf(buf, sizeof buf, hex ? "answer: %zu hexadecimal digits"
-                                               : "answer: not hexadecimal digits (%zu)",
-                          digits);
+            std::snprintf(
+                buf, sizeof buf,
+                hex ? "answer: %zu hexadecimal digits" : "answer: not hexadecimal digits (%zu)",
+                digits);
             Log(c, buf);
             return;
         }

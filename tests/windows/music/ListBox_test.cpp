@@ -132,7 +132,8 @@ TEST_F(ListTest, ClicksSelectActivateAndExtend) {
     list->OnMessage(UiMessageKind::kClick, 1001, 7);
     bool passedOn = false;
     while (ObjectMessageEntry* e = PopObjectMessage())
-        passedOn = passedOn || (e->kind == UiMessageKind::kClick && e->param == 1001 && e->extra == 7);
+        passedOn =
+            passedOn || (e->kind == UiMessageKind::kClick && e->param == 1001 && e->extra == 7);
     EXPECT_TRUE(passedOn);
 
     ClickRow(15);  // below the last row
