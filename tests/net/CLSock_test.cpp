@@ -147,6 +147,7 @@ TEST_F(CLSockTest, ReadAndFramingMessagesInTheLogAndOnTheDebugger) {
         const char* logPattern;  // a regular expression one log line matches, or null
         const char* debugText;   // a debugger line holds this, or null
         const char* absentText;  // no log line holds this, or null
+        bool emptyRead = false;  // the read gives 0 bytes (the peer closed) without an error
     };
     const Case cases[] = {
         {"nothing waiting", {}, 0, nullptr, nullptr, "WSARecv"},
@@ -170,8 +171,14 @@ TEST_F(CLSockTest, ReadAndFramingMessagesInTheLogAndOnTheDebugger) {
          Bytes{0x01, 0x02, 0xAA, 0x55, 0x0A, 0x00}, 0,
          "a Part of Packet Data, PatketTLength\\(10\\) > len\\(0\\)", nullptr, nullptr},
         {"garbage only", Bytes{1, 2, 3, 4, 5, 6, 7, 8}, 0, "Finish Searh! Throw out Data!",
-         ">>>>> Finish Searh! Throw out Data! i+2(9) >= nVaildLength(8), HeadIncrease(8)",
-         nullptr},
+         ">>>>> Finish Searh! Throw out Data! i+2(9) >= nVaildLength(8), HeadIncrease(8)", nullptr},
+        {"a read of nothing without an error", {}, 0, nullptr, nullptr, "WSARecv", true},
+        {"a frame's end not yet read, behind garbage",
+         Bytes{1, 2, 3, 0xAA, 0x55, 0x04, 0x00, 7, 0, 50, 0, 0}, 0,
+         "Packet Size > Vaild Data Size, \\(ePos \\+ 2\\)\\(13\\) != len\\(12\\)",
+         ">>>>> Packet Size > Vaild Data Size, (ePos + 2)(13) != len(12)", nullptr},
+        {"only the first end byte right", Frame(kPing, -1, 0x55, 0x00), 0,
+         "^End Pos:14\\[ 55,0 \\] $", nullptr, nullptr},
         {"seven bytes", Bytes{1, 2, 3, 4, 5, 6, 7}, 0, nullptr, nullptr, "MinLen"},
         {"length 0", Frame({}, 0) + Frame(kPing), 0, ">>>>> packet length == 0",
          ">>>>> packet length == 0", nullptr},
@@ -189,7 +196,7 @@ TEST_F(CLSockTest, ReadAndFramingMessagesInTheLogAndOnTheDebugger) {
         ASSERT_TRUE(sock.Connect("127.0.0.1", 4000));
         if (c.recvError)
             transport.wire().recvError = c.recvError;
-        if (!c.read.empty())
+        if (!c.read.empty() || c.emptyRead)
             transport.wire().Feed(c.read);
         sock.PollNetworkEvents();
         if (c.logPattern) {
@@ -256,6 +263,19 @@ TEST_F(CLSockTest, WrongEndMarkerBehindGarbageDropsTheGarbageThenTheMarker) {
     EXPECT_EQ(sock.RawRing().GetValidCount(), before - 5);
     EXPECT_EQ(Dumps(), 2);
     EXPECT_EQ(LogCount("Not Find End-Pos"), 2);
+    SetLastPacketError(0);
+}
+
+TEST_F(CLSockTest, ADumpHoldsAtMostTheFirstBytesOfABrokenFrame) {
+    Arrive({Frame(Packet(1, 60, Filled(1000)), -1, 0x00, 0x00)});
+    std::ifstream f(log.Dir() / "log2.txt");
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const std::string dump = ss.str();
+    ASSERT_NE(dump.find("EndPos Code:3c Size:1000"), std::string::npos) << dump;
+    // Each dumped byte is "%02x ": 256 of them, not the frame's 1,026.
+    const size_t bytesAt = dump.find(" \n", dump.find("EndPos Code")) + 2;
+    EXPECT_EQ(dump.size() - bytesAt, 3u * kFramingDumpMaxBytes);
     SetLastPacketError(0);
 }
 
