@@ -152,7 +152,7 @@ GlowState& State() {
 }
 
 gfx::IDirect3DTexture9* TextureOf(int index) {
-    rozu::cTexture* t = State().targets[index].texture;
+    rozu::cTexture* t = GlowTargetAt(index).texture;
     return t ? t->Texture2D() : nullptr;
 }
 
@@ -175,7 +175,7 @@ void DrawScreenQuad(gfx::IDirect3DDevice9* d, ScreenVertex* q, float w, float h,
 }
 
 void BuildEffectQuad(EffectVertex* q, uint32_t width, uint32_t height) {
-    const uint32_t qw = width / kGlowDownscale, qh = height / kGlowDownscale;
+    const uint32_t qw = width / GlowDownscaleFactor(), qh = height / GlowDownscaleFactor();
     const float tw = qw ? 1.0f / float(qw) : 0.0f;
     const float th = qh ? 1.0f / float(qh) : 0.0f;
     const float pos[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
@@ -341,8 +341,8 @@ void FinishWithEffect(CDirectX& app) {
         e->CommitChanges();
         d->SetSamplerState(0, gfx::D3DSAMP_MINFILTER, gfx::D3DTEXF_LINEAR);
         d->SetSamplerState(0, gfx::D3DSAMP_MAGFILTER, gfx::D3DTEXF_LINEAR);
-        DrawScreenQuad(d, s.quads[1], float(app.ScreenWidth() / int(kGlowDownscale)),
-                       float(app.ScreenHeight() / int(kGlowDownscale)));
+        DrawScreenQuad(d, s.quads[1], float(app.ScreenWidth() / int(GlowDownscaleFactor())),
+                       float(app.ScreenHeight() / int(GlowDownscaleFactor())));
         four.renderer->EndScene(0);
     }
     if (s.level == 3) {
@@ -420,8 +420,8 @@ bool CreateGlowTargets(CDirectX& app, int level) {
     bool rendererFailed = false;
     for (int i = 0; i < kGlowTargetCount; ++i) {
         const bool full = i == kGlowScene;
-        const uint32_t tw = full ? w : w / kGlowDownscale;
-        const uint32_t th = full ? h : h / kGlowDownscale;
+        const uint32_t tw = full ? w : w / s.downscale;
+        const uint32_t th = full ? h : h / s.downscale;
         const gfx::D3DFORMAT format = full ? gfx::D3DFMT_R5G6B5 : gfx::D3DFMT_X8R8G8B8;
         const gfx::D3DFORMAT depth = full ? gfx::D3DFMT_D16 : gfx::D3DFMT_D24S8;
         GlowTarget& t = s.targets[i];
@@ -431,9 +431,9 @@ bool CreateGlowTargets(CDirectX& app, int level) {
             rendererFailed = true;
         }
         rozu::cResourcePool<rozu::cTexture>& pool = app.videoPools.texturePool1;
-        t.texture = pool.FindResource(kTargetNames[i]);
+        t.texture = pool.FindResource(GlowTargetName(i));
         if (!t.texture)
-            t.texture = pool.CreateResource(kTargetNames[i]);
+            t.texture = pool.CreateResource(GlowTargetName(i));
         if (!t.texture || !t.texture->CreateTexture(tw, th, 1, gfx::D3DUSAGE_RENDERTARGET, format,
                                                     gfx::D3DPOOL_DEFAULT)) {
             ReleaseGlowTargets(app);

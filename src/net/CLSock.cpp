@@ -13,6 +13,7 @@
 #include "net/NetReader.h"
 #include "net/PacketDispatcher.h"
 #include "net/PacketFields.h"
+#include "platform/base/MessageBox.h"
 
 namespace {
 
@@ -103,8 +104,22 @@ bool DumpFramingError(const uint8_t* bytes, int n) {
     return true;
 }
 
+std::unique_ptr<uint8_t[]> LoadPacketFile(const char* fileName) {
+    std::FILE* f = fileName ? std::fopen(fileName, "rb") : nullptr;
+    if (!f) {
+        platform::base::MessageBox("Can't find file", fileName ? fileName : "");
+        return nullptr;
+    }
+    std::unique_ptr<uint8_t[]> packet(new uint8_t[kGamePacketSize]());
+    const size_t got = std::fread(packet.get(), 1, kGamePacketSize, f);
+    (void)got;  // a shorter file leaves the rest zero
+    std::fclose(f);
+    return packet;
+}
+
 CLSock::CLSock()
     : raw_(std::make_unique<CCircularBuffer>(kDefaultBufferSize)),
+      packet_(std::make_unique<CCircularBuffer>(kDefaultBufferSize)),
       sink_(&DefaultSink),
       scan_(new uint8_t[kScanBufferSize]()),
       inflate_(new uint8_t[kInflateBufferSize + 1]()),
@@ -171,7 +186,7 @@ void CLSock::Close() {
     socket_.reset();
     connected_ = false;
     raw_->Clear();
-    pulledLength_ = 0;
+    packet_->Clear();
     // A request still waiting for its reply will never get one on this connection.
     talkPending_ = false;
 }
@@ -209,11 +224,18 @@ int CLSock::PollNetworkEvents() {
     for (int step; (step = PullOutCore()) != 0;) {
         if (step == kFramingErrorStep)
             continue;
-        const int m = pulledLength_;
+        const int m = packet_->GetValidCount();
         if (m > kScanBufferSize - 1) {
             LogInputLine(gPacketTooLong, ">>>>> RecvPacketError");
             break;
         }
+        // Only the bytes an earlier, longer packet left beyond this one need clearing: the
+        // receivers find zeros after every packet.
+        if (dispatchUsed_ > m)
+            std::memset(dispatch_.get() + m, 0, static_cast<size_t>(dispatchUsed_ - m));
+        packet_->GetData(dispatch_.get());
+        dispatch_[m] = 0;
+        dispatchUsed_ = m + 1;
         DispatchPacket(m, dispatch_.get());
     }
     return 0;
@@ -332,18 +354,10 @@ int CLSock::PullOutCore() {
             return 0;
         }
         if (s[e] == kFrameEnd0 && s[e + 1] == kFrameEnd1) {
-            // Straight from the ring into the dispatch buffer: a frame lies inside the window,
-            // so it and its terminator fit (the window is at most kScanBufferSize bytes).
-            StagePacket(dispatch_.get(), dispatchUsed_, s + i + 4, len);
-            pulledLength_ = len;
+            packet_->Clear();
+            packet_->PutData(s + i + 4, len);
             raw_->HeadIncrease(i + len + 6);
             return 1;
-        }
-        if (i > 0) {
-            // Garbage first: the next round meets this frame at the window's start and reports
-            // it once there.
-            raw_->HeadIncrease(i);
-            continue;
         }
         if (NoteFramingError()) {
             char text[256];
@@ -366,7 +380,9 @@ int CLSock::PullOutCore() {
             }
         }
         gLastPacketError = 3;
-        raw_->HeadIncrease(3);
+        // With garbage first only the garbage goes: the next round meets the broken frame at
+        // the window's start, reports it again and steps over its marker.
+        raw_->HeadIncrease(i == 0 ? 3 : i);
         return kFramingErrorStep;
     }
 }

@@ -64,8 +64,8 @@ public:
     // Once a frame: -1 without a connected socket, else 0.
     int PollNetworkEvents();
     void RecvData();
-    // 1 when a complete packet was staged for dispatch (PulledPacket), kFramingErrorStep when a
-    // broken frame's bytes were dropped (more may follow at once), 0 when more data is needed.
+    // 1 when a complete packet was moved into the packet ring, kFramingErrorStep when a broken
+    // frame's bytes were dropped (more may follow at once), 0 when more data is needed.
     int PullOutCore();
     void DispatchPacket(int length, const uint8_t* packet);
     // Frames and sends one packet of n bytes (header included). True when it went out.
@@ -75,9 +75,8 @@ public:
     bool TalkPending() const { return talkPending_; }
     void ClearTalkPending() { talkPending_ = false; }
     CCircularBuffer& RawRing() { return *raw_; }
-    // The packet the last PullOutCore that answered 1 staged: NUL after its end, zeros after.
-    const uint8_t* PulledPacket() const { return dispatch_.get(); }
-    int PulledLength() const { return pulledLength_; }
+    // Holds the one packet the last PullOutCore that answered 1 cut out, until the poll takes it.
+    CCircularBuffer& PacketRing() { return *packet_; }
 
     void SetPacketSink(PacketSink sink, void* context) {
         sink_ = sink;
@@ -95,6 +94,7 @@ private:
     std::unique_ptr<NetSocket> socket_;
     bool connected_ = false;
     std::unique_ptr<CCircularBuffer> raw_;
+    std::unique_ptr<CCircularBuffer> packet_;
     bool talkPending_ = false;
     bool closeLogged_ = false;  // the server's close is logged once per connection
     PacketSink sink_;
@@ -107,7 +107,6 @@ private:
     std::unique_ptr<uint8_t[]> dispatch_;   // kScanBufferSize + 1
     int bundleUsed_ = 0;                    // bytes of bundlePkt_ not known to be zero
     int dispatchUsed_ = 0;                  // bytes of dispatch_ not known to be zero
-    int pulledLength_ = 0;                  // of the packet staged in dispatch_
     int framingErrors_ = 0;                 // on this connection
 };
 
@@ -123,6 +122,10 @@ void SetLastPacketError(int value);
 
 // Appends a hex dump of a broken frame to "log2.txt"; false when the file cannot be opened.
 bool DumpFramingError(const uint8_t* bytes, int n);
+// A packet captured to a file, read back for replaying it by hand: a new buffer of 3,072 bytes
+// holding the file's first bytes (zeros after a shorter file). A missing file shows the box
+// "Can't find file" and gives null.
+std::unique_ptr<uint8_t[]> LoadPacketFile(const char* fileName);
 // Kept for the handlers that call it with an opcode name: does nothing.
 inline bool DumpPacketToFile(const char*, const void*) {
     return false;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -95,8 +96,14 @@ protected:
                 else if (s.rfind("Clear ", 0) == 0)
                     s = "clear " + s.substr(s.find("color=") + 6, 10) +
                         " z=" + s.substr(s.find("z=") + 2, 1);
-                else if (s.rfind("DrawPrimitiveUP", 0) == 0)
+                else if (s.rfind("DrawPrimitiveUP", 0) == 0) {
+                    // Every quad is two triangles: another count is shown.
+                    const size_t at = l.find("count=");
+                    const int count = at == std::string::npos ? -1 : std::atoi(l.c_str() + at + 6);
                     s = s.find("TRIANGLEFAN") != std::string::npos ? "fan" : "strip";
+                    if (count != 2)
+                        s += " of " + std::to_string(count);
+                }
                 out.push_back(s);
                 break;
             }

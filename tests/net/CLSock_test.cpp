@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "NetTestUtil.h"
@@ -12,6 +13,8 @@
 #include "fakes/NetFakeSocket.h"
 #include "fakes/RecordingObject.h"
 #include "net/CCircularBuffer.h"
+#include "platform/base/DebugOutput.h"
+#include "platform/base/MessageBox.h"
 
 using namespace nettest;
 
@@ -134,6 +137,91 @@ TEST_F(CLSockTest, FramingTable) {
     }
 }
 
+// What a read or a broken frame writes: the log line, and where the connection says so, the
+// same text on the debugger channel.
+TEST_F(CLSockTest, ReadAndFramingMessagesInTheLogAndOnTheDebugger) {
+    struct Case {
+        const char* name;
+        Bytes read;              // empty: the read fails with recvError
+        int recvError;           // 0: none
+        const char* logPattern;  // a regular expression one log line matches, or null
+        const char* debugText;   // a debugger line holds this, or null
+        const char* absentText;  // no log line holds this, or null
+        bool emptyRead = false;  // the read gives 0 bytes (the peer closed) without an error
+    };
+    const Case cases[] = {
+        {"nothing waiting", {}, 0, nullptr, nullptr, "WSARecv"},
+        {"a read error",
+         {},
+         10054,
+         "WSARecv 실패 Error No\\.10054",
+         "WSARecv 실패 Error No.10054",
+         nullptr},
+        {"a read of six bytes", Bytes{1, 2, 3, 4, 5, 6}, 0,
+         ">>>>> \\[Warning\\]\\[[0-9]+\\.[0-9]+ / [0-9]+:[0-9]+:[0-9]+\\] Recv\\(6\\) <= "
+         "MinLen\\(6\\)",
+         nullptr, nullptr},
+        {"too few bytes to cut", Bytes{1, 2, 3, 4}, 0,
+         "\\]PullOutCore\\(\\) Critical Error!!! nVaildLength = 4",
+         ">>>>> PullOutCore() Critical Error!!! nVaildLength = 4", nullptr},
+        {"a frame's start behind one byte of garbage",
+         Bytes{0x01, 0xAA, 0x55, 0x0A, 0x00, 1, 2, 3, 4}, 0,
+         "a Part of Packet Data, PatketTLength\\(10\\) > len\\(3\\)", nullptr, nullptr},
+        {"a marker and its length behind two bytes of garbage",
+         Bytes{0x01, 0x02, 0xAA, 0x55, 0x0A, 0x00}, 0,
+         "a Part of Packet Data, PatketTLength\\(10\\) > len\\(0\\)", nullptr, nullptr},
+        {"garbage only", Bytes{1, 2, 3, 4, 5, 6, 7, 8}, 0, "Finish Searh! Throw out Data!",
+         ">>>>> Finish Searh! Throw out Data! i+2(9) >= nVaildLength(8), HeadIncrease(8)", nullptr},
+        {"a read of nothing without an error", {}, 0, nullptr, nullptr, "WSARecv", true},
+        {"a frame's end not yet read, behind garbage",
+         Bytes{1, 2, 3, 0xAA, 0x55, 0x04, 0x00, 7, 0, 50, 0, 0}, 0,
+         "Packet Size > Vaild Data Size, \\(ePos \\+ 2\\)\\(13\\) != len\\(12\\)",
+         ">>>>> Packet Size > Vaild Data Size, (ePos + 2)(13) != len(12)", nullptr},
+        {"only the first end byte right", Frame(kPing, -1, 0x55, 0x00), 0,
+         "^End Pos:14\\[ 55,0 \\] $", nullptr, nullptr},
+        {"seven bytes", Bytes{1, 2, 3, 4, 5, 6, 7}, 0, nullptr, nullptr, "MinLen"},
+        {"length 0", Frame({}, 0) + Frame(kPing), 0, ">>>>> packet length == 0",
+         ">>>>> packet length == 0", nullptr},
+        {"length 32768", Frame(kPing, 32768) + Frame(kPing), 0,
+         "Max Packet Size Over, Packet Size\\(32768\\) > MaxSize\\(32768\\)",
+         ">>>>> Max Packet Size Over, Packet Size(32768) > MaxSize(32768)", nullptr},
+        {"end marker wrong", Frame(kPing, -1, 0x12, 0x34), 0, "^End Pos:14\\[ 12,34 \\] $",
+         "End Pos:14[ 12,34 ]", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = log.Lines().size();
+        platform::base::ClearDebugOutput();
+        sock.Close();
+        ASSERT_TRUE(sock.Connect("127.0.0.1", 4000));
+        if (c.recvError)
+            transport.wire().recvError = c.recvError;
+        if (!c.read.empty() || c.emptyRead)
+            transport.wire().Feed(c.read);
+        sock.PollNetworkEvents();
+        if (c.logPattern) {
+            const std::regex re(c.logPattern);
+            bool found = false;
+            const auto lines = log.Lines();
+            for (size_t i = before; i < lines.size(); ++i)
+                found = found || std::regex_search(lines[i], re);
+            EXPECT_TRUE(found) << c.logPattern;
+        }
+        if (c.debugText) {
+            bool found = false;
+            for (const auto& l : platform::base::DebugOutputLines())
+                found = found || l.find(c.debugText) != std::string::npos;
+            EXPECT_TRUE(found) << c.debugText;
+        }
+        if (c.absentText) {
+            const auto lines = log.Lines();
+            for (size_t i = before; i < lines.size(); ++i)
+                EXPECT_EQ(lines[i].find(c.absentText), std::string::npos) << lines[i];
+        }
+    }
+    SetLastPacketError(0);
+}
+
 TEST_F(CLSockTest, LengthZeroSkipsFourBytesThenNextFrameFollows) {
     Arrive({Frame({}, 0) + Frame(kPing)});
     ASSERT_EQ(Sunk_().size(), 1u);
@@ -159,6 +247,53 @@ TEST_F(CLSockTest, WrongEndMarkerAtZeroAdvancesThreeAndDumpsOnce) {
     SetLastPacketError(0);
 }
 
+TEST_F(CLSockTest, WrongEndMarkerBehindGarbageDropsTheGarbageThenTheMarker) {
+    const Bytes bad = Frame(kPing, -1, 0x00, 0x00);
+    transport.wire().Feed(Bytes{0x01, 0x02} + bad);
+    sock.RecvData();
+    const int before = sock.RawRing().GetValidCount();
+    // Reported where it is first met, behind the garbage: only the garbage goes.
+    EXPECT_EQ(sock.PullOutCore(), kFramingErrorStep);
+    EXPECT_EQ(sock.RawRing().GetValidCount(), before - 2);
+    EXPECT_EQ(Dumps(), 1);
+    EXPECT_EQ(LastPacketError(), 3);
+    EXPECT_EQ(LogCount("Not Find End-Pos"), 1);
+    // Then at the window's start: the marker and the length's first byte go.
+    EXPECT_EQ(sock.PullOutCore(), kFramingErrorStep);
+    EXPECT_EQ(sock.RawRing().GetValidCount(), before - 5);
+    EXPECT_EQ(Dumps(), 2);
+    EXPECT_EQ(LogCount("Not Find End-Pos"), 2);
+    SetLastPacketError(0);
+}
+
+TEST_F(CLSockTest, ADumpHoldsAtMostTheFirstBytesOfABrokenFrame) {
+    Arrive({Frame(Packet(1, 60, Filled(1000)), -1, 0x00, 0x00)});
+    std::ifstream f(log.Dir() / "log2.txt");
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const std::string dump = ss.str();
+    ASSERT_NE(dump.find("EndPos Code:3c Size:1000"), std::string::npos) << dump;
+    // Each dumped byte is "%02x ": 256 of them, not the frame's 1,026.
+    const size_t bytesAt = dump.find(" \n", dump.find("EndPos Code")) + 2;
+    EXPECT_EQ(dump.size() - bytesAt, 3u * kFramingDumpMaxBytes);
+    SetLastPacketError(0);
+}
+
+TEST_F(CLSockTest, ACutPacketWaitsInThePacketRingUntilThePollTakesIt) {
+    transport.wire().Feed(Frame(kPing) + Frame(kPong));
+    sock.RecvData();
+    ASSERT_EQ(sock.PullOutCore(), 1);
+    EXPECT_EQ(sock.PacketRing().GetValidCount(), static_cast<int>(kPing.size()));
+    EXPECT_EQ(sock.RawRing().GetValidCount(), static_cast<int>(Frame(kPong).size()));
+    // The next cut replaces it: the ring holds one packet.
+    ASSERT_EQ(sock.PullOutCore(), 1);
+    Bytes held(kPong.size());
+    sock.PacketRing().PeekData(held.data(), static_cast<int>(held.size()));
+    EXPECT_EQ(sock.PacketRing().GetValidCount(), static_cast<int>(kPong.size()));
+    EXPECT_EQ(held, kPong);
+    EXPECT_TRUE(Sunk_().empty());
+}
+
 // Hostile streams: every bad marker of a read is handled in the poll that read it, and the
 // framing dump stops growing after a few errors of a connection.
 TEST_F(CLSockTest, TenThousandBadMarkersInOneReadCostOnePoll) {
@@ -181,6 +316,8 @@ TEST_F(CLSockTest, TenThousandBadMarkersInOneReadCostOnePoll) {
 
 TEST_F(CLSockTest, FramingDumpsAreCappedPerConnectionThenCounted) {
     const Bytes badEnd = Frame(Packet(1, 50), -1, 0x00, 0x00);  // 12 bytes, no end marker
+    // Every bad frame but the first is met behind the 9 bytes its predecessor left and reported
+    // there as well as at its own start: 3,999 errors, four of them logged.
     Bytes read;
     for (int k = 0; k < 2000; ++k)
         read = read + badEnd;
@@ -189,11 +326,11 @@ TEST_F(CLSockTest, FramingDumpsAreCappedPerConnectionThenCounted) {
     EXPECT_EQ(Sunk_()[0].bytes, kPong);
     EXPECT_EQ(Dumps(), kFramingErrorsLogged);
     sock.Close();
-    EXPECT_TRUE(LogHas("framing errors not logged on this connection: 1996"));
+    EXPECT_TRUE(LogHas("framing errors not logged on this connection: 3995"));
     std::ifstream f(log.Dir() / "log2.txt");
     std::stringstream ss;
     ss << f.rdbuf();
-    EXPECT_NE(ss.str().find("framing errors not dumped: 1996"), std::string::npos);
+    EXPECT_NE(ss.str().find("framing errors not dumped: 3995"), std::string::npos);
     EXPECT_LT(ss.str().size(), 4096u);
     SetLastPacketError(0);
 }
@@ -484,6 +621,30 @@ TEST_F(CLSockTest, DisconnectReasons) {
         // Once, though a close stays reported on every poll.
         EXPECT_EQ(LogCount(c.logged), before + 1);
     }
+}
+
+TEST_F(CLSockTest, APacketFileIsReadBackIntoAFullRecordOrABoxSaysItIsMissing) {
+    const auto path = log.Dir() / "captured.bin";
+    {
+        std::ofstream f(path, std::ios::binary);
+        const Bytes captured{7, 0, 0x32, 0, 2, 0, 1, 2};
+        f.write(reinterpret_cast<const char*>(captured.data()),
+                static_cast<std::streamsize>(captured.size()));
+    }
+    platform::base::ClearRecordedMessageBoxes();
+    std::unique_ptr<uint8_t[]> p = LoadPacketFile(path.string().c_str());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Bytes(p.get(), p.get() + 8), (Bytes{7, 0, 0x32, 0, 2, 0, 1, 2}));
+    EXPECT_TRUE(
+        std::all_of(p.get() + 8, p.get() + kGamePacketSize, [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(platform::base::RecordedMessageBoxes().empty());
+    std::filesystem::remove(path);
+
+    EXPECT_EQ(LoadPacketFile(path.string().c_str()), nullptr);
+    const auto boxes = platform::base::RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Can't find file");
+    platform::base::ClearRecordedMessageBoxes();
 }
 
 TEST(CCircularBufferTest, WrapsAndPeeks) {

@@ -85,6 +85,7 @@ TEST_F(DispatcherTest, EveryPacketReachesTheParserThenEachInterfaceObject) {
     for (const auto& r : Journal()) {
         EXPECT_EQ(r.kind, ObjectMessageKind::kServerPacket);
         EXPECT_EQ(r.param, reinterpret_cast<intptr_t>(p.data()));
+        EXPECT_EQ(r.extra, 0);
     }
     EXPECT_EQ(PacketCounter(), 1);
 }

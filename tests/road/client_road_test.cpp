@@ -232,11 +232,11 @@ TEST_F(ClientRoad, TheEnteringScriptTakesTheFirstCharacterIntoTheWorld) {
                              "own record: Hero level 12 guild Devs map 101"})
         EXPECT_TRUE(Contains(log, line)) << "missing: " << line;
     const std::string slog = ReadFile(serverLog);
-    for (const char* line : {"recv MAP_LOADED (143)", "recv ENTER_WORLD (5)",
-                             "send MAP_ENTRY_REPLY (214)", "send CHARACTER_RECORDS (100)",
-                             "send GAMESTART_RESULT (6)", "entered the world as Hero",
-                             "send OWN_FULL_RECORD (160)",
-                             "client ready on the map"})
+    for (const char* line :
+         {"recv MAP_LOADED (143)", "recv ENTER_WORLD (5)", "send MAP_ENTRY_REPLY (214)",
+          "send CHARACTER_RECORDS (100)", "send GAMESTART_RESULT (6)", "entered the world as Hero",
+          "send OWN_FULL_RECORD (160)", "client ready on the map", "send ANSWER_REQUEST (8209)",
+          "recv ANSWER (8210)", "answer: 32 hexadecimal digits"})
         EXPECT_TRUE(Contains(slog, line)) << "missing: " << line << "\n" << slog;
 
     // The world's frame: the terrain fills the middle of the screen around the character, who

@@ -69,6 +69,10 @@ const char* GameOpcodeName(uint16_t opcode) {
             return "CHAT_LINE";
         case kTimeChange:
             return "TIME_CHANGE";
+        case kAnswerRequest:
+            return "ANSWER_REQUEST";
+        case kAnswer:
+            return "ANSWER";
         case kKeepAlive:
             return "KEEP_ALIVE";
         case kBundle:

@@ -59,6 +59,10 @@ constexpr uint16_t kCreateCharacter = 20;
 constexpr uint16_t kStop = 29;
 constexpr uint16_t kDeleteCharacter = 30;
 constexpr uint16_t kLoadingFinished = 32;  // both ways
+// The server's question after the loading (no payload) and the client's answer: u32 length,
+// then that many bytes of its fixed text of hexadecimal digits.
+constexpr uint16_t kAnswerRequest = 8209;
+constexpr uint16_t kAnswer = 8210;
 constexpr uint16_t kShopSigns = 202;        // count, then id, sign id, u16 length, text
 constexpr uint16_t kNameCheck = 56;
 constexpr uint16_t kKeepAlive = 176;

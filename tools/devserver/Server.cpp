@@ -804,7 +804,28 @@ void Server::HandleGame(Connection& c, const Bytes& packet) {
             w.U8(0);
             w.U8(options_.weather);
             EmitGame(c, c.id, kTimeChange, payload);
+            EmitGame(c, 0, kAnswerRequest, {});
             return;
+        case kAnswer: {
+            // The client's fixed answer: its length, then the text, all hexadecimal digits.
+            ByteReader r(packet);
+            r.Seek(6);
+            const uint32_t n = r.U32();
+            size_t digits = 0;
+            bool hex = r.ok() && packet.size() >= 10 && n <= packet.size() - 10;
+            for (size_t i = 0; hex && i < n; ++i) {
+                const uint8_t b = packet[10 + i];
+                hex = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'F');
+                digits += hex;
+            }
+            char buf[64];
+            std::snprintf(
+                buf, sizeof buf,
+                hex ? "answer: %zu hexadecimal digits" : "answer: not hexadecimal digits (%zu)",
+                digits);
+            Log(c, buf);
+            return;
+        }
         case kMove:
         case kStop:
             Move(c, packet);

@@ -414,8 +414,10 @@ void ListBox::Press(bool hold) {
         row = count_ - 1;
     const int previous = current_;
     current_ = row;
+    // A hold goes on with the drag the press began: its start stays where the press was.
+    if (!hold || !drag_)
+        dragFrom_ = row;
     drag_ = true;
-    dragFrom_ = row;
     if (hold)
         return;
     if (!ctrl_)

@@ -46,6 +46,19 @@ TEST(DevServerMap, TimeChangeAfterLoadingCarriesTheChosenTimeAndWeather) {
         EXPECT_EQ(Le16(r.bytes, 6), c.time);
         EXPECT_EQ(r.bytes[8], 0);
         EXPECT_EQ(r.bytes[9], c.weather);
+        // Then the question 8209, with nothing in it; the answer's text is checked and logged.
+        r = h.Game(a);
+        ASSERT_EQ(r.opcode, 8209);
+        EXPECT_EQ(r.size, 0);
+        a.SendGame(8210, Wire().u32(4).fixed("0F1E", 4).b);
+        h.Quiet(a);
+        EXPECT_TRUE(Logged(h, "answer: 4 hexadecimal digits"));
+        a.SendGame(8210, Wire().u32(4).fixed("0f1e", 4).b);
+        h.Quiet(a);
+        EXPECT_TRUE(Logged(h, "answer: not hexadecimal digits (1)"));
+        a.SendGame(8210, Wire().u32(40).fixed("0F1E", 4).b);
+        h.Quiet(a);
+        EXPECT_TRUE(Logged(h, "answer: not hexadecimal digits (0)")) << "a length past the packet";
     }
 }
 

@@ -387,6 +387,7 @@ TEST(DevServerWorld, EntersChatsMovesAndLeaves) {
     r = h.Game(a);
     EXPECT_EQ(r.opcode, 128);
     EXPECT_EQ(Le32(r.bytes, 6), 10800u);
+    EXPECT_EQ(h.Game(a).opcode, 8209);  // the question the client answers at once
 
     b.SendGame(5, Wire().u8(0).zeros(3).b, 0, 1);
     EXPECT_EQ(h.Game(b).opcode, 214);

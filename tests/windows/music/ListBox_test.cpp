@@ -59,7 +59,7 @@ struct ListTest : JukeboxTest {
     std::vector<int> Selected() const {
         std::vector<int> s;
         for (size_t i = 0; i < list->Items().size(); ++i)
-            if (list->Items()[i].selected)
+            if (list->Items()[i].selected == 1)
                 s.push_back(static_cast<int>(i));
         return s;
     }
@@ -128,9 +128,66 @@ TEST_F(ListTest, ClicksSelectActivateAndExtend) {
     ClickRow(4, false, true);  // Shift alone is a plain click
     EXPECT_EQ(Selected(), (std::vector<int>{4}));
 
+    // A 1012 the list itself receives goes on to the owner as it came.
+    list->OnMessage(UiMessageKind::kClick, 1001, 7);
+    bool passedOn = false;
+    while (ObjectMessageEntry* e = PopObjectMessage())
+        passedOn =
+            passedOn || (e->kind == UiMessageKind::kClick && e->param == 1001 && e->extra == 7);
+    EXPECT_TRUE(passedOn);
+
     ClickRow(15);  // below the last row
     EXPECT_EQ(list->GetCurrentIndex(), 4);
     EXPECT_EQ(Selected(), (std::vector<int>{4}));
+}
+
+TEST_F(ListTest, WithReorderADragCarriesThePressedEntryAlong) {
+    AddNamed({"a", "b", "c", "d"});
+    list->SetReorder(true);
+    const auto names = [this] {
+        std::string s;
+        for (const PlaylistItem& e : list->Items())
+            s += platform::text::Utf16ToCp1258(e.name);
+        return s;
+    };
+    // Press on "a", hold over the rows below: "a" travels with the mouse.
+    Mouse(frame->x + 40, frame->y + 60 + 3);
+    list->OnMessage(UiMessageKind::kPress, music::kKeyMouseLeft, 0);
+    for (int row : {1, 2}) {
+        Mouse(frame->x + 40, frame->y + 60 + row * 12 + 3);
+        list->OnMessage(UiMessageKind::kHeld, music::kKeyMouseLeft, 0);
+        list->OnMessage(UiMessageKind::kUpdate, 0, 0);
+    }
+    EXPECT_EQ(names(), "bcad");
+    list->OnMessage(UiMessageKind::kRelease, music::kKeyMouseLeft, 0);
+    // And back up to the first row.
+    Mouse(frame->x + 40, frame->y + 60 + 2 * 12 + 3);
+    list->OnMessage(UiMessageKind::kPress, music::kKeyMouseLeft, 0);
+    for (int row : {1, 0}) {
+        Mouse(frame->x + 40, frame->y + 60 + row * 12 + 3);
+        list->OnMessage(UiMessageKind::kHeld, music::kKeyMouseLeft, 0);
+        list->OnMessage(UiMessageKind::kUpdate, 0, 0);
+    }
+    EXPECT_EQ(names(), "abcd");
+    list->OnMessage(UiMessageKind::kRelease, music::kKeyMouseLeft, 0);
+    // Again down, for the check without the flag below.
+    Mouse(frame->x + 40, frame->y + 60 + 3);
+    list->OnMessage(UiMessageKind::kPress, music::kKeyMouseLeft, 0);
+    for (int row : {1, 2}) {
+        Mouse(frame->x + 40, frame->y + 60 + row * 12 + 3);
+        list->OnMessage(UiMessageKind::kHeld, music::kKeyMouseLeft, 0);
+        list->OnMessage(UiMessageKind::kUpdate, 0, 0);
+    }
+    list->OnMessage(UiMessageKind::kRelease, music::kKeyMouseLeft, 0);
+    EXPECT_EQ(names(), "bcad");
+    // Without the flag (the music player's lists) nothing moves.
+    list->SetReorder(false);
+    Mouse(frame->x + 40, frame->y + 60 + 3);
+    list->OnMessage(UiMessageKind::kPress, music::kKeyMouseLeft, 0);
+    Mouse(frame->x + 40, frame->y + 60 + 3 * 12 + 3);
+    list->OnMessage(UiMessageKind::kHeld, music::kKeyMouseLeft, 0);
+    list->OnMessage(UiMessageKind::kUpdate, 0, 0);
+    EXPECT_EQ(names(), "bcad");
 }
 
 TEST_F(ListTest, RemovingWhileWalkingTheSelectionVisitsEveryEntry) {
