@@ -291,7 +291,9 @@ void CImeView::CloseCandidateWindows(uint32_t mask) {
 int CImeView::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, int injected) {
     if (!window)
         return 0;
-    if (g_links.flashMallTakes && g_links.flashMallTakes(message, wParam, lParam))
+    // The Flash mall takes its messages only while the interface manager is there.
+    if (g_links.flashMallTakes && InterfaceManager() &&
+        g_links.flashMallTakes(message, wParam, lParam))
         return 1;
     auto toIme = [this](int kind, intptr_t p, intptr_t e) {
         if (ime)
@@ -383,11 +385,16 @@ void CImeView::OnChar(int ch, intptr_t lParam) {
             std::memset(text, 0, sizeof text);
             caret = length = caretChars = lengthChars = prevCaretChars = prevLengthChars = 0;
         } else if (caret <= length && length < kImeTextSize) {
-            std::memmove(text + caret - 1, text + caret, size_t(length - caret + 1));
+            // Two bytes only where the font's layout marks the character double-byte, which it
+            // never does for code page 1258: one byte is one letter.
+            const TRfont* font = MainTextFont();
+            const int bytes =
+                caret >= 2 && font && font->IsCharDoubleByte(caretChars - 1) ? 2 : 1;
+            std::memmove(text + caret - bytes, text + caret, size_t(length - caret + 1));
             prevCaretChars = caretChars;
             prevLengthChars = lengthChars;
-            --caret;
-            --length;
+            caret -= bytes;
+            length -= bytes;
             caretChars = std::max(caretChars - 1, 0);
             lengthChars = std::max(lengthChars - 1, 0);
         }
@@ -513,10 +520,9 @@ void CImeView::OnImeComposition(intptr_t lParam) {
             if (ime)
                 SendObjectMessage(ime, kImeMsgChanged, 0, empty ? 1 : 0);
         } else if (window) {
-            if (pi::HIMC c = pi::ImmGetContext(window->Handle())) {
-                pi::ImmNotifyIME(c, pi::NI_COMPOSITIONSTR, pi::CPS_CANCEL, 0);
-                pi::ImmReleaseContext(window->Handle(), c);
-            }
+            context = pi::ImmGetContext(window->Handle());
+            CancelComposition();
+            ReleaseContext();
         }
     }
 }

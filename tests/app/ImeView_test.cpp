@@ -225,6 +225,31 @@ TEST_F(Ime, VietnameseLettersAreOneByteForTheCaretKeys) {
     Key(pw::VK_DELETE);  // at the end: the terminator stays
     EXPECT_EQ(view->length, 4);
     EXPECT_EQ(Text().size(), 4u);
+    Char(8);
+    Char(8);  // over the 0xEA of the e with circumflex: one byte, one letter
+    EXPECT_EQ(Text(), "Vi");
+    EXPECT_EQ(view->caret, 2);
+    EXPECT_EQ(view->length, 2);
+    EXPECT_EQ(view->caretChars, 2);
+    EXPECT_EQ(view->lengthChars, 2);
+}
+
+TEST_F(Ime, TheFlashMallTakesTheWindowsMessagesOnlyWhileTheInterfaceManagerExists) {
+    RecordingObject manager("manager");
+    bool managerExists = false;
+    int offered = 0;
+    ImeLinks links;
+    links.interfaceManager = [&]() -> OBJECT* { return managerExists ? &manager : nullptr; };
+    links.flashMallTakes = [&offered](uint32_t, uintptr_t, intptr_t) { return ++offered, true; };
+    SetImeLinks(links);
+    Begin();
+    EXPECT_EQ(view->OnWindowMessage(pw::WM_CHAR, 'a', 1, 0), 0);
+    EXPECT_EQ(Text(), "a") << "without the interface manager the edit gets the letter";
+    EXPECT_EQ(offered, 0);
+    managerExists = true;
+    EXPECT_EQ(view->OnWindowMessage(pw::WM_CHAR, 'b', 1, 0), 1);
+    EXPECT_EQ(Text(), "a") << "the Flash mall took the letter";
+    EXPECT_EQ(offered, 1);
 }
 
 TEST_F(Ime, AVietnameseCompositionThroughTheInputMethod) {
