@@ -252,6 +252,55 @@ TEST_F(Ime, TheFlashMallTakesTheWindowsMessagesOnlyWhileTheInterfaceManagerExist
     EXPECT_EQ(offered, 1);
 }
 
+// Ctrl with a digit key is one of the chat's quick keys: the edit hears 1016 with the key + 255
+// while Ctrl is held, and no longer once it is let go.
+TEST_F(Ime, CtrlDigitKeysGoToTheEditOnlyWhileCtrlIsHeld) {
+    Begin();
+    auto changes = [this] {
+        std::vector<intptr_t> out;
+        for (const auto& r : target->received)
+            if (r.kind == kImeMsgChanged)
+                out.push_back(r.param);
+        return out;
+    };
+    Key(pw::VK_CONTROL);
+    Key(0x31);
+    Key(0x3A);
+    Key(0x3B);  // past the digit keys
+    EXPECT_EQ(changes(), (std::vector<intptr_t>{0x31 + 255, 0x3A + 255}));
+    target->received.clear();
+    view->OnWindowMessage(pw::WM_KEYUP, pw::VK_CONTROL, 0, 0);
+    Key(0x31);
+    EXPECT_TRUE(changes().empty());
+}
+
+// Backspace in a number field takes the separators out again once the number is short.
+TEST_F(Ime, BackspaceInANumberReformatsTheThousands) {
+    Begin(kImeModeNumber);
+    Type("1234");
+    ASSERT_EQ(Text(), "1,234");
+    Char(8);
+    EXPECT_EQ(Text(), "123");
+    EXPECT_EQ(view->caret, 3);
+    EXPECT_EQ(view->length, 3);
+}
+
+// The input method's close notice closes the candidate windows of its mask; with none left
+// open the candidate bit of the composition state goes.
+TEST_F(Ime, ClosingCandidateWindowsClearsTheirBitWhenNoneIsLeft) {
+    namespace pi = platform::ime;
+    view->candidateWindows[0] = 11;
+    view->candidateWindows[3] = 12;
+    view->compositionState = 3;
+    EXPECT_EQ(view->OnWindowMessage(pw::WM_IME_NOTIFY, pi::IMN_CLOSECANDIDATE, 1, 0), 1);
+    EXPECT_EQ(view->candidateWindows[0], 0u);
+    EXPECT_EQ(view->candidateWindows[3], 12u);
+    EXPECT_EQ(view->compositionState, 3);
+    view->OnWindowMessage(pw::WM_IME_NOTIFY, pi::IMN_CLOSECANDIDATE, 1 << 3, 0);
+    EXPECT_EQ(view->candidateWindows[3], 0u);
+    EXPECT_EQ(view->compositionState, 1);
+}
+
 TEST_F(Ime, AVietnameseCompositionThroughTheInputMethod) {
     imm = std::make_unique<platform::ime::ImeContext>(*window);
     view->Init(window.get());
