@@ -58,7 +58,9 @@ protected:
 };
 
 TEST_F(Labels, ANamePlateWithOutline) {
-    font.DrawLabel(400, 300, 0.5f, 0xFFFFFFFF, "0123456789", kLabelOutline);
+    EXPECT_EQ(font.DrawLabel(400, 300, 0.5f, 0xFFFFFFFF, nullptr, kLabelOutline), 0);
+    EXPECT_TRUE(drawn.empty());
+    EXPECT_EQ(font.DrawLabel(400, 300, 0.5f, 0xFFFFFFFF, "0123456789", kLabelOutline), 0);
     const std::vector<Drawn> text = Only("text");
     ASSERT_EQ(text.size(), 5u);
     const gfx::RECT shadows[] = {
@@ -69,6 +71,10 @@ TEST_F(Labels, ANamePlateWithOutline) {
     }
     EXPECT_TRUE((text[4].r == gfx::RECT{370, 300, 430, 315}));
     EXPECT_EQ(LabelDepth(), 0.5f);
+    // The depth-sorted sprite takes the label transform, the identity the font was made with.
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(LabelTransform().m[i][j], i == j ? 1.0f : 0.0f) << i << j;
     EXPECT_TRUE(Only("rect").empty());
 }
 
@@ -94,6 +100,10 @@ TEST_F(Labels, BalloonBoxes) {
         EXPECT_EQ(rects[0].colour, kLabelBoxColour);
         EXPECT_TRUE(
             (rects[1].r == gfx::RECT{box.left + 1, box.top + 1, box.right - 1, box.top + 2}));
+        EXPECT_TRUE(
+            (rects[2].r == gfx::RECT{box.left + 1, box.bottom - 2, box.right - 1, box.bottom - 1}));
+        EXPECT_TRUE(
+            (rects[3].r == gfx::RECT{box.left + 1, box.top + 1, box.left + 2, box.bottom - 1}));
         EXPECT_TRUE(
             (rects[4].r == gfx::RECT{box.right - 2, box.top + 1, box.right - 1, box.bottom - 1}));
         const std::vector<Drawn> text = Only("text");
