@@ -224,6 +224,41 @@ void CImeView::SetOpenStatus(bool open) {
     }
 }
 
+void CImeView::AcquireContext() {
+    if (window)
+        context = pi::ImmGetContext(window->Handle());
+}
+
+int CImeView::GetCompositionCursorPos() const {
+    if (!window)
+        return -1;
+    pi::HIMC c = pi::ImmGetContext(window->Handle());
+    if (!c)
+        return -1;
+    const int pos = pi::ImmGetCompositionStringA(c, pi::GCS_CURSORPOS, nullptr, 0);
+    pi::ImmReleaseContext(window->Handle(), c);
+    return pos;
+}
+
+bool CImeView::IsCompositionIdle() const {
+    if (compositionState & 2)
+        return false;
+    return !(composition[0] && GetCompositionCursorPos() >= 0);
+}
+
+void CImeView::SetCompositionWindowPos(int px, int py) {
+    compositionWindowPos_ = {px, py};
+    if (!window || IsAtCaretIme() || (property & pi::IME_PROP_SPECIAL_UI))
+        return;
+    if (pi::HIMC c = pi::ImmGetContext(window->Handle())) {
+        pi::COMPOSITIONFORM form;
+        form.style = pi::CFS_POINT;
+        form.pos = {px, py};
+        pi::ImmSetCompositionWindow(c, &form);
+        pi::ImmReleaseContext(window->Handle(), c);
+    }
+}
+
 void CImeView::StripNonDigits() {
     char out[kImeTextSize] = {};
     int w = 0;
@@ -607,6 +642,13 @@ void IME::EndInput() {
 
 void IME::SetEditRect(int ex, int ey, int w, int h) {
     x = ex, y = ey, width = w, height = h;
+}
+
+void IME::GetEditOrigin(int* ox, int* oy) const {
+    if (ox)
+        *ox = x + (parentX ? *parentX : 0);
+    if (oy)
+        *oy = y + (parentY ? *parentY : 0);
 }
 
 void IME::ClearText() {

@@ -301,6 +301,38 @@ TEST_F(Ime, ClosingCandidateWindowsClearsTheirBitWhenNoneIsLeft) {
     EXPECT_EQ(view->compositionState, 1);
 }
 
+// The interface's own entry points: the edit origin with the parent's offset, the composition
+// window's kept position, and the idle test that open candidate windows or a composing cursor
+// make false.
+TEST_F(Ime, TheInterfacesOwnEntryPoints) {
+    const int32_t px = 10, py = 20;
+    ime->BeginInputNoText(100, 200, 60, 14, &px, &py, target.get(), 0xFF00FF00);
+    int ox = 0, oy = 0;
+    ime->GetEditOrigin(&ox, &oy);
+    EXPECT_EQ(ox, 110);
+    EXPECT_EQ(oy, 220);
+    EXPECT_EQ(ime->blinkOn, 1);
+    view->SetCompositionWindowPos(pw::POINT{30, 40});
+    EXPECT_EQ(view->GetCompositionWindowX(), 30);
+    EXPECT_EQ(view->GetCompositionWindowY(), 40);
+    EXPECT_TRUE(view->IsCompositionIdle());
+    view->compositionState = 2;
+    EXPECT_FALSE(view->IsCompositionIdle()) << "candidate windows are open";
+    view->compositionState = 0;
+    imm = std::make_unique<platform::ime::ImeContext>(*window);
+    pw::WindowEvent editing;
+    editing.kind = pw::WindowEvent::Kind::TextEditing;
+    editing.text = "\xC3\xAA";
+    window->Inject(editing);
+    pw::MSG msg;
+    while (queue.Take(&msg, 0, 0, 0, true))
+        view->OnWindowMessage(msg.message, msg.wParam, msg.lParam, 0);
+    Deliver();
+    ASSERT_STREQ(view->composition, "\xEA");
+    EXPECT_GE(view->GetCompositionCursorPos(), 0);
+    EXPECT_FALSE(view->IsCompositionIdle()) << "a composition with its cursor";
+}
+
 TEST_F(Ime, AVietnameseCompositionThroughTheInputMethod) {
     imm = std::make_unique<platform::ime::ImeContext>(*window);
     view->Init(window.get());
