@@ -12,6 +12,7 @@ namespace gfx = platform::gfx;
 
 namespace {
 LabelPainter g_painter;
+LabelTextProbe g_textProbe;
 uintptr_t g_arrowLeft = 0, g_arrowRight = 0;
 float g_labelDepth = 0;
 gfx::D3DXMATRIX g_labelTransform;
@@ -29,8 +30,8 @@ void Arrow(uintptr_t t, const gfx::RECT& r, float depth) {
         g_painter.drawTexture(t, r, kLabelArrowColour, depth);
 }
 void Text(gfx::ID3DXSprite* sprite, const char* text, int n, const gfx::RECT& r, gfx::D3DCOLOR c) {
-    if (g_painter.drawText) {
-        g_painter.drawText(text, n, r, kTextCenter, c);
+    if (g_textProbe) {
+        g_textProbe(text, n, r, kTextCenter, c);
         return;
     }
     if (TRfont* font = MainTextFont())
@@ -45,6 +46,9 @@ void SetIdentity(gfx::D3DXMATRIX& m) {
 
 void SetLabelPainter(LabelPainter painter) {
     g_painter = std::move(painter);
+}
+void SetLabelTextProbeForTests(LabelTextProbe probe) {
+    g_textProbe = std::move(probe);
 }
 const LabelPainter& GetLabelPainter() {
     return g_painter;
@@ -150,4 +154,4 @@ int CTextureFont::DrawLabel(float x, float y, float depth, gfx::D3DCOLOR colour,
     return 0;
 }
 
-CLIENT_LINK_TABLE(LabelPainter, GetLabelPainter(), fillRect, drawTexture, drawText, loadTexture);
+CLIENT_LINK_TABLE(LabelPainter, GetLabelPainter(), fillRect, drawTexture, loadTexture);

@@ -28,19 +28,22 @@ constexpr const char* kLabelArrowLeft = "..\\datas\\interface\\DATA\\target_left
 constexpr const char* kLabelArrowRight = "..\\datas\\interface\\DATA\\target_right.bmp";
 
 // The interface's depth-sorted drawing and texture loading that labels use; defaults draw
-// rectangles and arrows nowhere and draw the text through the main font.
+// rectangles and arrows nowhere. The text itself goes through the main font's cache and its
+// depth-sorted sprite.
 struct LabelPainter {
     std::function<void(const platform::gfx::RECT& r, platform::gfx::D3DCOLOR c, float depth)>
         fillRect;
     std::function<void(uintptr_t texture, const platform::gfx::RECT& r, platform::gfx::D3DCOLOR c,
                        float depth)>
         drawTexture;
-    std::function<void(const char* text, int length, const platform::gfx::RECT& r, uint32_t flags,
-                       platform::gfx::D3DCOLOR c)>
-        drawText;
     std::function<uintptr_t(const char* path)> loadTexture;  // shared by name
 };
 void SetLabelPainter(LabelPainter painter);
+// Sees every text rectangle of a label in place of the main font (tests; empty: the font).
+using LabelTextProbe = std::function<void(const char* text, int length,
+                                          const platform::gfx::RECT& r, uint32_t flags,
+                                          platform::gfx::D3DCOLOR c)>;
+void SetLabelTextProbeForTests(LabelTextProbe probe);
 const LabelPainter& GetLabelPainter();
 
 class CTextureFont {

@@ -170,6 +170,10 @@ void ClientShellHooks::LabelFontRelease() {
 }
 
 void ClientShellHooks::DeleteLabelFont() {
+    // The device release deletes the font first; one that outlived it lets go of its device
+    // objects before it goes.
+    if (g_labelFont)
+        g_labelFont->Destroy();
     g_labelFont.reset();
 }
 

@@ -224,6 +224,41 @@ void CImeView::SetOpenStatus(bool open) {
     }
 }
 
+void CImeView::AcquireContext() {
+    if (window)
+        context = pi::ImmGetContext(window->Handle());
+}
+
+int CImeView::GetCompositionCursorPos() const {
+    if (!window)
+        return -1;
+    pi::HIMC c = pi::ImmGetContext(window->Handle());
+    if (!c)
+        return -1;
+    const int pos = pi::ImmGetCompositionStringA(c, pi::GCS_CURSORPOS, nullptr, 0);
+    pi::ImmReleaseContext(window->Handle(), c);
+    return pos;
+}
+
+bool CImeView::IsCompositionIdle() const {
+    if (compositionState & 2)
+        return false;
+    return !(composition[0] && GetCompositionCursorPos() >= 0);
+}
+
+void CImeView::SetCompositionWindowPos(int px, int py) {
+    compositionWindowPos_ = {px, py};
+    if (!window || IsAtCaretIme() || (property & pi::IME_PROP_SPECIAL_UI))
+        return;
+    if (pi::HIMC c = pi::ImmGetContext(window->Handle())) {
+        pi::COMPOSITIONFORM form;
+        form.style = pi::CFS_POINT;
+        form.pos = {px, py};
+        pi::ImmSetCompositionWindow(c, &form);
+        pi::ImmReleaseContext(window->Handle(), c);
+    }
+}
+
 void CImeView::StripNonDigits() {
     char out[kImeTextSize] = {};
     int w = 0;
@@ -291,7 +326,9 @@ void CImeView::CloseCandidateWindows(uint32_t mask) {
 int CImeView::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, int injected) {
     if (!window)
         return 0;
-    if (g_links.flashMallTakes && g_links.flashMallTakes(message, wParam, lParam))
+    // The Flash mall takes its messages only while the interface manager is there.
+    if (g_links.flashMallTakes && InterfaceManager() &&
+        g_links.flashMallTakes(message, wParam, lParam))
         return 1;
     auto toIme = [this](int kind, intptr_t p, intptr_t e) {
         if (ime)
@@ -383,11 +420,16 @@ void CImeView::OnChar(int ch, intptr_t lParam) {
             std::memset(text, 0, sizeof text);
             caret = length = caretChars = lengthChars = prevCaretChars = prevLengthChars = 0;
         } else if (caret <= length && length < kImeTextSize) {
-            std::memmove(text + caret - 1, text + caret, size_t(length - caret + 1));
+            // Two bytes only where the font's layout marks the character double-byte, which it
+            // never does for code page 1258: one byte is one letter.
+            const TRfont* font = MainTextFont();
+            const int bytes =
+                caret >= 2 && font && font->IsCharDoubleByte(caretChars - 1) ? 2 : 1;
+            std::memmove(text + caret - bytes, text + caret, size_t(length - caret + 1));
             prevCaretChars = caretChars;
             prevLengthChars = lengthChars;
-            --caret;
-            --length;
+            caret -= bytes;
+            length -= bytes;
             caretChars = std::max(caretChars - 1, 0);
             lengthChars = std::max(lengthChars - 1, 0);
         }
@@ -513,10 +555,9 @@ void CImeView::OnImeComposition(intptr_t lParam) {
             if (ime)
                 SendObjectMessage(ime, kImeMsgChanged, 0, empty ? 1 : 0);
         } else if (window) {
-            if (pi::HIMC c = pi::ImmGetContext(window->Handle())) {
-                pi::ImmNotifyIME(c, pi::NI_COMPOSITIONSTR, pi::CPS_CANCEL, 0);
-                pi::ImmReleaseContext(window->Handle(), c);
-            }
+            context = pi::ImmGetContext(window->Handle());
+            CancelComposition();
+            ReleaseContext();
         }
     }
 }
@@ -601,6 +642,13 @@ void IME::EndInput() {
 
 void IME::SetEditRect(int ex, int ey, int w, int h) {
     x = ex, y = ey, width = w, height = h;
+}
+
+void IME::GetEditOrigin(int* ox, int* oy) const {
+    if (ox)
+        *ox = x + (parentX ? *parentX : 0);
+    if (oy)
+        *oy = y + (parentY ? *parentY : 0);
 }
 
 void IME::ClearText() {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "framework/OBJECT.h"
+#include "platform/window/WindowMessages.h"
 
 namespace platform::window {
 class Window;
@@ -83,6 +84,20 @@ public:
     void OnImeComposition(intptr_t lParam);
     void OnInputLangChange();
     void SetOpenStatus(bool open);
+    // The operations below belong to the view's interface; no edit control of the client calls
+    // them.
+    void AcquireContext();
+    // The input method's cursor in the composition (bytes), or a negative value without one.
+    int GetCompositionCursorPos() const;
+    // False while candidate windows are open or a composition has a cursor position.
+    bool IsCompositionIdle() const;
+    // Places the input method's composition window; only for layouts that compose neither at the
+    // caret nor with a user interface of their own. The position is kept for the getters.
+    void SetCompositionWindowPos(int px, int py);
+    void SetCompositionWindowPos(const platform::window::POINT& p) { SetCompositionWindowPos(p.x, p.y); }
+    platform::window::POINT GetCompositionWindowPos() const { return compositionWindowPos_; }
+    int GetCompositionWindowX() const { return compositionWindowPos_.x; }
+    int GetCompositionWindowY() const { return compositionWindowPos_.y; }
     // Unless a composition runs, the window's input method converts to native characters in
     // conversation mode (the in-game default the interface manager asks for).
     void SetNativeConversionMode();
@@ -106,6 +121,7 @@ public:
     IME* ime = nullptr;
 
 private:
+    platform::window::POINT compositionWindowPos_{};
     void MoveLeft();
     void MoveRight();
     void DeleteAtCaret();
@@ -130,6 +146,8 @@ public:
     void SetEditRect(int x, int y, int w, int h);
     void SetText(const char* text);
     void ClearText();
+    // The rectangle's top left with the parent's origin added (not called by the client).
+    void GetEditOrigin(int* ox, int* oy) const;
     void UpdateView(bool measure);
     void Draw();
     CImeView& View() { return *view_; }

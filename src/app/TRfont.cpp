@@ -508,6 +508,22 @@ int TRfont::MeasureText(const char* text, int length, int* height) const {
     return widest;
 }
 
+int TRfont::EstimateWideText(const uint16_t* text, int length, int* height) {
+    int widest = 0, line = 0, h = kTextLineHeight;
+    for (int i = 0; text && i < length && text[i] != 0; ++i) {
+        if (text[i] == '\n') {
+            h += kTextLineHeight;
+            line = 0;
+            continue;
+        }
+        line += text[i] >= 128 ? 12 : 6;
+        widest = std::max(widest, line);
+    }
+    if (height)
+        *height = h;
+    return widest;
+}
+
 void TRfont::MeasureLayout(const char* text, int n) {
     if (!text || n <= 0)
         return;

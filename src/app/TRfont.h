@@ -99,6 +99,9 @@ public:
     bool HasScratch() const { return scratch_ != nullptr; }
 
     int MeasureText(const char* text, int length, int* height) const;
+    // A guess at a text of 16-bit characters (the client does not call it): 6 pixels a
+    // character, 12 for a code of 128 or more, 14 a line; the widest line's width.
+    static int EstimateWideText(const uint16_t* text, int length, int* height);
     void MeasureLayout(const char* text, int n);
     int GetCharX(int i) const;
     int GetCharWidth(int i) const;

@@ -111,6 +111,11 @@ public:
         while (number < pages_.size() && pages_[number]->openCount == 0)
             ++number;
         firstOpenPage_ = number;
+        // Handles are 16 bits and 0xFFFF names no element: a pool that would need a handle past
+        // 0xFFFE is full, rather than giving out a handle that wraps onto a live one.
+        if ((number << shift_) + (number < pages_.size() ? pages_[number]->firstOpen : 0) >=
+            kInvalidHandle)
+            return kInvalidHandle;
         Page* page = number < pages_.size() ? pages_[number] : MakePage();
         uint16_t index = page->firstOpen;
         page->firstOpen = page->chain[index];
@@ -287,6 +292,7 @@ public:
 
     uint16_t AddResource(const std::string& name) override {
         uint16_t h = data_.AllocateHandle();
+        if (h == kInvalidHandle) return h;  // the pool is full
         MapName(name, h);
         data_.Element(h)->Create();
         return h;

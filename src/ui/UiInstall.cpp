@@ -113,10 +113,6 @@ void InstallUi() {
                              platform::gfx::D3DCOLOR c, float depth) {
         DrawTextureDepth(r.left, r.top, r.right, r.bottom, depth, AsTexture(texture), c);
     };
-    painter.drawText = [](const char* text, int length, const platform::gfx::RECT& r,
-                          uint32_t flags, platform::gfx::D3DCOLOR c) {
-        DrawUiText(text, length, r.left, r.top, r.right, r.bottom, flags, c);
-    };
     painter.loadTexture = [](const char* path) -> uintptr_t {
         return reinterpret_cast<uintptr_t>(::LoadInterfaceTexture(path, true));
     };

@@ -100,6 +100,8 @@ TEST_F(CursorHover, APressRebuildsTheHoverForItsOwnPosition) {
         EXPECT_EQ(rebuilds, 1);
         EXPECT_EQ(HoveredObjectIndex(), c.hovered);
         EXPECT_EQ(NearestPickDistance(), kNoPickDistance) << "the frame's offers start afresh";
+        EXPECT_EQ(stale.received.back(), (MessageRecord{"stale", kCursorMsgHoverState, 0, 0}))
+            << "the object hovered before hears that it lost the hover";
         Frame();  // held: nothing rebuilt
         EXPECT_EQ(rebuilds, 1);
         SetKey(kKeyMouseLeft, false);
@@ -130,6 +132,37 @@ TEST_F(CursorHover, ADropOnEmptyGroundGoesToTheOwnCharacter) {
     cursor->OnMessage(kCursorMsgDragEnd, 0, 0);
     EXPECT_EQ(cursor->dragging, 0);
     EXPECT_EQ(cursor->dragSource, -1);
+}
+
+// A dragged slot icon of the list class draws itself (1080 with 1); any other is drawn by the
+// slot controls centred 2 pixels up and left of the mouse at alpha 200.
+TEST_F(CursorHover, TheDraggedIconUnderTheMouse) {
+    struct Drawn {
+        OBJECT* icon;
+        int x, y, alpha;
+    };
+    std::vector<Drawn> drawn;
+    CursorLinks links = GetCursorLinks();
+    links.drawIcon = [&drawn](OBJECT* icon, int x, int y, int alpha) {
+        drawn.push_back({icon, x, y, alpha});
+    };
+    SetCursorLinks(links);
+    MousePosition() = {300, 200};
+    RecordingObject listIcon("list icon", ObjectClassId::kListMember);
+    RecordingObject itemIcon("item icon", ObjectClassId::kFrameWindow);
+    cursor->dragging = 1;
+    cursor->draggedObject = &listIcon;
+    cursor->OnMessage(2, 0, 0);
+    EXPECT_EQ(listIcon.received, (std::vector<MessageRecord>{{"list icon", kCursorMsgIconDraw, 1, 0}}));
+    EXPECT_TRUE(drawn.empty());
+    cursor->draggedObject = &itemIcon;
+    cursor->OnMessage(2, 0, 0);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].icon, &itemIcon);
+    EXPECT_EQ(drawn[0].x, 298);
+    EXPECT_EQ(drawn[0].y, 198);
+    EXPECT_EQ(drawn[0].alpha, 200);
+    EXPECT_TRUE(itemIcon.received.empty());
 }
 
 TEST_F(CursorHover, TheHitTestIncludesBothEdges) {

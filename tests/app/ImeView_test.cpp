@@ -225,6 +225,112 @@ TEST_F(Ime, VietnameseLettersAreOneByteForTheCaretKeys) {
     Key(pw::VK_DELETE);  // at the end: the terminator stays
     EXPECT_EQ(view->length, 4);
     EXPECT_EQ(Text().size(), 4u);
+    Char(8);
+    Char(8);  // over the 0xEA of the e with circumflex: one byte, one letter
+    EXPECT_EQ(Text(), "Vi");
+    EXPECT_EQ(view->caret, 2);
+    EXPECT_EQ(view->length, 2);
+    EXPECT_EQ(view->caretChars, 2);
+    EXPECT_EQ(view->lengthChars, 2);
+}
+
+TEST_F(Ime, TheFlashMallTakesTheWindowsMessagesOnlyWhileTheInterfaceManagerExists) {
+    RecordingObject manager("manager");
+    bool managerExists = false;
+    int offered = 0;
+    ImeLinks links;
+    links.interfaceManager = [&]() -> OBJECT* { return managerExists ? &manager : nullptr; };
+    links.flashMallTakes = [&offered](uint32_t, uintptr_t, intptr_t) { return ++offered, true; };
+    SetImeLinks(links);
+    Begin();
+    EXPECT_EQ(view->OnWindowMessage(pw::WM_CHAR, 'a', 1, 0), 0);
+    EXPECT_EQ(Text(), "a") << "without the interface manager the edit gets the letter";
+    EXPECT_EQ(offered, 0);
+    managerExists = true;
+    EXPECT_EQ(view->OnWindowMessage(pw::WM_CHAR, 'b', 1, 0), 1);
+    EXPECT_EQ(Text(), "a") << "the Flash mall took the letter";
+    EXPECT_EQ(offered, 1);
+}
+
+// Ctrl with a digit key is one of the chat's quick keys: the edit hears 1016 with the key + 255
+// while Ctrl is held, and no longer once it is let go.
+TEST_F(Ime, CtrlDigitKeysGoToTheEditOnlyWhileCtrlIsHeld) {
+    Begin();
+    auto changes = [this] {
+        std::vector<intptr_t> out;
+        for (const auto& r : target->received)
+            if (r.kind == kImeMsgChanged)
+                out.push_back(r.param);
+        return out;
+    };
+    Key(pw::VK_CONTROL);
+    Key(0x31);
+    Key(0x3A);
+    Key(0x3B);  // past the digit keys
+    EXPECT_EQ(changes(), (std::vector<intptr_t>{0x31 + 255, 0x3A + 255}));
+    target->received.clear();
+    view->OnWindowMessage(pw::WM_KEYUP, pw::VK_CONTROL, 0, 0);
+    Key(0x31);
+    EXPECT_TRUE(changes().empty());
+}
+
+// Backspace in a number field takes the separators out again once the number is short.
+TEST_F(Ime, BackspaceInANumberReformatsTheThousands) {
+    Begin(kImeModeNumber);
+    Type("1234");
+    ASSERT_EQ(Text(), "1,234");
+    Char(8);
+    EXPECT_EQ(Text(), "123");
+    EXPECT_EQ(view->caret, 3);
+    EXPECT_EQ(view->length, 3);
+}
+
+// The input method's close notice closes the candidate windows of its mask; with none left
+// open the candidate bit of the composition state goes.
+TEST_F(Ime, ClosingCandidateWindowsClearsTheirBitWhenNoneIsLeft) {
+    namespace pi = platform::ime;
+    view->candidateWindows[0] = 11;
+    view->candidateWindows[3] = 12;
+    view->compositionState = 3;
+    EXPECT_EQ(view->OnWindowMessage(pw::WM_IME_NOTIFY, pi::IMN_CLOSECANDIDATE, 1, 0), 1);
+    EXPECT_EQ(view->candidateWindows[0], 0u);
+    EXPECT_EQ(view->candidateWindows[3], 12u);
+    EXPECT_EQ(view->compositionState, 3);
+    view->OnWindowMessage(pw::WM_IME_NOTIFY, pi::IMN_CLOSECANDIDATE, 1 << 3, 0);
+    EXPECT_EQ(view->candidateWindows[3], 0u);
+    EXPECT_EQ(view->compositionState, 1);
+}
+
+// The interface's own entry points: the edit origin with the parent's offset, the composition
+// window's kept position, and the idle test that open candidate windows or a composing cursor
+// make false.
+TEST_F(Ime, TheInterfacesOwnEntryPoints) {
+    const int32_t px = 10, py = 20;
+    ime->BeginInputNoText(100, 200, 60, 14, &px, &py, target.get(), 0xFF00FF00);
+    int ox = 0, oy = 0;
+    ime->GetEditOrigin(&ox, &oy);
+    EXPECT_EQ(ox, 110);
+    EXPECT_EQ(oy, 220);
+    EXPECT_EQ(ime->blinkOn, 1);
+    view->SetCompositionWindowPos(pw::POINT{30, 40});
+    EXPECT_EQ(view->GetCompositionWindowX(), 30);
+    EXPECT_EQ(view->GetCompositionWindowY(), 40);
+    EXPECT_TRUE(view->IsCompositionIdle());
+    view->compositionState = 2;
+    EXPECT_FALSE(view->IsCompositionIdle()) << "candidate windows are open";
+    view->compositionState = 0;
+    imm = std::make_unique<platform::ime::ImeContext>(*window);
+    pw::WindowEvent editing;
+    editing.kind = pw::WindowEvent::Kind::TextEditing;
+    editing.text = "\xC3\xAA";
+    window->Inject(editing);
+    pw::MSG msg;
+    while (queue.Take(&msg, 0, 0, 0, true))
+        view->OnWindowMessage(msg.message, msg.wParam, msg.lParam, 0);
+    Deliver();
+    ASSERT_STREQ(view->composition, "\xEA");
+    EXPECT_GE(view->GetCompositionCursorPos(), 0);
+    EXPECT_FALSE(view->IsCompositionIdle()) << "a composition with its cursor";
 }
 
 TEST_F(Ime, AVietnameseCompositionThroughTheInputMethod) {

@@ -116,6 +116,20 @@ TEST_F(TextBatch, CalculateOnlyGivesTheFixedRectangleAndLeavesTheCacheAlone) {
     EXPECT_EQ(font.UsedEntries(), 0);
 }
 
+// A text measured first (calculate only) gets its entry without a picture; its first draw
+// renders it once and marks it rendered.
+TEST_F(TextBatch, AMeasuredTextIsRenderedOnItsFirstDraw) {
+    EXPECT_GT(font.CacheText("measure me", kTextCalcOnly, 10, nullptr), 0);
+    ASSERT_NE(font.Entry(0), nullptr);
+    EXPECT_EQ(font.Entry(0)->needsRender, 1);
+    EXPECT_EQ(font.Entry(0)->texture, nullptr);
+    gfx::RECT r{0, 0, 200, 20};
+    font.DrawText("measure me", 10, &r, 0, 0xFFFFFFFF);
+    EXPECT_EQ(font.Entry(0)->needsRender, 0);
+    EXPECT_NE(font.Entry(0)->texture, nullptr);
+    EXPECT_EQ(font.UsedEntries(), 1);
+}
+
 TEST_F(TextBatch, AlignmentOfTheSprite) {
     const struct {
         uint32_t flags;
@@ -338,3 +352,13 @@ TEST_F(TextBatch, StringsInARowAreOneDrawBeforeTheCallersNextCall) {
 }
 
 }  // namespace
+
+TEST(EstimateWideText, SixPixelsAByteTwelveForAWideCodeFourteenALine) {
+    const uint16_t text[] = {'a', 'b', 0x1EA0, '\n', 'c', 0};
+    int h = 0;
+    EXPECT_EQ(TRfont::EstimateWideText(text, 5, &h), 24);
+    EXPECT_EQ(h, 28);
+    EXPECT_EQ(TRfont::EstimateWideText(text, 2, &h), 12);
+    EXPECT_EQ(h, 14);
+    EXPECT_EQ(TRfont::EstimateWideText(nullptr, 3, &h), 0);
+}

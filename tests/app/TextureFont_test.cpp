@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "app/CTextureFont.h"
+#include "app/TRfont.h"
+#include "fakes/CoreDevice.h"
+#include "platform/font/Font.h"
 
 namespace gfx = platform::gfx;
 
@@ -29,16 +32,20 @@ protected:
         p.drawTexture = [this](uintptr_t t, const gfx::RECT& r, gfx::D3DCOLOR c, float) {
             drawn.push_back({t == 1 ? "left" : "right", r, c});
         };
-        p.drawText = [this](const char*, int, const gfx::RECT& r, uint32_t, gfx::D3DCOLOR c) {
-            drawn.push_back({"text", r, c});
-        };
         p.loadTexture = [](const char* path) -> uintptr_t {
             return std::string(path).find("left") != std::string::npos ? 1 : 2;
         };
         SetLabelPainter(p);
+        SetLabelTextProbeForTests(
+            [this](const char*, int, const gfx::RECT& r, uint32_t, gfx::D3DCOLOR c) {
+                drawn.push_back({"text", r, c});
+            });
         font.InitDeviceObjects(nullptr);
     }
-    void TearDown() override { SetLabelPainter({}); }
+    void TearDown() override {
+        SetLabelPainter({});
+        SetLabelTextProbeForTests({});
+    }
     std::vector<Drawn> Only(const std::string& what) const {
         std::vector<Drawn> out;
         for (const Drawn& d : drawn)
@@ -51,7 +58,9 @@ protected:
 };
 
 TEST_F(Labels, ANamePlateWithOutline) {
-    font.DrawLabel(400, 300, 0.5f, 0xFFFFFFFF, "0123456789", kLabelOutline);
+    EXPECT_EQ(font.DrawLabel(400, 300, 0.5f, 0xFFFFFFFF, nullptr, kLabelOutline), 0);
+    EXPECT_TRUE(drawn.empty());
+    EXPECT_EQ(font.DrawLabel(400, 300, 0.5f, 0xFFFFFFFF, "0123456789", kLabelOutline), 0);
     const std::vector<Drawn> text = Only("text");
     ASSERT_EQ(text.size(), 5u);
     const gfx::RECT shadows[] = {
@@ -62,6 +71,10 @@ TEST_F(Labels, ANamePlateWithOutline) {
     }
     EXPECT_TRUE((text[4].r == gfx::RECT{370, 300, 430, 315}));
     EXPECT_EQ(LabelDepth(), 0.5f);
+    // The depth-sorted sprite takes the label transform, the identity the font was made with.
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(LabelTransform().m[i][j], i == j ? 1.0f : 0.0f) << i << j;
     EXPECT_TRUE(Only("rect").empty());
 }
 
@@ -88,6 +101,10 @@ TEST_F(Labels, BalloonBoxes) {
         EXPECT_TRUE(
             (rects[1].r == gfx::RECT{box.left + 1, box.top + 1, box.right - 1, box.top + 2}));
         EXPECT_TRUE(
+            (rects[2].r == gfx::RECT{box.left + 1, box.bottom - 2, box.right - 1, box.bottom - 1}));
+        EXPECT_TRUE(
+            (rects[3].r == gfx::RECT{box.left + 1, box.top + 1, box.left + 2, box.bottom - 1}));
+        EXPECT_TRUE(
             (rects[4].r == gfx::RECT{box.right - 2, box.top + 1, box.right - 1, box.bottom - 1}));
         const std::vector<Drawn> text = Only("text");
         ASSERT_EQ(text.size(), 1u);
@@ -111,3 +128,26 @@ TEST_F(Labels, TargetArrows) {
 }
 
 }  // namespace
+
+// Without a painter of its own the label's text goes through the main font's cache, in the
+// colour asked for and centred in its rectangle: the outline's four shadows, then the text.
+TEST(LabelText, DrawsThroughTheMainFontsCache) {
+    SetLabelPainter({});
+    fakes::CoreDevice device;
+    auto gdi = platform::font::CreateHeadlessFont({});
+    TRfont text;
+    ASSERT_TRUE(text.Create(gdi.get(), device.device));
+    SetMainTextFont(&text);
+    CTextureFont font{"Arial", 12, 1};
+    font.DrawLabel(400, 300, 0.5f, 0xFF00FF00, "0123456789", kLabelOutline);
+    EXPECT_EQ(text.DrawsThisFrame(), 5);
+    EXPECT_EQ(text.UsedEntries(), 1) << "one cache entry serves both colours";
+    int h = 0;
+    const int w = text.MeasureText("0123456789", 10, &h);
+    const TRfont::LastDraw& last = text.LastSpriteDraw();
+    EXPECT_EQ(last.colour, 0xFF00FF00u);
+    EXPECT_EQ(last.x, float(370 + (60 - w) / 2));
+    EXPECT_EQ(last.y, 300.0f);
+    EXPECT_EQ(last.source.bottom, 15) << "the text's rectangle is 15 high, the shadows' 12";
+    SetMainTextFont(nullptr);
+}

@@ -92,6 +92,24 @@ TEST(ResourcePool, HandlesPagesAndReuseOrder) {
     EXPECT_EQ(pool.PageCount(), 0u);
 }
 
+// A pool holds at most 0xFFFF elements (handles 0 to 0xFFFE): once they are all given out a
+// further allocation or named resource is refused, never a handle that wraps onto handle 0.
+TEST(ResourcePool, FullPoolRefusesRatherThanWrapping) {
+    cResourcePool<FakeResource> pool;
+    pool.Initialize(32768);
+    auto& data = pool.Data();
+    for (uint32_t i = 0; i < kInvalidHandle; ++i)
+        ASSERT_EQ(data.AllocateHandle(), i);
+    EXPECT_EQ(data.AllocateHandle(), kInvalidHandle);
+    EXPECT_EQ(data.PageCount(), 2u);
+    EXPECT_EQ(pool.CreateResource("one too many"), nullptr);
+    EXPECT_EQ(pool.FindHandle("one too many"), kInvalidHandle);
+    uint16_t seven = 7;
+    data.ReleaseHandle(seven);
+    EXPECT_EQ(pool.AddResource("seven"), 7);
+    pool.Shutdown();
+}
+
 TEST(ResourcePool, DuplicateNamesAndReleases) {
     std::vector<std::string> calls;
     g_calls = &calls;

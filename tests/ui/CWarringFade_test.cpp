@@ -47,6 +47,22 @@ protected:
     CWarringFade banner{nullptr};
 };
 
+// The alpha of its own, outside the draw's time window too: none before the set time and none
+// from 7 s on, whatever the fade formulas would give there.
+TEST(WarningAlpha, NothingOutsideTheSevenSeconds) {
+    const struct {
+        float ms;
+        int alpha;
+    } cases[] = {{-5.0f, 0}, {0.0f, 0}, {7000.0f, 0}, {8000.0f, 0}, {4900.0f, 250}, {700.0f, 250}};
+    for (const auto& c : cases)
+        EXPECT_EQ(WarningAlphaAt(c.ms), c.alpha) << c.ms;
+}
+
+TEST_F(WarningBanner, AnswersOneToEveryKind) {
+    for (int kind : {0, 2, 8, 1006})
+        EXPECT_EQ(banner.OnMessage(kind, 0, 0), 1) << kind;
+}
+
 TEST_F(WarningBanner, FadesInHoldsAndFadesOut) {
     struct Case {
         uint32_t ms;

@@ -62,6 +62,29 @@ TEST_F(PlayTimeTest, AnAnnouncementShowsOnceAndKindFourClosesOnce) {
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(t.Active());
     EXPECT_EQ(t.Count(), 0);
+    const std::vector<std::string> lines = log.Lines();
+    auto has = [&lines](const std::string& text) {
+        for (const std::string& l : lines)
+            if (l.find(text) != std::string::npos && l.size() - l.find(text) == text.size())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has("\xEC\x84\xA0\xED\x83\x9D\xEC\xA0\x81 \xEC\x85\xA7\xEB\x8B\xA4\xEC\x9A\xB4\xEC\xA0\x9C \xEC\xA2\x85\xEB\xA3\x8C"));
+    EXPECT_TRUE(has("\xEC\x84\xA0\xED\x83\x9D\xEC\xA0\x81 \xEC\x85\xA7\xEB\x8B\xA4\xEC\x9A\xB4\xEC\xA0\x9C \xEC\xA2\x85\xEB\xA3\x8C" "1"))
+        << "kind 4 logs its close";
+}
+
+// The time is up in the very millisecond that start + duration is reached.
+TEST_F(PlayTimeTest, TheEndComesWhenTheDurationIsReachedExactly) {
+    PlayTimeLimitTimer t(1000, kPlayTimeCloseKind);
+    t.AddNotice(PlayTimeNotice(5, 0, 0, "never shown", 1));
+    t.Start();
+    clock.Advance(999);
+    t.Update();
+    EXPECT_EQ(closes, 0);
+    clock.Advance(1);
+    t.Update();
+    EXPECT_EQ(closes, 1);
 }
 
 TEST_F(PlayTimeTest, AnotherKindOnlyClearsAndNothingShowsWithoutTheInterface) {
