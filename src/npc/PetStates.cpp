@@ -166,12 +166,16 @@ void TcPetStand::Execute(TcPet* pet) {
     if (local && v.command != PetCmd::kSkill && pet->engage != 2 && !pet->skillQueue.empty())
         pet->ProcessQueuedSkill();
     switch (v.action) {
-        case PetAct::kAttack:
-            if (!pet->attackQueue.empty()) {
-                pet->Machine()->ChangeState(&TcPetAttack::Instance());
+        case PetAct::kAttack: {
+            // The shared chase step: a confirmed attack starts it, a target gone or no longer
+            // attackable sends the pet back to its owner, one out of reach is walked to.
+            v.pendingState = pet->motionState;
+            ComNpcState().ChaseTarget(*pet);
+            pet->motionState = v.pendingState;
+            if (!pet->Machine()->IsInState(TcPetStand::Instance()))
                 return;
-            }
             break;
+        }
         case PetAct::kBuff:
         case PetAct::kTogether: {
             const bool buff = v.action == PetAct::kBuff;

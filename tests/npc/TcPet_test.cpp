@@ -272,6 +272,55 @@ TEST_F(PetTest, HitsShowNumbersFlinchAndMarks) {
     EXPECT_EQ(gMarks.size(), 1u);
 }
 
+// The standing attacker's chase step: what becomes of action 201 by the target's state.
+TEST_F(PetTest, AStandingAttackerStrikesChasesOrGivesUp) {
+    struct Case {
+        const char* name;
+        float x;          // the monster's place (the pet stands at the origin); <0: no monster
+        int dead;         // its death answer
+        int32_t command;  // the pet's command before the frame
+        bool confirmed;   // a confirmed attack waits
+        int32_t command2, action2, motionState2;
+        bool attacks, moveAsked;
+    };
+    const Case cases[] = {
+        {"gone", -1, 0, PetCmd::kFollow, false, PetCmd::kFollow, PetAct::kFollow, 1, false, false},
+        {"dead", 5, 1, PetCmd::kFollow, false, PetCmd::kFollow, PetAct::kFollow, 1, false, false},
+        {"far", 300, 0, PetCmd::kFollow, false, PetCmd::kApproach, PetAct::kAttack, 1, false, true},
+        {"asked, confirmed", 5, 0, PetCmd::kAttackAsked, true, PetCmd::kAttacking, PetAct::kAttack,
+         201, true, false},
+        {"asked, no longer attackable", 5, 1, PetCmd::kAttackAsked, false, PetCmd::kFollow,
+         PetAct::kFollow, 1, false, false},
+        {"asked, waiting", 5, 0, PetCmd::kAttackAsked, false, PetCmd::kAttackAsked, PetAct::kAttack,
+         7, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Monster* m = c.x < 0 ? nullptr : new Monster(10001, c.x, 0);
+        pet->aiMode = 0;  // no target search of its own
+        pet->SetPosition(0, 0, 0);
+        pet->EmptyQueues();
+        if (c.confirmed)
+            pet->attackQueue.push_back({});
+        pet->Machine()->ChangeState(&TcPetStand::Instance());
+        pet->values.targetSlot = m ? m->slotIndex : 0x7FFE;
+        pet->values.action = PetAct::kAttack;
+        pet->values.command = c.command;
+        pet->motionState = 7;
+        if (m)
+            m->dead = c.dead;
+        gSent.clear();
+        Frames(1, 1.0f / 60);
+        EXPECT_EQ(pet->values.command, c.command2);
+        EXPECT_EQ(pet->values.action, c.action2);
+        EXPECT_EQ(pet->motionState, c.motionState2);
+        EXPECT_EQ(pet->Machine()->IsInState(TcPetAttack::Instance()), c.attacks);
+        EXPECT_EQ(!gSent.empty() && gSent[0].opcode == 7, c.moveAsked);
+        pet->Machine()->ChangeState(&TcPetStand::Instance());
+        delete m;
+    }
+}
+
 TEST_F(PetTest, HitListsQueueTheirHits) {
     const struct {
         int32_t skill, kind;
