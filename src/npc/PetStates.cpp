@@ -239,7 +239,11 @@ void TcPetMove::Execute(TcPet* pet) {
     if (PetFlinchStep(pet, kPetMotionMove, 1))
         return;
     const bool local = pet->IsOwnedByLocalPlayer();
-    if (!local || v.command == PetCmd::kSkill || pet->engage == 2) {
+    if (pet->engage == 2 && ComNpcState().IsNearTarget(*pet)) {
+        // Back within reach of what it walks to (its owner, after breaking off): the break-off
+        // is over.
+        pet->engage = 0;
+    } else if (!local || v.command == PetCmd::kSkill || pet->engage == 2) {
         if (v.action == PetAct::kBuff || v.action == PetAct::kTogether) {
             const bool buff = v.action == PetAct::kBuff;
             v.action = PetAct::kBackAfter;

@@ -416,6 +416,13 @@ TEST_F(PetTest, Result255RunsHome) {
     EXPECT_EQ(pet->values.command, PetCmd::kFollow);
     EXPECT_EQ(pet->values.targetSlot, owner->slotIndex);
     EXPECT_TRUE(pet->Machine()->IsInState(TcPetMove::Instance()));
+    // The break-off lasts until the pet walks within 40 of its owner.
+    for (const auto& [x, engage] : {std::pair{41.0f, 2}, std::pair{40.0f, 0}}) {
+        pet->engage = 2;
+        pet->SetPosition(x, 0, 0);
+        pet->OnMessage(PetMsg::kUpdate, 0, 0);
+        EXPECT_EQ(pet->engage, engage) << x;
+    }
 }
 
 TEST_F(PetTest, TheAggressiveSearchTakesTheFirstFitInSlotOrder) {
