@@ -382,6 +382,16 @@ void TcPetGoUser::Enter(TcPet* pet) {
         pet->Machine()->ChangeState(&TcPetRide::Instance());
         return;
     }
+    if (v.action != PetAct::kRide) {
+        // To act together the pet comes round behind its owner and ends at its side. Where no
+        // way behind is found the walk starts from here, never from an earlier walk's goal.
+        v.moveTarget[0] = v.position[0], v.moveTarget[1] = v.position[1],
+        v.moveTarget[2] = v.position[2];
+        ComNpcState().PlaceBesideOwner(*pet);
+        ComNpcState().BeginMoveToTarget(*pet);
+        pet->PlayMotionNumber(kPetMotionMove, 0);
+        return;
+    }
     v.moveTarget[0] = at[0], v.moveTarget[1] = at[1], v.moveTarget[2] = at[2];
     ComNpcState().BeginMoveToTarget(*pet);
     pet->PlayMotionNumber(pet->DistanceToOwner() > 12.0f ? 4 : 3, 0);
@@ -397,6 +407,13 @@ void TcPetGoUser::Execute(TcPet* pet) {
     }
     if (!StepToward(pet, 0.5f))
         return;
+    float next[3];
+    if (pet->PopWaypoint(next)) {
+        // The leg ended: on to the next point of the way.
+        v.moveTarget[0] = next[0], v.moveTarget[1] = next[1], v.moveTarget[2] = next[2];
+        ComNpcState().BeginMoveToTarget(*pet);
+        return;
+    }
     if (v.action == PetAct::kRide) {
         const int set = PetRideSet(pet->look);
         if (set >= 0) {

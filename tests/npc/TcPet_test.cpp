@@ -843,9 +843,22 @@ TEST_F(PetTest, AJointMotionWalksToTheOwnerAndPlaysTheLooksMotion) {
     pet->OnMessage(PetMsg::kCommand, 1, 3);  // the server's result 1
     EXPECT_TRUE(pet->Machine()->IsInState(TcPetGoUser::Instance()));
     EXPECT_EQ(owner->m_rideMotion, 1);  // the owner waits, carried
-    for (int i = 0; i < 60 && !pet->Machine()->IsInState(TcPetAction::Instance()); ++i)
+    // The way: round behind the owner (facing +z), then to its side, by the pet's size class.
+    const PetDistanceTable& t = PetDistances(pet->values.sizeClass);
+    EXPECT_FLOAT_EQ(pet->values.moveTarget[0], 0.0f);
+    EXPECT_FLOAT_EQ(pet->values.moveTarget[2], t.behind);
+    ASSERT_EQ(pet->waypoints.size(), 1u);
+    EXPECT_FLOAT_EQ(pet->waypoints[0].x, -t.beside);
+    EXPECT_FLOAT_EQ(pet->waypoints[0].z, 0.0f);
+    bool behind = false;
+    for (int i = 0; i < 60 && !pet->Machine()->IsInState(TcPetAction::Instance()); ++i) {
         Frames(1, 1.0f / 60);
+        behind = behind || std::fabs(pet->Position().z - t.behind) < 0.6f;
+    }
     ASSERT_TRUE(pet->Machine()->IsInState(TcPetAction::Instance()));
+    EXPECT_TRUE(behind) << "the pet came round behind its owner";
+    EXPECT_NEAR(pet->Position().x, -t.beside, 0.6f);
+    EXPECT_NEAR(pet->Position().z, 0.0f, 0.6f);
     EXPECT_EQ(pet->values.motion, 101);
     EXPECT_EQ(owner->m_rideMotion, 613);  // kind 6 of variant 0 plays 613 with its owner
     Frames(1, 1.0f / 60);  // the motion ended: the owner is let go
