@@ -219,6 +219,9 @@ void TcPetMove::Enter(TcPet* pet) {
     if (!PositionOf(to, at))
         return;
     if (!pet->replyDriven) {
+        // Going to its owner the pet asks for a free spot beside it, not the owner's own place.
+        if (to == Owner(pet))
+            ComNpcState().ChooseSpotNearOwner(*pet, at);
         v.moveTarget[0] = at[0], v.moveTarget[1] = at[1], v.moveTarget[2] = at[2];
         if (pet->IsOwnedByLocalPlayer() && pet->moveRequestTick == 0)
             pet->SendMoveRequest(at);

@@ -894,6 +894,33 @@ TEST_F(PetTest, ACriticalHitMidWalkFlinchesThenRunsOn) {
     pet->model = nullptr;
 }
 
+// Called to its owner, the pet asks to go to a free spot beside it: 5 on from the owner toward
+// the pet and aside by the size class (the region test refuses nothing here), not the owner's
+// own place; going to another target it asks for the target's place.
+TEST_F(PetTest, GoingToTheOwnerAsksForASpotBesideIt) {
+    auto* m = new Monster(10001, 0, 60);
+    const PetDistanceTable& t = PetDistances(pet->values.sizeClass);
+    struct Case {
+        bool toOwner;
+        float x, z;
+    } cases[] = {{true, 5.0f, -t.side}, {false, 0.0f, 60.0f}};
+    for (const Case& c : cases) {
+        pet->Machine()->ChangeState(&TcPetStand::Instance());
+        pet->SetPosition(100, 0, 0);
+        pet->moveRequestTick = 0;
+        pet->values.targetSlot = c.toOwner ? owner->slotIndex : m->slotIndex;
+        gSent.clear();
+        pet->Machine()->ChangeState(&TcPetMove::Instance());
+        ASSERT_EQ(gSent.size(), 1u) << c.toOwner;
+        ASSERT_EQ(gSent[0].opcode, 7);
+        const PetMoveBody b = PetMoveBody::Read(gSent[0].bytes.data() + 6);
+        EXPECT_FLOAT_EQ(b.destination[0], c.x) << c.toOwner;
+        EXPECT_FLOAT_EQ(b.destination[2], c.z) << c.toOwner;
+    }
+    pet->Machine()->ChangeState(&TcPetStand::Instance());
+    delete m;
+}
+
 TEST_F(PetTest, ALongRestPlaysTheIdlePoseOnce) {
     pet->Machine()->ChangeState(&TcPetStand::Instance());
     Frames(1, 1.0f / 60);
