@@ -871,6 +871,19 @@ TEST_F(PetTest, AJointMotionWalksToTheOwnerAndPlaysTheLooksMotion) {
     pet->OnMessage(PetMsg::kCommand, 2, 3);
     EXPECT_EQ(pet->values.action, PetAct::kAttack);
     EXPECT_NE(pet->values.motion, 102);
+    {
+        // Standing behind the owner already (no way to find there), the pet goes straight to
+        // its side, never to the goal of an earlier walk.
+        TcPet& p = *pet;
+        p.Machine()->ChangeState(&TcPetStand::Instance());
+        p.SetPosition(0, 0, t.behind);
+        p.values.moveTarget[0] = 500, p.values.moveTarget[2] = 500;
+        p.values.action = PetAct::kTogether;
+        p.Machine()->ChangeState(&TcPetGoUser::Instance());
+        Frames(1, 1.0f / 60);
+        EXPECT_NEAR(p.values.moveTarget[0], -t.beside, 1e-3f);
+        EXPECT_NEAR(p.values.moveTarget[2], 0.0f, 1e-3f);
+    }
 }
 
 TEST_F(PetTest, ACriticalHitMidWalkFlinchesThenRunsOn) {
