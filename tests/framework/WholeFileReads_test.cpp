@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "fakes/LogCapture.h"
@@ -48,11 +49,16 @@ TEST_F(WholeFileReads, StreamReadsAreBoundedAndTerminated) {
         ASSERT_NE(f, nullptr);
         char buffer[16];
         std::memset(buffer, 'x', sizeof buffer);
-        if (c.n == 0)
-            buffer[0] = '\0';
+        buffer[15] = '\0';
         EXPECT_EQ(xFileIO::sRead(f, buffer, c.bufferSize, c.n), c.result) << c.n;
-        EXPECT_STREQ(buffer, c.text) << c.n;
-        EXPECT_EQ(buffer[c.bufferSize < 16 ? c.bufferSize : 15], 'x') << "nothing past the buffer";
+        if (c.n == 0) {
+            EXPECT_EQ(buffer[0], 'x') << "nothing read, nothing written";
+        } else {
+            EXPECT_STREQ(buffer, c.text) << c.n;
+        }
+        if (c.bufferSize < 16) {
+            EXPECT_EQ(buffer[c.bufferSize], 'x') << "nothing past the buffer";
+        }
         std::fclose(f);
     }
     EXPECT_TRUE(LogHas(log_, "xFileIO::sRead - failed : size(12)."));
@@ -68,6 +74,18 @@ TEST_F(WholeFileReads, StreamReadsAreBoundedAndTerminated) {
     const std::string missing = (log_.Dir() / "missing.bin").string();
     EXPECT_EQ(xFileIO::ReadFile(missing.c_str(), whole, sizeof whole), 0u);
     EXPECT_TRUE(LogHas(log_, "'" + missing + "' 파일을 오픈할 수 없습니다."));
+
+    // The new-buffer read: length + 1 bytes, terminated; nothing for a missing or empty path.
+    std::unique_ptr<char[]> data;
+    size_t size = 99;
+    EXPECT_TRUE(xFileIO::ReadFileNew(p.c_str(), data, size));
+    EXPECT_EQ(size, 10u);
+    EXPECT_STREQ(data.get(), "0123456789");
+    EXPECT_FALSE(xFileIO::ReadFileNew(missing.c_str(), data, size));
+    EXPECT_EQ(size, 0u);
+    EXPECT_TRUE(LogHas(log_, "'" + missing + "' 파일을 오픈할수 없습니다."));
+    EXPECT_FALSE(xFileIO::ReadFileNew("", data, size));
+    EXPECT_TRUE(LogHas(log_, "파일 경로가 NULL이거나 빈 문자열을 설정하였습니다."));
 }
 
 TEST_F(WholeFileReads, ModelFilesAreKnownByTheTagTheyBeginWith) {
