@@ -267,6 +267,12 @@ TEST_F(ComNpcStateTest, AZeroStepNeverAsksTheTerrain) {
     EXPECT_EQ(world.moveCalls, 1);
     EXPECT_FLOAT_EQ(pet.v.position[2], 2);
     EXPECT_FLOAT_EQ(pet.v.position[1], 0);  // a forward step turned by the upright model
+    // A model pitched up: its forward step climbs by the third row's y.
+    pet.v.orientation[7] = 0.5f;
+    EXPECT_EQ(ComNpcState().StepTowardTarget(pet), 1);
+    EXPECT_FLOAT_EQ(pet.v.position[1], 1.0f);
+    EXPECT_FLOAT_EQ(pet.v.position[2], 4.0f);
+    pet.v.orientation[7] = 0;
     world.moveResult = 2;
     pet.v.moving = true;
     EXPECT_EQ(ComNpcState().StepTowardTarget(pet), 1);
