@@ -34,6 +34,14 @@ class MapEventLink {
 public:
     virtual void OpenEvent(uint32_t eventId) = 0;
     virtual void CloseEvent(uint32_t eventId) = 0;
+    // The open above with the seconds its sequence takes (what a caller waits before the next
+    // step of a door sequence); 0 for an unknown event.
+    virtual float OpenEventTimed(uint32_t eventId) {
+        OpenEvent(eventId);
+        return 0.0f;
+    }
+    // The seconds the event's sequence takes; 0 for an unknown event.
+    virtual float EventDuration(uint32_t /*eventId*/) { return 0.0f; }
 
 protected:
     ~MapEventLink() = default;

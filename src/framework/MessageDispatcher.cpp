@@ -65,7 +65,7 @@ bool MessageDispatcher::DispatchMessage(float delay, int32_t sender, int32_t rec
     for (auto it = pending_.lower_bound(from); it != pending_.end(); ++it) {
         if (it->dispatchTime - telegram.dispatchTime >= kTelegramDuplicateWindow)
             break;
-        if (IsDuplicateTelegram(*it, telegram))
+        if (*it == telegram)  // the telegrams' equality: same request within the window
             return false;
     }
     pending_.insert(telegram);

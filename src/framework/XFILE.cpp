@@ -143,6 +143,35 @@ void XFILE::SetCursor(const uint8_t* cursor) {
 
 namespace xFileIO {
 
+size_t sRead(std::FILE* stream, char* buffer, size_t bufferSize, size_t n) {
+    if (stream == nullptr || n == 0 || buffer == nullptr || bufferSize == 0)
+        return 0;
+    const size_t want = n < bufferSize - 1 ? n : bufferSize - 1;
+    const size_t got = std::fread(buffer, 1, want, stream);
+    buffer[got] = '\0';
+    if (got != n) {
+        LogLine("xFileIO::sRead - failed : size(%d).", static_cast<int>(n));
+        return 0;
+    }
+    return got;
+}
+
+size_t ReadFile(const char* path, char* buffer, size_t bufferSize, size_t n) {
+    std::FILE* f = path != nullptr ? platform::fs::Open(path, "rb") : nullptr;
+    if (f == nullptr) {
+        LogLine("'%s' 파일을 오픈할 수 없습니다.", path ? path : "");
+        return 0;
+    }
+    if (n == 0 && std::fseek(f, 0, SEEK_END) == 0) {
+        const long length = std::ftell(f);
+        n = length > 0 ? static_cast<size_t>(length) : 0;
+        std::fseek(f, 0, SEEK_SET);
+    }
+    const size_t got = sRead(f, buffer, bufferSize, n);
+    std::fclose(f);
+    return got;
+}
+
 bool ReadFileNew(const char* path, std::unique_ptr<char[]>& out, size_t& size) {
     size = 0;
     out.reset();
@@ -161,6 +190,68 @@ bool ReadFileNew(const char* path, std::unique_ptr<char[]>& out, size_t& size) {
     out[bytes.size()] = '\0';
     size = bytes.size();
     return true;
+}
+
+namespace {
+
+int KindOfTag(const char* path, bool onlyBinAsc) {
+    const char* dot = path != nullptr ? std::strrchr(path, '.') : nullptr;
+    const char* slash = path != nullptr ? std::strrchr(path, '/') : nullptr;
+    const char* back = path != nullptr ? std::strrchr(path, '\\') : nullptr;
+    if (dot == nullptr || (slash && slash > dot) || (back && back > dot))
+        return 0;  // no extension
+    std::FILE* f = platform::fs::Open(path, "rb");
+    if (f == nullptr) {
+        LogLine("'%s'파일을 오픈할 수 없습니다.", path);
+        return 0;
+    }
+    char header[257] = {};
+    const size_t got = std::fread(header, 1, 256, f);
+    std::fclose(f);
+    header[got] = '\0';
+    struct Tag {
+        const char* text;
+        int kind;
+    };
+    static constexpr Tag kTags[] = {{".Bin", 1}, {".Asc", 2}, {".Ase", 3}, {".Xpm", 4}};
+    for (const Tag& t : kTags) {
+        if (onlyBinAsc && t.kind > 2)
+            break;
+        if (std::strncmp(header, t.text, std::strlen(t.text)) == 0)
+            return t.kind;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int ModelFileKind(const char* path) {
+    return KindOfTag(path, false);
+}
+
+int ModelFileKindShort(const char* path) {
+    return KindOfTag(path, true);
+}
+
+bool ReadLineOf(const char* path, int n, std::string& out) {
+    out.clear();
+    std::FILE* f = path != nullptr && n >= 0 ? platform::fs::Open(path, "r") : nullptr;
+    if (f == nullptr)
+        return false;
+    char line[1024];
+    bool found = false;
+    for (int i = 0; std::fgets(line, sizeof line, f) != nullptr; ++i) {
+        if (i == n) {
+            size_t len = std::strlen(line);
+            while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r'))
+                --len;
+            out.assign(line, len);
+            found = true;
+            break;
+        }
+    }
+    std::fclose(f);
+    return found;
 }
 
 }  // namespace xFileIO

@@ -8,6 +8,7 @@
 // alignment to honour. Reads never pass the region's end nor the caller's buffer.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -97,9 +98,26 @@ private:
     const uint8_t* cursor_ = nullptr;
 };
 
-// The whole-file read routine over C streams that a loader of the client uses.
+// The whole-file read routines over C streams. Only the new-buffer read has a loader in this
+// client; the others serve the packed-file system's tools. Every read is bounded by the
+// caller's buffer.
 namespace xFileIO {
+// n bytes from the stream into buffer, NUL-terminated (the buffer holds bufferSize bytes, so at
+// most bufferSize - 1 are read). Gives the bytes read; 0 for a null stream, n = 0 or a short
+// read (logged with n).
+size_t sRead(std::FILE* stream, char* buffer, size_t bufferSize, size_t n);
+// The file's first n bytes (n = 0: all of it) into the caller's buffer, NUL-terminated; gives
+// the bytes read, 0 when the file cannot be opened (logged with the path).
+size_t ReadFile(const char* path, char* buffer, size_t bufferSize, size_t n = 0);
 // The whole file into a new buffer of length + 1 bytes (NUL-terminated); false and size 0 for
 // a null or empty path or a file that cannot be opened.
 bool ReadFileNew(const char* path, std::unique_ptr<char[]>& out, size_t& size);
+// A model file's format by the tag its first 256 bytes begin with: ".Bin" 1, ".Asc" 2, ".Ase"
+// 3, ".Xpm" 4, anything else 0 (also a path without an extension, and an unreadable file,
+// which is logged). The short form knows only ".Bin" and ".Asc".
+int ModelFileKind(const char* path);
+int ModelFileKindShort(const char* path);
+// Line n (from 0) of a text file, lines of at most 1,023 characters, without its line break;
+// false when the file cannot be opened or has fewer lines.
+bool ReadLineOf(const char* path, int n, std::string& out);
 }  // namespace xFileIO

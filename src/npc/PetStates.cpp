@@ -166,12 +166,16 @@ void TcPetStand::Execute(TcPet* pet) {
     if (local && v.command != PetCmd::kSkill && pet->engage != 2 && !pet->skillQueue.empty())
         pet->ProcessQueuedSkill();
     switch (v.action) {
-        case PetAct::kAttack:
-            if (!pet->attackQueue.empty()) {
-                pet->Machine()->ChangeState(&TcPetAttack::Instance());
+        case PetAct::kAttack: {
+            // The shared chase step: a confirmed attack starts it, a target gone or no longer
+            // attackable sends the pet back to its owner, one out of reach is walked to.
+            v.pendingState = pet->motionState;
+            ComNpcState().ChaseTarget(*pet);
+            pet->motionState = v.pendingState;
+            if (!pet->Machine()->IsInState(TcPetStand::Instance()))
                 return;
-            }
             break;
+        }
         case PetAct::kBuff:
         case PetAct::kTogether: {
             const bool buff = v.action == PetAct::kBuff;
@@ -215,6 +219,9 @@ void TcPetMove::Enter(TcPet* pet) {
     if (!PositionOf(to, at))
         return;
     if (!pet->replyDriven) {
+        // Going to its owner the pet asks for a free spot beside it, not the owner's own place.
+        if (to == Owner(pet))
+            ComNpcState().ChooseSpotNearOwner(*pet, at);
         v.moveTarget[0] = at[0], v.moveTarget[1] = at[1], v.moveTarget[2] = at[2];
         if (pet->IsOwnedByLocalPlayer() && pet->moveRequestTick == 0)
             pet->SendMoveRequest(at);
@@ -235,7 +242,11 @@ void TcPetMove::Execute(TcPet* pet) {
     if (PetFlinchStep(pet, kPetMotionMove, 1))
         return;
     const bool local = pet->IsOwnedByLocalPlayer();
-    if (!local || v.command == PetCmd::kSkill || pet->engage == 2) {
+    if (pet->engage == 2 && ComNpcState().IsNearTarget(*pet)) {
+        // Back within reach of what it walks to (its owner, after breaking off): the break-off
+        // is over.
+        pet->engage = 0;
+    } else if (!local || v.command == PetCmd::kSkill || pet->engage == 2) {
         if (v.action == PetAct::kBuff || v.action == PetAct::kTogether) {
             const bool buff = v.action == PetAct::kBuff;
             v.action = PetAct::kBackAfter;
@@ -374,6 +385,16 @@ void TcPetGoUser::Enter(TcPet* pet) {
         pet->Machine()->ChangeState(&TcPetRide::Instance());
         return;
     }
+    if (v.action != PetAct::kRide) {
+        // To act together the pet comes round behind its owner and ends at its side. Where no
+        // way behind is found the walk starts from here, never from an earlier walk's goal.
+        v.moveTarget[0] = v.position[0], v.moveTarget[1] = v.position[1],
+        v.moveTarget[2] = v.position[2];
+        ComNpcState().PlaceBesideOwner(*pet);
+        ComNpcState().BeginMoveToTarget(*pet);
+        pet->PlayMotionNumber(kPetMotionMove, 0);
+        return;
+    }
     v.moveTarget[0] = at[0], v.moveTarget[1] = at[1], v.moveTarget[2] = at[2];
     ComNpcState().BeginMoveToTarget(*pet);
     pet->PlayMotionNumber(pet->DistanceToOwner() > 12.0f ? 4 : 3, 0);
@@ -389,6 +410,13 @@ void TcPetGoUser::Execute(TcPet* pet) {
     }
     if (!StepToward(pet, 0.5f))
         return;
+    float next[3];
+    if (pet->PopWaypoint(next)) {
+        // The leg ended: on to the next point of the way.
+        v.moveTarget[0] = next[0], v.moveTarget[1] = next[1], v.moveTarget[2] = next[2];
+        ComNpcState().BeginMoveToTarget(*pet);
+        return;
+    }
     if (v.action == PetAct::kRide) {
         const int set = PetRideSet(pet->look);
         if (set >= 0) {

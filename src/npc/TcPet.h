@@ -216,7 +216,8 @@ public:
     void MoveTo(const float* position) override { SendMoveRequest(position); }
     void ChangeState(PetStateKind state) override;
     void ClearPathAndTargets() override;
-    bool PathEmpty() override { return waypoints.empty(); }
+    // The chase step's path list is the queue of confirmed attacks (its target list the hits).
+    bool PathEmpty() override { return attackQueue.empty(); }
     void AppendWaypoint(const float* position) override;
     void MarkOwnerRiding(OBJECT* owner) override;
     void SetLocalRidingSpeed(float factor) override;

@@ -76,6 +76,9 @@ TEST_F(DispatcherTest, TelegramOrderIsAStrictWeakOrdering) {
     // Equality is the duplicate rule: same addresses and message, due closer than 0.25 s.
     EXPECT_TRUE((ts[0] == ts[4]));
     EXPECT_FALSE((ts[0] == ts[5]));
+    // Strictly closer than 0.25 s: exactly 0.25 apart is another telegram.
+    EXPECT_FALSE((ts[0] == Telegram{1, 2, 5, 1.25f, nullptr}));
+    EXPECT_TRUE((ts[0] == Telegram{1, 2, 5, 1.2499f, nullptr}));
     EXPECT_FALSE((ts[0] == ts[1]));
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -197,6 +199,23 @@ TEST_F(TimedUnitsTest, UnitThatIsNotDoneStaysAndUnitsAddedRunAtOnce) {
     Frame(10);
     EXPECT_EQ(tries, 2);
     EXPECT_EQ(MessageUnitList::GetInstance().Size(), 0u);
+}
+
+// The list owns its units to the end: units still waiting when the process ends are deleted.
+class ExitNoteUnit : public TqMessageUnit_Basis {
+public:
+    ExitNoteUnit() : TqMessageUnit_Basis(1000.0f) {}
+    ~ExitNoteUnit() override { std::fputs("waiting unit deleted\n", stderr); }
+};
+
+TEST(TimedUnitsAtExit, UnitsStillWaitingAreDeleted) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            MessageUnitList::GetInstance().Add(new ExitNoteUnit());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "waiting unit deleted");
 }
 
 }  // namespace

@@ -172,6 +172,92 @@ TEST_F(ComNpcStateTest, TheTargetIsNearUpToFortyUnits) {
     EXPECT_EQ(ComNpcState().IsNearTarget(pet), 0);
 }
 
+// The size classes' own distances, and the far owner ahead of the own pet, which the caller
+// plans for instead of pacing.
+TEST_F(ComNpcStateTest, PacingFollowsTheSizeClassAndLeavesAFarOwnerAheadToThePlan) {
+    struct Case {
+        int sizeClass;
+        float distance;
+        bool local;
+        float facingX;
+        int result;
+        float speed;
+    } cases[] = {
+        {7, 91, false, 0, 0, 3.0f * 4800},     // beyond its sprint distance of 90
+        {7, 89, false, 0, 0, 1.5f * 4800},     // beyond its run distance of 40
+        {5, 95, false, 1, 0, 2.5f * 4800},     // another's pet facing its owner paces
+        {5, 95, true, 1, 1, 1234},             // the own pet facing it: index 1, no pacing
+        {5, 95, true, -1, 0, 2.5f * 4800},     // the own pet facing away paces
+        {5, 69, true, 1, 0, 1.6f * 4800},      // within run distance + 20: paces
+    };
+    for (const Case& c : cases) {
+        Placed owner("owner", ObjectClassId::kPlayerCharacter, c.distance, 0);
+        pet.owner = &owner;
+        pet.v = PetStateValues{};
+        pet.v.sizeClass = c.sizeClass;
+        pet.v.facing[0] = c.facingX;
+        pet.v.facing[1] = 0;
+        pet.v.animationSpeed = 1234;
+        pet.ownedByLocal = c.local;
+        EXPECT_EQ(ComNpcState().PaceFollowOwner(pet), c.result) << c.sizeClass << " " << c.distance;
+        EXPECT_FLOAT_EQ(pet.v.animationSpeed, c.speed) << c.sizeClass << " " << c.distance;
+        pet.owner = nullptr;
+    }
+    pet.ownedByLocal = false;
+}
+
+TEST_F(ComNpcStateTest, AMoveStartsWithTheSignsOfItsWay) {
+    const float targets[][2] = {{5, -5}, {-5, 5}, {0, 0}};
+    const float signs[][2] = {{1, -1}, {-1, 1}, {0, 0}};
+    for (int i = 0; i < 3; ++i) {
+        pet.v = PetStateValues{};
+        pet.v.moveTarget[0] = targets[i][0];
+        pet.v.moveTarget[2] = targets[i][1];
+        pet.v.stepFlags[0] = pet.v.stepFlags[1] = true;
+        EXPECT_EQ(ComNpcState().BeginMoveToTarget(pet), 7);
+        EXPECT_EQ(pet.v.stepSign[0], signs[i][0]) << i;
+        EXPECT_EQ(pet.v.stepSign[1], signs[i][1]) << i;
+        EXPECT_FALSE(pet.v.stepFlags[0] || pet.v.stepFlags[1]);
+    }
+}
+
+class FakeNpcMotion : public NpcMotionView {
+public:
+    uint32_t result = 0;
+    int mode = 1;
+    std::vector<std::string> calls;
+    uint32_t AdvanceAnimation() override { return result; }
+    void ClearMotionWords() override { calls.push_back("words"); }
+    void ClearAction() override { calls.push_back("action"); }
+    void ClearBusy() override { calls.push_back("busy"); }
+    int PlayMode() override { return mode; }
+    void ZeroRootMotion() override { calls.push_back("root"); }
+};
+
+TEST_F(ComNpcStateTest, AnNpcMotionEndsByItsAdvanceResult) {
+    using Calls = std::vector<std::string>;
+    struct Case {
+        uint32_t result;
+        int mode;
+        bool ended;
+        Calls calls;
+    } cases[] = {
+        {0xFFFF, 1, true, {"words", "action", "busy", "root"}},
+        {0xFFFF, 2, true, {"words", "action", "busy", "root"}},
+        {0xFFFF, 0, true, {"words", "action", "busy"}},
+        {0xFFFC, 1, false, {"action"}},
+        {0xFFFE, 1, false, {}},
+        {0, 1, false, {}},
+    };
+    for (const Case& c : cases) {
+        FakeNpcMotion npc;
+        npc.result = c.result;
+        npc.mode = c.mode;
+        EXPECT_EQ(ComNpcState().AdvanceNpcMotion(npc), c.ended) << std::hex << c.result;
+        EXPECT_EQ(npc.calls, c.calls) << std::hex << c.result << " mode " << c.mode;
+    }
+}
+
 TEST_F(ComNpcStateTest, AZeroStepNeverAsksTheTerrain) {
     EXPECT_EQ(ComNpcState().StepTowardTarget(pet), 0);
     EXPECT_EQ(world.moveCalls, 0);
@@ -180,6 +266,13 @@ TEST_F(ComNpcStateTest, AZeroStepNeverAsksTheTerrain) {
     EXPECT_EQ(ComNpcState().StepTowardTarget(pet), 1);
     EXPECT_EQ(world.moveCalls, 1);
     EXPECT_FLOAT_EQ(pet.v.position[2], 2);
+    EXPECT_FLOAT_EQ(pet.v.position[1], 0);  // a forward step turned by the upright model
+    // A model pitched up: its forward step climbs by the third row's y.
+    pet.v.orientation[7] = 0.5f;
+    EXPECT_EQ(ComNpcState().StepTowardTarget(pet), 1);
+    EXPECT_FLOAT_EQ(pet.v.position[1], 1.0f);
+    EXPECT_FLOAT_EQ(pet.v.position[2], 4.0f);
+    pet.v.orientation[7] = 0;
     world.moveResult = 2;
     pet.v.moving = true;
     EXPECT_EQ(ComNpcState().StepTowardTarget(pet), 1);

@@ -272,6 +272,55 @@ TEST_F(PetTest, HitsShowNumbersFlinchAndMarks) {
     EXPECT_EQ(gMarks.size(), 1u);
 }
 
+// The standing attacker's chase step: what becomes of action 201 by the target's state.
+TEST_F(PetTest, AStandingAttackerStrikesChasesOrGivesUp) {
+    struct Case {
+        const char* name;
+        float x;          // the monster's place (the pet stands at the origin); <0: no monster
+        int dead;         // its death answer
+        int32_t command;  // the pet's command before the frame
+        bool confirmed;   // a confirmed attack waits
+        int32_t command2, action2, motionState2;
+        bool attacks, moveAsked;
+    };
+    const Case cases[] = {
+        {"gone", -1, 0, PetCmd::kFollow, false, PetCmd::kFollow, PetAct::kFollow, 1, false, false},
+        {"dead", 5, 1, PetCmd::kFollow, false, PetCmd::kFollow, PetAct::kFollow, 1, false, false},
+        {"far", 300, 0, PetCmd::kFollow, false, PetCmd::kApproach, PetAct::kAttack, 1, false, true},
+        {"asked, confirmed", 5, 0, PetCmd::kAttackAsked, true, PetCmd::kAttacking, PetAct::kAttack,
+         201, true, false},
+        {"asked, no longer attackable", 5, 1, PetCmd::kAttackAsked, false, PetCmd::kFollow,
+         PetAct::kFollow, 1, false, false},
+        {"asked, waiting", 5, 0, PetCmd::kAttackAsked, false, PetCmd::kAttackAsked, PetAct::kAttack,
+         7, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Monster* m = c.x < 0 ? nullptr : new Monster(10001, c.x, 0);
+        pet->aiMode = 0;  // no target search of its own
+        pet->SetPosition(0, 0, 0);
+        pet->EmptyQueues();
+        if (c.confirmed)
+            pet->attackQueue.push_back({});
+        pet->Machine()->ChangeState(&TcPetStand::Instance());
+        pet->values.targetSlot = m ? m->slotIndex : 0x7FFE;
+        pet->values.action = PetAct::kAttack;
+        pet->values.command = c.command;
+        pet->motionState = 7;
+        if (m)
+            m->dead = c.dead;
+        gSent.clear();
+        Frames(1, 1.0f / 60);
+        EXPECT_EQ(pet->values.command, c.command2);
+        EXPECT_EQ(pet->values.action, c.action2);
+        EXPECT_EQ(pet->motionState, c.motionState2);
+        EXPECT_EQ(pet->Machine()->IsInState(TcPetAttack::Instance()), c.attacks);
+        EXPECT_EQ(!gSent.empty() && gSent[0].opcode == 7, c.moveAsked);
+        pet->Machine()->ChangeState(&TcPetStand::Instance());
+        delete m;
+    }
+}
+
 TEST_F(PetTest, HitListsQueueTheirHits) {
     const struct {
         int32_t skill, kind;
@@ -367,6 +416,13 @@ TEST_F(PetTest, Result255RunsHome) {
     EXPECT_EQ(pet->values.command, PetCmd::kFollow);
     EXPECT_EQ(pet->values.targetSlot, owner->slotIndex);
     EXPECT_TRUE(pet->Machine()->IsInState(TcPetMove::Instance()));
+    // The break-off lasts until the pet walks within 40 of its owner.
+    for (const auto& [x, engage] : {std::pair{41.0f, 2}, std::pair{40.0f, 0}}) {
+        pet->engage = 2;
+        pet->SetPosition(x, 0, 0);
+        pet->OnMessage(PetMsg::kUpdate, 0, 0);
+        EXPECT_EQ(pet->engage, engage) << x;
+    }
 }
 
 TEST_F(PetTest, TheAggressiveSearchTakesTheFirstFitInSlotOrder) {
@@ -787,9 +843,22 @@ TEST_F(PetTest, AJointMotionWalksToTheOwnerAndPlaysTheLooksMotion) {
     pet->OnMessage(PetMsg::kCommand, 1, 3);  // the server's result 1
     EXPECT_TRUE(pet->Machine()->IsInState(TcPetGoUser::Instance()));
     EXPECT_EQ(owner->m_rideMotion, 1);  // the owner waits, carried
-    for (int i = 0; i < 60 && !pet->Machine()->IsInState(TcPetAction::Instance()); ++i)
+    // The way: round behind the owner (facing +z), then to its side, by the pet's size class.
+    const PetDistanceTable& t = PetDistances(pet->values.sizeClass);
+    EXPECT_FLOAT_EQ(pet->values.moveTarget[0], 0.0f);
+    EXPECT_FLOAT_EQ(pet->values.moveTarget[2], t.behind);
+    ASSERT_EQ(pet->waypoints.size(), 1u);
+    EXPECT_FLOAT_EQ(pet->waypoints[0].x, -t.beside);
+    EXPECT_FLOAT_EQ(pet->waypoints[0].z, 0.0f);
+    bool behind = false;
+    for (int i = 0; i < 60 && !pet->Machine()->IsInState(TcPetAction::Instance()); ++i) {
         Frames(1, 1.0f / 60);
+        behind = behind || std::fabs(pet->Position().z - t.behind) < 0.6f;
+    }
     ASSERT_TRUE(pet->Machine()->IsInState(TcPetAction::Instance()));
+    EXPECT_TRUE(behind) << "the pet came round behind its owner";
+    EXPECT_NEAR(pet->Position().x, -t.beside, 0.6f);
+    EXPECT_NEAR(pet->Position().z, 0.0f, 0.6f);
     EXPECT_EQ(pet->values.motion, 101);
     EXPECT_EQ(owner->m_rideMotion, 613);  // kind 6 of variant 0 plays 613 with its owner
     Frames(1, 1.0f / 60);  // the motion ended: the owner is let go
@@ -802,6 +871,19 @@ TEST_F(PetTest, AJointMotionWalksToTheOwnerAndPlaysTheLooksMotion) {
     pet->OnMessage(PetMsg::kCommand, 2, 3);
     EXPECT_EQ(pet->values.action, PetAct::kAttack);
     EXPECT_NE(pet->values.motion, 102);
+    {
+        // Standing behind the owner already (no way to find there), the pet goes straight to
+        // its side, never to the goal of an earlier walk.
+        TcPet& p = *pet;
+        p.Machine()->ChangeState(&TcPetStand::Instance());
+        p.SetPosition(0, 0, t.behind);
+        p.values.moveTarget[0] = 500, p.values.moveTarget[2] = 500;
+        p.values.action = PetAct::kTogether;
+        p.Machine()->ChangeState(&TcPetGoUser::Instance());
+        Frames(1, 1.0f / 60);
+        EXPECT_NEAR(p.values.moveTarget[0], -t.beside, 1e-3f);
+        EXPECT_NEAR(p.values.moveTarget[2], 0.0f, 1e-3f);
+    }
 }
 
 TEST_F(PetTest, ACriticalHitMidWalkFlinchesThenRunsOn) {
@@ -823,6 +905,33 @@ TEST_F(PetTest, ACriticalHitMidWalkFlinchesThenRunsOn) {
     EXPECT_TRUE(pet->Machine()->IsInState(TcPetMove::Instance()));
     EXPECT_GT(pet->Position().x, before);
     pet->model = nullptr;
+}
+
+// Called to its owner, the pet asks to go to a free spot beside it: 5 on from the owner toward
+// the pet and aside by the size class (the region test refuses nothing here), not the owner's
+// own place; going to another target it asks for the target's place.
+TEST_F(PetTest, GoingToTheOwnerAsksForASpotBesideIt) {
+    auto* m = new Monster(10001, 0, 60);
+    const PetDistanceTable& t = PetDistances(pet->values.sizeClass);
+    struct Case {
+        bool toOwner;
+        float x, z;
+    } cases[] = {{true, 5.0f, -t.side}, {false, 0.0f, 60.0f}};
+    for (const Case& c : cases) {
+        pet->Machine()->ChangeState(&TcPetStand::Instance());
+        pet->SetPosition(100, 0, 0);
+        pet->moveRequestTick = 0;
+        pet->values.targetSlot = c.toOwner ? owner->slotIndex : m->slotIndex;
+        gSent.clear();
+        pet->Machine()->ChangeState(&TcPetMove::Instance());
+        ASSERT_EQ(gSent.size(), 1u) << c.toOwner;
+        ASSERT_EQ(gSent[0].opcode, 7);
+        const PetMoveBody b = PetMoveBody::Read(gSent[0].bytes.data() + 6);
+        EXPECT_FLOAT_EQ(b.destination[0], c.x) << c.toOwner;
+        EXPECT_FLOAT_EQ(b.destination[2], c.z) << c.toOwner;
+    }
+    pet->Machine()->ChangeState(&TcPetStand::Instance());
+    delete m;
 }
 
 TEST_F(PetTest, ALongRestPlaysTheIdlePoseOnce) {

@@ -1461,7 +1461,7 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     // board shows at the start points, then the scores lower them, before the last picture.
     at = log.find("shot-blood-battle.png : 1");
     for (const char* line :
-         {"Map Loading Success : 7001", "\nguild war clock : 1200 s",
+         {"Map Loading Success : 7001", "\nguild war clock : 1200 s", "\nguild war gates open : ",
           "\nguild war board shown : 10000 - 10000", "\nguild war scores : 8500 - 9200",
           "shot-guild-war.png : 1"}) {
         const size_t found = log.find(line, at);
@@ -1478,14 +1478,16 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     EXPECT_TRUE(Contains(slog, "dungeon: clock stopped on the way out (5702 mode 0)"));
     // "war two" takes the character to the second stage of map 4001: its capture starts.
     at = log.find("shot-guild-war.png : 1");
-    for (const char* line : {"\nguild war ended : 1", "Map Loading Success : 4001",
+    for (const char* line : {"\nguild war gates close : ", "\nguild war ended : 1",
+                             "Map Loading Success : 4001",
                              "\nwar two capture : 10 s",
                              "shot-war-two.png : 1"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
     }
-    for (const char* line : {"war two: called", "guild war: ended on the way out (4151 sub 13)",
+    for (const char* line : {"war two: called", "guild war: the gates close (4151 sub 11)",
+                             "guild war: ended on the way out (4151 sub 13)",
                              "war two: warp to map 4001 (121)",
                              "war two: guard state, an ally marker, a 10 s capture"})
         EXPECT_TRUE(Contains(slog, line)) << line;

@@ -178,6 +178,10 @@ TEST_F(EventTest, TheInstalledHooksReachTheCurrentEventManager) {
     ASSERT_EQ(CurrentMapEvents(), static_cast<MapEventLink*>(m));
     CurrentMapEvents()->OpenEvent(5);
     EXPECT_EQ(meshes[1]->playing, 1);
+    // The door sequences wait on the timed open and the sequence length through the link.
+    EXPECT_FLOAT_EQ(CurrentMapEvents()->OpenEventTimed(5), 2.0f);
+    EXPECT_FLOAT_EQ(CurrentMapEvents()->EventDuration(5), 2.0f);
+    EXPECT_FLOAT_EQ(CurrentMapEvents()->EventDuration(9), 0.0f);
     delete m;
     EXPECT_EQ(CurrentMapEvents(), nullptr);
     SetMapEventProvider(nullptr);

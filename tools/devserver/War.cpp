@@ -16,7 +16,8 @@
 // --war-gates the war's two gate NPCs (15350, 15349) come in beside the character once the gates
 // have opened (103), and stand again a step later (123, which closes each one's gate on the
 // client's board); an attack fells a gate NPC (136) and the client opens its gate. Then the chat
-// line "war two" (or 209 to map 4001) ends the guild war (4151 sub-command 13) and takes the
+// line "war two" (or 209 to map 4001) closes the guild war's gates (4151 sub-command 11), ends
+// the guild war (4151 sub-command 13) and takes the
 // character to the force war's second stage on map 4001 (121): the entry and battle of war type 2 (8723 sub-commands 1 and 3: the state map
 // opens), the guard posts' owners (8737), the walker an ally on the map (8738) and a 10-s
 // capture of the flag point (8723 sub-command 9 code 15).
@@ -311,7 +312,10 @@ void Server::WarTick(Connection& c) {
             return;
         }
         case kWarTwo: {
-            // The guild war is over for a character taken off its map: its board closes.
+            // The guild war is over for a character taken off its map: its gates close, then
+            // its board.
+            EmitGame(c, 0, kGuildWarState, GuildWarState(11, 0));
+            Log(c, "guild war: the gates close (4151 sub 11)");
             EmitGame(c, 0, kGuildWarState, GuildWarState(13, 1));
             Log(c, "guild war: ended on the way out (4151 sub 13)");
             Bytes warp;

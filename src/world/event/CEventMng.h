@@ -58,6 +58,12 @@ public:
     // MapEventLink
     void OpenEvent(uint32_t eventId) override { OpenEvent(static_cast<int32_t>(eventId)); }
     void CloseEvent(uint32_t eventId) override { CloseEvent(static_cast<int32_t>(eventId)); }
+    float OpenEventTimed(uint32_t eventId) override {
+        return OpenEvent(static_cast<int32_t>(eventId));
+    }
+    float EventDuration(uint32_t eventId) override {
+        return GetEventDuration(static_cast<int32_t>(eventId));
+    }
     // TerrainEvents: the position of the marker tree's mesh.
     bool FindEvent(int key, platform::gfx::D3DXVECTOR3& position) override;
 

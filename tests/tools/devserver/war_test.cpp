@@ -154,8 +154,9 @@ TEST_F(WarDemo, TheSideWarThenTheForceWarAfterTheYes) {
     EXPECT_TRUE(h.Quiet(a));
     // "war two": the force war's second stage on map 4001, its guard posts, an ally, a capture.
     say("war two");
-    Packet guildEnd = Step(4151);
-    EXPECT_EQ(Le16(guildEnd.bytes, 6), 13) << "the guild war's board closes first";
+    EXPECT_EQ(Le16(Step(4151).bytes, 6), 11) << "the gates close first";
+    Packet guildEnd = Next(h, a, 4151);
+    EXPECT_EQ(Le16(guildEnd.bytes, 6), 13) << "then the guild war's board";
     Packet toWarTwo = h.Game(a);
     EXPECT_EQ(toWarTwo.opcode, 121);
     EXPECT_EQ(Le32(toWarTwo.bytes, 6 + 12), 4001u);

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "framework/GameGlobals.h"
 #include "framework/Log.h"
+#include "framework/MessageUnitList.h"
 #include "framework/MsgTable.h"
 #include "framework/WarState.h"
 #include "net/NetReader.h"
@@ -30,6 +32,40 @@ constexpr int32_t kWarEntryHonour = 50;
 void SysLine(int text, int colour = 9) {
     if (g_pIFManager)
         g_pIFManager->AddSysMessage(text, colour);
+}
+
+// The war gates of the current map's events: two open (or close) at once and the others follow
+// as door units once the sequence before them has played. Without map events nothing moves.
+void PlayWarGates(bool open) {
+    MapEventLink* events = CurrentMapEvents();
+    if (!events) {
+        LogLine("guild war gates %s : no map events", open ? "open" : "close");
+        return;
+    }
+    MessageUnitList& units = MessageUnitList::GetInstance();
+    const auto door = [&](uint32_t event, bool opens, float delay) {
+        units.Add(new TqMessageUnit_DoorEvent(event, opens, delay));
+    };
+    float t = 0.0f;
+    if (open) {
+        t = events->OpenEventTimed(0);
+        events->OpenEvent(2);
+        door(1, true, t);
+        door(3, true, t);
+        t += events->EventDuration(1);
+        door(4, true, t);
+        door(5, true, t);
+    } else {
+        events->CloseEvent(4);
+        events->CloseEvent(5);
+        door(1, false, 0.0f);
+        door(3, false, 0.0f);
+        t = events->EventDuration(1);
+        door(0, false, t);
+        door(2, false, t);
+    }
+    LogLine("guild war gates %s : the last doors after %.2f s", open ? "open" : "close",
+            static_cast<double>(t));
 }
 
 InterMunpaWar* WarBoard() {
@@ -258,8 +294,12 @@ void InterMunpa::OnWarState(int16_t sub, int32_t value) {
             return;
         }
         case 10:
+            PlayWarGates(true);
             if (InterMunpaWar* board = WarBoard())
                 board->Begin();
+            return;
+        case 11:
+            PlayWarGates(false);
             return;
         default:
             return;

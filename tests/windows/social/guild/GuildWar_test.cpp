@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/FrameClock.h"
+#include "framework/GameGlobals.h"
+#include "framework/MessageUnitList.h"
 #include "ui/controls/Board.h"
 #include "ui/controls/InterNumber.h"
 #include "windows/social/guild/GuildWar.h"
@@ -339,3 +342,74 @@ TEST_F(GuildWarTest, EntryChecksInTheirOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The war map's gates: a timed open of 1.5 s for event 0 and a sequence of 2 s for event 1.
+class WarGates : public MapEventLink {
+public:
+    void OpenEvent(uint32_t id) override { calls.push_back("open " + std::to_string(id)); }
+    void CloseEvent(uint32_t id) override { calls.push_back("close " + std::to_string(id)); }
+    float OpenEventTimed(uint32_t id) override {
+        OpenEvent(id);
+        return id == 0 ? 1.5f : 0.0f;
+    }
+    float EventDuration(uint32_t id) override { return id == 1 ? 2.0f : 0.0f; }
+    std::vector<std::string> calls;
+};
+WarGates* g_gates = nullptr;
+MapEventLink* Gates() {
+    return g_gates;
+}
+
+}  // namespace
+
+TEST_F(GuildWarTest, TheGatesOpenAndCloseInTheirSequence) {
+    WarGates gates;
+    g_gates = &gates;
+    SetMapEventProvider(&Gates);
+    MessageUnitList& units = MessageUnitList::GetInstance();
+    units.Clear();
+    ResetFrameClock();
+    const auto frame = [&](uint32_t ms) {
+        clock.Advance(ms);
+        FrameClockTick();
+        units.ProcessAll();
+    };
+    using Calls = std::vector<std::string>;
+    struct Step {
+        uint32_t ms;
+        Calls calls;
+    };
+    struct Case {
+        int16_t sub;
+        Calls atOnce;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        // Open: 0 and 2 now; 1 and 3 after event 0's 1.5 s; 4 and 5 after a further 2 s.
+        {10, {"open 0", "open 2"},
+         {{1400, {}}, {200, {"open 1", "open 3"}}, {1800, {}}, {200, {"open 4", "open 5"}}}},
+        // Close: 4 and 5 now; 1 and 3 on the next frame; 0 and 2 after event 1's 2 s.
+        {11, {"close 4", "close 5"},
+         {{10, {"close 1", "close 3"}}, {1900, {}}, {100, {"close 0", "close 2"}}}},
+    };
+    for (const Case& c : cases) {
+        gates.calls.clear();
+        Answer(G(), State(c.sub, 0), 1);
+        EXPECT_EQ(gates.calls, c.atOnce) << c.sub;
+        for (const Step& s : c.steps) {
+            gates.calls.clear();
+            frame(s.ms);
+            EXPECT_EQ(gates.calls, s.calls) << c.sub << " after " << s.ms;
+        }
+        EXPECT_EQ(units.Size(), 0u) << c.sub;
+    }
+
+    // Without map events nothing opens and nothing is queued.
+    g_gates = nullptr;
+    Answer(G(), State(10, 0), 1);
+    Answer(G(), State(11, 0), 1);
+    EXPECT_EQ(units.Size(), 0u);
+    SetMapEventProvider(nullptr);
+}
