@@ -220,6 +220,59 @@ inline int Count(const std::string& text, const std::string& part) {
     return n;
 }
 
+// The settings every road client starts with, before its own.
+inline std::vector<std::string> ClientSettings() {
+    return {"CLIENT_VIDEO=gl", "CLIENT_AUDIO=null"};
+}
+
+// The demo install the data tool writes, written once per program into a folder of its own
+// and copied into each test's install: the tool takes seconds for each one and writes the same
+// files every time (nothing in them names the folder). A test may change its copy freely. The
+// first folder is removed as the program ends.
+class DemoTemplate {
+public:
+    ~DemoTemplate() {
+        if (!dir_.empty()) {
+            std::error_code ec;
+            fs::remove_all(dir_, ec);
+        }
+    }
+    // Writes the demo install into install (an empty folder); whether the tool succeeded.
+    bool CopyTo(const fs::path& install) {
+        if (dir_.empty() && !failed_) {
+            char dirTemplate[] = "/tmp/client-road-demo-XXXXXX";
+            if (::mkdtemp(dirTemplate) == nullptr) {
+                failed_ = true;
+                return false;
+            }
+            dir_ = dirTemplate;
+            const pid_t tool = programs::Spawn(
+                {DATATOOL_PROGRAM, "demo", dir_.string(), DATATOOL_SOURCES_DIR}, fs::current_path(),
+                {}, -1);
+            if (programs::WaitFor(tool) != 0) {
+                failed_ = true;
+                std::error_code ec;
+                fs::remove_all(dir_, ec);
+                dir_.clear();
+            }
+        }
+        if (failed_)
+            return false;
+        std::error_code ec;
+        fs::copy(dir_, install, fs::copy_options::recursive | fs::copy_options::overwrite_existing,
+                 ec);
+        return !ec;
+    }
+
+private:
+    fs::path dir_;
+    bool failed_ = false;
+};
+inline bool WriteDemoInstall(const fs::path& install) {
+    static DemoTemplate demo;
+    return demo.CopyTo(install);
+}
+
 class Run : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -228,10 +281,7 @@ protected:
         char dirTemplate[] = "/tmp/client-road-XXXXXX";
         ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
         install = dirTemplate;
-        const pid_t tool = programs::Spawn(
-            {DATATOOL_PROGRAM, "demo", install.string(), DATATOOL_SOURCES_DIR}, fs::current_path(),
-            {}, -1);
-        ASSERT_EQ(programs::WaitFor(tool), 0) << "datatool demo failed";
+        ASSERT_TRUE(WriteDemoInstall(install)) << "datatool demo failed";
     }
     void TearDown() override {
         StopServer();
@@ -278,7 +328,7 @@ protected:
     pid_t StartClient(int loginPort, const char* password, const std::vector<std::string>& env) {
         const fs::path client = install / "client" / "client";
         fs::copy_file(CLIENT_PROGRAM, client, fs::copy_options::overwrite_existing);
-        std::vector<std::string> all = {"CLIENT_VIDEO=gl", "CLIENT_AUDIO=null"};
+        std::vector<std::string> all = ClientSettings();
         all.insert(all.end(), env.begin(), env.end());
         return programs::Spawn({client.string(), "127.0.0.1", std::to_string(loginPort),
                                 password ? "TEST" : "",

@@ -68,9 +68,7 @@ protected:
 
     // The demo install, as scripts/run writes it.
     void WriteDemo() {
-        const pid_t tool = Spawn({DATATOOL_PROGRAM, "demo", install.string(), DATATOOL_SOURCES_DIR},
-                                 fs::current_path(), {}, -1);
-        ASSERT_EQ(WaitFor(tool), 0) << "datatool demo failed";
+        ASSERT_TRUE(roadrun::WriteDemoInstall(install)) << "datatool demo failed";
     }
     // The development server on ports the system chooses; its login port (0 when it did not
     // start). Extra words go before the log option.
@@ -93,7 +91,7 @@ protected:
     int RunClient(int loginPort, const std::vector<std::string>& env) {
         const fs::path client = install / "client" / "client";
         fs::copy_file(CLIENT_PROGRAM, client, fs::copy_options::overwrite_existing);
-        std::vector<std::string> all = {"CLIENT_VIDEO=gl", "CLIENT_AUDIO=null"};
+        std::vector<std::string> all = roadrun::ClientSettings();
         all.insert(all.end(), env.begin(), env.end());
         const pid_t pid = Spawn({client.string(), "127.0.0.1", std::to_string(loginPort), "TEST",
                                  PasswordText("test")},
