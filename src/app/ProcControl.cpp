@@ -31,10 +31,8 @@ namespace {
 SceneLinkSet g_links;
 int32_t g_lastBuilt = kNoSceneBuilt;
 // The overlay lives in the object table, where a world teardown's destroy broadcast may delete
-// it: it is known by its slot and serial too, so a deleted one is never used again.
+// it: its destructor says so (ForgetInstanceDungeon), so a deleted one is never used again.
 OBJECT* g_instanceDungeon = nullptr;
-int32_t g_instanceDungeonSlot = kNoSlot;
-uint64_t g_instanceDungeonSerial = 0;
 // The main font's GDI face: the text renderer keeps only a pointer to it.
 std::unique_ptr<platform::font::Font> g_mainGdiFont;
 
@@ -70,12 +68,12 @@ SceneLinkSet& SceneLinks() {
 }
 
 OBJECT* InstanceDungeonObject() {
-    if (g_instanceDungeon && g_instanceDungeonSlot != kNoSlot) {
-        OBJECT* o = ObjectAt(g_instanceDungeonSlot);
-        if (o != g_instanceDungeon || o->Serial() != g_instanceDungeonSerial)
-            g_instanceDungeon = nullptr;
-    }
     return g_instanceDungeon;
+}
+
+void ForgetInstanceDungeon(const OBJECT* overlay) {
+    if (overlay && overlay == g_instanceDungeon)
+        g_instanceDungeon = nullptr;
 }
 
 InstanceDungeonLink* DungeonOverlayLink() {
@@ -116,7 +114,7 @@ void ResetSceneControlForTests() {
     c.reconnect[0] = c.reconnect[1] = 0;
     g_lastBuilt = kNoSceneBuilt;
     g_links = SceneLinkSet{};
-    delete InstanceDungeonObject();
+    delete g_instanceDungeon;
     g_instanceDungeon = nullptr;
     if (g_mainGdiFont)
         DeleteMainTextFont();
@@ -251,11 +249,8 @@ void ProcControl::EnterGame() {
 
     Hooks().ApplyViewDistance();
 
-    if (!InstanceDungeonObject()) {
+    if (!g_instanceDungeon)
         g_instanceDungeon = Call(g_links.createInstanceDungeon, static_cast<OBJECT*>(nullptr));
-        g_instanceDungeonSlot = g_instanceDungeon ? g_instanceDungeon->slotIndex : kNoSlot;
-        g_instanceDungeonSerial = g_instanceDungeon ? g_instanceDungeon->Serial() : 0;
-    }
 
     if (device) {
         gfx::D3DLIGHT9 light{};

@@ -90,6 +90,9 @@ protected:
 // The overlay object the game entry made once (null before); its link when it offers one.
 OBJECT* InstanceDungeonObject();
 InstanceDungeonLink* DungeonOverlayLink();
+// Called by the overlay's destructor: a world teardown deletes it with the other objects of the
+// table, and the next entry makes a new one.
+void ForgetInstanceDungeon(const OBJECT* overlay);
 
 class ProcControl {
 public:

@@ -41,6 +41,7 @@ private:
 // An overlay object that also answers the overlay's NPC query.
 class FakeInstanceDungeon : public OBJECT, public InstanceDungeonLink {
 public:
+    ~FakeInstanceDungeon() override { ForgetInstanceDungeon(this); }
     int GetDungeonNpcKind(int npcId) override { return npcId == 7 ? 15209 : 0; }
 };
 

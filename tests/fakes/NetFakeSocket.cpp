@@ -70,7 +70,8 @@ int FakeNetSocket::Recv(uint8_t* out, int capacity) {
     }
     std::vector<uint8_t>& front = wire_->inbound.front();
     int n = static_cast<int>(front.size()) < capacity ? static_cast<int>(front.size()) : capacity;
-    std::memcpy(out, front.data(), static_cast<size_t>(n));
+    if (n > 0)  // an empty chunk: no bytes, and no pointer to copy them from
+        std::memcpy(out, front.data(), static_cast<size_t>(n));
     front.erase(front.begin(), front.begin() + n);
     if (front.empty())
         wire_->inbound.pop_front();

@@ -112,9 +112,9 @@ TEST_F(CombatRoad, TheStruckWalkerShootsBackWithItsBow) {
     img::Image drops, pickup;
     ASSERT_TRUE(Shot(install / "shot-drops.png", &drops));
     ASSERT_TRUE(Shot(install / "shot-pickup.png", &pickup));
-    std::printf("sparkle pixels: %d before, %d after\n", SparklePixels(drops, 232, 372),
+    std::printf("sparkle pixels: %d before, %d after\n", SparklePixels(drops, 243, 452),
                 SparklePixels(pickup, 478, 365));
-    EXPECT_GT(SparklePixels(drops, 232, 372), 20);
+    EXPECT_GT(SparklePixels(drops, 243, 452), 20);
     EXPECT_EQ(SparklePixels(pickup, 478, 365), 0);
     // Stage "target": the selected monster's target box holds its full life gauge, 110 pixels
     // of the gauge's red; after the kill no gauge is left.

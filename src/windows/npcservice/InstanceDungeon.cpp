@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "app/ProcControl.h"
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
@@ -144,6 +145,7 @@ InstanceDungeon::InstanceDungeon() {
 }
 
 InstanceDungeon::~InstanceDungeon() {
+    ForgetInstanceDungeon(this);
     DeleteOwnedObjects();
 }
 
