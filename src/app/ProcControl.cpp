@@ -72,7 +72,7 @@ OBJECT* InstanceDungeonObject() {
 }
 
 void ForgetInstanceDungeon(const OBJECT* overlay) {
-    if (overlay && overlay == g_instanceDungeon)
+    if (overlay == g_instanceDungeon)
         g_instanceDungeon = nullptr;
 }
 

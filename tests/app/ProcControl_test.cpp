@@ -253,6 +253,9 @@ TEST_F(SceneControlTest, EnterGameMakesTheManagersOnceAndAMapManagerEveryTime) {
     SceneControl().EnterGame();
     EXPECT_EQ(dungeons, 2);
     EXPECT_NE(DungeonOverlayLink(), nullptr);
+    // Another overlay going does not make the controller forget its own.
+    delete new FakeInstanceDungeon;
+    EXPECT_NE(DungeonOverlayLink(), nullptr);
     delete select;
     for (RecordingObject* m : maps)
         delete m;
