@@ -7,7 +7,10 @@
 // (or .bmp) saves the back buffer before that close; CLIENT_SCREENSHOT_FRAMES="N=file,..." saves
 // the back buffer at each frame N as the file (app/FrameShots.h), one picture per stage of a
 // scripted road; CLIENT_SOAK_REPORT_FRAMES=N logs the resident memory and every pool's count
-// every N frames (app/SoakReport.h), for a long session's test.
+// every N frames (app/SoakReport.h), for a long session's test; CLIENT_DRAW_ONLY_SHOTS=1 draws
+// into the window only the frames whose pictures are saved (the rest still run every step but
+// the back buffer's draws), for scripted runs on a machine that rasterises in software.
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -19,6 +22,7 @@
 #include "app/SoakReport.h"
 #include "app/Startup.h"
 #include "framework/Log.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Environment.h"
 #include "platform/base/Process.h"
 #include "platform/gfx/Device.h"
@@ -33,6 +37,15 @@ long g_exitAfterFrames = 0;
 long g_soakReportFrames = 0;
 long g_framesShown = 0;
 long g_lastFrameDone = 0;
+bool g_drawOnlyShots = false;
+uint32_t g_frameClockAt = 0;
+
+// A frame drawn into the window takes a few milliseconds even on a quick machine; one that draws
+// nothing into it takes a fraction of one. Scripts were written against frames of the first
+// kind, and the outside world (the server's delays, a wait's limit of frames) keeps its own
+// time: an undrawn frame lasts at least as long as a quick drawn one, resting (not spinning)
+// for the rest.
+constexpr uint32_t kUndrawnFrameMs = 3;
 std::string g_screenshot;
 FrameShots g_frameShots;
 
@@ -41,7 +54,33 @@ void SaveShot(const std::string& path) {
     LogLine("Screenshot %s : %d", path.c_str(), saved ? 1 : 0);
 }
 
+// The frame number the next present will count, as CountFrames reckons it: the replay's held
+// frames only change after that count, at the present itself.
+long NextFrame() {
+    return g_framesShown + 1 - ClientInputReplayHeldFrames();
+}
+
+bool FrameKeepsPicture(long frame) {
+    if (frame <= g_lastFrameDone)
+        return false;
+    if (!g_frameShots.Due(frame).empty())
+        return true;
+    return frame == g_exitAfterFrames && !g_screenshot.empty();
+}
+
 void CountFrames(const char* step) {
+    if (g_drawOnlyShots && std::strcmp(step, "clock") == 0) {
+        const uint32_t now = platform::base::timeGetTime();
+        const uint32_t took = now - g_frameClockAt;
+        if (!platform::gfx::WindowFrameDrawing() && took < kUndrawnFrameMs) {
+            platform::base::Sleep(kUndrawnFrameMs - took);
+            g_frameClockAt = platform::base::timeGetTime();
+        } else {
+            g_frameClockAt = now;
+        }
+        platform::gfx::SetWindowFrameDrawing(FrameKeepsPicture(NextFrame()));
+        return;
+    }
     // The start-up figure ends once the first frame has been handed to the window: taken before
     // the present, it would leave out the present's own work (the copy to the window).
     if (std::strcmp(step, "presented") == 0) {
@@ -97,6 +136,7 @@ int main(int argc, char** argv) {
     g_exitAfterFrames = platform::base::GetEnvironmentNumber("CLIENT_EXIT_AFTER_FRAMES", 0);
     g_soakReportFrames = platform::base::GetEnvironmentNumber("CLIENT_SOAK_REPORT_FRAMES", 0);
     g_screenshot = platform::base::GetEnvironmentSetting("CLIENT_SCREENSHOT");
+    g_drawOnlyShots = platform::base::GetEnvironmentNumber("CLIENT_DRAW_ONLY_SHOTS", 0) != 0;
     std::string skipped;
     g_frameShots.Parse(platform::base::GetEnvironmentSetting("CLIENT_SCREENSHOT_FRAMES"), &skipped);
     if (!skipped.empty())

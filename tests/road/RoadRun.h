@@ -220,9 +220,28 @@ inline int Count(const std::string& text, const std::string& part) {
     return n;
 }
 
-// The settings every road client starts with, before its own.
+// A new folder below the system's temporary folder (TMPDIR's, when set: a CI phase gives each
+// program its own), named stem-XXXXXX; empty when it cannot be made.
+inline fs::path MakeTempFolder(const std::string& stem) {
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec)
+        base = "/tmp";
+    std::string name = (base / (stem + "-XXXXXX")).string();
+    if (::mkdtemp(name.data()) == nullptr)
+        return {};
+    return name;
+}
+
+// The settings every road client starts with, before its own. Only the frames whose pictures a
+// road keeps are drawn into the window: the software rasteriser of a machine without a graphics
+// card spends most of a road's time on the others (ROAD_DRAW_EVERY_FRAME=1 draws them all, to
+// compare the pictures).
 inline std::vector<std::string> ClientSettings() {
-    return {"CLIENT_VIDEO=gl", "CLIENT_AUDIO=null"};
+    const char* every = std::getenv("ROAD_DRAW_EVERY_FRAME");
+    const bool all = every && *every && std::string(every) != "0";
+    return {"CLIENT_VIDEO=gl", "CLIENT_AUDIO=null",
+            std::string("CLIENT_DRAW_ONLY_SHOTS=") + (all ? "0" : "1")};
 }
 
 // The demo install the data tool writes, written once per program into a folder of its own
@@ -240,12 +259,11 @@ public:
     // Writes the demo install into install (an empty folder); whether the tool succeeded.
     bool CopyTo(const fs::path& install) {
         if (dir_.empty() && !failed_) {
-            char dirTemplate[] = "/tmp/client-road-demo-XXXXXX";
-            if (::mkdtemp(dirTemplate) == nullptr) {
+            dir_ = MakeTempFolder("client-road-demo");
+            if (dir_.empty()) {
                 failed_ = true;
                 return false;
             }
-            dir_ = dirTemplate;
             const pid_t tool = programs::Spawn(
                 {DATATOOL_PROGRAM, "demo", dir_.string(), DATATOOL_SOURCES_DIR}, fs::current_path(),
                 {}, -1);
@@ -278,9 +296,8 @@ protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
             GTEST_SKIP() << "needs a display (scripts/test runs it under Xvfb)";
-        char dirTemplate[] = "/tmp/client-road-XXXXXX";
-        ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
-        install = dirTemplate;
+        install = MakeTempFolder("client-road");
+        ASSERT_FALSE(install.empty());
         ASSERT_TRUE(WriteDemoInstall(install)) << "datatool demo failed";
     }
     void TearDown() override {

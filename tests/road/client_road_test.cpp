@@ -51,9 +51,8 @@ protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
             GTEST_SKIP() << "needs a display (scripts/test runs it under Xvfb)";
-        char dirTemplate[] = "/tmp/client-road-XXXXXX";
-        ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
-        install = dirTemplate;
+        install = roadrun::MakeTempFolder("client-road");
+        ASSERT_FALSE(install.empty());
     }
     void TearDown() override {
         if (serverPid > 0) {

@@ -257,6 +257,21 @@ DeviceImpl::~DeviceImpl() {
     system_->Release();
 }
 
+namespace {
+std::atomic<bool> g_windowFrameDrawing{true};
+}  // namespace
+
+void SetWindowFrameDrawing(bool draw) {
+    g_windowFrameDrawing.store(draw, std::memory_order_relaxed);
+}
+bool WindowFrameDrawing() {
+    return g_windowFrameDrawing.load(std::memory_order_relaxed);
+}
+
+bool DeviceImpl::DropsWindowDraw() const {
+    return state_.renderTargets[0] == backBuffer_ && backBuffer_ && !WindowFrameDrawing();
+}
+
 HRESULT DeviceImpl::Start(D3DPRESENT_PARAMETERS* params) {
     Guard g(core_->mutex);
     params_ = *params;
@@ -548,6 +563,8 @@ HRESULT DeviceImpl::Present(const RECT* source, const RECT* dest, WindowHandle, 
         health_ = Health::Lost;
     if (Failed(hr))
         return hr;
+    if (!WindowFrameDrawing())
+        return D3D_OK;
     return backend_->Present(source, dest);
 }
 
@@ -904,7 +921,7 @@ HRESULT DeviceImpl::Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR 
     }
     DEVICE_LOG(Printf("Clear rects=%u flags=0x%X color=0x%08X z=%g stencil=%u", count, flags, color,
                       z, stencil));
-    if (health_ != Health::Ok)
+    if (health_ != Health::Ok || DropsWindowDraw())
         return D3D_OK;
     backend_->Clear(state_, count, rects, flags, color, z, stencil);
     return D3D_OK;
@@ -1504,6 +1521,8 @@ HRESULT DeviceImpl::Submit(const DrawCall& call, const char* what) {
     if (!state_.declaration && !state_.vertexShader && state_.fvfStride == 0) {
         return D3DERR_INVALIDCALL;
     }
+    if (DropsWindowDraw())
+        return D3D_OK;
     backend_->Draw(state_, call);
     return D3D_OK;
 }

@@ -234,6 +234,15 @@ IDirect3D9* Direct3DCreate9(UINT sdkVersion);
 // the call the first device lock registers itself and pays that wait.
 void PrepareDeviceLock();
 
+// Whether the frames drawn into the window's back buffer reach the driver (on by default). A
+// scripted run that only keeps the pictures of some frames turns it off for the others: their
+// clears, draws and presents to the back buffer are dropped, while the off-screen targets a later
+// frame samples (the sky's, the glow's) are still drawn and every caller's work runs unchanged.
+// The software rasteriser of a display-less machine spends most of a road's time on frames no
+// one looks at. Any thread may ask; the main loop sets it before a frame starts.
+void SetWindowFrameDrawing(bool draw);
+bool WindowFrameDrawing();
+
 // Names the file the token stream of the next CreateVertexShader/CreatePixelShader on this
 // thread came from ("skinmesh1.vso"); the GL backend picks its stand-in program by it and
 // fails the creation (D3DERR_INVALIDCALL) for a file it has no program for, so the caller

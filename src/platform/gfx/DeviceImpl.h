@@ -27,6 +27,8 @@ public:
     DeviceCore& core() { return *core_; }
     const DeviceState& state() const { return state_; }
     SurfaceImpl* BackBufferSurface() { return backBuffer_; }
+    // A clear or draw aimed at the back buffer while window frames are not drawn.
+    bool DropsWindowDraw() const;
     SurfaceImpl* AutoDepthSurface() { return autoDepth_; }
     const D3DPRESENT_PARAMETERS& params() const { return params_; }
     Health health() const { return health_; }

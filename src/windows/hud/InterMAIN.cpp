@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/FrameClock.h"
 #include "framework/GameGlobals.h"
 #include "framework/Log.h"
 #include "framework/MsgTable.h"
@@ -757,8 +758,9 @@ void InterMAIN::Update() {
         g_pIFManager->m_bBlockDrop = 0;
         DebugOutputPrintf("m_bBlockDrop = false");
     }
-    // 2.
-    AgeTick(platform::base::GetTickCount());
+    // 2. The age marks' seconds are the world's (a scripted run's frames step them), so that
+    // what a script's frames show of them does not hang on how fast the machine draws.
+    AgeTick(WorldTickCount());
     // 3.
     LocalPlayerLink* player = LocalPlayer();
     if (!m_bPlayerReady && player && player->PlayerObject()) {

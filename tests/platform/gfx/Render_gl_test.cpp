@@ -356,6 +356,52 @@ TEST_F(GlDevice, RenderTargetUsedAsTexture) {
     rt->Release();
 }
 
+TEST_F(GlDevice, FramesNotDrawnIntoTheWindowStillDrawTheirOffScreenTargets) {
+    IDirect3DTexture9* rt = nullptr;
+    ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                 &rt, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* surface = nullptr;
+    IDirect3DSurface9* back = nullptr;
+    rt->GetSurfaceLevel(0, &surface);
+    dev->GetRenderTarget(0, &back);
+    dev->SetTexture(0, nullptr);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+
+    SetWindowFrameDrawing(false);
+    // The back buffer's clear and draw are dropped, and the present succeeds.
+    EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+    dev->BeginScene();
+    Quad(0, 0, 8, 8, 0xFFFF0000);
+    // The off-screen target is drawn as ever.
+    ASSERT_EQ(dev->SetRenderTarget(0, surface), D3D_OK);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    Quad(0, 0, 8, 8, 0xFFFF0000);
+    dev->EndScene();
+    dev->SetRenderTarget(0, back);
+    EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    SetWindowFrameDrawing(true);
+
+    auto px = Pixels();
+    EXPECT_EQ(px[4 * kSize + 4], 0x00FF00u) << "the undrawn frame's quad";
+    EXPECT_EQ(px[40 * kSize + 40], 0x00FF00u) << "the undrawn frame's clear";
+    // A drawn frame samples what the undrawn one left in the target.
+    dev->BeginScene();
+    dev->SetTexture(0, rt);
+    PointSampling();
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    Quad(0, 0, 32, 32, 0xFFFFFFFF);
+    dev->EndScene();
+    px = Pixels();
+    EXPECT_EQ(px[4 * kSize + 4], 0xFF0000u);
+    EXPECT_EQ(px[4 * kSize + 20], 0x0000FFu);
+    dev->SetTexture(0, nullptr);
+    surface->Release();
+    back->Release();
+    rt->Release();
+}
+
 TEST_F(GlDevice, SixteenBitAndCompressedFormats) {
     struct Case {
         D3DFORMAT format;
