@@ -1,3 +1,4 @@
+#include "framework/FrameClock.h"
 #include "windows/hud/InterMAIN.h"
 
 #include <gtest/gtest.h>
@@ -309,6 +310,22 @@ TEST_F(Hud, AgeMarkShowsForThreeTicksThenHidesFor3600) {
     // Between ticks nothing changes.
     hud->OnMessage(8, 0, 0);
     EXPECT_EQ(hud->m_nAgeSeconds, 0u);
+}
+
+TEST_F(Hud, AScriptedRunsAgeMarkCountsTheFrameClocksSecondsNotTheWallClocks) {
+    // A scripted run steps the frame clock by a fixed length a frame: the mark's seconds are
+    // those frames' time, however long the machine takes to draw them.
+    SetFixedFrameStep(1000);
+    ResetFrameClock();
+    auto hud = Make(1024, 768);
+    hud->OnMessage(8, 0, 0);
+    for (int frame = 0; frame < 10; ++frame) {
+        FrameClockTick();
+        hud->OnMessage(8, 0, 0);
+    }
+    EXPECT_EQ(hud->m_bAgeMarkShown, 0) << "ten stepped seconds with the wall clock standing";
+    SetFixedFrameStep(0);
+    ResetFrameClock();
 }
 
 TEST_F(Hud, UpdateKeepsTheStatusBoxPlaceAndSendsReadyOnceTheCharacterExists) {
