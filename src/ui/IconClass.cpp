@@ -9,19 +9,43 @@
 #include "ui/UiServices.h"
 #include "ui/WindowManager.h"
 
-IconClass::IconClass(int x1, int y1, int x2, int y2, OBJECT* newOwner, int newId, int count,
-                     const char* const* paths) {
+IconClass::IconClass(int x1, int y1, int x2, int y2, OBJECT* newOwner, int newId) {
     classId = ObjectClassId::kButton;
     layer = 19;
     owner = newOwner;
     id = newId;
     visible = 1;
     SetRect(x1, y1, x2, y2);
+}
+
+IconClass::IconClass(int x1, int y1, int x2, int y2, OBJECT* newOwner, int newId, int count,
+                     const char* const* paths)
+    : IconClass(x1, y1, x2, y2, newOwner, newId) {
     if (count > kIconFrames)
         count = kIconFrames;
-    for (int i = 0; paths && i < count; ++i)
-        if (i == 0 || paths[i])
-            frames[i] = UiShell().LoadInterfaceTexture(paths[i], true);
+    if (paths && count > 0)
+        frames[0] = UiShell().LoadInterfaceTexture(paths[0], true);
+    LoadEach(paths, 1, count);
+}
+
+IconClass* IconClass::IconClassEight(int x1, int y1, int x2, int y2, OBJECT* o, int i,
+                                     const char* const (&paths)[8]) {
+    auto* icon = new IconClass(x1, y1, x2, y2, o, i);
+    icon->LoadEach(paths, 0, 8);
+    return icon;
+}
+
+IconClass* IconClass::IconClassSixteen(int x1, int y1, int x2, int y2, OBJECT* o, int i,
+                                       const char* const (&paths)[16]) {
+    auto* icon = new IconClass(x1, y1, x2, y2, o, i);
+    icon->LoadEach(paths, 0, 16);
+    return icon;
+}
+
+void IconClass::LoadEach(const char* const* paths, int first, int count) {
+    for (int n = first; paths && n < count && n < kIconFrames; ++n)
+        if (paths[n])
+            frames[n] = UiShell().LoadInterfaceTexture(paths[n], true);
 }
 
 void IconClass::SetRect(int x1, int y1, int x2, int y2) {

@@ -13,6 +13,11 @@ public:
     // Frame 0 from paths[0], frames 1..count-1 from the following paths.
     IconClass(int x1, int y1, int x2, int y2, OBJECT* owner, int id, int count,
               const char* const* paths);
+    // Each non-null path fills the frame of the same number.
+    static IconClass* IconClassEight(int x1, int y1, int x2, int y2, OBJECT* owner, int id,
+                                     const char* const (&paths)[8]);
+    static IconClass* IconClassSixteen(int x1, int y1, int x2, int y2, OBJECT* owner, int id,
+                                       const char* const (&paths)[16]);
     ~IconClass() override = default;
 
     intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
@@ -20,6 +25,10 @@ public:
     void SetFrame(int n);
     void SetToolTip(const char* block, uint32_t argb);
     void SplitToolTip(const char* textIn, bool all) { toolTip.Split(textIn, all); }
+    void SetToolTipColor(uint32_t argb) { toolTip.color = argb; }
+    void SetBadge(const char* label, int bx, int by, int w, int h) {
+        badge.Set(label, bx, by, w, h);
+    }
     void SetRect(int x1, int y1, int x2, int y2);
 
     bool pressed = false;
@@ -36,6 +45,9 @@ public:
     ButtonBadge badge;
 
 private:
+    IconClass(int x1, int y1, int x2, int y2, OBJECT* owner, int id);
+    // Frames first..count-1 from the paths that are not null.
+    void LoadEach(const char* const* paths, int first, int count);
     bool Passes() const;
     void Draw();
 };

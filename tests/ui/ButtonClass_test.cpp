@@ -241,4 +241,92 @@ TEST_F(ButtonTest, IconToolTipMayGoAboveTheScreen) {
     EXPECT_EQ(owner->got.back(), (OwnerSpy::Msg{kClick, 3}));
 }
 
+TEST_F(ButtonTest, IconInputNeedsItsFrameOnTopAndTheMouseInside) {
+    const char* paths[] = {"base.bmp"};
+    IconClass icon(10, 50, 50, 70, owner.get(), 4, 1, paths);
+    icon.LinkParent(&frame->x, &frame->y);
+    icon.frame = frame;
+    auto send = [&](int kind) {
+        icon.OnMessage(kind, UiInputCode::kMouseLeft, 0);
+        Deliver();
+    };
+    In();
+    send(kPress);
+    send(kHeld);
+    send(kHeld);
+    EXPECT_EQ(owner->Count(kHeldPress), 2);
+    send(kRelease);
+    EXPECT_EQ(owner->Count(kClick), 1);
+    EXPECT_FALSE(icon.pressed);
+
+    InterWindow* cover = nullptr;
+    struct Case {
+        const char* what;
+        void (*set)(ButtonTest&, IconClass&, InterWindow*&);
+        bool pressedAfter;  // a press taken before the release was refused keeps its mark
+    };
+    const Case cases[] = {
+        {"frame hidden", [](ButtonTest& t, IconClass&, InterWindow*&) { t.frame->visible = 0; },
+         false},
+        {"visible flag off", [](ButtonTest&, IconClass& i, InterWindow*&) { i.visible = 0; },
+         false},
+        {"another window on top",
+         [](ButtonTest& t, IconClass&, InterWindow*& c) {
+             c = t.Frame(100, 100, 300, 200);
+             t.wm->ShowWindow(c, true);
+         },
+         false},
+        {"cursor drags a slot", [](ButtonTest& t, IconClass&, InterWindow*&) {
+             t.shell.draggingSlot = true;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        owner->got.clear();
+        c.set(*this, icon, cover);
+        ASSERT_TRUE(!cover || wm->WindowUnderCursor() == cover);
+        send(kPress);
+        send(kHeld);
+        send(kRelease);
+        EXPECT_TRUE(owner->got.empty());
+        EXPECT_EQ(icon.pressed, c.pressedAfter);
+        frame->visible = 1;
+        icon.visible = 1;
+        shell.draggingSlot = false;
+        icon.pressed = false;
+        if (cover)
+            cover->visible = 0;
+        cover = nullptr;
+    }
+    // Leaving while held cancels the press; a release outside changes nothing.
+    owner->got.clear();
+    send(kPress);
+    Out();
+    send(kHeld);
+    EXPECT_FALSE(icon.pressed);
+    In();
+    send(kRelease);
+    EXPECT_TRUE(owner->got.empty());
+}
+
+TEST_F(ButtonTest, IconsOfEightAndSixteenFramesFillTheGivenFrames) {
+    const char* eight[8] = {nullptr, "over.bmp", nullptr, "down.bmp"};
+    std::unique_ptr<IconClass> a(IconClass::IconClassEight(0, 0, 10, 10, owner.get(), 1, eight));
+    EXPECT_EQ(a->frames[0], nullptr);
+    EXPECT_NE(a->frames[1], nullptr);
+    EXPECT_EQ(a->frames[2], nullptr);
+    EXPECT_NE(a->frames[3], nullptr);
+    const char* sixteen[16] = {"base.bmp"};
+    sixteen[15] = "off.bmp";
+    std::unique_ptr<IconClass> b(
+        IconClass::IconClassSixteen(0, 0, 10, 10, owner.get(), 2, sixteen));
+    EXPECT_NE(b->frames[0], nullptr);
+    EXPECT_NE(b->frames[15], nullptr);
+    b->SetFrame(15);
+    EXPECT_EQ(b->currentFrame, 15);
+    EXPECT_EQ(b->toolTip.color, 0xFFFFFFFFu);
+    EXPECT_EQ(b->badge.shown, 0u);
+}
+
 }  // namespace
