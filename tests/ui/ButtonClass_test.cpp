@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "UiTestEnv.h"
+#include "platform/base/Clock.h"
 #include "ui/IconClass.h"
 
 namespace {
@@ -310,6 +311,33 @@ TEST_F(ButtonTest, IconInputNeedsItsFrameOnTopAndTheMouseInside) {
     EXPECT_TRUE(owner->got.empty());
 }
 
+TEST_F(ButtonTest, BlinkingIconShowsItsFrameInTurnsOf600Ms) {
+    platform::base::ManualClock clock{10000};
+    platform::base::ScopedClock scoped{clock};
+    const char* paths[] = {"base.bmp"};
+    IconClass icon(100, 100, 140, 120, owner.get(), 3, 1, paths);
+    auto drawn = [&] {
+        draws.calls.clear();
+        EXPECT_EQ(icon.OnMessage(kDraw, UiDrawPass::kMain, 0), 1);
+        return draws.Count('S');
+    };
+    Out();
+    EXPECT_EQ(drawn(), 1);
+    icon.blink = 1;
+    icon.lastToggle = clock.TickMs();
+    clock.Advance(600);
+    EXPECT_EQ(drawn(), 1) << "600 ms is not more than 600";
+    clock.Advance(1);
+    EXPECT_EQ(drawn(), 0) << "hidden phase";
+    clock.Advance(300);
+    EXPECT_EQ(drawn(), 0);
+    clock.Advance(301);
+    EXPECT_EQ(drawn(), 1) << "shown again";
+    icon.live = 0;
+    EXPECT_EQ(icon.OnMessage(kDraw, UiDrawPass::kMain, 0), 0);
+    EXPECT_EQ(icon.OnMessage(kPress, UiInputCode::kMouseLeft, 0), 0);
+}
+
 TEST_F(ButtonTest, IconsOfEightAndSixteenFramesFillTheGivenFrames) {
     const char* eight[8] = {nullptr, "over.bmp", nullptr, "down.bmp"};
     std::unique_ptr<IconClass> a(IconClass::IconClassEight(0, 0, 10, 10, owner.get(), 1, eight));
@@ -321,6 +349,11 @@ TEST_F(ButtonTest, IconsOfEightAndSixteenFramesFillTheGivenFrames) {
     sixteen[15] = "off.bmp";
     std::unique_ptr<IconClass> b(
         IconClass::IconClassSixteen(0, 0, 10, 10, owner.get(), 2, sixteen));
+    const char* listed[] = {"base.bmp", nullptr, "over.bmp"};
+    IconClass c(0, 0, 10, 10, owner.get(), 3, 3, listed);
+    EXPECT_EQ(c.frames[0], b->frames[0]) << "frame 0 from path 0 (one shared texture a file)";
+    EXPECT_EQ(c.frames[1], nullptr);
+    EXPECT_EQ(c.frames[2], a->frames[1]);
     EXPECT_NE(b->frames[0], nullptr);
     EXPECT_NE(b->frames[15], nullptr);
     b->SetFrame(15);
