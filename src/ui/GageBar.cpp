@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/EngineContext.h"
 #include "core/Texture.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
@@ -81,7 +82,10 @@ void GageBar::Relayout(int nx, int ny, int w, int h, const char* imagePath) {
     if (label)
         label->SetRect(0, 0, w, h);
     if (image) {
-        UiShell().UnloadTexture(image);
+        // The gauge gives up its own reference; the pool keeps a picture others still hold.
+        const int left = image->Release();
+        if (left != 0)
+            rozu::ReportNonZeroRelease(static_cast<uint32_t>(left));
         image = imagePath ? UiShell().LoadInterfaceTexture(imagePath, true) : nullptr;
     }
 }
@@ -136,15 +140,10 @@ void GageBar::DrawFill(int sx, int sy) {
         }
         return;
     }
-    if (vertical) {
-        const int shownH = static_cast<int>(static_cast<float>(h) * p / 100.0f);
-        if (shownH > 0)
-            DrawColorRect(sx, sy + h - shownH, sx + w, sy + h, fillColor);
-    } else {
-        const int shownW = static_cast<int>(static_cast<float>(w) * p / 100.0f);
-        if (shownW > 0)
-            DrawColorRect(sx, sy, sx + shownW, sy + h, fillColor);
-    }
+    // A plain bar fills from the left whichever way it stands.
+    const int shownW = static_cast<int>(static_cast<float>(w) * p / 100.0f);
+    if (shownW > 0)
+        DrawColorRect(sx, sy, sx + shownW, sy + h, fillColor);
 }
 
 void GageBar::DrawTip(int sx, int sy) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "UiTestEnv.h"
+#include "core/Texture.h"
 #include "fakes/UiLinkFakes.h"
 #include "framework/MsgTable.h"
 #include "ui/TextBox.h"
@@ -68,6 +69,38 @@ TEST_F(GageBarTest, VerticalImageShowsItsBottomPart) {
     const auto across = Fill(g);
     EXPECT_EQ(across.y1, 50);
     EXPECT_EQ(across.x2, 6) << "source columns 0..6 of 20";
+    // Without an image the colour fills from the left, standing or lying.
+    GageBar plain(10, 50, 20, 100, false, nullptr, owner.get(), true);
+    plain.SetPercent(30);
+    const auto colour = Fill(plain);
+    ASSERT_EQ(colour.kind, 'R');
+    EXPECT_EQ(colour.x1, 10);
+    EXPECT_EQ(colour.x2, 10 + 6);
+    EXPECT_EQ(colour.y1, 50);
+    EXPECT_EQ(colour.y2, 150);
+}
+
+TEST_F(GageBarTest, RelayoutGivesUpTheOldImageAndTakesTheNewOne) {
+    shell.AddImage("gage.bmp", 20, 10);
+    shell.AddImage("gage2.bmp", 40, 10);
+    GageBar g(10, 50, 20, 10, true, "gage.bmp", owner.get(), false);
+    rozu::cTexture* old = g.image;
+    ASSERT_NE(old, nullptr);
+    const int refs = old->RefCount();
+    g.Relayout(5, 6, 40, 12, "gage2.bmp");
+    EXPECT_EQ(old->RefCount(), refs - 1) << "the gauge's reference is released";
+    EXPECT_NE(g.image, old);
+    EXPECT_EQ(g.image, shell.LoadInterfaceTexture("gage2.bmp", true));
+    EXPECT_EQ(g.x, 5);
+    EXPECT_EQ(g.y, 6);
+    EXPECT_EQ(g.width, 40);
+    EXPECT_EQ(g.height, 12);
+    EXPECT_EQ(g.Label()->width, 40);
+    EXPECT_EQ(g.Label()->height, 12);
+    // A gauge without image stays without one.
+    GageBar plain(0, 0, 10, 10, false, nullptr, owner.get(), false);
+    plain.Relayout(0, 0, 10, 10, "gage2.bmp");
+    EXPECT_EQ(plain.image, nullptr);
 }
 
 TEST_F(GageBarTest, TipStandsRightOfTheLeftEdgeAndCaptionsTheExperienceBars) {
