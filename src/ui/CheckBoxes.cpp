@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/Cursor.h"
+#include "framework/Log.h"
 #include "framework/ObjectMessage.h"
 #include "ui/BoundedCopy.h"
 #include "ui/ButtonClass.h"
@@ -60,6 +61,8 @@ bool CCheckBaks::Create(int x1, int y1, int x2, int y2, OBJECT* newOwner, int32_
     uncheckedImage = Load(uncheckedPath);
     checkedImage = Load(checkedPath);
     disabledImage = Load(disabledPath);
+    if (!uncheckedPath && !checkedPath && !disabledPath)
+        ObjectDebugPrint("Button Error...Do not have image!!!");
     visible = 1;
     frame = nullptr;
     return true;

@@ -128,7 +128,7 @@ void EditBox::EnforceMaxLength() {
 void EditBox::Draw() {
     EnforceMaxLength();
     IME* ime = TheIme();
-    if (focused && ime && ime->active && ime->target == this) {
+    if (focused && ime && ime->active) {
         ime->Draw();
         return;
     }

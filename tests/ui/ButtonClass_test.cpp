@@ -4,6 +4,10 @@
 
 #include "UiTestEnv.h"
 #include "platform/base/Clock.h"
+#include "platform/gfx/TestControl.h"
+#include "ui/CheckBoxes.h"
+#include "ui/GageBar.h"
+#include "ui/ImageControls.h"
 #include "ui/IconClass.h"
 
 namespace {
@@ -336,6 +340,45 @@ TEST_F(ButtonTest, BlinkingIconShowsItsFrameInTurnsOf600Ms) {
     icon.live = 0;
     EXPECT_EQ(icon.OnMessage(kDraw, UiDrawPass::kMain, 0), 0);
     EXPECT_EQ(icon.OnMessage(kPress, UiInputCode::kMouseLeft, 0), 0);
+}
+
+// Every image control draws with alpha test (reference 3) and blending on, clamped, and leaves
+// both off and the addressing wrapped.
+TEST_F(ButtonTest, ImageControlsSetTheInterfaceStateAndPutItBack) {
+    namespace gfx = platform::gfx;
+    const char* paths[] = {"base.bmp"};
+    IconClass icon(0, 0, 40, 20, owner.get(), 1, 1, paths);
+    GageBar gauge(0, 0, 40, 20, false, "base.bmp", owner.get(), false);
+    gauge.SetPercent(50);
+    CCheckBaks toggle;
+    toggle.Create(0, 0, 40, 20, owner.get(), 1, "base.bmp", "over.bmp", nullptr);
+    CheckBoxClass check(0, 0, 40, 20, owner.get(), 1, 0, "base.bmp", 0);
+    check.checked = 1;
+    CImageClass picture(0, 0, 40, 20, owner.get(), 1, "base.bmp");
+    picture.Show(true);
+    Out();
+    struct Case {
+        const char* what;
+        OBJECT* control;
+    };
+    const Case cases[] = {{"button", button},   {"icon", &icon},         {"gauge", &gauge},
+                          {"toggle", &toggle}, {"check box", &check}, {"picture", &picture}};
+    gfx::IDirect3DDevice9* d = shell.device.device;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gfx::ClearDeviceLog(d);
+        c.control->OnMessage(kDraw, UiDrawPass::kMain, 0);
+        EXPECT_GE(shell.device.CountLog("SetRenderState ALPHATESTENABLE 1"), 1);
+        EXPECT_GE(shell.device.CountLog("SetRenderState ALPHAREF 3"), 1);
+        EXPECT_GE(shell.device.CountLog("SetRenderState ALPHABLENDENABLE 1"), 1);
+        gfx::DWORD alphaTest = 1, blend = 1, address = 0;
+        d->GetRenderState(gfx::D3DRS_ALPHATESTENABLE, &alphaTest);
+        d->GetRenderState(gfx::D3DRS_ALPHABLENDENABLE, &blend);
+        d->GetSamplerState(0, gfx::D3DSAMP_ADDRESSU, &address);
+        EXPECT_EQ(alphaTest, 0u);
+        EXPECT_EQ(blend, 0u);
+        EXPECT_EQ(address, static_cast<gfx::DWORD>(gfx::D3DTADDRESS_WRAP));
+    }
 }
 
 TEST_F(ButtonTest, IconsOfEightAndSixteenFramesFillTheGivenFrames) {

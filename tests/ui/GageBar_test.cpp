@@ -43,10 +43,13 @@ TEST_F(GageBarTest, PercentFromValueAndItsLimits) {
     EXPECT_EQ(fill.x2, 20 + 50);
     EXPECT_EQ(fill.y2, 40);
     EXPECT_EQ(fill.color, kGageFillColor);
+    g.SetValue(10, 0);
+    EXPECT_EQ(Tip(g), "25.00%") << "a maximum of 0 changes nothing";
+    EXPECT_EQ(g.value, 50);
     g.SetValue(200, 200);
     EXPECT_EQ(Tip(g), "99.99%") << "never 100";
-    g.SetValue(10, 0);
-    EXPECT_EQ(Tip(g), "99.99%") << "a maximum of 0 changes nothing";
+    g.SetValue(1, 1);
+    EXPECT_EQ(g.value, 1) << "a maximum of 1 is a maximum";
     g.SetPercent(-5);
     EXPECT_EQ(Tip(g), "0.00%");
     EXPECT_EQ(Fill(g).kind, '-') << "an empty bar";
@@ -78,6 +81,29 @@ TEST_F(GageBarTest, VerticalImageShowsItsBottomPart) {
     EXPECT_EQ(colour.x2, 10 + 6);
     EXPECT_EQ(colour.y1, 50);
     EXPECT_EQ(colour.y2, 150);
+}
+
+TEST_F(GageBarTest, ZeroArgumentsOfAMoveLeaveTheirValue) {
+    struct Case {
+        int x, y, w, h;
+        int wantX, wantY, wantW, wantH;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 20, 30, 200, 10},
+        {5, 0, 0, 7, 5, 30, 200, 7},
+        {0, 6, 50, 0, 20, 6, 50, 10},
+    };
+    for (const Case& c : cases) {
+        GageBar g(20, 30, 200, 10, false, nullptr, owner.get(), false);
+        g.SetRect(c.x, c.y, c.w, c.h);
+        EXPECT_EQ(g.x, c.wantX);
+        EXPECT_EQ(g.y, c.wantY);
+        EXPECT_EQ(g.width, c.wantW);
+        EXPECT_EQ(g.height, c.wantH);
+        g.SetPos(0, 0);
+        EXPECT_EQ(g.x, c.wantX);
+        EXPECT_EQ(g.y, c.wantY);
+    }
 }
 
 TEST_F(GageBarTest, RelayoutGivesUpTheOldImageAndTakesTheNewOne) {
