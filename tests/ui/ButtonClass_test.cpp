@@ -6,6 +6,7 @@
 #include "platform/base/Clock.h"
 #include "platform/gfx/TestControl.h"
 #include "ui/CheckBoxes.h"
+#include "ui/EditBox.h"
 #include "ui/GageBar.h"
 #include "ui/ImageControls.h"
 #include "ui/IconClass.h"
@@ -379,6 +380,39 @@ TEST_F(ButtonTest, ImageControlsSetTheInterfaceStateAndPutItBack) {
         EXPECT_EQ(blend, 0u);
         EXPECT_EQ(address, static_cast<gfx::DWORD>(gfx::D3DTADDRESS_WRAP));
     }
+}
+
+TEST_F(ButtonTest, ControlsTakeTheirClassAndDrawLevel) {
+    const char* paths[] = {"base.bmp"};
+    IconClass icon(0, 0, 40, 20, owner.get(), 1, 1, paths);
+    std::unique_ptr<EditBox> edit(EditBox::EditBoxWithId(0, 0, 40, 20, owner.get(), 0, 1));
+    CCheckBaks toggle;
+    toggle.Create(0, 0, 40, 20, owner.get(), 1, "base.bmp", nullptr, nullptr);
+    CheckBoxClass check(0, 0, 40, 20, owner.get(), 1, 0, "base.bmp", 0);
+    ComboBox combo(0, 0, 40, 20, owner.get(), nullptr);
+    GageBar gauge(0, 0, 40, 20, false, "base.bmp", owner.get(), false);
+    CImageClass picture(0, 0, 40, 20, owner.get(), 1, "base.bmp");
+    InterImage quad(0, 0, 40, 20, frame, &frame->x, &frame->y, 0xFFFFFF, 255);
+    ImageWindow notice(owner.get());
+    struct Case {
+        const char* what;
+        const OBJECT* control;
+        int32_t classId, layer;
+    };
+    const Case cases[] = {
+        {"button", button, 34, 19},   {"icon", &icon, 34, 19},
+        {"edit box", edit.get(), 23, 13}, {"toggle", &toggle, 35, 19},
+        {"check box", &check, 16, 13}, {"combo box", &combo, 17, 14},
+        {"gauge", &gauge, 33, 14},    {"picture", &picture, 34, 19},
+        {"quad", &quad, 14, 14},      {"picture notice", &notice, 14, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.control->classId, c.classId);
+        EXPECT_EQ(c.control->layer, c.layer);
+    }
+    EXPECT_EQ(quad.owner, frame) << "the quad's frame is its owner";
+    EXPECT_EQ(quad.color, 0xFFFFFFFFu);
 }
 
 TEST_F(ButtonTest, IconsOfEightAndSixteenFramesFillTheGivenFrames) {

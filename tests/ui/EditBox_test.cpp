@@ -42,6 +42,21 @@ TEST_F(EditBoxTest, FocusLendsTheTextToTheIme) {
     delete box;
 }
 
+TEST_F(EditBoxTest, FocusWithOneCharacterOrNoneReachesTheIme) {
+    EditBox* box = Box();
+    box->SetText("a");
+    box->SetFocus();
+    EXPECT_STREQ(view->text, "a") << "a one-byte text moves too";
+    EXPECT_STREQ(box->GetString(), "");
+    box->KillFocus();
+    EditBox* empty = Box();
+    ImeDisplayText()[0] = 'x';
+    empty->SetFocus();
+    EXPECT_EQ(ImeDisplayText()[0], '\0') << "an empty box clears the IME's display string";
+    delete empty;
+    delete box;
+}
+
 TEST_F(EditBoxTest, FocusingAnotherBoxGivesTheTypedTextBack) {
     EditBox* a = Box(EditMode::kText, 1);
     EditBox* b = Box(EditMode::kText, 2);

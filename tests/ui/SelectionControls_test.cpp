@@ -123,6 +123,27 @@ const Case kCases[] = {
                  highlighted = c.y1;
          EXPECT_EQ(highlighted, 10 + 2 * 20);
      }},
+    {"every item shown: the first list row stands under the header and is highlighted",
+     [](SelectionTest& t) {
+         t.Items({{true, true}, {true, true}});
+         t.Open();
+         t.draws.calls.clear();
+         t.combo->Draw();
+         std::vector<int> rows;
+         int highlighted = -1;
+         for (const auto& c : t.draws.calls) {
+             if (c.kind != 'R' || c.x1 != 10 || c.x2 != 110)
+                 continue;
+             rows.push_back(c.y1);
+             if (c.color == t.combo->highlightColor)
+                 highlighted = c.y1;
+         }
+         EXPECT_EQ(rows, (std::vector<int>{30, 50}));
+         EXPECT_EQ(highlighted, 30);
+         EXPECT_EQ(t.combo->OnMessage(kUpdate, 0, 0), 1);
+         t.combo->visible = 0;
+         EXPECT_EQ(t.combo->OnMessage(kUpdate, 0, 0), 0) << "a hidden box takes nothing";
+     }},
     {"a row that cannot be chosen leaves the list open and the selection",
      [](SelectionTest& t) {
          t.Items({{true, true}, {true, false}});
