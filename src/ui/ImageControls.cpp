@@ -6,6 +6,7 @@
 
 #include "core/EngineContext.h"
 #include "core/Texture.h"
+#include "framework/Log.h"
 #include "platform/base/Clock.h"
 #include "platform/gfx/Device.h"
 #include "ui/ButtonClass.h"
@@ -249,6 +250,7 @@ void ImageWindow::ShowImage(const char* name) {
     picH = h;
     Place();
     picture = UiShell().LoadInterfaceTexture(path_, true);
+    LogLine("picture notice : %s at %d, %d (%d x %d)", path_, picX, picY, picW, picH);
 }
 
 void ImageWindow::Update() {

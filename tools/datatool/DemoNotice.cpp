@@ -1,4 +1,4 @@
-// The notice line's ceremony pictures, the countdown clock's digit and colon pictures, the
+// The notice line's ceremony pictures, the dungeon's cleared picture, the countdown clock's digit and colon pictures, the
 // guide links' picture window, the messenger list's marks, the grade skills' icons, the link
 // list and the game tips of the demo install.
 #include <filesystem>
@@ -40,6 +40,8 @@ bool WriteNoticeDemo(const std::string& installDir, std::string* error) {
         {data + "web_bar_1024.bmp", 800, 40, B},
         {data + "web_bar_new_1024.bmp", 800, 40, B},
         {data + "guide_map.bmp", 256, 256, B},
+        // The interface manager's picture notice when the instance dungeon is cleared.
+        {data + "dungeon_clear.bmp", 256, 64, B, "CLEAR"},
     };
     // The messenger list's folder marks and the grade box's skill icons.
     images.push_back({data + "Msn_Icon_Close.bmp", 12, 12, B});

@@ -6,8 +6,9 @@
 // When the client leaves the ended force war (8724 sub-command 11), the side war closes (186
 // kind 6) and the character is taken into the instance dungeon of map 21001 (121): its
 // elapsed clock starts (5702 mode 1 at 0 s) and is set to 1 h 2 min 5 s (5702 mode 2), and the
-// dungeon's first notice follows (5661 kind 1), then a war announcement for the text band (6320
-// kind 1, text 4620 naming Hero). A blood-battle zone request (6326) is answered
+// dungeon's first notice follows (5661 kind 1) with its cleared picture (5661 kind 11), then a
+// war announcement for the text band (6320 kind 1, text 4620 naming Hero). A blood-battle zone
+// request (6326) is answered
 // with the zone taken (6327 result 1). After the announcement the chat line "guild war" (or the
 // warp NPC's 209 to map 7001) stops the dungeon's clock (5702 mode 0) and takes the character to
 // the guild war of map 7001 (121): the war's
@@ -255,6 +256,14 @@ void Server::WarTick(Connection& c) {
             w.U32(0);
             EmitGame(c, 0, kDungeonNotice, notice);
             Log(c, "dungeon: clock started and set to 3725 s, notice 1 (5702, 5661)");
+            // The demo dungeon is cleared at once: its picture notice (kind 11).
+            Bytes cleared;
+            ByteWriter cw(cleared);
+            cw.U32(11);
+            cw.U32(0);
+            cw.U32(0);
+            EmitGame(c, 0, kDungeonNotice, cleared);
+            Log(c, "dungeon: cleared, its picture notice (5661 kind 11)");
             return;
         }
         case kWarDungeon + 2: {
