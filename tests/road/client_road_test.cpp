@@ -1421,7 +1421,9 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
           "force war banner : winner 1", "point board : 2 and 2 rows", "shot-war-board.png : 1",
           "force war request : sub 11 value 1", "Map Loading Success : 21001",
           "dungeon clock : mode 1 seconds 0",
-          "dungeon clock : mode 2 seconds 3725", "shot-dungeon.png : 1"}) {
+          "dungeon clock : mode 2 seconds 3725",
+          "picture notice : ..\\datas\\interface\\DATA\\dungeon_clear.bmp at 384, 10 (256 x 22)",
+          "shot-dungeon.png : 1"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
@@ -1453,6 +1455,7 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     EXPECT_TRUE(Contains(slog, "force war answer : sub 11 value 1 (8724)"));
     EXPECT_TRUE(Contains(slog, "dungeon: warp to map 21001 (121)"));
     EXPECT_TRUE(Contains(slog, "dungeon: clock started and set to 3725 s, notice 1 (5702, 5661)"));
+    EXPECT_TRUE(Contains(slog, "dungeon: cleared, its picture notice (5661 kind 11)"));
     EXPECT_TRUE(Contains(slog, "war announcement : text 4620 (6320)"));
     // The chat line calls the guild war of map 7001: its clock starts, the gates open and the
     // board shows at the start points, then the scores lower them, before the last picture.
@@ -1524,6 +1527,10 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
     ASSERT_EQ(img::DecodeFromFile((install / "shot-dungeon.png").string(), &dungeon, &info),
               img::Status::Ok);
     EXPECT_GT(roadrun::TextEdges(dungeon, 340, 108, 330, 40), 100) << "the clock's digits";
+    // The cleared dungeon's picture notice above the clock (384, 10, 256 x 22), with its caption;
+    // the war's last picture had nothing there.
+    EXPECT_GT(roadrun::DifferentPercent(board, dungeon, 384, 10, 256, 22), 50)
+        << "the picture notice";
     // The war announcement's text (yellow over its black shadow) in the band's rows at a third
     // of the height (y 256 + 6 to 19), come in from the right.
     img::Image announcement;

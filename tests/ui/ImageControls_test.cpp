@@ -4,6 +4,7 @@
 
 #include "UiTestEnv.h"
 #include "platform/base/Clock.h"
+#include "platform/gfx/TestControl.h"
 
 namespace {
 
@@ -97,6 +98,63 @@ TEST_F(ImageTest, InterImageAlphaColourAndPictures) {
     sized->SetImage("pic.bmp", true);
     EXPECT_EQ(sized->width, 32);
     EXPECT_EQ(sized->height, 16);
+}
+
+// The quad's device state: blending and the alpha stage only with blend, the texture or the
+// factor alone as colour, its filter and clamped addressing, and the world's state back after.
+TEST_F(ImageTest, InterImageQuadTakesTheDeviceStateOfItsBlendAndTexture) {
+    namespace gfx = platform::gfx;
+    InterWindow* f = Frame(0, 0);
+    InterImage quad(5, 6, 50, 40, f, &f->x, &f->y, 0x123456, 0x80);
+    gfx::IDirect3DDevice9* d = shell.device.device;
+    auto count = [this](const std::string& line) { return shell.device.CountLog(line); };
+    struct Case {
+        bool blend, texture;
+    };
+    for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
+        SCOPED_TRACE(std::string(c.blend ? "blend" : "no blend") +
+                     (c.texture ? ", texture" : ", colour"));
+        quad.SetBlend(c.blend);
+        quad.SetImage(c.texture ? "pic.bmp" : nullptr, true);
+        quad.SetFilter(c.blend ? 1 : 2);
+        gfx::ClearDeviceLog(d);
+        d->BeginScene();
+        quad.OnMessage(kDraw, UiDrawPass::kMain, 0);
+        d->EndScene();
+        for (const char* off : {"SetRenderState ZENABLE 0", "SetRenderState FOGENABLE 0",
+                                "SetRenderState LIGHTING 0", "SetRenderState CULLMODE 1",
+                                "SetTextureStageState 1 COLOROP 1",
+                                "SetTextureStageState 1 ALPHAOP 1"})
+            EXPECT_EQ(count(off), 1) << off;
+        EXPECT_EQ(count("SetRenderState ALPHATESTENABLE 1"), c.blend ? 1 : 0);
+        EXPECT_EQ(count("SetRenderState ALPHABLENDENABLE 1"), c.blend ? 1 : 0);
+        EXPECT_EQ(count("SetRenderState TEXTUREFACTOR 0x80123456"), 1);
+        // Colour: texture x factor (modulate), or the factor alone (select argument 1).
+        EXPECT_EQ(count("SetTextureStageState 0 COLOROP 2"), c.texture ? 0 : 1);
+        EXPECT_EQ(count("SetTextureStageState 0 ALPHAOP 1"), c.blend ? 0 : 1);
+        EXPECT_EQ(count("SetTextureStageState 0 ALPHAOP 4"), c.blend && c.texture ? 2 : 1);
+        EXPECT_EQ(count("DrawPrimitiveUP"), 1);
+        gfx::DWORD v = 0;
+        d->GetSamplerState(0, gfx::D3DSAMP_MAGFILTER, &v);
+        EXPECT_EQ(v, c.blend ? 1u : 2u);
+        d->GetSamplerState(0, gfx::D3DSAMP_MINFILTER, &v);
+        EXPECT_EQ(v, c.blend ? 1u : 2u);
+        d->GetSamplerState(0, gfx::D3DSAMP_ADDRESSV, &v);
+        EXPECT_EQ(v, static_cast<gfx::DWORD>(gfx::D3DTADDRESS_CLAMP));
+        gfx::IDirect3DBaseTexture9* bound = nullptr;
+        d->GetTexture(1, &bound);
+        EXPECT_EQ(bound, nullptr) << "no second texture";
+        for (auto [state, want] : {std::pair{gfx::D3DRS_CULLMODE, gfx::DWORD(gfx::D3DCULL_CCW)},
+                                   std::pair{gfx::D3DRS_ZENABLE, gfx::DWORD(1)},
+                                   std::pair{gfx::D3DRS_FOGENABLE, gfx::DWORD(1)},
+                                   std::pair{gfx::D3DRS_LIGHTING, gfx::DWORD(1)},
+                                   std::pair{gfx::D3DRS_ALPHABLENDENABLE, gfx::DWORD(0)}}) {
+            d->GetRenderState(state, &v);
+            EXPECT_EQ(v, want) << state;
+        }
+        d->GetTextureStageState(0, gfx::D3DTSS_ALPHAARG2, &v);
+        EXPECT_EQ(v, static_cast<gfx::DWORD>(gfx::D3DTA_DIFFUSE)) << "the stage back to diffuse";
+    }
 }
 
 TEST_F(ImageTest, StaticPictureKeepsAFailedImage) {

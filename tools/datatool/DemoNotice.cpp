@@ -40,8 +40,9 @@ bool WriteNoticeDemo(const std::string& installDir, std::string* error) {
         {data + "web_bar_1024.bmp", 800, 40, B},
         {data + "web_bar_new_1024.bmp", 800, 40, B},
         {data + "guide_map.bmp", 256, 256, B},
-        // The interface manager's picture notice when the instance dungeon is cleared.
-        {data + "dungeon_clear.bmp", 256, 64, B, "CLEAR"},
+        // The interface manager's picture notice when the instance dungeon is cleared: low
+        // enough to stay above the guild war's board, which the war road reads at y 32.
+        {data + "dungeon_clear.bmp", 256, 22, B, "CLEAR"},
     };
     // The messenger list's folder marks and the grade box's skill icons.
     images.push_back({data + "Msn_Icon_Close.bmp", 12, 12, B});
