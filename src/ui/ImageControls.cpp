@@ -286,9 +286,8 @@ intptr_t ImageWindow::OnMessage(int kind, intptr_t, intptr_t) {
     switch (kind) {
         case UiMessageKind::kDraw:
             if (picture && state != ImageWindowState::kIdle)
-                if (IDirect3DTexture9* t = DrawableTexture(picture))
-                    UiDraw().Sprite(t, picX, picY, 0, 0, 0, 0, 1.0f, 1.0f,
-                                    static_cast<uint32_t>(alpha & 0xFF) << 24 | 0xFFFFFFu);
+                DrawTextureDepth(picX, picY, 0, 0, 0.0f, picture,
+                                 static_cast<uint32_t>(alpha & 0xFF) << 24 | 0xFFFFFFu);
             break;
         case UiMessageKind::kUpdate:
             Update();

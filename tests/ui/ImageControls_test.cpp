@@ -5,6 +5,7 @@
 #include "UiTestEnv.h"
 #include "platform/base/Clock.h"
 #include "platform/gfx/TestControl.h"
+#include "ui/UiDraw.h"
 
 namespace {
 
@@ -117,6 +118,7 @@ TEST_F(ImageTest, InterImageQuadTakesTheDeviceStateOfItsBlendAndTexture) {
         quad.SetBlend(c.blend);
         quad.SetImage(c.texture ? "pic.bmp" : nullptr, true);
         quad.SetFilter(c.blend ? 1 : 2);
+        d->SetTexture(1, DrawableTexture(shell.LoadInterfaceTexture("pic.bmp", true)));
         gfx::ClearDeviceLog(d);
         d->BeginScene();
         quad.OnMessage(kDraw, UiDrawPass::kMain, 0);

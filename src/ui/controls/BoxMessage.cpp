@@ -370,10 +370,11 @@ const BoxMessage::WrapKey& BoxMessage::Rewrap(int slot, MessageUnit* unit) {
                 break;
             std::string next = row;
             next.append(text + pos, n);
-            // Every row takes at least one character, so a narrow box still moves on.
+            // The character that does not fit starts the next row; a row too narrow for any
+            // character stays empty.
             int measured = 0, ignored = 0;
             MeasureUiText(next.c_str(), static_cast<int>(next.size()), &measured, &ignored);
-            if (!row.empty() && measured > room)
+            if (measured > room)
                 break;
             row.swap(next);
             pos += n;

@@ -143,6 +143,22 @@ TEST_F(ChatListTest, LongLinesWrapIntoFiveRowsContinuingAfterTheName) {
     EXPECT_EQ(box->Line(0)->rowCount, 5);
 }
 
+TEST_F(ChatListTest, ContinuationRowsNarrowerThanACharacterStayEmpty) {
+    box = new BoxMessage(10, 100, 80, 8, true, owner.get());
+    box->Slider()->SetPos(0);
+    box->AddMessage(MessageUnit::MessageUnitNamed("LongNameHere", std::string(100, 'w').c_str(), 0,
+                                                  true, 0, 0));
+    DrawBox();
+    DrawBox();  // at the width the first draw left: 80 - 17 - 8
+    ASSERT_EQ(box->TextWidth(), 55);
+    ASSERT_GT(box->Line(0)->nameWidth + 7, box->TextWidth());
+    const std::vector<fakes::UiDrawCall> t = Texts();
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t[0].text.size(), size_t(55 / kUiTextCharWidth));
+    for (size_t j = 1; j < t.size(); ++j)
+        EXPECT_TRUE(t[j].text.empty()) << j << ": " << t[j].text;
+}
+
 TEST_F(ChatListTest, ByteFFIsOneCharacterAndANarrowBoxKeepsOneRow) {
     Down();
     box->Slider()->SetPos(0);
