@@ -95,6 +95,7 @@
 #include "windows/hud/InterMiniMap.h"
 #include "windows/manager/InterfaceWindows.h"
 #include "ui/CTextLinker.h"
+#include "ui/InterfaceLinks.h"
 #include "ui/InterToolTipBox.h"
 #include "framework/MsgTable.h"
 #include "ui/NoticeChat.h"
@@ -2247,6 +2248,36 @@ TEST_F(CompositionRoot, TheGridsAskTheChatsPendingCommand) {
     EXPECT_EQ(pending(), 7);
     chat->pendingCommand = -1;
     manager.reset();
+}
+
+// The chat lists hand every drawn row to the chat window's text linker (which forgets them when a
+// list's draw starts), and the check boxes read the layout the chat last gave its list.
+TEST_F(CompositionRoot, TheChatListsRowsReachTheChatsTextLinker) {
+    ChatWindowLink& link = ChatWindowLinks();
+    EXPECT_FALSE(link.Exists()) << "no interface manager";
+    auto manager = std::make_unique<IFManager>();
+    auto* chat = dynamic_cast<InterChat*>(manager->Window(InterfaceWindowSlot::kInterChat));
+    ASSERT_NE(chat, nullptr);
+    ASSERT_NE(chat->guideLinks, nullptr);
+    EXPECT_TRUE(link.Exists());
+    chat->layout = 1;
+    EXPECT_EQ(link.LayoutMode(), 1);
+    chat->layout = 0;
+    EXPECT_EQ(link.LayoutMode(), 0);
+    CTextLinker& linker = *chat->guideLinks;
+    GuideLink town;
+    std::strcpy(town.key, "Hang Chau");
+    town.kind = 2;
+    linker.links = {town};
+    linker.loaded = 1;
+    link.ResetTextLinks();
+    link.AddTextLinkLine(3, "go to Hang Chau now", 10, 20, 300, 34);
+    EXPECT_EQ(linker.hotSpots[3][0].link, 0) << "the row's key is a hot spot";
+    EXPECT_EQ(linker.hotSpots[3][0].top, 20);
+    link.ResetTextLinks();
+    EXPECT_EQ(linker.hotSpots[3][0].link, -1);
+    manager.reset();
+    EXPECT_FALSE(link.Exists());
 }
 
 // The HUD's grade messages reach the character's auras (a grade without one takes the aura

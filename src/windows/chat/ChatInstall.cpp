@@ -10,6 +10,7 @@
 #include "net/CLSock.h"
 #include "npc/NpcLinks.h"
 #include "platform/base/Clock.h"
+#include "ui/CTextLinker.h"
 #include "ui/EditBox.h"
 #include "ui/InterWindow.h"
 #include "ui/InterfaceLinks.h"
@@ -171,12 +172,27 @@ void InstallChatWorld() {
 }
 
 // The chat line takes the keyboard back when a window's edit box lets it go (the unlock code's
-// box among them); the link's other slots keep their defaults.
+// box among them); the chat lists hand their drawn rows to the chat's text linker, and the check
+// boxes read the layout the chat last gave its list; the link's other slots keep their defaults.
 class ChatFocusLink : public ChatWindowLink {
 public:
     void FocusInput() override {
         if (InterChat* chat = Chat())
             chat->FocusInput();
+    }
+    int LayoutMode() override {
+        InterChat* chat = Chat();
+        return chat ? chat->layout : 0;
+    }
+    bool Exists() override { return Chat() != nullptr; }
+    void ResetTextLinks() override {
+        if (InterChat* chat = Chat(); chat && chat->guideLinks)
+            chat->guideLinks->ClearHotSpots();
+    }
+    void AddTextLinkLine(int slot, const char* row, int left, int top, int right,
+                         int bottom) override {
+        if (InterChat* chat = Chat(); chat && chat->guideLinks)
+            chat->guideLinks->ScanLine(slot, row, left, top, right, bottom);
     }
 };
 

@@ -141,6 +141,10 @@ TEST_F(ChatListTest, LongLinesWrapIntoFiveRowsContinuingAfterTheName) {
         EXPECT_EQ(t[j].y1, t[0].y1 + 17 * j);
     }
     EXPECT_EQ(box->Line(0)->rowCount, 5);
+    box->DeleteAllMessages();
+    Add(std::string(60, 'v'));  // 360 pixels in a row of 292: two rows
+    DrawBox();
+    EXPECT_EQ(box->Line(0)->rowCount, 2);
 }
 
 TEST_F(ChatListTest, ContinuationRowsNarrowerThanACharacterStayEmpty) {
@@ -230,6 +234,58 @@ TEST_F(ChatListTest, TopEdgeDragKeepsTheLineLimitsAndTheFloor) {
     const int top = box->Top();
     drag(top + 30, top - 100);
     EXPECT_EQ(box->Top(), top);
+}
+
+// An upward box of 8 rows holding 12 lines: at position 0 the oldest lines fill it from the top;
+// elsewhere the position counts in steps of the slider (here 50: four hidden rows).
+TEST_F(ChatListTest, ScrolledRowsFollowTheSliderPositionAndStep) {
+    Up();
+    for (int i = 0; i < 12; ++i)
+        Add("l" + std::to_string(i));
+    DrawBox();
+    ASSERT_EQ(box->Slider()->GetStep(), 50);
+    auto rowOf = [this](const std::string& text) {
+        for (const fakes::UiDrawCall& c : Texts())
+            if (c.text == text)
+                return c.y1;
+        return -1;
+    };
+    const int textY = 400 - 14;
+    box->Slider()->SetPos(0);
+    DrawBox();
+    EXPECT_EQ(rowOf("l0"), textY - 7 * 15) << "the oldest line in the top row";
+    EXPECT_EQ(rowOf("l7"), textY);
+    EXPECT_EQ(rowOf("l8"), -1);
+    EXPECT_EQ(rowOf("l11"), -1) << "the newest lines below the box";
+    box->Slider()->SetPos(50);
+    DrawBox();
+    EXPECT_EQ(rowOf("l10"), textY) << "one step of 50 up: the bottom row holds the second newest";
+    EXPECT_EQ(rowOf("l11"), -1);
+    EXPECT_EQ(rowOf("l3"), textY - 7 * 15);
+    const size_t shown = Texts().size();
+    EXPECT_EQ(shown, 8u);
+    DrawBox();
+    EXPECT_EQ(Texts().size(), shown) << "an unchanged box draws the same rows once";
+}
+
+TEST_F(ChatListTest, TheStripDrawsTheImagesOfItsCheckedTabs) {
+    shell.AddImage("..\\datas\\interface\\DATA\\Chat_Back.bmp", 320, 20, 0x61);
+    for (int i = 1; i <= kBoxMessageTabs; ++i)
+        shell.AddImage("..\\datas\\interface\\DATA\\Chat_" + std::to_string(i) + ".bmp", 40,
+                       16, static_cast<uint8_t>(0x62 + i));
+    Up();
+    box->CreateFilterTabs();
+    DrawBox();
+    auto drawn = [this](int tab) {
+        const void* t =
+            shell.DeviceTextureOf("..\\datas\\interface\\DATA\\Chat_" + std::to_string(tab + 1) + ".bmp");
+        for (const fakes::UiDrawCall& c : draws.calls)
+            if (c.kind == 'S' && c.texture == t)
+                return true;
+        return false;
+    };
+    for (int tab = 0; tab < kBoxMessageTabs; ++tab)
+        EXPECT_EQ(drawn(tab), tab != 1 && tab != 5) << tab;
 }
 
 TEST_F(ChatListTest, OneToThreeHiddenRowsMakeTheStepOneHundred) {
