@@ -47,6 +47,20 @@ TEST_F(ImageTest, ServerNamedPictureComesFromTheInterfaceFolder) {
     EXPECT_EQ(w.state, ImageWindowState::kShowing);
 }
 
+TEST_F(ImageTest, AShownPictureIsCentredAgainOnANewScreenSize) {
+    ImageWindow w(owner.get());
+    w.ShowImage("notice.bmp");
+    EXPECT_EQ(w.picX, 800 / 2 - 100);
+    shell.screenW = 1024;
+    w.OnMessage(1097, 0, 0);
+    EXPECT_EQ(w.picX, 1024 / 2 - 100);
+    EXPECT_EQ(w.picY, 10);
+    w.Clear();
+    shell.screenW = 1280;
+    w.OnMessage(1097, 0, 0);
+    EXPECT_EQ(w.picX, 1024 / 2 - 100) << "only while showing";
+}
+
 TEST_F(ImageTest, PictureFadesByTheFrameClock) {
     ImageWindow w(owner.get());
     w.ShowImage("notice.bmp");
