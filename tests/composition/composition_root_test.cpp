@@ -2255,6 +2255,9 @@ TEST_F(CompositionRoot, TheGridsAskTheChatsPendingCommand) {
 TEST_F(CompositionRoot, TheChatListsRowsReachTheChatsTextLinker) {
     ChatWindowLink& link = ChatWindowLinks();
     EXPECT_FALSE(link.Exists()) << "no interface manager";
+    EXPECT_EQ(link.LayoutMode(), 0) << "before the game: the check boxes keep their marks";
+    link.ResetTextLinks();  // no chat: nothing to forget or to scan
+    link.AddTextLinkLine(0, "Hang Chau", 0, 0, 100, 14);
     auto manager = std::make_unique<IFManager>();
     auto* chat = dynamic_cast<InterChat*>(manager->Window(InterfaceWindowSlot::kInterChat));
     ASSERT_NE(chat, nullptr);
