@@ -1420,8 +1420,7 @@ TEST_F(ClientRoad, TheWarScriptAnswersTheQuestionAndSeesTheCutIn) {
           "kill cut-in : kind 1 for npc 15493", "shot-cut-in.png : 1",
           "force war banner : winner 1", "point board : 2 and 2 rows", "shot-war-board.png : 1",
           "force war request : sub 11 value 1", "Map Loading Success : 21001",
-          "dungeon clock : mode 1 seconds 0",
-          "dungeon clock : mode 2 seconds 3725",
+          "dungeon clock : mode 1 seconds 0", "dungeon clock : mode 2 seconds 3725",
           "picture notice : ..\\datas\\interface\\DATA\\dungeon_clear.bmp at 384, 10 (256 x 22)",
           "shot-dungeon.png : 1"}) {
         const size_t found = log.find(line, at);

@@ -8,8 +8,8 @@
 #include "ui/CheckBoxes.h"
 #include "ui/EditBox.h"
 #include "ui/GageBar.h"
-#include "ui/ImageControls.h"
 #include "ui/IconClass.h"
+#include "ui/ImageControls.h"
 
 namespace {
 
@@ -282,10 +282,8 @@ TEST_F(ButtonTest, IconInputNeedsItsFrameOnTopAndTheMouseInside) {
              t.wm->ShowWindow(c, true);
          },
          false},
-        {"cursor drags a slot", [](ButtonTest& t, IconClass&, InterWindow*&) {
-             t.shell.draggingSlot = true;
-         },
-         true},
+        {"cursor drags a slot",
+         [](ButtonTest& t, IconClass&, InterWindow*&) { t.shell.draggingSlot = true; }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -362,7 +360,7 @@ TEST_F(ButtonTest, ImageControlsSetTheInterfaceStateAndPutItBack) {
         const char* what;
         OBJECT* control;
     };
-    const Case cases[] = {{"button", button},   {"icon", &icon},         {"gauge", &gauge},
+    const Case cases[] = {{"button", button},  {"icon", &icon},       {"gauge", &gauge},
                           {"toggle", &toggle}, {"check box", &check}, {"picture", &picture}};
     gfx::IDirect3DDevice9* d = shell.device.device;
     for (const Case& c : cases) {
@@ -400,11 +398,11 @@ TEST_F(ButtonTest, ControlsTakeTheirClassAndDrawLevel) {
         int32_t classId, layer;
     };
     const Case cases[] = {
-        {"button", button, 34, 19},   {"icon", &icon, 34, 19},
+        {"button", button, 34, 19},       {"icon", &icon, 34, 19},
         {"edit box", edit.get(), 23, 13}, {"toggle", &toggle, 35, 19},
-        {"check box", &check, 16, 13}, {"combo box", &combo, 17, 14},
-        {"gauge", &gauge, 33, 14},    {"picture", &picture, 34, 19},
-        {"quad", &quad, 14, 14},      {"picture notice", &notice, 14, 14},
+        {"check box", &check, 16, 13},    {"combo box", &combo, 17, 14},
+        {"gauge", &gauge, 33, 14},        {"picture", &picture, 34, 19},
+        {"quad", &quad, 14, 14},          {"picture notice", &notice, 14, 14},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -126,7 +126,8 @@ TEST_F(ImageTest, InterImageQuadTakesTheDeviceStateOfItsBlendAndTexture) {
     struct Case {
         bool blend, texture;
     };
-    for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
+    for (const Case c :
+         {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
         SCOPED_TRACE(std::string(c.blend ? "blend" : "no blend") +
                      (c.texture ? ", texture" : ", colour"));
         quad.SetBlend(c.blend);
@@ -137,10 +138,10 @@ TEST_F(ImageTest, InterImageQuadTakesTheDeviceStateOfItsBlendAndTexture) {
         d->BeginScene();
         quad.OnMessage(kDraw, UiDrawPass::kMain, 0);
         d->EndScene();
-        for (const char* off : {"SetRenderState ZENABLE 0", "SetRenderState FOGENABLE 0",
-                                "SetRenderState LIGHTING 0", "SetRenderState CULLMODE 1",
-                                "SetTextureStageState 1 COLOROP 1",
-                                "SetTextureStageState 1 ALPHAOP 1"})
+        for (const char* off :
+             {"SetRenderState ZENABLE 0", "SetRenderState FOGENABLE 0", "SetRenderState LIGHTING 0",
+              "SetRenderState CULLMODE 1", "SetTextureStageState 1 COLOROP 1",
+              "SetTextureStageState 1 ALPHAOP 1"})
             EXPECT_EQ(count(off), 1) << off;
         EXPECT_EQ(count("SetRenderState ALPHATESTENABLE 1"), c.blend ? 1 : 0);
         EXPECT_EQ(count("SetRenderState ALPHABLENDENABLE 1"), c.blend ? 1 : 0);

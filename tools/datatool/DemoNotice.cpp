@@ -1,6 +1,6 @@
-// The notice line's ceremony pictures, the dungeon's cleared picture, the countdown clock's digit and colon pictures, the
-// guide links' picture window, the messenger list's marks, the grade skills' icons, the link
-// list and the game tips of the demo install.
+// The notice line's ceremony pictures, the dungeon's cleared picture, the countdown clock's digit
+// and colon pictures, the guide links' picture window, the messenger list's marks, the grade
+// skills' icons, the link list and the game tips of the demo install.
 #include <filesystem>
 #include <fstream>
 #include <string>

@@ -271,14 +271,14 @@ TEST_F(ChatListTest, ScrolledRowsFollowTheSliderPositionAndStep) {
 TEST_F(ChatListTest, TheStripDrawsTheImagesOfItsCheckedTabs) {
     shell.AddImage("..\\datas\\interface\\DATA\\Chat_Back.bmp", 320, 20, 0x61);
     for (int i = 1; i <= kBoxMessageTabs; ++i)
-        shell.AddImage("..\\datas\\interface\\DATA\\Chat_" + std::to_string(i) + ".bmp", 40,
-                       16, static_cast<uint8_t>(0x62 + i));
+        shell.AddImage("..\\datas\\interface\\DATA\\Chat_" + std::to_string(i) + ".bmp", 40, 16,
+                       static_cast<uint8_t>(0x62 + i));
     Up();
     box->CreateFilterTabs();
     DrawBox();
     auto drawn = [this](int tab) {
-        const void* t =
-            shell.DeviceTextureOf("..\\datas\\interface\\DATA\\Chat_" + std::to_string(tab + 1) + ".bmp");
+        const void* t = shell.DeviceTextureOf("..\\datas\\interface\\DATA\\Chat_" +
+                                              std::to_string(tab + 1) + ".bmp");
         for (const fakes::UiDrawCall& c : draws.calls)
             if (c.kind == 'S' && c.texture == t)
                 return true;
