@@ -10,6 +10,7 @@
 #include "net/CLSock.h"
 #include "npc/NpcLinks.h"
 #include "platform/base/Clock.h"
+#include "ui/CTextLinker.h"
 #include "ui/EditBox.h"
 #include "ui/InterWindow.h"
 #include "ui/InterfaceLinks.h"
@@ -171,12 +172,30 @@ void InstallChatWorld() {
 }
 
 // The chat line takes the keyboard back when a window's edit box lets it go (the unlock code's
-// box among them); the link's other slots keep their defaults.
+// box among them); the chat lists hand their drawn rows to the chat window's guide links, which
+// find the link words in them, underline them and take the clicks on them; the link's other
+// slots keep their defaults.
 class ChatFocusLink : public ChatWindowLink {
 public:
+    bool Exists() override { return Chat() != nullptr; }
+    void ResetTextLinks() override {
+        if (CTextLinker* links = Links())
+            links->ClearHotSpots();
+    }
+    void AddTextLinkLine(int messageSlot, const char* rowText, int left, int top, int right,
+                         int bottom) override {
+        if (CTextLinker* links = Links())
+            links->ScanLine(messageSlot, rowText, left, top, right, bottom);
+    }
     void FocusInput() override {
         if (InterChat* chat = Chat())
             chat->FocusInput();
+    }
+
+private:
+    static CTextLinker* Links() {
+        InterChat* chat = Chat();
+        return chat ? chat->guideLinks : nullptr;
     }
 };
 
