@@ -9,6 +9,7 @@
 #include "fakes/RecordingObject.h"
 #include "fakes/UiFakes.h"
 #include "platform/base/Clock.h"
+#include "ui/ButtonClass.h"
 #include "ui/InterWindow.h"
 #include "ui/MessageUnit.h"
 
@@ -308,6 +309,22 @@ TEST_F(NoticeTest, PopupHoldsAtMostSixtyFourTexts) {
     EXPECT_EQ(popup.page, 1);
     popup.OnMessage(1012, 99, 0);
     EXPECT_FALSE(popup.frame->visible);
+}
+
+// The pop-up's buttons belong to its frame: over a hidden frame a press on them is not taken.
+TEST_F(NoticeTest, PopupButtonsTakeNoPressWhileTheFrameIsHidden) {
+    fakes::FakeCursor cursor(shell);
+    NoticePopup popup(nullptr);
+    for (ButtonClass* button : {popup.closeButton, popup.nextButton}) {
+        shell.mouseX = button->ScreenX() + 2;
+        shell.mouseY = button->ScreenY() + 2;
+        popup.frame->visible = 0;
+        button->OnMessage(UiMessageKind::kPress, 120, 0);
+        EXPECT_FALSE(button->pressed) << button->id;
+        popup.frame->visible = 1;
+        button->OnMessage(UiMessageKind::kPress, 120, 0);
+        EXPECT_TRUE(button->pressed) << button->id;
+    }
 }
 
 }  // namespace
