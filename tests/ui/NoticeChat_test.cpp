@@ -325,6 +325,16 @@ TEST_F(NoticeTest, PopupPagesThroughItsTexts) {
     popup.OnMessage(1012, 98, 0);
     EXPECT_EQ(popup.page, 0);
     EXPECT_STREQ(popup.body->GetText(), "");
+    char* only = new char[8];
+    std::snprintf(only, 8, "%s", "only");
+    popup.AddText(only);
+    for (int press = 0; press < 2; ++press) {  // a single text comes back at every press
+        popup.OnMessage(1012, 98, 0);
+        EXPECT_STREQ(popup.body->GetText(), "only") << press;
+        EXPECT_EQ(popup.page, 1) << press;
+    }
+    popup.ClearTexts();
+    popup.page = 0;
     for (const char* t : {"one", "two", "three"}) {
         char* text = new char[8];
         std::snprintf(text, 8, "%s", t);
