@@ -462,3 +462,34 @@ TEST_F(RealOwners, TheChatListsRowsGetTheirGuideLinks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The notice line reads the chat window's ceremony layout and its list's place: during the
+// ceremony the line stands 100 pixels above the list and an immediate notice goes straight to
+// the chat list; back in the normal layout it is queued and shown again.
+TEST_F(RealOwners, TheNoticeLineFollowsTheChatsCeremonyLayout) {
+    auto* chat = Window<InterChat>(S::kInterChat);
+    auto* notice = Window<InterNotice>(S::kInterNotice);
+    ASSERT_TRUE(chat && chat->box && notice && notice->chat);
+    NoticeChat* line = notice->chat;
+    auto entry = [] {
+        auto* e = new NoticeEntry;
+        std::snprintf(e->text, sizeof e->text, "%s", "thong bao");
+        e->duration = 10000;
+        return e;
+    };
+    chat->SetLayout(1);
+    line->SetStyle(1);
+    EXPECT_EQ(line->y, chat->box->Top() - 100);
+    EXPECT_NE(chat->box->Top(), 0);
+    line->AddNotice(entry(), true);
+    EXPECT_EQ(line->entries[0], nullptr) << "queued during the ceremony";
+    chat->SetLayout(0);
+    line->SetStyle(0);
+    line->AddNotice(entry(), true);
+    EXPECT_NE(line->entries[0], nullptr);
+    line->ClearNotices();
+}
+
+}  // namespace

@@ -179,12 +179,14 @@ class ChatFocusLink : public ChatWindowLink {
 public:
     bool Exists() override { return Chat() != nullptr; }
     void ResetTextLinks() override {
-        if (CTextLinker* links = Links())
+        CTextLinker* links = Links();
+        if (links != nullptr)
             links->ClearHotSpots();
     }
     void AddTextLinkLine(int messageSlot, const char* rowText, int left, int top, int right,
                          int bottom) override {
-        if (CTextLinker* links = Links())
+        CTextLinker* links = Links();
+        if (links != nullptr)
             links->ScanLine(messageSlot, rowText, left, top, right, bottom);
     }
     void FocusInput() override {
