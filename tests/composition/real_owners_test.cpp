@@ -483,6 +483,10 @@ TEST_F(RealOwners, TheNoticeLineFollowsTheChatsCeremonyLayout) {
     line->SetStyle(1);
     EXPECT_EQ(line->y, chat->box->Top() - 100);
     EXPECT_NE(chat->box->Top(), 0);
+    chat->box->y = chat->box->Top() + 7;  // the re-layout takes the list's own y
+    line->OnMessage(1097, 0, 0);
+    EXPECT_EQ(line->y, chat->box->Top() + 7 - 100);
+    EXPECT_EQ(line->frame->y, line->y);
     line->AddNotice(entry(), true);
     EXPECT_EQ(line->entries[0], nullptr) << "queued during the ceremony";
     chat->SetLayout(0);
