@@ -139,6 +139,8 @@ void CTextLinker::ClearHotSpots() {
     for (auto& line : hotSpots)
         for (LinkHotSpot& s : line)
             s = LinkHotSpot{};
+    shownBefore_.swap(shownNow_);
+    shownNow_.clear();
 }
 
 void CTextLinker::AddHotSpot(int line, int link, int left, int top, int right, int bottom) {
@@ -193,7 +195,17 @@ bool CTextLinker::ScanLine(int line, const char* text, int left, int top, int ri
         int prefixW = 0, keyW = 0, h = 0;
         MeasureUiText(text, matches[m].at, &prefixW, &h);
         MeasureUiText(links[matches[m].link].key, -1, &keyW, &h);
-        AddHotSpot(line, matches[m].link, left + prefixW, top, left + prefixW + keyW, bottom);
+        const int at = left + prefixW;
+        AddHotSpot(line, matches[m].link, at, top, at + keyW, bottom);
+        const ShownLink shown{matches[m].link, at, top};
+        bool before = false;
+        for (const ShownLink& b : shownBefore_)
+            before = before || (b.link == shown.link && b.left == at && b.top == top);
+        if (!before)
+            LogLine("Guide link %d shown in a chat row at %d,%d", links[matches[m].link].id, at,
+                    top);
+        if (shownNow_.size() < size_t(kLinkLines))
+            shownNow_.push_back(shown);
     }
     DrawLineLinks(line);
     return true;

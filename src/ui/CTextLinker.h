@@ -71,4 +71,12 @@ public:
     int32_t pictureLeft = 0, pictureTop = 0, pictureRight = 0, pictureBottom = 0;
     rozu::cTexture* picture = nullptr;
     uint8_t linkOpen = 0;
+
+private:
+    // The places of the link words drawn since the hot spots were last cleared, and before
+    // that: a word drawn at a place it did not have in the last frame is logged once.
+    struct ShownLink {
+        int link, left, top;
+    };
+    std::vector<ShownLink> shownNow_, shownBefore_;
 };

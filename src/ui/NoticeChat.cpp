@@ -505,14 +505,17 @@ NoticePopup::NoticePopup(OBJECT* newOwner) {
     frame->AddControl(title);
     title->SetText(MainTextTable().GetText(kPopupTitleText));
 
+    // The buttons belong to the pop-up's frame: they take no press while it is hidden.
     closeButton = ButtonClass::ButtonClassPlain(15, 15, 40, 40, this, 99);
     closeButton->LinkParent(&frame->x, &frame->y);
     UiShell().AddKeyHandler(UiInputCode::kMouseLeft, closeButton);
+    closeButton->frame = frame;
     frame->AddControl(closeButton);
 
     nextButton = ButtonClass::ButtonClassPlain(237, 295, 302, 315, this, 98);
     nextButton->LinkParent(&frame->x, &frame->y);
     UiShell().AddKeyHandler(UiInputCode::kMouseLeft, nextButton);
+    nextButton->frame = frame;
     frame->AddControl(nextButton);
 
     body = new InterSTATIC(200, 95, 0, 142, 190, this, false, 1);
@@ -556,6 +559,20 @@ intptr_t NoticePopup::OnMessage(int kind, intptr_t param, intptr_t) {
         if (page >= 1)
             body->SetText(texts_[page - 1], true);
     }
+    return 1;
+}
+
+// ---- empty pop-up shell ---------------------------------------------------------------------
+
+InterPopup::InterPopup(OBJECT* newOwner) {
+    owner = newOwner;
+}
+
+InterPopup::~InterPopup() {
+    DeleteOwnedObjects();
+}
+
+intptr_t InterPopup::OnMessage(int, intptr_t, intptr_t) {
     return 1;
 }
 

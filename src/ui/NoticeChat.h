@@ -132,5 +132,14 @@ private:
     int count_ = 0;
 };
 
+// An empty pop-up shell beside the notice displays: it owns nothing and answers every message
+// with 1, doing nothing.
+class InterPopup : public INTERBASE {
+public:
+    explicit InterPopup(OBJECT* owner);
+    ~InterPopup() override;
+    intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override;
+};
+
 // Removes every line feed and "^" from the text in place.
 void StripNoticeMarks(char* text, int size);

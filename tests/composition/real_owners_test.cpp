@@ -12,7 +12,13 @@
 #include "app/ShellHooks.h"
 #include "character/Pinokio.h"
 #include "framework/GameGlobals.h"
+#include "framework/DataWriters.h"
+#include "platform/fs/FileSystem.h"
+#include "ui/CTextLinker.h"
+#include "ui/UiServices.h"
 #include "ui/InterWindow.h"
+#include "ui/MessageUnit.h"
+#include "ui/controls/BoxMessage.h"
 #include "ui/NoticeChat.h"
 #include "ui/TextBox.h"
 #include "ui/controls/Board.h"
@@ -410,6 +416,84 @@ TEST_F(RealOwners, ASpecialJobSkillPlaysItsCutinOnAReadyMonsterWithinItsRank) {
     SetLocalPlayer(nullptr);
     SetOwnObjectId(-1);
     OwnCharacterInfo() = CharacterInfo{};
+}
+
+}  // namespace
+
+namespace {
+
+// The chat window's list hands its drawn rows to the chat window's guide links: a link word in
+// a line becomes a hot spot where the row was drawn, and a press on it opens the link's
+// picture; the next draw starts the hot spots afresh.
+TEST_F(RealOwners, TheChatListsRowsGetTheirGuideLinks) {
+    auto* chat = Window<InterChat>(S::kInterChat);
+    ASSERT_TRUE(chat && chat->box && chat->guideLinks);
+    const datawriters::Bytes list =
+        datawriters::GuideLinkListFile({{"1", "Hang Chau", "2", "guide.bmp"}});
+    ASSERT_TRUE(platform::fs::WriteWholeFile(kGuideLinkFile, list.data(), list.size()));
+    const bool loaded = chat->guideLinks->LoadLinkList();
+    platform::fs::DeleteFile(kGuideLinkFile);
+    ASSERT_TRUE(loaded);
+
+    auto spots = [&] {
+        std::vector<LinkHotSpot> used;
+        for (const auto& line : chat->guideLinks->hotSpots)
+            for (const LinkHotSpot& s : line)
+                if (s.link >= 0)
+                    used.push_back(s);
+        return used;
+    };
+    chat->guideLinks->AddHotSpot(7, 0, 1, 1, 2, 2);  // a row of an earlier frame
+    chat->box->AddMessage(MessageUnit::MessageUnitNamed("GM", "di Hang Chau ngay", 8, true, 0,
+                                                         0xFFFFFFFFu));
+    chat->box->visible = 1;
+    chat->box->OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
+    const std::vector<LinkHotSpot> found = spots();
+    ASSERT_EQ(found.size(), 1u) << "the earlier frame's row stayed, or the row was not scanned";
+    EXPECT_EQ(found[0].link, 0);
+    EXPECT_GT(found[0].right - found[0].left, 1) << "the earlier frame's row stayed";
+
+    MousePosition().x = (found[0].left + found[0].right) / 2;
+    MousePosition().y = (found[0].top + found[0].bottom) / 2;
+    chat->guideLinks->OnMessage(UiMessageKind::kPress, UiInputCode::kMouseLeft, 0);
+    EXPECT_TRUE(chat->guideLinks->pictureWindow->visible);
+    EXPECT_EQ(chat->guideLinks->linkOpen, 1);
+    chat->guideLinks->ClosePicture();
+}
+
+}  // namespace
+
+namespace {
+
+// The notice line reads the chat window's ceremony layout and its list's place: during the
+// ceremony the line stands 100 pixels above the list and an immediate notice goes straight to
+// the chat list; back in the normal layout it is queued and shown again.
+TEST_F(RealOwners, TheNoticeLineFollowsTheChatsCeremonyLayout) {
+    auto* chat = Window<InterChat>(S::kInterChat);
+    auto* notice = Window<InterNotice>(S::kInterNotice);
+    ASSERT_TRUE(chat && chat->box && notice && notice->chat);
+    NoticeChat* line = notice->chat;
+    auto entry = [] {
+        auto* e = new NoticeEntry;
+        std::snprintf(e->text, sizeof e->text, "%s", "thong bao");
+        e->duration = 10000;
+        return e;
+    };
+    chat->SetLayout(1);
+    line->SetStyle(1);
+    EXPECT_EQ(line->y, chat->box->Top() - 100);
+    EXPECT_NE(chat->box->Top(), 0);
+    chat->box->y = chat->box->Top() + 7;  // the re-layout takes the list's own y
+    line->OnMessage(1097, 0, 0);
+    EXPECT_EQ(line->y, chat->box->Top() + 7 - 100);
+    EXPECT_EQ(line->frame->y, line->y);
+    line->AddNotice(entry(), true);
+    EXPECT_EQ(line->entries[0], nullptr) << "queued during the ceremony";
+    chat->SetLayout(0);
+    line->SetStyle(0);
+    line->AddNotice(entry(), true);
+    EXPECT_NE(line->entries[0], nullptr);
+    line->ClearNotices();
 }
 
 }  // namespace

@@ -1326,9 +1326,13 @@ void CheckPreviewStage(const std::string& log, const fs::path& install) {
 // stages follow, and last the shopkeeper's parcel post opens the parcel window.
 TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
     WriteDemo();
-    // The try-on stage: the first chat line brings the web shop's try-on message (forced).
+    // The mall stage: the first chat line brings the web mall's open answer (command 1, sub 1,
+    // value 77). The try-on stage: the second brings the web shop's try-on message (forced).
     const fs::path scenario = install / "trade.scenario";
     std::ofstream(scenario) << "on 8 once\n"
+                               "  reply\n"
+                               "  send 213 id=own u8:1 u8:1 u16:77 u32:0\n"
+                               "on 8 once\n"
                                "  reply\n"
                                "  send 59393 id=own u64:1008000331 u8:1\n";
     const int loginPort = StartServer({"--seed-characters", "--walker", "--walker-step-ms",
@@ -1340,7 +1344,7 @@ TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
     std::vector<std::string> stages;
     std::string shots = roadrun::ShotFrames(plan, install, &stages);
     EXPECT_EQ(stages, (std::vector<std::string>{"trade", "traded", "shop", "bought", "pcroom",
-                                                "market", "market-bought", "parcel",
+                                                "market", "market-bought", "parcel", "mall",
                                                 "preview"}));
     ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=" + std::to_string(plan.frames),
                                     std::string("CLIENT_INPUT=") + TRADE_INPUT,
@@ -1386,6 +1390,25 @@ TEST_F(ClientRoad, TheTradeScriptTradesAPotionWithTheWalker) {
     CheckBoughtStage(log, slog, install);
     CheckMarketStages(log, slog, install);
     CheckParcelStage(log, slog, install);
+    // The mall opens from the server's answer with its frame only (no Flash player here) and
+    // closes through its close button's request and the server's answer.
+    at = log.find("parcel window shown");
+    for (const char* line : {"web mall page: open 0 value 77", "web mall shown at 4,11, movie not loaded",
+                             "shot-mall.png : 1", "web mall close requested", "web mall hidden"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+        at = found;
+    }
+    EXPECT_NE(slog.find("web mall request: closed (sub-command 2)"), std::string::npos);
+    {
+        img::Image parcel, mall;
+        img::ImageInfo shotInfo;
+        ASSERT_EQ(img::DecodeFromFile((install / "shot-parcel.png").string(), &parcel, &shotInfo),
+                  img::Status::Ok);
+        ASSERT_EQ(img::DecodeFromFile((install / "shot-mall.png").string(), &mall, &shotInfo),
+                  img::Status::Ok);
+        EXPECT_GT(roadrun::DifferentPercent(parcel, mall, 4, 11, 1016, 746), 50) << "the frame";
+    }
     CheckPreviewStage(log, install);
 }
 

@@ -114,7 +114,10 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           "look of 2999: weapon 0", "state list of 2999: job 1 level 12 grade 3",
           "item buff 2 of 2999 shown", "emote 5 of",
           "mark 1 of", "shot-looks.png : 1", "warp marker of", "shot-zone.png : 1",
-          "Chat: own line back on channel 0", "Shout banner: a line shown in full",
+          // The own line's greeting is a word of the guide links: it is underlined where its
+          // row stands in the chat list.
+          "Chat: own line back on channel 0", "Guide link 4 shown in a chat row at",
+          "Shout banner: a line shown in full",
           "shot-chat.png : 1", "sun in view at", "shot-flare.png : 1",
           // The party stage: the walker joins, its row is pictured, a party line goes out.
           "Party join result : 1", "Party members : 1", "shot-party.png : 1",

@@ -266,6 +266,26 @@ TEST_F(Links, KeysFoundInALine) {
     EXPECT_TRUE(underline);
 }
 
+// A link word is logged when it comes to a place it did not have in the frame before: once
+// while it stands still, again when its row moves.
+TEST_F(Links, AWordLogsWhenItComesToANewPlace) {
+    auto l = Make({{"7", "war", "1", "w.html"}});
+    auto logged = [&] {
+        int n = 0;
+        for (const std::string& line : data.log().Lines())
+            n += line.find("Guide link 7 shown in a chat row at") != std::string::npos;
+        return n;
+    };
+    const int rows[] = {100, 100, 100, 114, 114, 100};
+    const int expected[] = {1, 1, 1, 2, 2, 3};
+    for (size_t frame = 0; frame < std::size(rows); ++frame) {
+        l->ClearHotSpots();
+        l->ScanLine(0, "a war", 10, rows[frame], 500, rows[frame] + 14);
+        EXPECT_EQ(logged(), expected[frame]) << frame;
+    }
+    EXPECT_TRUE(data.LogContains("Guide link 7 shown in a chat row at 22,100"));
+}
+
 TEST_F(Links, HitTestEdgesAndOpening) {
     auto l = Make({{"1", "war", "1", "w.html"}, {"2", "end", "2", "pic.bmp"}, {"3", "odd", "7", "x"}});
     l->ScanLine(0, "war", 10, 100, 500, 114);  // 10..28 x 100..114

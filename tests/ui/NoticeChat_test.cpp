@@ -9,7 +9,11 @@
 #include "fakes/RecordingObject.h"
 #include "fakes/UiFakes.h"
 #include "platform/base/Clock.h"
+#include "ui/ButtonClass.h"
 #include "ui/InterWindow.h"
+#include "ui/TextBox.h"
+#include "ui/InterStatic.h"
+#include "framework/MsgTable.h"
 #include "ui/MessageUnit.h"
 
 namespace {
@@ -308,6 +312,54 @@ TEST_F(NoticeTest, PopupHoldsAtMostSixtyFourTexts) {
     EXPECT_EQ(popup.page, 1);
     popup.OnMessage(1012, 99, 0);
     EXPECT_FALSE(popup.frame->visible);
+}
+
+// The next button pages through the texts in their order, and past the last starts again at
+// the first; without texts it shows nothing. The title is text 1848.
+TEST_F(NoticeTest, PopupPagesThroughItsTexts) {
+    std::snprintf(MainTextTable().GetText(1848), MsgTable::kTextSize, "%s", "Thong bao");
+    NoticePopup popup(nullptr);
+    EXPECT_STREQ(popup.title->GetText(), "Thong bao");
+    MainTextTable().GetText(1848)[0] = '\0';
+    popup.frame->visible = 1;
+    popup.OnMessage(1012, 98, 0);
+    EXPECT_EQ(popup.page, 0);
+    EXPECT_STREQ(popup.body->GetText(), "");
+    char* only = new char[8];
+    std::snprintf(only, 8, "%s", "only");
+    popup.AddText(only);
+    for (int press = 0; press < 2; ++press) {  // a single text comes back at every press
+        popup.OnMessage(1012, 98, 0);
+        EXPECT_STREQ(popup.body->GetText(), "only") << press;
+        EXPECT_EQ(popup.page, 1) << press;
+    }
+    popup.ClearTexts();
+    popup.page = 0;
+    for (const char* t : {"one", "two", "three"}) {
+        char* text = new char[8];
+        std::snprintf(text, 8, "%s", t);
+        popup.AddText(text);
+    }
+    for (const char* expected : {"one", "two", "three", "one", "two"}) {
+        popup.OnMessage(1012, 98, 0);
+        EXPECT_STREQ(popup.body->GetText(), expected) << popup.page;
+    }
+}
+
+// The pop-up's buttons belong to its frame: over a hidden frame a press on them is not taken.
+TEST_F(NoticeTest, PopupButtonsTakeNoPressWhileTheFrameIsHidden) {
+    fakes::FakeCursor cursor(shell);
+    NoticePopup popup(nullptr);
+    for (ButtonClass* button : {popup.closeButton, popup.nextButton}) {
+        shell.mouseX = button->ScreenX() + 2;
+        shell.mouseY = button->ScreenY() + 2;
+        popup.frame->visible = 0;
+        button->OnMessage(UiMessageKind::kPress, 120, 0);
+        EXPECT_FALSE(button->pressed) << button->id;
+        popup.frame->visible = 1;
+        button->OnMessage(UiMessageKind::kPress, 120, 0);
+        EXPECT_TRUE(button->pressed) << button->id;
+    }
 }
 
 }  // namespace

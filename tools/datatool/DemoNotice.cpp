@@ -62,6 +62,7 @@ bool WriteNoticeDemo(const std::string& installDir, std::string* error) {
         {"1", "Hang Chau", "2", "..\\datas\\interface\\DATA\\guide_map.bmp"},
         {"2", "nhiem vu", "1", "http://127.0.0.1/guide/quest.html"},
         {"3", "bang hoi", "1", "http://127.0.0.1/guide/guild.html"},
+        {"4", "hello", "1", "http://127.0.0.1/guide/greeting.html"},
     });
     const datawriters::Bytes tips = datawriters::TipsFile({
         {"Nhan Enter de mo khung tro chuyen."},

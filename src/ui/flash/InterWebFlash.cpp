@@ -122,6 +122,8 @@ void InterWebFlash::Open(int value) {
     // The movie was loaded into the control just now: it gets its parameters at once, and the
     // later ready-state report finds them passed.
     OnFlashLoaded();
+    LogLine("web mall shown at %d,%d, movie %s", frame->x, frame->y,
+            view && view->Player() ? "playing" : "not loaded");
 }
 
 void InterWebFlash::Close() {
@@ -136,6 +138,7 @@ void InterWebFlash::Close() {
     Run(WebMall().restoreCursor);
     Run(WebMall().clickWebWindow, kWebCashFrameClose);
     Run(WebMall().clickWebWindow, kWebPaymentFrameClose);
+    LogLine("web mall hidden");
 }
 
 void InterWebFlash::SendCloseRequest() {
@@ -145,7 +148,8 @@ void InterWebFlash::SendCloseRequest() {
     packet[3] = kWebMallRequestOpcode >> 8;
     packet[4] = 8;
     packet[6] = kWebMallClosed;
-    Run(WebMall().send, packet, static_cast<int>(sizeof packet));
+    if (Ask(WebMall().send, false, packet, static_cast<int>(sizeof packet)))
+        LogLine("web mall close requested");
 }
 
 void InterWebFlash::BuildMallParameters(int value) {

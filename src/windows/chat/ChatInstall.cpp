@@ -172,10 +172,23 @@ void InstallChatWorld() {
 }
 
 // The chat line takes the keyboard back when a window's edit box lets it go (the unlock code's
-// box among them); the chat lists hand their drawn rows to the chat's text linker, and the check
-// boxes read the layout the chat last gave its list; the link's other slots keep their defaults.
+// box among them); the chat lists hand their drawn rows to the chat window's guide links, which
+// find the link words in them, underline them and take the clicks on them; the check boxes read
+// the layout the chat last gave its list; the link's other slots keep their defaults.
 class ChatFocusLink : public ChatWindowLink {
 public:
+    bool Exists() override { return Chat() != nullptr; }
+    void ResetTextLinks() override {
+        CTextLinker* links = Links();
+        if (links != nullptr)
+            links->ClearHotSpots();
+    }
+    void AddTextLinkLine(int messageSlot, const char* rowText, int left, int top, int right,
+                         int bottom) override {
+        CTextLinker* links = Links();
+        if (links != nullptr)
+            links->ScanLine(messageSlot, rowText, left, top, right, bottom);
+    }
     void FocusInput() override {
         if (InterChat* chat = Chat())
             chat->FocusInput();
@@ -184,15 +197,11 @@ public:
         InterChat* chat = Chat();
         return chat ? chat->layout : 0;
     }
-    bool Exists() override { return Chat() != nullptr; }
-    void ResetTextLinks() override {
-        if (InterChat* chat = Chat(); chat && chat->guideLinks)
-            chat->guideLinks->ClearHotSpots();
-    }
-    void AddTextLinkLine(int slot, const char* row, int left, int top, int right,
-                         int bottom) override {
-        if (InterChat* chat = Chat(); chat && chat->guideLinks)
-            chat->guideLinks->ScanLine(slot, row, left, top, right, bottom);
+
+private:
+    static CTextLinker* Links() {
+        InterChat* chat = Chat();
+        return chat ? chat->guideLinks : nullptr;
     }
 };
 

@@ -288,6 +288,27 @@ TEST_F(MallTest, TheAccountAndTheMemberCodeNeverReachALog) {
     }
 }
 
+// Every message is answered 1; the update checks the movie's end only while the frame is shown,
+// and the movie plays in the one-texture form.
+TEST_F(MallTest, EveryMessageIsAnsweredAndTheUpdateRunsOnlyWhileShown) {
+    for (int kind : {0, UiMessageKind::kDraw, UiMessageKind::kUpdate, UiMessageKind::kClick, 1097,
+                     4242})
+        EXPECT_EQ(mall->OnMessage(kind, 0, 0), 1) << kind;
+    Open();
+    ASSERT_TRUE(mall->view && mall->view->Player());
+    EXPECT_NE(mall->view->Texture(), nullptr);
+    EXPECT_EQ(mall->view->StagingTexture(), nullptr) << "the two-texture form";
+    for (int kind : {UiMessageKind::kDraw, UiMessageKind::kUpdate, UiMessageKind::kClick, 1097})
+        EXPECT_EQ(mall->OnMessage(kind, UiDrawPass::kMain, 0), 1) << kind;
+    control->FinishMovie();
+    mall->frame->visible = 0;
+    mall->OnMessage(UiMessageKind::kUpdate, 0, 0);
+    EXPECT_EQ(mall->view->Player()->state, FlashState::kPlaying) << "updated while hidden";
+    mall->frame->visible = 1;
+    mall->OnMessage(UiMessageKind::kUpdate, 0, 0);
+    EXPECT_EQ(mall->view->Player()->state, FlashState::kEnded);
+}
+
 TEST_F(MallTest, TheCloseButtonSendsTheFourteenByteRequest) {
     Open();
     mall->OnMessage(UiMessageKind::kClick, kMallCloseId, 0);
