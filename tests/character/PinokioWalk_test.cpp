@@ -204,7 +204,7 @@ TEST_F(WalkWorld, PlacingTheOwnCharacterStartsTheSnowTheTimeMessageLeftOn) {
         if (!c.local)
             SetOwnObjectId(5);
         Place(p, 20, 15, -30);
-        EXPECT_EQ(weather->Snowing(), c.snowing);
+        EXPECT_EQ(weather->Kind(), c.snowing ? 1 : 0);
         EXPECT_EQ(weather->Rate(), c.snowing ? 1.0f : 0.0f);
         delete p;
         DeleteWeather();
