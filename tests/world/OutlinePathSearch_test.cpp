@@ -3,6 +3,7 @@
 // squares, a vertex without clearance, a layer line and the short form's bound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "FlatTerrain.h"
@@ -103,25 +104,40 @@ TEST_F(OutlineSearchTest, ASquareInTheWayIsWalkedRoundItsOuterPoints) {
 
 TEST_F(OutlineSearchTest, OverlappingSquaresAreWalkedThroughTheirJunction) {
     const Corners second = {{10, 10}, {70, 10}, {70, 70}, {10, 70}};
-    Load({Closed(kSquare, 1), Closed(second, 10)});
-    int32_t mask = kGroundLayer;
-    std::vector<PathPoint> path;
-    // The first square is hit first; its walk crosses onto the second at their junction and
-    // leaves the union by the second square's corner.
-    const Vec3 from(-100, 0, -100), to(100, 0, 100);
-    EXPECT_EQ(Find(from, to, mask, path), 1);
-    EXPECT_GT(graph->JunctionCount(), 0u);
-    ExpectClearWalk(from, path);
-    const float off = std::sqrt(2.0f);
-    bool secondCorner = false;
-    for (const PathPoint& p : path) {
-        EXPECT_NE(graph->TestPovSet(p.position, kGroundLayer), 1)
-            << p.position.x << "," << p.position.z;
-        secondCorner = secondCorner || (std::fabs(p.position.x - (10 - off)) < 1e-3f &&
-                                        std::fabs(p.position.z - (70 + off)) < 1e-3f);
+    auto reversed = [](Corners c) {
+        std::reverse(c.begin(), c.end());
+        return c;
+    };
+    // Either square's vertices in either order: unlike windings turn the junction direction.
+    const std::pair<Corners, Corners> cases[] = {{kSquare, second},
+                                                 {kSquare, reversed(second)},
+                                                 {reversed(kSquare), second},
+                                                 {reversed(kSquare), reversed(second)}};
+    for (const auto& [a, b] : cases) {
+        SCOPED_TRACE(testing::Message() << a[1][0] << "," << a[1][1] << " / " << b[1][0] << ","
+                                        << b[1][1]);
+        Load({Closed(a, 1), Closed(b, 10)});
+        int32_t mask = kGroundLayer;
+        std::vector<PathPoint> path;
+        // The first square is hit first; its walk crosses onto the second at their junction
+        // and leaves the union by one of the second square's outer corners.
+        const Vec3 from(-100, 0, -100), to(100, 0, 100);
+        EXPECT_EQ(Find(from, to, mask, path), 1);
+        EXPECT_GT(graph->JunctionCount(), 0u);
+        ExpectClearWalk(from, path);
+        const float off = std::sqrt(2.0f);
+        bool secondCorner = false;
+        for (const PathPoint& p : path) {
+            EXPECT_NE(graph->TestPovSet(p.position, kGroundLayer), 1)
+                << p.position.x << "," << p.position.z;
+            // The union is symmetric about x = z: the vertex order picks the side.
+            for (const auto& [x, z] : {std::pair{10 - off, 70 + off}, std::pair{70 + off, 10 - off}})
+                secondCorner = secondCorner || (std::fabs(p.position.x - x) < 1e-3f &&
+                                                std::fabs(p.position.z - z) < 1e-3f);
+        }
+        EXPECT_TRUE(secondCorner);
+        EXPECT_EQ(path.back().position, to);
     }
-    EXPECT_TRUE(secondCorner);
-    EXPECT_EQ(path.back().position, to);
 }
 
 TEST_F(OutlineSearchTest, AVertexWithoutClearanceStopsTheDetour) {

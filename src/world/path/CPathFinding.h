@@ -224,7 +224,9 @@ public:
     };
     bool WalkOutline(const Vec3& current, const Vec3& target, PovNode* start, PovNode* end,
                      PovSet& set, std::vector<WalkEntry>& out);
-    void EnsureJunctions(PovLink* link);
+    // The link a walk leaves the node by in the junction direction: its own, or the previous
+    // node's when the direction differs from its winding flag.
+    void EnsureJunctions(PovNode* node, int direction);
     void BuildJunctions(PovLink& link);
     void RefinePath(std::vector<PathPoint>& path, int32_t mask, bool closedOnly);
     size_t JunctionCount() const { return junctions_.size(); }
