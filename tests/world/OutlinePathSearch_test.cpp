@@ -140,6 +140,63 @@ TEST_F(OutlineSearchTest, OverlappingSquaresAreWalkedThroughTheirJunction) {
     }
 }
 
+TEST_F(OutlineSearchTest, AWalkAlongAnOutlineCrossesOntoTheOneOverlappingIt) {
+    // The second square sits over the left edge of the first: the walk up that edge leaves it
+    // at their junction and goes round the second square's outer side.
+    const Corners second = {{-50, -10}, {-20, -10}, {-20, 10}, {-50, 10}};
+    auto reversed = [](Corners c) {
+        std::reverse(c.begin(), c.end());
+        return c;
+    };
+    const std::pair<Corners, Corners> cases[] = {{kSquare, second},
+                                                 {kSquare, reversed(second)},
+                                                 {reversed(kSquare), second},
+                                                 {reversed(kSquare), reversed(second)}};
+    for (const auto& [a, b] : cases) {
+        SCOPED_TRACE(testing::Message() << a[1][0] << "," << a[1][1] << " / " << b[1][0] << ","
+                                        << b[1][1]);
+        Load({Closed(a, 1), Closed(b, 10)});
+        PovSet& first = graph->SetAt(0);
+        const PovSet& other = graph->SetAt(1);
+        PathPoint target, current;
+        target.position = Vec3(0, 0, 100);
+        current.position = Vec3(0, 0, -100);
+        graph->ResetSearchMarks();
+        PovNode *e1 = nullptr, *e2 = nullptr;
+        ASSERT_EQ(graph->ChooseDetourNodes(target, current, first, nullptr, e1, e2), 0);
+        auto nodeAt = [&](float x, float z) -> PovNode* {
+            for (PovNode& n : first.nodes)
+                if (n.position.x == x && n.position.z == z)
+                    return &n;
+            return nullptr;
+        };
+        PovNode* start = nodeAt(-30, -30);
+        PovNode* upLeft = nodeAt(-30, 30);
+        PovNode* upRight = nodeAt(30, 30);
+        ASSERT_TRUE(start && upLeft && upRight);
+        ASSERT_TRUE((e1 == upLeft && e2 == upRight) || (e1 == upRight && e2 == upLeft));
+        auto onOther = [&](const CPathFinding::WalkEntry& e) {
+            return e.node && e.node >= other.nodes.data() &&
+                   e.node < other.nodes.data() + other.nodes.size();
+        };
+        std::vector<CPathFinding::WalkEntry> walk;
+        // Up the left edge: round the second square's far corners, the first of them being
+        // the one that the target sees past the first square.
+        ASSERT_TRUE(graph->WalkOutline(current.position, target.position, start, upLeft, first,
+                                       walk));
+        ASSERT_EQ(walk.size(), 2u);
+        EXPECT_TRUE(onOther(walk[0]) && onOther(walk[1]));
+        EXPECT_EQ(walk[0].Position(), Vec3(-50, 0, 10));
+        EXPECT_EQ(walk[1].Position(), Vec3(-50, 0, -10));
+        // Along the bottom and up the right edge: the first square alone.
+        ASSERT_TRUE(graph->WalkOutline(current.position, target.position, start, upRight, first,
+                                       walk));
+        ASSERT_FALSE(walk.empty());
+        for (const auto& e : walk)
+            EXPECT_FALSE(onOther(e) || e.junction);
+    }
+}
+
 TEST_F(OutlineSearchTest, AVertexWithoutClearanceStopsTheDetour) {
     PovSetDesc s = Closed(kSquare, 1);
     for (auto& n : s.nodes)

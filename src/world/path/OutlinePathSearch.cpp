@@ -226,7 +226,7 @@ bool CPathFinding::WalkOutline(const Vec3& current, const Vec3& target, PovNode*
         return false;
     bool walkNext = end->link->next && end->link->next->searchMark == 1;
     // The junction direction: 0 along the links, 1 against them, turned once more for an end
-    // whose link had its normal reversed, and at every junction between links of unlike winding.
+    // whose link had its normal reversed.
     int junctionDirection = (walkNext ? 0 : 1) ^ (end->link->windingFlag ? 1 : 0);
     PovLink* const startLink = start->link;
     PovLink* link = startLink;
@@ -252,11 +252,13 @@ bool CPathFinding::WalkOutline(const Vec3& current, const Vec3& target, PovNode*
                 break;
             }
             walk.push_back({nullptr, q});
-            if ((q->first->windingFlag != 0) != (q->second->windingFlag != 0))
-                junctionDirection ^= 1;
             PovLink* onto = edge == q->first ? q->second : q->first;
             const int towards = edge == q->first ? q->secondEnd : q->firstEnd;
             const float d = edge == q->first ? q->secondDistance : q->firstDistance;
+            // The direction on the other outline is the one toward the end recorded for it, on
+            // the outer side. Turning the old direction where the windings differ would count
+            // the winding twice (the direction already carries it) and walk into the union.
+            junctionDirection = (towards == 1 ? 0 : 1) ^ (onto->windingFlag ? 1 : 0);
             // Its own junctions too, or those with a third outline would wait for a walk that
             // starts on it.
             if (!onto->junctionsBuilt)
@@ -338,14 +340,13 @@ int CPathFinding::RouteAroundOutline(const PathPoint& target, PathPoint& current
         route.push_back({nullptr, nullptr});  // the target
         return route;
     };
+    // The route's length: the current point, the walk's entries in reverse, the target.
     auto length = [&](const std::vector<WalkEntry>& walk) {
-        float sum = 0;
-        Vec3 p = c;
-        for (auto it = walk.rbegin(); it != walk.rend(); ++it) {
-            sum += std::sqrt(Dist3Squared(p, it->Position()));
-            p = it->Position();
-        }
-        return sum + std::sqrt(Dist3Squared(p, target.position));
+        std::vector<const Vec3*> points = {&c};
+        for (auto it = walk.rbegin(); it != walk.rend(); ++it)
+            points.push_back(&it->Position());
+        points.push_back(&target.position);
+        return PointPathLength(points);
     };
     const std::vector<WalkEntry>* chosen = nullptr;
     if (reachedA && reachedB)
