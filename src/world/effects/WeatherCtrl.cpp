@@ -12,6 +12,7 @@
 #include "core/StageStates.h"
 #include "core/Texture.h"
 #include "framework/GameGlobals.h"
+#include "framework/Log.h"
 #include "framework/ObjectMessage.h"
 #include "net/CharParser.h"
 #include "platform/base/Random.h"
@@ -188,6 +189,7 @@ void WeatherCtrl::SetWeather(int kind) {
         intensity_ = 0.0f;
         kind_ = kind;
         rate_ = 1.0f;
+        LogLine("snow starts on map %d", GetMapNumber());
     } else {
         // The kind stays: a stop while nothing snows changes nothing that is drawn.
         intensity_ = 1.0f;
