@@ -205,8 +205,10 @@ void WeatherCtrl::Spawn(const gfx::D3DXVECTOR3& player, const gfx::D3DXMATRIX& y
     SnowFlake& f = flakes_[cursor++];
     f.t = 0.0f;
     f.alive = 1;
-    gfx::D3DXVECTOR3 local(static_cast<float>(Rand() % 200 - 100), player.y + 80.0f,
-                           static_cast<float>(Rand() % 200 - 50));
+    // x is drawn before z: the order of a call's arguments is not fixed.
+    const float x = static_cast<float>(Rand() % 200 - 100);
+    const float z = static_cast<float>(Rand() % 200 - 50);
+    gfx::D3DXVECTOR3 local(x, player.y + 80.0f, z);
     gfx::D3DXVec3TransformCoord(&f.start, &local, &yaw);
     f.start.x += player.x;
     f.start.z += player.z;
