@@ -316,6 +316,21 @@ TEST_F(PathGraphTest, PointTestsLinesAndLayerSwitches) {
     mask = kGroundLayer;
     EXPECT_TRUE(graph->CrossLayerLines(Vec3(-150, 0, 10), Vec3(-170, 0, 10), mask));
     EXPECT_EQ(mask, kGroundLayer);  // no line crossed
+
+    // The clamped form takes an end off the grid and says where the line was crossed.
+    const Vec3 off(-5000, 0, 10);
+    EXPECT_FALSE(graph->CrossLayerLines(Vec3(-180, 0, 10), off, mask));
+    Vec3 at(1, 2, 3);
+    EXPECT_TRUE(graph->CrossLayerLinesAt(Vec3(-180, 4, 10), off, mask, at));
+    EXPECT_EQ(mask, kUpperLayer);
+    EXPECT_EQ(at, Vec3(-200, 4, 10));
+    at = Vec3(1, 2, 3);
+    mask = 1;
+    EXPECT_FALSE(graph->CrossLayerLinesAt(Vec3(-180, 0, 10), off, mask, at));
+    mask = kGroundLayer;
+    EXPECT_TRUE(graph->CrossLayerLinesAt(Vec3(-150, 0, 10), Vec3(-170, 0, 10), mask, at));
+    EXPECT_EQ(mask, kGroundLayer);
+    EXPECT_EQ(at, Vec3(-200, 0, 10)) << "the crossing of the call before";
 }
 
 TEST_F(PathGraphTest, CrossedSetsAreIgnoredUntilTheMarksAreReset) {
