@@ -18,8 +18,8 @@
 #include "net/CLSock.h"
 #include "net/CharParserLinks.h"
 #include "net/PacketDispatcher.h"
-#include "world/map/MapNumbers.h"
 #include "world/effects/WeatherCtrl.h"
+#include "world/map/MapNumbers.h"
 #include "world/terrain/CTerrain.h"
 
 namespace gfx = platform::gfx;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CharacterTestEnv.h"
+#include "PathGraphFile.h"
 #include "fakes/NetFakeSocket.h"
 #include "framework/FrameClock.h"
 #include "framework/GameGlobals.h"
@@ -18,7 +19,6 @@
 #include "net/CLSock.h"
 #include "net/NetTestUtil.h"
 #include "net/PacketDispatcher.h"
-#include "PathGraphFile.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DebugOutput.h"
 #include "world/effects/WeatherCtrl.h"

@@ -260,8 +260,8 @@ TEST_F(ClientRoad, TheEnteringScriptTakesTheFirstCharacterIntoTheWorld) {
 // The entering road under snow: the server's time message carries the weather byte 1 and the
 // spawn map 101 is one of the snow maps, so flakes fall between the camera and the character:
 // the time message starts the snow (and the own character's placement starts it again once the
-// message has come). The snow picture is white, so the flakes' point sprites show white over the grass.
-// Under scripts/run the same road snows with DEVSERVER_ARGS="--weather 1".
+// message has come). The snow picture is white, so the flakes' point sprites show white over the
+// grass. Under scripts/run the same road snows with DEVSERVER_ARGS="--weather 1".
 TEST_F(ClientRoad, TheEnteringScriptUnderSnowShowsFlakesInFrontOfTheCamera) {
     WriteDemo();
     img::Image flake = img::Image::Create(img::Format::A8R8G8B8, 8, 8);
@@ -274,9 +274,9 @@ TEST_F(ClientRoad, TheEnteringScriptUnderSnowShowsFlakesInFrontOfTheCamera) {
     const int loginPort = StartServer({"--seed-characters", "--weather", "1"});
     ASSERT_GT(loginPort, 0) << serverOut;
     const fs::path shot = install / "screenshot.png";
-    ASSERT_EQ(RunClient(loginPort, {"CLIENT_EXIT_AFTER_FRAMES=900",
-                                    std::string("CLIENT_INPUT=") + ENTER_INPUT,
-                                    "CLIENT_SCREENSHOT=" + shot.string()}),
+    ASSERT_EQ(RunClient(loginPort,
+                        {"CLIENT_EXIT_AFTER_FRAMES=900", std::string("CLIENT_INPUT=") + ENTER_INPUT,
+                         "CLIENT_SCREENSHOT=" + shot.string()}),
               0)
         << "the client did not end cleanly";
     const std::string log = ReadFile(install / "client" / "log2.txt");

@@ -275,8 +275,8 @@ TEST_F(OctreeTest, EachOfTheFivePointsAtThePlayerIsKeptInSight) {
         float x, y;
         int occluding;
     };
-    const Case cases[] = {{-1.5f, 5, 1}, {-1.5f, 2.5f, 1}, {1.5f, 5, 1},
-                          {1.5f, 2.5f, 1}, {0, 2.5f, 1},   {0, 5, 0}};
+    const Case cases[] = {{-1.5f, 5, 1},   {-1.5f, 2.5f, 1}, {1.5f, 5, 1},
+                          {1.5f, 2.5f, 1}, {0, 2.5f, 1},     {0, 5, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         BuildMap({PlacedMesh(1, c.x, c.y, 50, 0.5f, mapformat::kMeshOrdinary, 2)}, 1.4f,

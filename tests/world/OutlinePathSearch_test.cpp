@@ -114,8 +114,8 @@ TEST_F(OutlineSearchTest, OverlappingSquaresAreWalkedThroughTheirJunction) {
                                                  {reversed(kSquare), second},
                                                  {reversed(kSquare), reversed(second)}};
     for (const auto& [a, b] : cases) {
-        SCOPED_TRACE(testing::Message() << a[1][0] << "," << a[1][1] << " / " << b[1][0] << ","
-                                        << b[1][1]);
+        SCOPED_TRACE(testing::Message()
+                     << a[1][0] << "," << a[1][1] << " / " << b[1][0] << "," << b[1][1]);
         Load({Closed(a, 1), Closed(b, 10)});
         int32_t mask = kGroundLayer;
         std::vector<PathPoint> path;
@@ -131,7 +131,8 @@ TEST_F(OutlineSearchTest, OverlappingSquaresAreWalkedThroughTheirJunction) {
             EXPECT_NE(graph->TestPovSet(p.position, kGroundLayer), 1)
                 << p.position.x << "," << p.position.z;
             // The union is symmetric about x = z: the vertex order picks the side.
-            for (const auto& [x, z] : {std::pair{10 - off, 70 + off}, std::pair{70 + off, 10 - off}})
+            for (const auto& [x, z] :
+                 {std::pair{10 - off, 70 + off}, std::pair{70 + off, 10 - off}})
                 secondCorner = secondCorner || (std::fabs(p.position.x - x) < 1e-3f &&
                                                 std::fabs(p.position.z - z) < 1e-3f);
         }
@@ -153,8 +154,8 @@ TEST_F(OutlineSearchTest, AWalkAlongAnOutlineCrossesOntoTheOneOverlappingIt) {
                                                  {reversed(kSquare), second},
                                                  {reversed(kSquare), reversed(second)}};
     for (const auto& [a, b] : cases) {
-        SCOPED_TRACE(testing::Message() << a[1][0] << "," << a[1][1] << " / " << b[1][0] << ","
-                                        << b[1][1]);
+        SCOPED_TRACE(testing::Message()
+                     << a[1][0] << "," << a[1][1] << " / " << b[1][0] << "," << b[1][1]);
         Load({Closed(a, 1), Closed(b, 10)});
         PovSet& first = graph->SetAt(0);
         const PovSet& other = graph->SetAt(1);
@@ -182,15 +183,15 @@ TEST_F(OutlineSearchTest, AWalkAlongAnOutlineCrossesOntoTheOneOverlappingIt) {
         std::vector<CPathFinding::WalkEntry> walk;
         // Up the left edge: round the second square's far corners, the first of them being
         // the one that the target sees past the first square.
-        ASSERT_TRUE(graph->WalkOutline(current.position, target.position, start, upLeft, first,
-                                       walk));
+        ASSERT_TRUE(
+            graph->WalkOutline(current.position, target.position, start, upLeft, first, walk));
         ASSERT_EQ(walk.size(), 2u);
         EXPECT_TRUE(onOther(walk[0]) && onOther(walk[1]));
         EXPECT_EQ(walk[0].Position(), Vec3(-50, 0, 10));
         EXPECT_EQ(walk[1].Position(), Vec3(-50, 0, -10));
         // Along the bottom and up the right edge: the first square alone.
-        ASSERT_TRUE(graph->WalkOutline(current.position, target.position, start, upRight, first,
-                                       walk));
+        ASSERT_TRUE(
+            graph->WalkOutline(current.position, target.position, start, upRight, first, walk));
         ASSERT_FALSE(walk.empty());
         for (const auto& e : walk)
             EXPECT_FALSE(onOther(e) || e.junction);

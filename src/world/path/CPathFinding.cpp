@@ -637,8 +637,7 @@ bool CPathFinding::CrossLayerLines(const Vec3& a, const Vec3& b, int32_t& mask) 
     return WalkLayerLines(a, b, ax, az, bx, bz, mask, nullptr);
 }
 
-bool CPathFinding::CrossLayerLinesAt(const Vec3& a, const Vec3& b, int32_t& mask,
-                                     Vec3& crossing) {
+bool CPathFinding::CrossLayerLinesAt(const Vec3& a, const Vec3& b, int32_t& mask, Vec3& crossing) {
     if (!terrain_)
         return false;
     int ax = 0, az = 0, bx = 0, bz = 0;

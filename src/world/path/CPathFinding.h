@@ -251,8 +251,8 @@ private:
     std::vector<TerrainCell*> TouchedCells(const Vec3& a, const Vec3& b, int ax, int az, int bx,
                                            int bz);
     // CrossLayerLines over the cells between the given end cells.
-    bool WalkLayerLines(const Vec3& a, const Vec3& b, int ax, int az, int bx, int bz,
-                        int32_t& mask, Vec3* crossing);
+    bool WalkLayerLines(const Vec3& a, const Vec3& b, int ax, int az, int bx, int bz, int32_t& mask,
+                        Vec3* crossing);
 
     void ResetCellSearch();
     int ChooseReferencePoint(const TerrainCell& cell, const Vec3& target) const;
