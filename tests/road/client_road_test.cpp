@@ -268,7 +268,7 @@ TEST_F(ClientRoad, TheEnteringScriptUnderSnowShowsFlakesInFrontOfTheCamera) {
     for (uint32_t y = 0; y < 8; ++y)
         for (uint32_t x = 0; x < 8; ++x)
             flake.SetPixel32(x, y, 0xFFFFFFFFu);
-    ASSERT_EQ(img::SaveToFile((install / "datas" / "texture" / "snow.d2s").string(), flake,
+    ASSERT_EQ(img::SaveToFile((install / "datas" / "Texture" / "snow.d2s").string(), flake,
                               img::FileFormat::Dds),
               img::Status::Ok);
     const int loginPort = StartServer({"--seed-characters", "--weather", "1"});
