@@ -17,6 +17,8 @@
 #include "model/D3DModel.h"
 #include "net/CLSock.h"
 #include "net/CharParserLinks.h"
+#include "net/PacketDispatcher.h"
+#include "world/effects/WeatherCtrl.h"
 #include "world/map/MapNumbers.h"
 #include "world/terrain/CTerrain.h"
 
@@ -241,6 +243,11 @@ intptr_t Pinokio::OnPlacement(const float* p, intptr_t) {
     m_path.clear();
     SetPosition(at);
     m_lastServerDest = at;
+    // The own character placed anew, perhaps on another map: while the last time message left
+    // snow on, the snow starts again, or stops where this map has none.
+    if (IsLocal() && WeatherFlag())
+        if (WeatherCtrl* weather = CurrentWeather())
+            weather->SetWeather(1);
     SetIdle();
     return 1;
 }

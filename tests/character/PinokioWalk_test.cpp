@@ -10,16 +10,20 @@
 #include <vector>
 
 #include "CharacterTestEnv.h"
+#include "PathGraphFile.h"
 #include "fakes/NetFakeSocket.h"
 #include "framework/FrameClock.h"
 #include "framework/GameGlobals.h"
 #include "framework/ObjectList.h"
 #include "framework/ObjectMessage.h"
 #include "net/CLSock.h"
-#include "PathGraphFile.h"
+#include "net/NetTestUtil.h"
+#include "net/PacketDispatcher.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DebugOutput.h"
+#include "world/effects/WeatherCtrl.h"
 #include "world/map/MapFile.h"
+#include "world/map/MapNumbers.h"
 #include "world/path/CPathFinding.h"
 #include "world/terrain/CTerrain.h"
 #include "world/terrain/TerrainNeighbours.h"
@@ -173,6 +177,40 @@ TEST_F(WalkWorld, PlacementStandsOnTheTerrainWithTheRegionMaskOfY) {
         EXPECT_EQ(p->m_action.active, 0);
         delete p;
     }
+}
+
+TEST_F(WalkWorld, PlacingTheOwnCharacterStartsTheSnowTheTimeMessageLeftOn) {
+    struct Case {
+        int32_t map;
+        uint8_t weather;  // of the last time message: 1 snow, 2 clear
+        bool local;
+        bool snowing;
+    };
+    const Case cases[] = {
+        {101, 1, true, true}, {101, 2, true, false}, {101, 1, false, false}, {102, 1, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.map << " " << int(c.weather) << " " << c.local);
+        ResetDispatcherForTests();
+        SetMapNumber(c.map);
+        WeatherCtrl* weather = EnsureWeather();
+        // Game time at packet byte 6, the weather byte at 9 over its last byte.
+        nettest::Bytes time;
+        nettest::U32(time, 0x00120000u);
+        time[3] = c.weather;
+        const nettest::Bytes packet = nettest::Packet(0, DispatchOpcode::kTimeChange, time);
+        Receive(packet.data(), static_cast<int>(packet.size()));
+        weather->Clear();  // snowing on the map left behind, or not at all
+        Pinokio* p = c.local ? MakeLocal(5) : Make(6, RecordBuilder("other", 1, 1));
+        if (!c.local)
+            SetOwnObjectId(5);
+        Place(p, 20, 15, -30);
+        EXPECT_EQ(weather->Kind(), c.snowing ? 1 : 0);
+        EXPECT_EQ(weather->Rate(), c.snowing ? 1.0f : 0.0f);
+        delete p;
+        DeleteWeather();
+    }
+    ResetDispatcherForTests();
+    SetMapNumber(0);
 }
 
 TEST_F(WalkWorld, PlacementRefusesPointsThatAreNotNumbers) {

@@ -257,6 +257,47 @@ TEST_F(ClientRoad, TheEnteringScriptTakesTheFirstCharacterIntoTheWorld) {
     EXPECT_GT((ground >> 8) & 0xFF, (ground >> 16) & 0xFF) << std::hex << ground << " grass";
 }
 
+// The entering road under snow: the server's time message carries the weather byte 1 and the
+// spawn map 101 is one of the snow maps, so flakes fall between the camera and the character:
+// the time message starts the snow (and the own character's placement starts it again once the
+// message has come). The snow picture is white, so the flakes' point sprites show white over the
+// grass. Under scripts/run the same road snows with DEVSERVER_ARGS="--weather 1".
+TEST_F(ClientRoad, TheEnteringScriptUnderSnowShowsFlakesInFrontOfTheCamera) {
+    WriteDemo();
+    img::Image flake = img::Image::Create(img::Format::A8R8G8B8, 8, 8);
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+            flake.SetPixel32(x, y, 0xFFFFFFFFu);
+    ASSERT_EQ(img::SaveToFile((install / "datas" / "Texture" / "snow.d2s").string(), flake,
+                              img::FileFormat::Dds),
+              img::Status::Ok);
+    const int loginPort = StartServer({"--seed-characters", "--weather", "1"});
+    ASSERT_GT(loginPort, 0) << serverOut;
+    const fs::path shot = install / "screenshot.png";
+    ASSERT_EQ(RunClient(loginPort,
+                        {"CLIENT_EXIT_AFTER_FRAMES=900", std::string("CLIENT_INPUT=") + ENTER_INPUT,
+                         "CLIENT_SCREENSHOT=" + shot.string()}),
+              0)
+        << "the client did not end cleanly";
+    const std::string log = ReadFile(install / "client" / "log2.txt");
+    SCOPED_TRACE(log);
+    for (const char* line : {"Map Loading Success : 101", "snow starts on map 101"})
+        EXPECT_TRUE(Contains(log, line)) << "missing: " << line;
+
+    img::Image frame;
+    img::ImageInfo info;
+    ASSERT_EQ(img::DecodeFromFile(shot.string(), &frame, &info), img::Status::Ok);
+    // White pixels over the grass either side of the character, the merchant's stall and the
+    // fire left out: a few dozen without snow (a run with the clear weather byte counts about
+    // 60), thousands under the falling flakes.
+    int white = 0;
+    for (const auto& [x0, x1] : {std::pair{0u, 380u}, std::pair{600u, 840u}})
+        for (uint32_t y = 240; y < 400; ++y)
+            for (uint32_t x = x0; x < x1; ++x)
+                white += (frame.Pixel32(x, y) & 0x00F0F0F0u) == 0x00F0F0F0u;
+    EXPECT_GT(white, 1000) << "flakes over the grass";
+}
+
 // The HUD's road: in the world the pointer rests on quick slot 3 of the bar, and the quick-slot
 // grid lays its hover colour (0x960000FF, blended over the bar) on that slot and no other. The
 // road's world picture, taken before the pointer moved there, shows what lies under it. Then

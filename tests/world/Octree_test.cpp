@@ -267,6 +267,30 @@ TEST_F(OctreeTest, AWallBetweenCameraAndPlayerTurnsSeeThroughWithItsLinks) {
     }
 }
 
+TEST_F(OctreeTest, EachOfTheFivePointsAtThePlayerIsKeptInSight) {
+    // The camera at the origin looks along +z at the player 100 ahead: right is +x, up +y, and
+    // the five points are C - 3r + 5u, C - 3r, C + 3r + 5u, C + 3r and C, C 5 above the player.
+    // A small wall halfway along one point's line to the eye hides that point alone.
+    struct Case {
+        float x, y;
+        int occluding;
+    };
+    const Case cases[] = {{-1.5f, 5, 1},   {-1.5f, 2.5f, 1}, {1.5f, 5, 1},
+                          {1.5f, 2.5f, 1}, {0, 2.5f, 1},     {0, 5, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        BuildMap({PlacedMesh(1, c.x, c.y, 50, 0.5f, mapformat::kMeshOrdinary, 2)}, 1.4f,
+                 {WallUnit(1, 1.0f), WallUnit(2, 0.4f)});
+        ASSERT_EQ(ReadTree(OneLeaf({1})), 1);
+        Look({0, 0, 0}, {0, 0, 1});
+        Player({0, 0, 100});
+        Update();
+        EXPECT_EQ(meshes->FindMesh(1)->occluding, c.occluding);
+        SetLocalPlayer(nullptr);
+        player.reset();
+    }
+}
+
 TEST_F(OctreeTest, AlwaysVisibleMeshesFromVersionOnePointThree) {
     for (float version : {1.2f, 1.3f}) {
         SCOPED_TRACE(version);

@@ -3,6 +3,7 @@
 // squares, a vertex without clearance, a layer line and the short form's bound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "FlatTerrain.h"
@@ -103,25 +104,98 @@ TEST_F(OutlineSearchTest, ASquareInTheWayIsWalkedRoundItsOuterPoints) {
 
 TEST_F(OutlineSearchTest, OverlappingSquaresAreWalkedThroughTheirJunction) {
     const Corners second = {{10, 10}, {70, 10}, {70, 70}, {10, 70}};
-    Load({Closed(kSquare, 1), Closed(second, 10)});
-    int32_t mask = kGroundLayer;
-    std::vector<PathPoint> path;
-    // The first square is hit first; its walk crosses onto the second at their junction and
-    // leaves the union by the second square's corner.
-    const Vec3 from(-100, 0, -100), to(100, 0, 100);
-    EXPECT_EQ(Find(from, to, mask, path), 1);
-    EXPECT_GT(graph->JunctionCount(), 0u);
-    ExpectClearWalk(from, path);
-    const float off = std::sqrt(2.0f);
-    bool secondCorner = false;
-    for (const PathPoint& p : path) {
-        EXPECT_NE(graph->TestPovSet(p.position, kGroundLayer), 1)
-            << p.position.x << "," << p.position.z;
-        secondCorner = secondCorner || (std::fabs(p.position.x - (10 - off)) < 1e-3f &&
-                                        std::fabs(p.position.z - (70 + off)) < 1e-3f);
+    auto reversed = [](Corners c) {
+        std::reverse(c.begin(), c.end());
+        return c;
+    };
+    // Either square's vertices in either order: unlike windings turn the junction direction.
+    const std::pair<Corners, Corners> cases[] = {{kSquare, second},
+                                                 {kSquare, reversed(second)},
+                                                 {reversed(kSquare), second},
+                                                 {reversed(kSquare), reversed(second)}};
+    for (const auto& [a, b] : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << a[1][0] << "," << a[1][1] << " / " << b[1][0] << "," << b[1][1]);
+        Load({Closed(a, 1), Closed(b, 10)});
+        int32_t mask = kGroundLayer;
+        std::vector<PathPoint> path;
+        // The first square is hit first; its walk crosses onto the second at their junction
+        // and leaves the union by one of the second square's outer corners.
+        const Vec3 from(-100, 0, -100), to(100, 0, 100);
+        EXPECT_EQ(Find(from, to, mask, path), 1);
+        EXPECT_GT(graph->JunctionCount(), 0u);
+        ExpectClearWalk(from, path);
+        const float off = std::sqrt(2.0f);
+        bool secondCorner = false;
+        for (const PathPoint& p : path) {
+            EXPECT_NE(graph->TestPovSet(p.position, kGroundLayer), 1)
+                << p.position.x << "," << p.position.z;
+            // The union is symmetric about x = z: the vertex order picks the side.
+            for (const auto& [x, z] :
+                 {std::pair{10 - off, 70 + off}, std::pair{70 + off, 10 - off}})
+                secondCorner = secondCorner || (std::fabs(p.position.x - x) < 1e-3f &&
+                                                std::fabs(p.position.z - z) < 1e-3f);
+        }
+        EXPECT_TRUE(secondCorner);
+        EXPECT_EQ(path.back().position, to);
     }
-    EXPECT_TRUE(secondCorner);
-    EXPECT_EQ(path.back().position, to);
+}
+
+TEST_F(OutlineSearchTest, AWalkAlongAnOutlineCrossesOntoTheOneOverlappingIt) {
+    // The second square sits over the left edge of the first: the walk up that edge leaves it
+    // at their junction and goes round the second square's outer side.
+    const Corners second = {{-50, -10}, {-20, -10}, {-20, 10}, {-50, 10}};
+    auto reversed = [](Corners c) {
+        std::reverse(c.begin(), c.end());
+        return c;
+    };
+    const std::pair<Corners, Corners> cases[] = {{kSquare, second},
+                                                 {kSquare, reversed(second)},
+                                                 {reversed(kSquare), second},
+                                                 {reversed(kSquare), reversed(second)}};
+    for (const auto& [a, b] : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << a[1][0] << "," << a[1][1] << " / " << b[1][0] << "," << b[1][1]);
+        Load({Closed(a, 1), Closed(b, 10)});
+        PovSet& first = graph->SetAt(0);
+        const PovSet& other = graph->SetAt(1);
+        PathPoint target, current;
+        target.position = Vec3(0, 0, 100);
+        current.position = Vec3(0, 0, -100);
+        graph->ResetSearchMarks();
+        PovNode *e1 = nullptr, *e2 = nullptr;
+        ASSERT_EQ(graph->ChooseDetourNodes(target, current, first, nullptr, e1, e2), 0);
+        auto nodeAt = [&](float x, float z) -> PovNode* {
+            for (PovNode& n : first.nodes)
+                if (n.position.x == x && n.position.z == z)
+                    return &n;
+            return nullptr;
+        };
+        PovNode* start = nodeAt(-30, -30);
+        PovNode* upLeft = nodeAt(-30, 30);
+        PovNode* upRight = nodeAt(30, 30);
+        ASSERT_TRUE(start && upLeft && upRight);
+        ASSERT_TRUE((e1 == upLeft && e2 == upRight) || (e1 == upRight && e2 == upLeft));
+        auto onOther = [&](const CPathFinding::WalkEntry& e) {
+            return e.node && e.node >= other.nodes.data() &&
+                   e.node < other.nodes.data() + other.nodes.size();
+        };
+        std::vector<CPathFinding::WalkEntry> walk;
+        // Up the left edge: round the second square's far corners, the first of them being
+        // the one that the target sees past the first square.
+        ASSERT_TRUE(
+            graph->WalkOutline(current.position, target.position, start, upLeft, first, walk));
+        ASSERT_EQ(walk.size(), 2u);
+        EXPECT_TRUE(onOther(walk[0]) && onOther(walk[1]));
+        EXPECT_EQ(walk[0].Position(), Vec3(-50, 0, 10));
+        EXPECT_EQ(walk[1].Position(), Vec3(-50, 0, -10));
+        // Along the bottom and up the right edge: the first square alone.
+        ASSERT_TRUE(
+            graph->WalkOutline(current.position, target.position, start, upRight, first, walk));
+        ASSERT_FALSE(walk.empty());
+        for (const auto& e : walk)
+            EXPECT_FALSE(onOther(e) || e.junction);
+    }
 }
 
 TEST_F(OutlineSearchTest, AVertexWithoutClearanceStopsTheDetour) {

@@ -285,7 +285,10 @@ TEST_F(PathGraphTest, PointTestsLinesAndLayerSwitches) {
     const Corners layer = {{-200, -100}, {-200, 100}};
     PovSetDesc line = datatool::OpenLine(PovKind::kLayerSwitch, layer, {-200, 0, 0}, 40);
     line.cells = CellsAround(layer);
-    ASSERT_TRUE(Load(Graph({Closed(kSquare), door, line})));
+    const Corners stopAt = {{250, -100}, {250, 100}};
+    PovSetDesc stop = datatool::OpenLine(PovKind::kStop, stopAt, {250, 0, 0}, 60);
+    stop.cells = CellsAround(stopAt);
+    ASSERT_TRUE(Load(Graph({Closed(kSquare), door, line, stop})));
 
     struct Case {
         float x, z;
@@ -316,6 +319,27 @@ TEST_F(PathGraphTest, PointTestsLinesAndLayerSwitches) {
     mask = kGroundLayer;
     EXPECT_TRUE(graph->CrossLayerLines(Vec3(-150, 0, 10), Vec3(-170, 0, 10), mask));
     EXPECT_EQ(mask, kGroundLayer);  // no line crossed
+
+    // The clamped form takes an end off the grid and says where the line was crossed.
+    const Vec3 off(-5000, 0, 10);
+    EXPECT_FALSE(graph->CrossLayerLines(Vec3(-180, 0, 10), off, mask));
+    Vec3 at(1, 2, 3);
+    EXPECT_TRUE(graph->CrossLayerLinesAt(Vec3(-180, 4, 10), off, mask, at));
+    EXPECT_EQ(mask, kUpperLayer);
+    EXPECT_EQ(at, Vec3(-200, 4, 10));
+    at = Vec3(1, 2, 3);
+    mask = 1;
+    EXPECT_FALSE(graph->CrossLayerLinesAt(Vec3(-180, 0, 10), off, mask, at));
+    mask = kGroundLayer;
+    EXPECT_TRUE(graph->CrossLayerLinesAt(Vec3(-150, 0, 10), Vec3(-170, 0, 10), mask, at));
+    EXPECT_EQ(mask, kGroundLayer);
+    EXPECT_EQ(at, Vec3(-200, 0, 10)) << "the crossing of the call before";
+
+    // A stop line refuses the walk, whatever the mask, in both forms.
+    EXPECT_FALSE(graph->CrossLayerLines(Vec3(230, 0, 10), Vec3(270, 0, 10), mask));
+    EXPECT_FALSE(graph->CrossLayerLinesAt(Vec3(230, 7, 10), Vec3(5000, 0, 10), mask, at));
+    EXPECT_EQ(mask, kGroundLayer);
+    EXPECT_EQ(at, Vec3(250, 7, 10));
 }
 
 TEST_F(PathGraphTest, CrossedSetsAreIgnoredUntilTheMarksAreReset) {

@@ -145,13 +145,20 @@ TEST_F(SnowTest, NewFlakesFallFromAboveThePlayerToTheGround) {
     FullIntensity();
     snow->Update();
     ASSERT_EQ(snow->AliveCount(), 9);
+    // The same draws again: start x, start z, then the end's x and z offsets, flake by flake.
+    // The camera looks along +z, so the turn is none.
+    platform::base::crt_srand(7);
     for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
         const SnowFlake& f = snow->Flakes()[i];
-        EXPECT_FLOAT_EQ(f.end.y, 0.0f);            // the flat ground
-        EXPECT_FLOAT_EQ(f.start.y, 85.0f);         // 80 above the player
-        EXPECT_NEAR(f.start.x, 100.0f, 101.0f);    // within the spawn box around the player
-        EXPECT_LE(std::fabs(f.end.x - f.start.x), 25.0f);
-        EXPECT_LE(std::fabs(f.end.z - f.start.z), 25.0f);
+        const float x = float(platform::base::crt_rand() % 200 - 100) + 100.0f;
+        const float z = float(platform::base::crt_rand() % 200 - 50) - 40.0f;
+        EXPECT_FLOAT_EQ(f.start.x, x);
+        EXPECT_FLOAT_EQ(f.start.z, z);
+        EXPECT_FLOAT_EQ(f.end.x, x + float(platform::base::crt_rand() % 50 - 25));
+        EXPECT_FLOAT_EQ(f.end.z, z + float(platform::base::crt_rand() % 50 - 25));
+        EXPECT_FLOAT_EQ(f.end.y, 0.0f);     // the flat ground
+        EXPECT_FLOAT_EQ(f.start.y, 85.0f);  // 80 above the player
     }
 }
 

@@ -12,6 +12,7 @@
 #include "core/StageStates.h"
 #include "core/Texture.h"
 #include "framework/GameGlobals.h"
+#include "framework/Log.h"
 #include "framework/ObjectMessage.h"
 #include "net/CharParser.h"
 #include "platform/base/Random.h"
@@ -188,6 +189,7 @@ void WeatherCtrl::SetWeather(int kind) {
         intensity_ = 0.0f;
         kind_ = kind;
         rate_ = 1.0f;
+        LogLine("snow starts on map %d", GetMapNumber());
     } else {
         // The kind stays: a stop while nothing snows changes nothing that is drawn.
         intensity_ = 1.0f;
@@ -203,8 +205,10 @@ void WeatherCtrl::Spawn(const gfx::D3DXVECTOR3& player, const gfx::D3DXMATRIX& y
     SnowFlake& f = flakes_[cursor++];
     f.t = 0.0f;
     f.alive = 1;
-    gfx::D3DXVECTOR3 local(static_cast<float>(Rand() % 200 - 100), player.y + 80.0f,
-                           static_cast<float>(Rand() % 200 - 50));
+    // x is drawn before z: the order of a call's arguments is not fixed.
+    const float x = static_cast<float>(Rand() % 200 - 100);
+    const float z = static_cast<float>(Rand() % 200 - 50);
+    gfx::D3DXVECTOR3 local(x, player.y + 80.0f, z);
     gfx::D3DXVec3TransformCoord(&f.start, &local, &yaw);
     f.start.x += player.x;
     f.start.z += player.z;

@@ -181,10 +181,10 @@ int COctree::Load(MapFileReader& file, int flat) {
     root_.reset();
     space_.reset();
     if (flat) {
-        auto space = std::make_unique<CSpace>();
-        if (!space->Load(file))
-            return 0;
-        space_ = std::move(space);
+        // The space's own result is not passed on. A section it refused (no mesh manager, or
+        // broken) leaves the cells it had read whole, and counts them only once all are read.
+        space_ = std::make_unique<CSpace>();
+        space_->Load(file);
         return 1;
     }
     auto root = std::make_unique<OctreeNode>();

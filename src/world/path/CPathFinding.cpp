@@ -634,6 +634,27 @@ bool CPathFinding::CrossLayerLines(const Vec3& a, const Vec3& b, int32_t& mask) 
     int ax, az, bx, bz;
     if (!WorldToCells(a, b, ax, az, bx, bz))
         return false;
+    return WalkLayerLines(a, b, ax, az, bx, bz, mask, nullptr);
+}
+
+bool CPathFinding::CrossLayerLinesAt(const Vec3& a, const Vec3& b, int32_t& mask, Vec3& crossing) {
+    if (!terrain_)
+        return false;
+    int ax = 0, az = 0, bx = 0, bz = 0;
+    WorldToCell(a, ax, az);
+    WorldToCell(b, bx, bz);
+    const int columns = terrain_->CellColumns(), rows = terrain_->CellRows();
+    if (columns <= 0 || rows <= 0)
+        return false;
+    ax = std::clamp(ax, 0, columns - 1);
+    bx = std::clamp(bx, 0, columns - 1);
+    az = std::clamp(az, 0, rows - 1);
+    bz = std::clamp(bz, 0, rows - 1);
+    return WalkLayerLines(a, b, ax, az, bx, bz, mask, &crossing);
+}
+
+bool CPathFinding::WalkLayerLines(const Vec3& a, const Vec3& b, int ax, int az, int bx, int bz,
+                                  int32_t& mask, Vec3* crossing) {
     for (TerrainCell* cell : TouchedCells(a, b, ax, az, bx, bz))
         for (int32_t i = 0; i < cell->povSetCount; ++i) {
             const PovSet& s = *cell->povSets[size_t(i)];
@@ -651,6 +672,11 @@ bool CPathFinding::CrossLayerLines(const Vec3& a, const Vec3& b, int32_t& mask) 
                     continue;
                 if (!SegmentsCross2D(a.x, a.z, b.x, b.z, u.x, u.z, v.x, v.z))
                     continue;
+                if (crossing && (s.kind == PovKind::kLayerSwitch || s.kind == PovKind::kStop)) {
+                    float x = a.x, z = a.z;
+                    LineIntersection2D(a.x, a.z, b.x, b.z, u.x, u.z, v.x, v.z, x, z);
+                    *crossing = Vec3(x, a.y, z);
+                }
                 if (s.kind == PovKind::kLayerSwitch) {
                     if (mask == kGroundLayer) {
                         mask = kUpperLayer;

@@ -158,6 +158,9 @@ public:
     static bool IsSegmentClearOfSet(float ax, float az, float bx, float bz, const PovSet& set);
     bool IsLineClear(const Vec3& a, const Vec3& b);
     bool CrossLayerLines(const Vec3& a, const Vec3& b, int32_t& mask);
+    // The same walk over the cells clamped into the grid (so no end is refused), writing where
+    // the segment crosses the line it stops at (x and z; a's height).
+    bool CrossLayerLinesAt(const Vec3& a, const Vec3& b, int32_t& mask, Vec3& crossing);
     Vec3& FindNearestPortal(Vec3& out, const Vec3& start, const Vec3& target, Vec3& direction);
     PovSet* FindFirstCrossedSet(const PathPoint& farEnd, const PathPoint& origin,
                                 PovLink*& holder, int& crossings, int32_t mask,
@@ -224,7 +227,9 @@ public:
     };
     bool WalkOutline(const Vec3& current, const Vec3& target, PovNode* start, PovNode* end,
                      PovSet& set, std::vector<WalkEntry>& out);
-    void EnsureJunctions(PovLink* link);
+    // The link a walk leaves the node by in the junction direction: its own, or the previous
+    // node's when the direction differs from its winding flag.
+    void EnsureJunctions(PovNode* node, int direction);
     void BuildJunctions(PovLink& link);
     void RefinePath(std::vector<PathPoint>& path, int32_t mask, bool closedOnly);
     size_t JunctionCount() const { return junctions_.size(); }
@@ -245,6 +250,9 @@ private:
     // The cells of the rectangle between the two end cells that the segment touches.
     std::vector<TerrainCell*> TouchedCells(const Vec3& a, const Vec3& b, int ax, int az, int bx,
                                            int bz);
+    // CrossLayerLines over the cells between the given end cells.
+    bool WalkLayerLines(const Vec3& a, const Vec3& b, int ax, int az, int bx, int bz, int32_t& mask,
+                        Vec3* crossing);
 
     void ResetCellSearch();
     int ChooseReferencePoint(const TerrainCell& cell, const Vec3& target) const;

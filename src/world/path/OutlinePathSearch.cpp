@@ -88,7 +88,10 @@ OutlineJunction* PovLink::FindJunctionAfter(int endFlag, float distance) const {
     return it == map.end() ? nullptr : it->second;
 }
 
-void CPathFinding::EnsureJunctions(PovLink* link) {
+void CPathFinding::EnsureJunctions(PovNode* node, int direction) {
+    PovLink* link = node ? node->link : nullptr;
+    if (link && direction != (link->windingFlag ? 1 : 0))
+        link = link->previous ? link->previous->link : nullptr;
     if (link && !link->junctionsBuilt)
         BuildJunctions(*link);
 }
@@ -222,6 +225,9 @@ bool CPathFinding::WalkOutline(const Vec3& current, const Vec3& target, PovNode*
     if (!start || !end || !start->link || !end->link)
         return false;
     bool walkNext = end->link->next && end->link->next->searchMark == 1;
+    // The junction direction: 0 along the links, 1 against them, turned once more for an end
+    // whose link had its normal reversed.
+    int junctionDirection = (walkNext ? 0 : 1) ^ (end->link->windingFlag ? 1 : 0);
     PovLink* const startLink = start->link;
     PovLink* link = startLink;
     std::vector<WalkEntry> walk;
@@ -233,14 +239,9 @@ bool CPathFinding::WalkOutline(const Vec3& current, const Vec3& target, PovNode*
             break;
         }
         // The edge the walk takes next, and the first junction on it.
+        EnsureJunctions(link->node, junctionDirection);
         PovLink* edge = walkNext ? link : (link->previous ? link->previous->link : nullptr);
-        EnsureJunctions(edge);
-        OutlineJunction* q = nullptr;
-        if (edge) {
-            const auto& map = walkNext ? edge->fromNode : edge->fromNext;
-            auto it = map.upper_bound(0.0f);
-            q = it == map.end() ? nullptr : it->second;
-        }
+        OutlineJunction* q = edge ? edge->FindJunctionAfter(junctionDirection, 0.0f) : nullptr;
         bool failed = false;
         PovLink* resume = nullptr;
         // Through a chain of junctions onto other outlines.
@@ -254,11 +255,16 @@ bool CPathFinding::WalkOutline(const Vec3& current, const Vec3& target, PovNode*
             PovLink* onto = edge == q->first ? q->second : q->first;
             const int towards = edge == q->first ? q->secondEnd : q->firstEnd;
             const float d = edge == q->first ? q->secondDistance : q->firstDistance;
-            EnsureJunctions(onto);
-            // Junctions between the crossing and the end walked to, measured from the other end.
-            const auto& map = towards == 1 ? onto->fromNode : onto->fromNext;
-            auto it = map.upper_bound(onto->length - d);
-            OutlineJunction* nextQ = it == map.end() ? nullptr : it->second;
+            // The direction on the other outline is the one toward the end recorded for it, on
+            // the outer side. Turning the old direction where the windings differ would count
+            // the winding twice (the direction already carries it) and walk into the union.
+            junctionDirection = (towards == 1 ? 0 : 1) ^ (onto->windingFlag ? 1 : 0);
+            // Its own junctions too, or those with a third outline would wait for a walk that
+            // starts on it.
+            if (!onto->junctionsBuilt)
+                BuildJunctions(*onto);
+            // The junctions between the crossing and the end walked to.
+            OutlineJunction* nextQ = onto->FindJunctionAfter(junctionDirection, onto->length - d);
             if (nextQ == q) {
                 failed = true;
                 break;
@@ -334,14 +340,13 @@ int CPathFinding::RouteAroundOutline(const PathPoint& target, PathPoint& current
         route.push_back({nullptr, nullptr});  // the target
         return route;
     };
+    // The route's length: the current point, the walk's entries in reverse, the target.
     auto length = [&](const std::vector<WalkEntry>& walk) {
-        float sum = 0;
-        Vec3 p = c;
-        for (auto it = walk.rbegin(); it != walk.rend(); ++it) {
-            sum += std::sqrt(Dist3Squared(p, it->Position()));
-            p = it->Position();
-        }
-        return sum + std::sqrt(Dist3Squared(p, target.position));
+        std::vector<const Vec3*> points = {&c};
+        for (auto it = walk.rbegin(); it != walk.rend(); ++it)
+            points.push_back(&it->Position());
+        points.push_back(&target.position);
+        return PointPathLength(points);
     };
     const std::vector<WalkEntry>* chosen = nullptr;
     if (reachedA && reachedB)
