@@ -358,6 +358,19 @@ TEST_F(TerrainTriggers, GateWordsAndNotices) {
     EXPECT_EQ(links.noticesClosed, 1);
 }
 
+// The old graph's detour is chosen by the regions' answer that also tests the height.
+TEST_F(TerrainTriggers, PathDetourFollowsTheRegionsBoxedInHeight) {
+    const Vec from(5, 0, -10), to(30, 0, -10);
+    std::vector<PathPoint> path;
+    regions->zoneBits = uint64_t(1) << 32;  // the flat answer alone does not route
+    terrain->FindPath(from, to, 15, path);
+    ASSERT_EQ(path.size(), 1u);
+    regions->zoneBits = 0;
+    regions->boxBits = uint64_t(1) << 32;  // the boxed answer sends it to the exit point,
+    terrain->FindPath(from, to, 15, path);  // which this graph does not have
+    EXPECT_TRUE(path.empty());
+}
+
 TEST_F(TerrainTriggers, ZoneBitsLocksAndSides) {
     regions->zoneBits = uint64_t(0x30) << 32 | 0xFFFF;
     EXPECT_EQ(Move(5, 8), MoveResult::kMoved);

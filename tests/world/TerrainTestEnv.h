@@ -116,11 +116,16 @@ public:
     };
     std::vector<Gate> gates;
     uint64_t zoneBits = 0;
+    uint64_t boxBits = 0;  // what the query that also tests y answers
     Vec last{0, 0, 0};
 
     uint64_t AttributesAt(const Vec& p, uint64_t kindMask) override {
         last = p;
         return zoneBits & kindMask;
+    }
+    uint64_t AttributesInBoxAt(const Vec& p, uint64_t kindMask) override {
+        last = p;
+        return boxBits & kindMask;
     }
     int GateRegionAt(const Vec& p, uint16_t& word) override {
         for (const Gate& g : gates)
