@@ -369,6 +369,17 @@ TEST_F(TerrainTriggers, PathDetourFollowsTheRegionsBoxedInHeight) {
     regions->boxBits = uint64_t(1) << 32;  // the boxed answer sends it to the exit point,
     terrain->FindPath(from, to, 15, path);  // which this graph does not have
     EXPECT_TRUE(path.empty());
+    // With one: to half a unit beside it (behind it when the point ahead lies outside the
+    // area), then on to the target.
+    graph->hasExit = true;
+    graph->exit = Vec(12, 0, -10);
+    terrain->FindPath(from, to, 15, path);
+    ASSERT_EQ(path.size(), 2u);
+    EXPECT_FLOAT_EQ(path[0].position.x, 12.5f);
+    EXPECT_FLOAT_EQ(path[1].position.x, 30.0f);
+    regions->boxBits = 0;
+    terrain->FindPath(from, to, 240, path);  // the upper layer goes straight
+    EXPECT_EQ(path.size(), 1u);
 }
 
 TEST_F(TerrainTriggers, ZoneBitsLocksAndSides) {

@@ -98,8 +98,19 @@ public:
         path.push_back(p);
         return 1;
     }
-    void FindPathSegment(const Vec&, const Vec&, int32_t, std::vector<PathPoint>&) override {}
-    bool FindExitPoint(const Vec&, const Vec&, Vec&, Vec&) override { return false; }
+    void FindPathSegment(const Vec&, const Vec& to, int32_t, std::vector<PathPoint>& path) override {
+        PathPoint p;
+        p.position = to;
+        path.push_back(p);
+    }
+    // The old graph's way out of a walled area, when it has one.
+    bool hasExit = false;
+    Vec exit{0, 0, 0}, exitDirection{1, 0, 0};
+    bool FindExitPoint(const Vec&, const Vec&, Vec& q, Vec& d) override {
+        q = exit;
+        d = exitDirection;
+        return hasExit;
+    }
     void ComputeOutlineEdgeLengths() override {}
     void BuildCellOutlineLists() override {}
     void ComputeOutlineEdgeNormals() override {}
