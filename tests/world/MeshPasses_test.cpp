@@ -9,6 +9,7 @@
 #include "OctreeTestEnv.h"
 #include "core/Texture.h"
 #include "app/Startup.h"
+#include "platform/base/MessageBox.h"
 #include "platform/gfx/TestControl.h"
 #include "world/map/MapNumbers.h"
 #include "world/terrain/CTerrain.h"
@@ -76,6 +77,15 @@ TEST_F(MeshPassTest, TheTerrainsRefreshListsTheMeshesAroundACell) {
         EXPECT_EQ(m[i]->recolourListed, listed[i] ? 1 : 0);
         EXPECT_EQ(m[i]->ColourBuffer() != nullptr, listed[i]);
     }
+    // A mesh that cannot make its buffer stops the refresh with the cell in the box.
+    ground.CellAt(2, 3)->meshes = {m[2]};
+    m[2]->manager = nullptr;
+    platform::base::ClearRecordedMessageBoxes();
+    ground.RefreshMeshesAround(0, 0);
+    const auto boxes = platform::base::RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, " REFRESH MESH FAILED x=2 y=3 ");
+    m[2]->manager = meshes.get();
 }
 
 TEST_F(MeshPassTest, RecolouringRunsInStepsOf101) {

@@ -377,6 +377,15 @@ TEST_F(TerrainTriggers, PathDetourFollowsTheRegionsBoxedInHeight) {
     ASSERT_EQ(path.size(), 2u);
     EXPECT_FLOAT_EQ(path[0].position.x, 12.5f);
     EXPECT_FLOAT_EQ(path[1].position.x, 30.0f);
+    regions->boxHoleX0 = 12.4f, regions->boxHoleX1 = 12.6f;  // ahead lies outside the area
+    terrain->FindPath(from, to, 15, path);
+    ASSERT_EQ(path.size(), 2u);
+    EXPECT_FLOAT_EQ(path[0].position.x, 11.5f);
+    graph->newLayout = true;  // a graph of the new layout searches on its own
+    terrain->FindPath(from, to, 15, path);
+    ASSERT_EQ(path.size(), 1u);
+    EXPECT_FLOAT_EQ(path[0].position.y, 1.0f);
+    graph->newLayout = false;
     regions->boxBits = 0;
     terrain->FindPath(from, to, 240, path);  // the upper layer goes straight
     EXPECT_EQ(path.size(), 1u);

@@ -90,8 +90,13 @@ public:
             }
         return false;
     }
-    bool IsNewLayout() const override { return false; }
-    void FindPathNew(const Vec&, const Vec&, int32_t, std::vector<PathPoint>&) override {}
+    bool newLayout = false;
+    bool IsNewLayout() const override { return newLayout; }
+    void FindPathNew(const Vec&, const Vec& to, int32_t, std::vector<PathPoint>& path) override {
+        PathPoint p;
+        p.position = Vec(to.x, to.y + 1, to.z);  // marked: the new search's point
+        path.push_back(p);
+    }
     int FindPathOld(const Vec&, const Vec& to, int32_t, std::vector<PathPoint>& path) override {
         PathPoint p;
         p.position = to;
@@ -134,9 +139,10 @@ public:
         last = p;
         return zoneBits & kindMask;
     }
+    float boxHoleX0 = 0, boxHoleX1 = 0;  // where the boxed answer is 0
     uint64_t AttributesInBoxAt(const Vec& p, uint64_t kindMask) override {
         last = p;
-        return boxBits & kindMask;
+        return p.x >= boxHoleX0 && p.x < boxHoleX1 ? 0 : boxBits & kindMask;
     }
     int GateRegionAt(const Vec& p, uint16_t& word) override {
         for (const Gate& g : gates)
