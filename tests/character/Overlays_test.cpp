@@ -283,9 +283,11 @@ TEST(AroundInstall, TheRegionLinkResolvesTheMapsTracksOnce) {
     auto regions = std::make_unique<CMobRegionMng>();
     regions->Load(&file);
     auto* terrain = new CTerrain(nullptr);
-    terrain->SetRegions(std::move(regions));
     const PinokioAroundLinks saved = PinokioAround();
     InstallAroundLinks();
+    RegionInfo none;
+    EXPECT_FALSE(PinokioAround().regionAt(10, 0, 10, none)) << "a terrain without regions";
+    terrain->SetRegions(std::move(regions));
     for (int ask = 0; ask < 2; ++ask) {
         RegionInfo out;
         ASSERT_TRUE(PinokioAround().regionAt(10, 0, 10, out));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -282,10 +283,12 @@ TEST_F(MapEffectList, TheTerrainsOctreeDecidesWhetherAnEffectIsDrawn) {
     struct Octree : COctree {
         intptr_t answer = 0;
         int asked = 0;
+        BoxVisibilityQuery last{};
         intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override {
             if (kind != OctreeMessage::kBoxVisible)
                 return COctree::OnMessage(kind, param, extra);
             ++asked;
+            last = *reinterpret_cast<const BoxVisibilityQuery*>(param);
             return answer;
         }
     };
@@ -304,6 +307,12 @@ TEST_F(MapEffectList, TheTerrainsOctreeDecidesWhetherAnEffectIsDrawn) {
         octree.answer = 1;
         EXPECT_TRUE(drawn());
         EXPECT_EQ(octree.asked, 2);
+        // The question is the model's box under the effect's place.
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FLOAT_EQ(octree.last.boxMin[i], e[0]->model->BoundsMin()[i]);
+            EXPECT_FLOAT_EQ(octree.last.boxMax[i], e[0]->model->BoundsMax()[i]);
+        }
+        EXPECT_EQ(std::memcmp(octree.last.world, &e[0]->world, sizeof octree.last.world), 0);
         terrain.octree = nullptr;
     }
 }
