@@ -57,6 +57,8 @@ void InstallAroundLinks() {
         regions->GetRegionInfo(x, y, z, &out.id, music, sizeof music, picture, sizeof picture);
         out.music = music;
         out.picture = picture;
+        // The tracks join the player's list once per map, on the first region asked about.
+        regions->ResolveRegionMusic();
         out.track = regions->GetRegionMusic(out.id);
         return true;
     };

@@ -60,6 +60,7 @@ constexpr int kAnimationSpeed = 1031;  // param: a float, the speed factor
 constexpr int kIsDead = 1039;
 constexpr int kSpotClaim = 1066;      // param: attacker slot, extra: 0 claim / 1 release
 constexpr int kViewCell = 1107;
+constexpr int kCellAttribute = 1100;  // the terrain's attribute word of the character's cell
 constexpr int kDeath = 1110;
 constexpr int kRegionMaskQuery = 1121;
 constexpr int kOrientationA = 1125, kOrientationB = 1126;

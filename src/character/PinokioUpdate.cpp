@@ -130,6 +130,10 @@ intptr_t Pinokio::OnStateMessage(int kind, intptr_t param, intptr_t extra) {
             return 1;
         case PinokioMessage::kViewCell:
             return m_inView ? reinterpret_cast<intptr_t>(m_cell) : 0;
+        case PinokioMessage::kCellAttribute: {
+            const CTerrain* terrain = CurrentTerrain();
+            return terrain ? terrain->GetCellAttribute(m_cell) : 0;
+        }
         case PinokioMessage::kDeath:
             OnDeath();
             return 1;

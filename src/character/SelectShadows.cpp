@@ -15,9 +15,6 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-// The cell attribute query a character answers (0: not on a cell).
-constexpr int kCellAttributeQuery = 1100;
-
 void MarkVolume(gfx::IDirect3DDevice9* d, ModelInstance* model) {
     D3DModel* models = ModelManager();
     if (!models || !model || !model->bodyShadow)
@@ -92,7 +89,8 @@ void DrawSceneShadowPass(gfx::IDirect3DDevice9* device, const gfx::D3DXMATRIX& v
             const float dx = p->m_position.x - at[0], dz = p->m_position.z - at[2];
             if (dx * dx + dz * dz > kSceneShadowReach * kSceneShadowReach)
                 return;
-            if (o->OnMessage(kCellAttributeQuery, 0, 0) == 0 ||
+            // A character off the terrain's cells (attribute 0) casts none.
+            if (o->OnMessage(PinokioMessage::kCellAttribute, 0, 0) == 0 ||
                 o->OnMessage(ObjectMessageKind::kDrawStateQuery, 0, 0) > 1)
                 return;
             device->SetVertexShaderConstantF(2, &t._11, 4);

@@ -21,6 +21,7 @@
 #include "platform/fs/FileSystem.h"
 #include "world/map/MapNumbers.h"
 #include "world/octree/COctree.h"
+#include "world/terrain/CTerrain.h"
 
 namespace gfx = platform::gfx;
 
@@ -126,12 +127,14 @@ void CMapEffect::Render() {
             if (std::sqrt(dx * dx + dz * dz) > GetViewDistance())
                 return;
         }
-    if (COctree* octree = FindOctree()) {
+    // The terrain relays the box to its octree; without a terrain there is nothing to cull by.
+    if (auto* terrain = dynamic_cast<CTerrain*>(FindFirstObjectOfClass(ObjectClassId::kTerrain))) {
         BoxVisibilityQuery q{};
         std::memcpy(q.boxMin, model->BoundsMin(), sizeof q.boxMin);
         std::memcpy(q.boxMax, model->BoundsMax(), sizeof q.boxMax);
         std::memcpy(q.world, &world, sizeof q.world);
-        if (octree->OnMessage(OctreeMessage::kBoxVisible, reinterpret_cast<intptr_t>(&q), 0) == 0)
+        if (terrain->ForwardToOctree(OctreeMessage::kBoxVisible, reinterpret_cast<intptr_t>(&q),
+                                     0) == 0)
             return;
     }
     gfx::D3DXMATRIX a(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1), b = a, c = a;

@@ -6,6 +6,11 @@
 #include <climits>
 
 #include "AroundWorld.h"
+#include "RegionFiles.h"
+#include "character/AroundInstall.h"
+#include "world/map/MapFile.h"
+#include "world/region/CMobRegionMng.h"
+#include "world/terrain/CTerrain.h"
 #include "character/HitNumber.h"
 #include "character/PinoShowName.h"
 #include "framework/ObjectList.h"
@@ -253,6 +258,49 @@ namespace {
 
 // Every check more than five seconds after the last one makes the idle character act with a
 // chance of one in three: the draws of a seeded generator decide which.
+// The installed region link: the map's tracks join the player's list once, on the first
+// question, and the answer carries the region's track.
+TEST(AroundInstall, TheRegionLinkResolvesTheMapsTracksOnce) {
+    struct Player : RegionMusicLink {
+        std::vector<std::string> tracks;
+        bool MusicPlayerExists() override { return true; }
+        int32_t AddTrack(const std::string& name) override {
+            tracks.push_back(name);
+            return static_cast<int32_t>(tracks.size()) + 6;
+        }
+    } player;
+    SetRegionMusicLink(&player);
+    datatool::RegionDesc r;
+    r.id = 4;
+    r.priority = 1;
+    r.boxMin = {0, -100, 0};
+    r.boxMax = {50, 100, 50};
+    r.music = "bgm_04.ogg";
+    datatool::RegionFileDesc f;
+    f.regions = {r};
+    const std::vector<uint8_t> bytes = datatool::RegionFile(f);
+    MapFileReader file(bytes.data(), bytes.size());
+    auto regions = std::make_unique<CMobRegionMng>();
+    regions->Load(&file);
+    auto* terrain = new CTerrain(nullptr);
+    const PinokioAroundLinks saved = PinokioAround();
+    InstallAroundLinks();
+    RegionInfo none;
+    EXPECT_FALSE(PinokioAround().regionAt(10, 0, 10, none)) << "a terrain without regions";
+    terrain->SetRegions(std::move(regions));
+    for (int ask = 0; ask < 2; ++ask) {
+        RegionInfo out;
+        ASSERT_TRUE(PinokioAround().regionAt(10, 0, 10, out));
+        EXPECT_EQ(out.id, 4);
+        EXPECT_EQ(out.music, "bgm_04.ogg");
+        EXPECT_EQ(out.track, 7);
+    }
+    EXPECT_EQ(player.tracks.size(), 1u) << "the tracks join the list once a map";
+    PinokioAround() = saved;
+    delete terrain;
+    SetRegionMusicLink(nullptr);
+}
+
 TEST_F(AroundWorld, IdleChatterActsOnOneDrawInThree) {
     Pinokio* p = MakeOther(6);
     constexpr unsigned kSeed = 11;

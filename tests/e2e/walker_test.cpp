@@ -369,6 +369,8 @@ TEST_F(WalkerRoad, ADeviceResetRebuildsTheTerrainAroundTheOwnCharacter) {
     terrain->RefreshMeshesAround(own->m_cell[0], own->m_cell[1]);
     const int before = coloured();
     ASSERT_GT(before, 0);
+    // The meshes kept are the ones the time of day recolours.
+    EXPECT_EQ(meshes->RecolourCount(), before);
     TerrainCellPos cell;
     ASSERT_TRUE(terrain->PositionToCell(own->m_position, cell));
 

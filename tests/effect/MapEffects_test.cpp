@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,6 +26,10 @@
 #include "world/event/EventNodes.h"
 #include "world/map/CMapMng.h"
 #include "world/map/MapNumbers.h"
+#include "world/octree/COctree.h"
+#include "world/terrain/CTerrain.h"
+#include "fakes/CoreDevice.h"
+#include "platform/gfx/TestControl.h"
 
 namespace {
 
@@ -262,6 +267,53 @@ TEST_F(MapEffectList, PlayRunsForwardOrBackwardLoopingOrHoldingAndSlowerOnTheClo
             m->Update();
         EXPECT_FLOAT_EQ(e[0]->play.playTime, map == 4001 ? 1920.0f : 4800.0f);
         EXPECT_FLOAT_EQ(e[1]->play.playTime, 4800.0f);
+    }
+}
+
+// A map effect draws while the terrain's octree has its box in view; without a terrain
+// nothing culls it, and a terrain without an octree sees nothing.
+TEST_F(MapEffectList, TheTerrainsOctreeDecidesWhetherAnEffectIsDrawn) {
+    fakes::CoreDevice dev;
+    platform::gfx::SetDeviceLogging(dev.device, true);
+    WriteMap(101, {Rec("fall.amd")});
+    LoadMapEffects(101);
+    std::vector<CMapEffect*> e = Effects();
+    ASSERT_EQ(e.size(), 1u);
+    e[0]->model->SetDevice(dev.device, nullptr);  // no resource registry here to lend its own
+    struct Octree : COctree {
+        intptr_t answer = 0;
+        int asked = 0;
+        BoxVisibilityQuery last{};
+        intptr_t OnMessage(int kind, intptr_t param, intptr_t extra) override {
+            if (kind != OctreeMessage::kBoxVisible)
+                return COctree::OnMessage(kind, param, extra);
+            ++asked;
+            last = *reinterpret_cast<const BoxVisibilityQuery*>(param);
+            return answer;
+        }
+    };
+    auto drawn = [&] {
+        const int before = dev.CountLog("");
+        e[0]->Render();
+        return dev.CountLog("") > before;  // the model set its draw states
+    };
+    EXPECT_TRUE(drawn()) << "no terrain: nothing culls it";
+    {
+        CTerrain terrain(dev.device);
+        EXPECT_FALSE(drawn()) << "a terrain without an octree sees nothing";
+        Octree octree;
+        terrain.octree = &octree;
+        EXPECT_FALSE(drawn());
+        octree.answer = 1;
+        EXPECT_TRUE(drawn());
+        EXPECT_EQ(octree.asked, 2);
+        // The question is the model's box under the effect's place.
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FLOAT_EQ(octree.last.boxMin[i], e[0]->model->BoundsMin()[i]);
+            EXPECT_FLOAT_EQ(octree.last.boxMax[i], e[0]->model->BoundsMax()[i]);
+        }
+        EXPECT_EQ(std::memcmp(octree.last.world, &e[0]->world, sizeof octree.last.world), 0);
+        terrain.octree = nullptr;
     }
 }
 

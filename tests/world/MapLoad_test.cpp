@@ -328,11 +328,10 @@ struct FatalCase {
 TEST_F(MapLoadTest, EachFatalFailureShowsItsTextAndEndsWithCode1) {
     const FatalCase cases[] = {
         {"", "101.TOM", true, "MAP LOADING FAILED. (Open ERROR)"},
-        // Readers that fail without a box of their own get the section's text.
-        {"textures", "", true, "MAP LOADING FAILED. (TEXTURE ERROR)"},
-        {"units", "", true, "MAP LOADING FAILED. (RENDER UNIT ERROR)"},
-        {"meshes", "", true, "MAP LOADING FAILED. (MESH ERROR)"},
-        // A reader that has said why gets no second box.
+        // The loader adds no box of its own to the texture, render-unit and mesh readers'.
+        {"textures", "", true, nullptr},
+        {"units", "", true, nullptr},
+        {"meshes", "", true, nullptr},
         {"textures", "", true, "reader: textures", true},
         {"meshes", "", true, "reader: meshes", true},
         {"terrain", "", true, "MAP LOADING FAILED. (TERRAIN ERROR)"},

@@ -9,8 +9,10 @@
 #include "OctreeTestEnv.h"
 #include "core/Texture.h"
 #include "app/Startup.h"
+#include "platform/base/MessageBox.h"
 #include "platform/gfx/TestControl.h"
 #include "world/map/MapNumbers.h"
+#include "world/terrain/CTerrain.h"
 
 namespace {
 
@@ -46,6 +48,45 @@ struct MeshPassTest : OctreeFixture {
         dev->device->EndScene();
     }
 };
+
+// The terrain keeps the meshes of kinds 0 and 1 around a cell as the recolour list, each
+// once, and takes the colour buffers of every other mesh away, the ones listed before included.
+TEST_F(MeshPassTest, TheTerrainsRefreshListsTheMeshesAroundACell) {
+    BuildMap({PlacedMesh(0, 0, 0, 0), PlacedMesh(1, 0, 0, 0, 1, mapformat::kMeshSeeThrough),
+              PlacedMesh(2, 0, 0, 0), PlacedMesh(3, 0, 0, 0), PlacedMesh(4, 0, 0, 0)});
+    CTerrain ground(dev->device);
+    ground.SetGridSize(64, 64);
+    ground.SetMeshManager(meshes.get());
+    CMesh* m[5];
+    for (int i = 0; i < 5; ++i)
+        m[i] = meshes->MeshAt(i);
+    m[3]->kind = mapformat::kMeshLightGlow;  // a glow has no colours to keep
+    ground.CellAt(0, 0)->meshes = {m[0], m[1], m[3]};
+    ground.CellAt(1, 0)->meshes = {m[1]};
+    ground.CellAt(31, 31)->meshes = {m[4]};  // 31 cells away is still near
+    ground.CellAt(40, 0)->meshes = {m[2]};   // too far
+    ASSERT_TRUE(m[2]->EnsureColourBuffer());
+    ASSERT_TRUE(meshes->AddToRecolourList(m[2]));
+    m[2]->recolourListed = 1;
+
+    ground.RefreshMeshesAround(0, 0);
+    EXPECT_EQ(meshes->RecolourCount(), 3);
+    const bool listed[5] = {true, true, false, false, true};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m[i]->recolourListed, listed[i] ? 1 : 0);
+        EXPECT_EQ(m[i]->ColourBuffer() != nullptr, listed[i]);
+    }
+    // A mesh that cannot make its buffer stops the refresh with the cell in the box.
+    ground.CellAt(2, 3)->meshes = {m[2]};
+    m[2]->manager = nullptr;
+    platform::base::ClearRecordedMessageBoxes();
+    ground.RefreshMeshesAround(0, 0);
+    const auto boxes = platform::base::RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, " REFRESH MESH FAILED x=2 y=3 ");
+    m[2]->manager = meshes.get();
+}
 
 TEST_F(MeshPassTest, RecolouringRunsInStepsOf101) {
     std::vector<datatool::MeshDesc> list;

@@ -201,6 +201,35 @@ TEST_F(RegionTest, InBoxQueriesTestYAndMatrixRegionsTransformThePoint) {
     EXPECT_EQ(m.GetRegionAttributeByte(210, 0, 210, 8, &b), 0);
 }
 
+// The in-box queries hold the point to the root box in y too, both ends included; outside it
+// they return at once and leave the caller's output as it was.
+TEST_F(RegionTest, InBoxQueriesKeepToTheRootBoxInYBothEndsIncluded) {
+    RegionFileDesc f;
+    RegionDesc tall = Box(1, 1, 0, 0, 50, 50);
+    tall.boxMin[1] = -100;
+    tall.boxMax[1] = 100;
+    tall.attributes[5] = 3;
+    f.regions = {tall};
+    f.rootMin = {-300, -50, -300};
+    f.rootMax = {300, 50, 300};
+    CMobRegionMng m;
+    LoadInto(m, f);
+    struct Case {
+        float y;
+        int hit;
+    };
+    for (const Case c : {Case{50, 1}, Case{-50, 1}, Case{50.5f, 0}, Case{-50.5f, 0}}) {
+        SCOPED_TRACE(c.y);
+        uint64_t out = 77;
+        // The fog-particle mode: the mask's high half names attribute byte 5.
+        EXPECT_EQ(m.GetRegionAttributesInBox(10, c.y, 10, 0, 0xF0, &out), c.hit);
+        EXPECT_EQ(out, c.hit ? uint64_t(3) << 36 : 77u);
+        uint8_t b = 9;
+        EXPECT_EQ(m.GetRegionAttributeByteInBox(10, c.y, 10, 5, &b), c.hit ? 3 : 0);
+        EXPECT_EQ(b, c.hit ? 3 : 9);
+    }
+}
+
 TEST_F(RegionTest, GateQueryReportsOrdinaryAndGateRegionsWithTheirWord) {
     RegionFileDesc f;
     RegionDesc warp = Box(1, 1, 0, 0, 10, 10);

@@ -358,6 +358,39 @@ TEST_F(TerrainTriggers, GateWordsAndNotices) {
     EXPECT_EQ(links.noticesClosed, 1);
 }
 
+// The old graph's detour is chosen by the regions' answer that also tests the height.
+TEST_F(TerrainTriggers, PathDetourFollowsTheRegionsBoxedInHeight) {
+    const Vec from(5, 0, -10), to(30, 0, -10);
+    std::vector<PathPoint> path;
+    regions->zoneBits = uint64_t(1) << 32;  // the flat answer alone does not route
+    terrain->FindPath(from, to, 15, path);
+    ASSERT_EQ(path.size(), 1u);
+    regions->zoneBits = 0;
+    regions->boxBits = uint64_t(1) << 32;  // the boxed answer sends it to the exit point,
+    terrain->FindPath(from, to, 15, path);  // which this graph does not have
+    EXPECT_TRUE(path.empty());
+    // With one: to half a unit beside it (behind it when the point ahead lies outside the
+    // area), then on to the target.
+    graph->hasExit = true;
+    graph->exit = Vec(12, 0, -10);
+    terrain->FindPath(from, to, 15, path);
+    ASSERT_EQ(path.size(), 2u);
+    EXPECT_FLOAT_EQ(path[0].position.x, 12.5f);
+    EXPECT_FLOAT_EQ(path[1].position.x, 30.0f);
+    regions->boxHoleX0 = 12.4f, regions->boxHoleX1 = 12.6f;  // ahead lies outside the area
+    terrain->FindPath(from, to, 15, path);
+    ASSERT_EQ(path.size(), 2u);
+    EXPECT_FLOAT_EQ(path[0].position.x, 11.5f);
+    graph->newLayout = true;  // a graph of the new layout searches on its own
+    terrain->FindPath(from, to, 15, path);
+    ASSERT_EQ(path.size(), 1u);
+    EXPECT_FLOAT_EQ(path[0].position.y, 1.0f);
+    graph->newLayout = false;
+    regions->boxBits = 0;
+    terrain->FindPath(from, to, 240, path);  // the upper layer goes straight
+    EXPECT_EQ(path.size(), 1u);
+}
+
 TEST_F(TerrainTriggers, ZoneBitsLocksAndSides) {
     regions->zoneBits = uint64_t(0x30) << 32 | 0xFFFF;
     EXPECT_EQ(Move(5, 8), MoveResult::kMoved);

@@ -90,16 +90,32 @@ public:
             }
         return false;
     }
-    bool IsNewLayout() const override { return false; }
-    void FindPathNew(const Vec&, const Vec&, int32_t, std::vector<PathPoint>&) override {}
+    bool newLayout = false;
+    bool IsNewLayout() const override { return newLayout; }
+    void FindPathNew(const Vec&, const Vec& to, int32_t, std::vector<PathPoint>& path) override {
+        PathPoint p;
+        p.position = Vec(to.x, to.y + 1, to.z);  // marked: the new search's point
+        path.push_back(p);
+    }
     int FindPathOld(const Vec&, const Vec& to, int32_t, std::vector<PathPoint>& path) override {
         PathPoint p;
         p.position = to;
         path.push_back(p);
         return 1;
     }
-    void FindPathSegment(const Vec&, const Vec&, int32_t, std::vector<PathPoint>&) override {}
-    bool FindExitPoint(const Vec&, const Vec&, Vec&, Vec&) override { return false; }
+    void FindPathSegment(const Vec&, const Vec& to, int32_t, std::vector<PathPoint>& path) override {
+        PathPoint p;
+        p.position = to;
+        path.push_back(p);
+    }
+    // The old graph's way out of a walled area, when it has one.
+    bool hasExit = false;
+    Vec exit{0, 0, 0}, exitDirection{1, 0, 0};
+    bool FindExitPoint(const Vec&, const Vec&, Vec& q, Vec& d) override {
+        q = exit;
+        d = exitDirection;
+        return hasExit;
+    }
     void ComputeOutlineEdgeLengths() override {}
     void BuildCellOutlineLists() override {}
     void ComputeOutlineEdgeNormals() override {}
@@ -116,11 +132,17 @@ public:
     };
     std::vector<Gate> gates;
     uint64_t zoneBits = 0;
+    uint64_t boxBits = 0;  // what the query that also tests y answers
     Vec last{0, 0, 0};
 
     uint64_t AttributesAt(const Vec& p, uint64_t kindMask) override {
         last = p;
         return zoneBits & kindMask;
+    }
+    float boxHoleX0 = 0, boxHoleX1 = 0;  // where the boxed answer is 0
+    uint64_t AttributesInBoxAt(const Vec& p, uint64_t kindMask) override {
+        last = p;
+        return p.x >= boxHoleX0 && p.x < boxHoleX1 ? 0 : boxBits & kindMask;
     }
     int GateRegionAt(const Vec& p, uint16_t& word) override {
         for (const Gate& g : gates)

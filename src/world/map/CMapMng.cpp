@@ -111,6 +111,9 @@ CMapMng::CMapMng(gfx::IDirect3DDevice9* device) : OBJECT(ObjectClassId::kMapMana
 }
 
 CMapMng::~CMapMng() {
+    // The instance-dungeon overlay lives with the world it is shown over; its destructor clears
+    // the process-wide pointer.
+    delete InstanceDungeonObject();
     delete sky_;
     sky_ = nullptr;
 }
@@ -146,10 +149,6 @@ void CMapMng::Fatal(const char* text) {
     if (text)
         platform::base::MessageBox(text, "", platform::base::MB_OK);
     platform::base::FatalExit(1);
-}
-
-void CMapMng::FatalUnlessShown(unsigned boxesBefore, const char* text) {
-    Fatal(platform::base::MessageBoxCount() == boxesBefore ? text : nullptr);
 }
 
 void CMapMng::ClearWarMarks() {
@@ -261,15 +260,13 @@ void CMapMng::LoadMap(int32_t map) {
     float version = 0.0f;
     file.Get(version);  // a file shorter than 4 bytes reads as version 0; its sections fail
     MapFileVersion() = version;
-    // The section readers show their own boxes for what they know; a failure they leave
-    // unexplained gets the section's text, so the player never sees the client just vanish.
-    const unsigned boxes = platform::base::MessageBoxCount();
+    // The texture and mesh readers show their own boxes; the loader adds none of its own.
     if (!parts->ReadTextures(file, fileMap, device))
-        FatalUnlessShown(boxes, kMapTexturesFailed);
+        Fatal(nullptr);
     if (!parts->ReadRenderUnits(file, device, vs))
-        FatalUnlessShown(boxes, kMapRenderUnitsFailed);
+        Fatal(nullptr);
     if (!parts->ReadMeshes(file, device, vs))
-        FatalUnlessShown(boxes, kMapMeshesFailed);
+        Fatal(nullptr);
     if (!parts->ReadTerrain(file, fileMap, device, vs))
         Fatal(kMapTerrainFailed);
     if (!parts->ReadWater(file, device))

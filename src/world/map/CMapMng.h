@@ -57,10 +57,6 @@ constexpr const char* kMapTerrainFailed = "MAP LOADING FAILED. (TERRAIN ERROR)";
 constexpr const char* kMapWaterFailed = "MAP LOADING FAILED. (WATER ERROR)";
 constexpr const char* kMapMiniMapFailed = "MAP LOADING FAILED. (MINIMAP ERROR)";
 constexpr const char* kMapPovFailed = "MAP LOADING FAILED. (POV ERROR)";
-// Shown when a section reader fails without a box of its own: no fatal exit goes unexplained.
-constexpr const char* kMapTexturesFailed = "MAP LOADING FAILED. (TEXTURE ERROR)";
-constexpr const char* kMapRenderUnitsFailed = "MAP LOADING FAILED. (RENDER UNIT ERROR)";
-constexpr const char* kMapMeshesFailed = "MAP LOADING FAILED. (MESH ERROR)";
 
 // The map file set of a file map number: "%s\datas\ZURData\%d\%d<suffix>" with the install root.
 std::string MapFilePath(int32_t fileMap, const char* suffix);
@@ -215,8 +211,6 @@ public:
 
 private:
     [[noreturn]] void Fatal(const char* text);
-    // Fatal, with the text only when no box was shown since `boxesBefore` (MessageBoxCount).
-    [[noreturn]] void FatalUnlessShown(unsigned boxesBefore, const char* text);
     void ReadFogFile(int32_t fileMap);
     void SetProjection();
 

@@ -389,16 +389,14 @@ void CMesh::Recolour() {
     const uint32_t* sq = specular[q].data();
     uint32_t* cd = currentDiffuse.data();
     uint32_t* cs = currentSpecular.data();
-    auto lerp = [b](uint32_t from, uint32_t to, int shift) {
-        const float a = static_cast<float>((from >> shift) & 0xFF) * kByteToUnit;
-        const float c = static_cast<float>((to >> shift) & 0xFF) * kByteToUnit;
-        return a + (c - a) * b;
+    auto lerp = [b](uint32_t from, uint32_t to) {
+        const ColourF a = UnpackColour(from), c = UnpackColour(to);
+        return ColourF{a.r + (c.r - a.r) * b, a.g + (c.g - a.g) * b, a.b + (c.b - a.b) * b,
+                       a.a + (c.a - a.a) * b};
     };
     for (size_t i = 0; i < n; ++i) {
-        ColourF d{lerp(dp[i], dq[i], 16), lerp(dp[i], dq[i], 8), lerp(dp[i], dq[i], 0),
-                  lerp(dp[i], dq[i], 24)};
-        ColourF s{lerp(sp[i], sq[i], 16), lerp(sp[i], sq[i], 8), lerp(sp[i], sq[i], 0),
-                  lerp(sp[i], sq[i], 24)};
+        ColourF d = lerp(dp[i], dq[i]);
+        ColourF s = lerp(sp[i], sq[i]);
         if (split) {
             ColourF scratch;
             SplitOverbright(scratch, d, s);

@@ -553,6 +553,14 @@ uint64_t CMobRegionMng::AttributesAt(const D3DXVECTOR3& point, uint64_t kindMask
     return out;
 }
 
+uint64_t CMobRegionMng::AttributesInBoxAt(const D3DXVECTOR3& point, uint64_t kindMask) {
+    uint64_t out = 0;
+    GetRegionAttributesInBox(point.x, point.y, point.z,
+                             static_cast<int32_t>(kindMask & 0xFFFFFFFFu),
+                             static_cast<int32_t>(kindMask >> 32), &out);
+    return out;
+}
+
 int CMobRegionMng::GateRegionAt(const D3DXVECTOR3& point, uint16_t& word) {
     return GetGateAt(point.x, point.y, point.z, &word);
 }

@@ -135,6 +135,8 @@ public:
 
     // TerrainRegions
     uint64_t AttributesAt(const platform::gfx::D3DXVECTOR3& point, uint64_t kindMask) override;
+    uint64_t AttributesInBoxAt(const platform::gfx::D3DXVECTOR3& point,
+                               uint64_t kindMask) override;
     int GateRegionAt(const platform::gfx::D3DXVECTOR3& point, uint16_t& word) override;
     platform::gfx::D3DXVECTOR3 LastQueryPoint() const override { return LastRegionPoint(); }
     void DrawDebug() override { DrawRegionBoxes(); }

@@ -52,7 +52,6 @@ constexpr float kMaxStandSlope = 68.0f;
 constexpr float kMaxPickSlope = 70.0f;
 constexpr float kRadToDeg = 57.2957763671875f;
 constexpr int kRefreshReach = 31;
-constexpr int kMaxKeptMeshes = 4500;
 constexpr int kMaxCameraCells = 16;
 
 // Messages of the terrain.

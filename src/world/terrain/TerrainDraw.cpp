@@ -524,18 +524,20 @@ void CTerrain::RefreshMeshesAround(int column, int row) {
     CMeshMng* meshes = meshManager_;
     if (!meshes)
         return;
-    std::vector<CMesh*> kept;
     const int c0 = std::clamp(column - kRefreshReach, 0, std::max(columns_ - 1, 0));
     const int c1 = std::clamp(column + kRefreshReach, 0, std::max(columns_ - 1, 0));
     const int r0 = std::clamp(row - kRefreshReach, 0, std::max(rows_ - 1, 0));
     const int r1 = std::clamp(row + kRefreshReach, 0, std::max(rows_ - 1, 0));
     if (columns_ <= 0 || rows_ <= 0)
         return;
+    // The meshes kept are the mesh manager's recolour list: the time of day recolours exactly
+    // the meshes that own colour buffers.
+    meshes->ClearRecolourList();
     // Both ends inclusive: the cells 31 away on either side are kept too.
     for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c)
             for (CMesh* m : CellAt(c, r)->meshes) {
-                if (!m || std::find(kept.begin(), kept.end(), m) != kept.end())
+                if (!m || m->recolourListed)
                     continue;
                 if (m->kind != mapformat::kMeshOrdinary && m->kind != mapformat::kMeshSeeThrough)
                     continue;
@@ -545,16 +547,11 @@ void CTerrain::RefreshMeshesAround(int column, int row) {
                     platform::base::MessageBox(text, "", platform::base::MB_OK);
                     return;
                 }
-                if (kept.size() < size_t(kMaxKeptMeshes))
-                    kept.push_back(m);
+                if (meshes->AddToRecolourList(m))
+                    m->recolourListed = 1;
             }
     lastRefresh = CellRange{c0, r0, c1, r1};
-    for (int32_t i = 0; i < meshes->MeshCount(); ++i) {
-        CMesh* m = meshes->MeshAt(i);
-        if (m && m->ColourBuffer() && std::find(kept.begin(), kept.end(), m) == kept.end() &&
-            (m->kind == mapformat::kMeshOrdinary || m->kind == mapformat::kMeshSeeThrough))
-            m->ReleaseColourBuffer();
-    }
+    meshes->ReleaseUnlistedColourBuffers();
 }
 
 void CTerrain::DrawGroundDecal(const D3DXVECTOR3& p1, const D3DXVECTOR3& p2,

@@ -65,6 +65,11 @@ public:
     virtual ~TerrainRegions() = default;
     // The 64-bit attribute bits at the point under the kind mask (0 outside every region).
     virtual uint64_t AttributesAt(const platform::gfx::D3DXVECTOR3& point, uint64_t kindMask) = 0;
+    // The same, with the point also inside the regions' outer box in y (the path queries').
+    virtual uint64_t AttributesInBoxAt(const platform::gfx::D3DXVECTOR3& point,
+                                       uint64_t kindMask) {
+        return AttributesAt(point, kindMask);
+    }
     // 0 none, 1 gate, 2 PK-propensity gate, with the 16-bit gate word.
     virtual int GateRegionAt(const platform::gfx::D3DXVECTOR3& point, uint16_t& word) = 0;
     // The point of the last successful query (the gate request sends it).

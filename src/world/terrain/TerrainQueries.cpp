@@ -11,6 +11,7 @@
 #include "world/map/WorldState.h"
 #include "world/terrain/CTerrain.h"
 #include "world/terrain/TerrainLinks.h"
+#include "world/terrain/TerrainServices.h"
 
 namespace gfx = platform::gfx;
 using gfx::D3DXVECTOR3;
@@ -35,14 +36,6 @@ int32_t SwapMask(int32_t mask) {
 
 bool DungeonMap() {
     return CurrentMapProperties().terrainHeightOnly != 0;
-}
-
-// The one-entry remapping of gate words the server expects: 0xF011 names gate 25100.
-bool RemapGateWord(uint16_t word, uint32_t& high) {
-    if (word != 0xF011)
-        return false;
-    high = ((uint32_t(0x620C) | 0xFF000000u) << 4) | (word & 0xFu);
-    return true;
 }
 
 }  // namespace
@@ -359,8 +352,10 @@ int CTerrain::TestMove(D3DXVECTOR3& from, D3DXVECTOR3& to, TerrainCellPos* cellO
 int CTerrain::EnterWarpRegion(uint16_t gateWord, int kind) {
     const int32_t command = kind == 2 ? kPkGateCommand : kGateCommand;
     const uint32_t low = gateWord & 0xFu;
-    uint32_t high = gateWord >> 4;
-    RemapGateWord(gateWord, high);
+    // A translated word is the gate target whole; any other names its gate in the high bits.
+    int32_t translated = gateWord;
+    const uint32_t high =
+        TranslateGateWord(translated) ? uint32_t(translated) : uint32_t(gateWord >> 4);
     if (high == 0 || low == 0) {
         gateLatch = 0;
         return 1;
@@ -474,13 +469,13 @@ void CTerrain::FindPath(const D3DXVECTOR3& from, const D3DXVECTOR3& to, int32_t 
         g->FindPathNew(from, to, mask, path);
         return;
     }
-    const uint64_t bits = regions_ ? regions_->AttributesAt(to, kAreaKinds) : 0;
+    const uint64_t bits = regions_ ? regions_->AttributesInBoxAt(to, kAreaKinds) : 0;
     if (mask == kGroundLayer && bits == kOldGraphArea) {
         D3DXVECTOR3 q, dir;
         if (!g->FindExitPoint(from, to, q, dir))
             return;
         D3DXVECTOR3 p(q.x + 0.5f * dir.x, to.y, q.z + 0.5f * dir.z);
-        if (regions_->AttributesAt(p, kAreaKinds) == 0)
+        if (regions_->AttributesInBoxAt(p, kAreaKinds) == 0)
             p = D3DXVECTOR3(q.x - 0.5f * dir.x, to.y, q.z - 0.5f * dir.z);
         if (g->FindPathOld(from, p, mask, path) != 1)
             return;
