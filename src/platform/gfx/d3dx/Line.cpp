@@ -35,6 +35,10 @@ HRESULT ID3DXLine::SetWidth(float width) {
     return D3D_OK;
 }
 
+HRESULT ID3DXLine::SetAntialias(BOOL) {
+    return D3D_OK;
+}
+
 HRESULT ID3DXLine::Begin() {
     if (begun_)
         return D3DERR_INVALIDCALL;

@@ -16,6 +16,7 @@ public:
     uint32_t Release() override;
     HRESULT SetWidth(float width);
     float GetWidth() const { return width_; }
+    HRESULT SetAntialias(BOOL on);
     HRESULT Begin();
     // Segments between consecutive points; a width above 1 draws each as a quad.
     HRESULT Draw(const LinePoint* points, DWORD count, D3DCOLOR color);
