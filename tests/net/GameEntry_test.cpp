@@ -186,6 +186,13 @@ TEST_F(EntryTest, TheOfflineEntryEntersTheStoredRecordOnlyOnATerrainWithoutAnOwn
     world.MakeTerrain();
     EnterGameOffline(*parser, stored.data());
     EXPECT_EQ(dummies(), 2);
+    // One entry, the own one, as the server's record list would bring it.
+    const auto lines = log.Lines();
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) {
+                               return l.find(" /1  Char: Hero 7 7") != std::string::npos;
+                           }),
+              lines.end());
     EXPECT_EQ(world.Count("CreateCharacter 7"), 1);
     ASSERT_NE(LocalPlayer(), nullptr);
     EXPECT_EQ(LocalPlayer()->PlayerObject()->objectId, 7);
