@@ -295,12 +295,6 @@ void ReleaseHandlerKey(const OBJECT* object, int key) {
         }
 }
 
-int32_t LastReleasedKey() {
-    return g_lastReleasedKey;
-}
-bool PrintScreenLatched() {
-    return g_printScreenLatch != 0;
-}
 void SetKeyHandlerLinks(KeyHandlerLinks links) {
     g_links = std::move(links);
 }

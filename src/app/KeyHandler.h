@@ -100,10 +100,6 @@ void DisableKeyHandlersExcept(const OBJECT* object);
 void EnableKeyHandlersExcept(const OBJECT* object);
 void ReleaseHandlerKey(const OBJECT* object, int key);
 
-// The shared release memory (last released key and when).
-int32_t LastReleasedKey();
-bool PrintScreenLatched();
-
 // What the registry needs of the layers above it. The frame windows' key-registered mark, the
 // interface manager's message list; installed by the interface when it comes up.
 struct KeyHandlerLinks {
