@@ -53,9 +53,6 @@ void SetLabelTextProbeForTests(LabelTextProbe probe) {
 const LabelPainter& GetLabelPainter() {
     return g_painter;
 }
-uintptr_t LabelArrowTexture(bool right) {
-    return right ? g_arrowRight : g_arrowLeft;
-}
 float LabelDepth() {
     return g_labelDepth;
 }

@@ -72,6 +72,5 @@ private:
     platform::gfx::IDirect3DDevice9* device_ = nullptr;
 };
 
-uintptr_t LabelArrowTexture(bool right);
 float LabelDepth();
 const platform::gfx::D3DXMATRIX& LabelTransform();

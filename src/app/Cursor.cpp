@@ -290,10 +290,6 @@ int CurrentCursorMode() {
     return g_cursorMode;
 }
 
-int PreviousCursorMode() {
-    return g_previousCursorMode;
-}
-
 void RefreshCursorMode() {
     if (g_cursorResetAsked) {
         g_cursorMode = g_previousCursorMode = 0;

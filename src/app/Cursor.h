@@ -90,7 +90,6 @@ void ResetCursor();           // the next cursor step sets mode 0 and reloads th
 void ClearCursorMode();       // mode 0 unless locked; the previous mode keeps the old one
 bool IsCursorModeLocked();
 int CurrentCursorMode();
-int PreviousCursorMode();
 // The main loop's cursor step: reloads and sets the cursor when a reset was asked for or the
 // mode changed, then clears the mode unless it is locked.
 void RefreshCursorMode();

@@ -118,16 +118,6 @@ public:
 
 }  // namespace
 
-uint32_t GameGlowTint() {
-    return g_glowTint;
-}
-
-int HeldMapTextureCount() {
-    int n = 0;
-    for (rozu::cTexture* t : g_mapTextures)
-        n += t != nullptr;
-    return n;
-}
 
 void InstallGameEntryShell() {
     static AppGameShell shell;

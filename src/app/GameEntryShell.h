@@ -3,11 +3,4 @@
 // video pools and the glow of a new game, the application clock, the four map textures, the key
 // registrations of the own character and the camera, and the title music. Installed by
 // InstallApp.
-#include <cstdint>
-
-// The tint colour the glow of the game entry chose (0 before).
-uint32_t GameGlowTint();
-// The four preloaded map textures still held (0 to 4).
-int HeldMapTextureCount();
-
 void InstallGameEntryShell();

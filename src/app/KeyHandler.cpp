@@ -295,15 +295,6 @@ void ReleaseHandlerKey(const OBJECT* object, int key) {
         }
 }
 
-int32_t LastReleasedKey() {
-    return g_lastReleasedKey;
-}
-uint32_t LastReleaseTime() {
-    return g_lastReleaseTime;
-}
-bool PrintScreenLatched() {
-    return g_printScreenLatch != 0;
-}
 void SetKeyHandlerLinks(KeyHandlerLinks links) {
     g_links = std::move(links);
 }
@@ -411,9 +402,6 @@ void DispatchKeyEvents() {
 
 void SetCaptureRoot(const std::string& root) {
     g_captureRoot = root;
-}
-const std::string& CaptureRoot() {
-    return g_captureRoot;
 }
 void SetScreenshotWriter(ScreenshotWriter writer) {
     g_writer = std::move(writer);

@@ -100,11 +100,6 @@ void DisableKeyHandlersExcept(const OBJECT* object);
 void EnableKeyHandlersExcept(const OBJECT* object);
 void ReleaseHandlerKey(const OBJECT* object, int key);
 
-// The shared release memory (last released key and when).
-int32_t LastReleasedKey();
-uint32_t LastReleaseTime();
-bool PrintScreenLatched();
-
 // What the registry needs of the layers above it. The frame windows' key-registered mark, the
 // interface manager's message list; installed by the interface when it comes up.
 struct KeyHandlerLinks {
@@ -124,7 +119,6 @@ uint32_t AddWindowKeyHandler(int key, OBJECT* window);
 // Screenshots. The install root holds "datas\capture"; the writer saves the back buffer as
 // JPEG (default: the application object's device through the D3DX image writer).
 void SetCaptureRoot(const std::string& root);
-const std::string& CaptureRoot();
 using ScreenshotWriter = std::function<bool(const std::string& path)>;
 void SetScreenshotWriter(ScreenshotWriter writer);  // empty: the default
 void CaptureScreen();

@@ -317,10 +317,6 @@ MiniDumper::MiniDumper() {
 
 MiniDumper::~MiniDumper() = default;
 
-MiniDumper* CrashReporter() {
-    return g_reporter;
-}
-
 void UnregisterCrashReporterForTests() {
     g_reporter = nullptr;
     platform::crash::SetCrashFilter(nullptr);

@@ -60,8 +60,6 @@ public:
     char crashedLogName[kCrashNameSize] = {};
 };
 
-// The registered reporter (null when none).
-MiniDumper* CrashReporter();
 // Drops the registration and the platform handler (tests).
 void UnregisterCrashReporterForTests();
 

@@ -9,6 +9,7 @@
 #include "app/Startup.h"
 #include "framework/Log.h"
 #include "framework/ObjectMessage.h"
+#include "net/MapNumberLink.h"
 #include "platform/base/Clock.h"
 #include "platform/gfx/Device.h"
 
@@ -351,6 +352,11 @@ const LoadingSequence* CSceneLoading::Sequence(int index) const {
     return index >= 0 && index < int(sequences_.size()) ? sequences_[size_t(index)].get() : nullptr;
 }
 
+bool IsLoadingTransition101And5001(int kind) {
+    const int32_t map = NetCurrentMapNumber();
+    return (kind == kLoadingKindCity && map == 5001) || (kind == 5001 && map == kLoadingKindCity);
+}
+
 // ---- Start and stop ----
 
 bool StartLoadingScreen(int kind) {
@@ -414,9 +420,6 @@ void ShutdownLoadingScreen() {
 
 CSceneLoading* SceneLoading() {
     return g_loading.get();
-}
-std::atomic<int32_t>& LoadingStopFlag() {
-    return g_stopFlag;
 }
 int32_t LoadingScreenActive() {
     return g_active.load();

@@ -136,6 +136,10 @@ private:
     std::unique_ptr<LoadingSequence> mark_, strip_;
 };
 
+// Whether a move between the city (kind 101) and map 5001 is under way: the kind is 101 and the
+// current map 5001, or the kind 5001 and the current map 101. No screen of this client asks.
+bool IsLoadingTransition101And5001(int kind);
+
 // Starts a loading screen for the destination map: an older screen's worker is stopped and
 // joined first. True when a worker was started; false when the pictures could not be built
 // (then no screen is up).
@@ -155,8 +159,6 @@ void ShutdownLoadingScreen();
 
 // The loading object (null before the first start); it stays until the next start.
 CSceneLoading* SceneLoading();
-// Set to stop the worker thread.
-std::atomic<int32_t>& LoadingStopFlag();
 // 1 from start to stop: other parts test it to know that a loading screen is up.
 int32_t LoadingScreenActive();
 // True while a worker thread has been started and not yet joined.

@@ -189,8 +189,7 @@ void TRfont::DrawText(const char* text, int length, gfx::RECT* rect, uint32_t fl
     }
     EndBatch();
     ApplyTextStates();
-    // In the order drawn: a batch of many strings must overlap as strings drawn one by one do.
-    sprite_->Begin(gfx::D3DXSPRITE_ALPHABLEND);
+    BeginSprite();
     DrawCachedText(sprite_, index, rect, flags, colour);
     if (device_)
         device_->SetRenderState(gfx::D3DRS_ALPHABLENDENABLE, 0);
@@ -214,13 +213,14 @@ void TRfont::EndBatch() {
     batchStrings_ = 0;
     if (device_ && gfx::DeferredDrawIs(device_, &TRfont::RunBatch, this))
         gfx::SetDeferredDraw(device_, nullptr, nullptr);
-    if (sprite_)
-        sprite_->End();
+    EndSprite();
 }
 
 void TRfont::BeginSprite() {
+    // Blending without the sort by texture: a batch holds many strings, and they must overlap
+    // in the order drawn, as strings drawn one by one do.
     if (sprite_)
-        sprite_->Begin(gfx::D3DXSPRITE_ALPHABLEND | gfx::D3DXSPRITE_SORT_TEXTURE);
+        sprite_->Begin(gfx::D3DXSPRITE_ALPHABLEND);
 }
 
 void TRfont::EndSprite() {

@@ -171,10 +171,6 @@ ByulhoDataMgt* ByulhoDataMgt::GetInstance() {
     return t.get();
 }
 
-bool ByulhoDataMgt::Exists() {
-    return Instance() != nullptr;
-}
-
 void ByulhoDataMgt::SetInstallRootSource(std::function<std::string()> source) {
     RootSource() = std::move(source);
 }

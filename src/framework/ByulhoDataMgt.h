@@ -68,7 +68,6 @@ public:
     // The same table as a pointer, for callers that must live with its absence: null only
     // when the table cannot be made (out of memory).
     static ByulhoDataMgt* GetInstance();
-    static bool Exists();
     // Where Get finds the install root (the application's, filled at start-up).
     static void SetInstallRootSource(std::function<std::string()> source);
     static bool HasInstallRootSource();

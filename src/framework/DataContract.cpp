@@ -83,9 +83,6 @@ uint32_t HairIndexWord(uint32_t word, int mode) {
     return out;
 }
 
-const uint8_t* QuestBitTarget() {
-    return kQuestBits;
-}
 uint8_t QuestDecodeByte(uint8_t stored) {
     return kQuest.decode[stored];
 }

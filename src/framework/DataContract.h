@@ -45,9 +45,8 @@ inline constexpr int kWordModeLoad = 0;
 inline constexpr int kWordModeStore = 1;
 const uint8_t* WordBitTarget(int mode);  // 32 entries
 
-// The byte substitution of TRq.cfg: bit i of a stored byte becomes bit QuestBitTarget()[i] of
-// the plain byte. QuestDecodeByte is the reader's table, QuestEncodeByte the writer's.
-const uint8_t* QuestBitTarget();  // 8 entries
+// The byte substitution of TRq.cfg: each bit of a stored byte moves to its place in the plain
+// byte. QuestDecodeByte is the reader's table, QuestEncodeByte the writer's.
 uint8_t QuestDecodeByte(uint8_t stored);
 uint8_t QuestEncodeByte(uint8_t plain);
 // A quest file is read in text mode, so no stored byte may be 0x1A (end of input) or 0x0D

@@ -146,15 +146,8 @@ MemArchive& MemArchive::WriteStringEx(const StringEx& s) {
     return *this;
 }
 MemArchive& MemArchive::WriteText(const char* text) {
-    size_t len = text ? std::strlen(text) : 0;
-    int n = len > 0xFFFF ? 0xFFFF : static_cast<int>(len);
-    WriteShort(static_cast<uint16_t>(n));
-    if (n > 0) {
-        Grow(n);
-        std::memcpy(buffer_ + position_, text, static_cast<size_t>(n));
-        position_ += n;
-    }
-    return *this;
+    // A C string goes on the wire as the StringEx made from it.
+    return WriteStringEx(StringEx(text ? std::string_view(text) : std::string_view()));
 }
 MemArchive& MemArchive::WriteStringZ(std::string_view s) {
     int n = s.size() > 255 ? 255 : static_cast<int>(s.size());

@@ -121,21 +121,6 @@ int PostObjectMessage(OBJECT* receiver, int kind, intptr_t param, intptr_t extra
     return 1;
 }
 
-int PostObjectPayload(OBJECT* receiver, int kind, intptr_t param, const void* data, size_t size) {
-    if (kind != ObjectMessageKind::kPayload)
-        return PostObjectMessage(receiver, kind, param, reinterpret_cast<intptr_t>(data));
-    ObjectMessageQueue& q = ObjectMessages();
-    if (receiver == nullptr || q.count >= kObjectMessageQueueSize)
-        return 0;
-    ObjectMessageEntry& e = q.entries[(q.head + q.count) % kObjectMessageQueueSize];
-    const size_t n = data ? std::min(size, sizeof e.payload) : 0;
-    if (n > 0 && data != e.payload)
-        std::memmove(e.payload, data, n);
-    std::memset(e.payload + n, 0, sizeof e.payload - n);
-    // The entry's own payload is already in place: the ordinary post copies nothing.
-    return PostObjectMessage(receiver, kind, param, reinterpret_cast<intptr_t>(e.payload));
-}
-
 ObjectMessageEntry* PopObjectMessage() {
     ObjectMessageQueue& q = ObjectMessages();
     if (q.count == 0)

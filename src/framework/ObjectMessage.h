@@ -88,10 +88,6 @@ int SendObjectMessage(OBJECT* receiver, int kind, intptr_t param, intptr_t extra
 // kObjectMessagePayloadSize bytes at extra into the entry, so the sender may reuse its buffer;
 // the delivered extra points at the entry's copy.
 int PostObjectMessage(OBJECT* receiver, int kind, intptr_t param, intptr_t extra);
-// Kind 1014 with a payload of a known size (an attack order is far shorter than a packet): the
-// size bytes are copied (at most kObjectMessagePayloadSize) and the rest of the entry's payload
-// is zero, so nothing is read past the sender's buffer. Other kinds: PostObjectMessage.
-int PostObjectPayload(OBJECT* receiver, int kind, intptr_t param, const void* data, size_t size);
 // The oldest entry, removed from the ring, or null when empty. The entry stays valid until
 // kObjectMessageQueueSize further messages have been queued.
 ObjectMessageEntry* PopObjectMessage();

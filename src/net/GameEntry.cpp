@@ -6,6 +6,7 @@
 #include "framework/FrameClock.h"
 #include "framework/Log.h"
 #include "framework/LogBudget.h"
+#include "framework/MemArchive.h"
 #include "net/CLSock.h"
 #include "net/CharParser.h"
 #include "net/CharParserDetail.h"
@@ -437,6 +438,26 @@ void ApplyWarMapMode(bool war, OBJECT* own) {
         if (oc.MapMode() == 4)
             oc.SetMapMode(0);
     }
+}
+
+void EnterGameOffline(CharParser& parser, const uint8_t* storedRecord) {
+    LogLine("Dummy");
+    if (!storedRecord || !parser.CurrentTerrain() || LocalPlayer())
+        return;
+    // Opcode 100 with one entry, the own id and the record, as the server would send it.
+    constexpr int kRecordBytes = 276;
+    constexpr int kLength = 14 + kRecordBytes;
+    uint8_t packet[kLength] = {};
+    int at = 0;
+    BufWriteShort(packet, 0, &at);
+    BufWriteShort(packet, EntryOpcode::kUserGameinUser, &at);
+    BufWriteShort(packet, kLength - 6, &at);
+    BufWriteInt(packet, 1, &at);
+    BufWriteInt(packet, OwnObjectId(), &at);
+    std::memcpy(packet + at, storedRecord, kRecordBytes);
+    UserGameinUser(parser, packet, kLength);
+    E().shell->StartAppClock();
+    NetServices().SetSceneState(5, 0);
 }
 
 void SendMapReadyRequests() {

@@ -45,6 +45,11 @@ void LeaveGame();
 void UserGameinUser(CharParser& parser, const uint8_t* packet, int length);
 // Opcode 214.
 void MapEntryReply(CharParser& parser, const uint8_t* packet, int length);
+// The world entered without a server, from the selected character's stored 276-byte record:
+// when a terrain exists and no own character does, the record goes through UserGameinUser as
+// the own character's, the application clock restarts and the scene becomes the game (5).
+// Logs "Dummy" first. The client does not call it.
+void EnterGameOffline(CharParser& parser, const uint8_t* storedRecord);
 // 5638, 215 and 32, the application clock and the map's war values.
 void SendMapReadyRequests();
 // On the war map: the own character's marks hidden, map mode 4, the war windows on and the

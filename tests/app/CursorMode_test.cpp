@@ -31,7 +31,6 @@ TEST_F(CursorMode, AModeLastsWhileItIsAskedForAndLockedModesStay) {
     RefreshCursorMode();
     EXPECT_EQ(Window().CurrentCursor(), handles[142]) << "mode 3 is resource 142";
     EXPECT_EQ(CurrentCursorMode(), 0) << "the step clears the mode";
-    EXPECT_EQ(PreviousCursorMode(), 3);
     // Nobody asks again: back to the arrow on the next step.
     RefreshCursorMode();
     EXPECT_EQ(Window().CurrentCursor(), handles[108]);
@@ -49,7 +48,6 @@ TEST_F(CursorMode, AModeLastsWhileItIsAskedForAndLockedModesStay) {
     ResetCursor();
     RefreshCursorMode();
     EXPECT_EQ(CurrentCursorMode(), 0);
-    EXPECT_EQ(PreviousCursorMode(), 0);
     EXPECT_EQ(Window().CurrentCursor(), handles[108]);
     EXPECT_EQ(CursorModeHandle(2), 0u);
     EXPECT_EQ(CursorModeHandle(9), 0u);

@@ -41,7 +41,6 @@ TEST_F(KeyDispatch, PressHoldReleaseAndTheSecondPressWindow) {
     SetKey(kEnter, false);
     Frame(150);  // release; the next press comes 150 ms later
     EXPECT_EQ(Kinds(a), (std::vector<int>{3, 7, 7, 6}));
-    EXPECT_EQ(LastReleasedKey(), kEnter);
 
     a.received.clear();
     SetKey(kEnter, true);
@@ -279,8 +278,7 @@ TEST_F(PrintScreen, OncePerPressWithNumberedFiles) {
     Frame();
     EXPECT_EQ(shots, 1);
     SetKey(kKeyPrintScreen, false);
-    Frame();
-    EXPECT_FALSE(PrintScreenLatched());
+    Frame();  // the release frees the latch: the next press takes a second shot
     SetKey(kKeyPrintScreen, true);
     Frame();
     EXPECT_EQ(shots, 2);

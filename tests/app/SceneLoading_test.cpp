@@ -17,6 +17,7 @@
 #include "framework/FrameClock.h"
 #include "framework/ObjectMessage.h"
 #include "framework/OptionsRecord.h"
+#include "net/MapNumberLink.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/TestControl.h"
@@ -404,3 +405,30 @@ TEST(ApplicationTimerTest, AFixedFrameStepGivesEveryRunningFrameItsLength) {
 }
 
 }  // namespace
+
+namespace {
+struct MapAt final : MapNumberLink {
+    int32_t map = 0;
+    int32_t CurrentMapNumber() override { return map; }
+};
+}  // namespace
+
+TEST(LoadingTransition, OnlyTheCityAndMap5001EitherWay) {
+    MapAt current;
+    SetMapNumberLink(&current);
+    struct Case {
+        int kind;
+        int32_t map;
+        bool transition;
+    };
+    const Case cases[] = {{101, 5001, true}, {5001, 101, true}, {101, 101, false},
+                          {5001, 5001, false}, {801, 5001, false}, {101, 801, false},
+                          {5001, 0, false}, {0, 5001, false}};
+    for (const Case& c : cases) {
+        current.map = c.map;
+        EXPECT_EQ(IsLoadingTransition101And5001(c.kind), c.transition)
+            << "kind " << c.kind << ", map " << c.map;
+    }
+    SetMapNumberLink(nullptr);
+    EXPECT_FALSE(IsLoadingTransition101And5001(101));  // no world: no current map
+}

@@ -74,14 +74,19 @@ TEST(MemArchive, WriterGrowsByWholeMultiplesAndRoundTrips) {
         .WriteInt(0xDEADBEEF)
         .WriteText("hello")
         .WriteStringEx(StringEx("ex"))
-        .WriteStringZ("z");
+        .WriteStringZ("z")
+        .WriteText("a")
+        .WriteText(nullptr);  // a null text goes out as the empty one
     std::vector<uint8_t> copy(m.buffer(), m.buffer() + m.position());
     MemArchive r(MemArchive::kModeRead, copy.data(), static_cast<int>(copy.size()));
     int16_t s;
     uint32_t u;
-    StringEx t, e;
+    StringEx t, e, one, none;
     StringZ z;
     r.ReadShort(s).ReadUInt(u).ReadStringEx(t).ReadStringEx(e).ReadStringZ(z);
+    r.ReadStringEx(one).ReadStringEx(none);
+    EXPECT_EQ(one.str(), "a");
+    EXPECT_EQ(none.length(), 0);
     EXPECT_EQ(static_cast<uint16_t>(s), 0xBEEF);
     EXPECT_EQ(u, 0xDEADBEEFu);
     EXPECT_EQ(t.str(), "hello");

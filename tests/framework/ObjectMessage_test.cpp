@@ -241,38 +241,6 @@ TEST_F(ObjectMessageTest, PayloadIsCopiedAtPostTime) {
 // A short order posted with its size is copied up to its end only (the tool's address checker
 // would catch a read past the 72 bytes) and arrives zero-filled after it, even in an entry that
 // held a full packet before.
-TEST_F(ObjectMessageTest, ASizedPayloadIsReadOnlyToItsEnd) {
-    RecordingObject target("t");
-    std::vector<unsigned char> seen;
-    target.onMessage = [&](RecordingObject&, int kind, intptr_t, intptr_t extra) {
-        if (kind == ObjectMessageKind::kPayload) {
-            const auto* p = reinterpret_cast<const unsigned char*>(extra);
-            seen.assign(p, p + kObjectMessagePayloadSize);
-        }
-        return 0;
-    };
-    std::vector<unsigned char> full(kObjectMessagePayloadSize, 0xAB);
-    ASSERT_EQ(PostObjectMessage(&target, ObjectMessageKind::kPayload, 0,
-                                reinterpret_cast<intptr_t>(full.data())),
-              1);
-    RunUpdatePass();
-    for (int round = 0; round + 1 < kObjectMessageQueueSize; ++round) {
-        // Walk the ring round to the entry that held the full packet.
-        PostObjectMessage(&target, ObjectMessageKind::kUpdate + 1000, 0, 0);
-        RunUpdatePass();
-    }
-    auto order = std::make_unique<unsigned char[]>(72);
-    for (int i = 0; i < 72; ++i)
-        order[i] = static_cast<unsigned char>(i + 1);
-    ASSERT_EQ(PostObjectPayload(&target, ObjectMessageKind::kPayload, 3, order.get(), 72), 1);
-    order.reset();  // the sender's buffer is gone before delivery
-    RunUpdatePass();
-    ASSERT_EQ(seen.size(), kObjectMessagePayloadSize);
-    for (size_t i = 0; i < seen.size(); ++i)
-        ASSERT_EQ(seen[i], i < 72 ? static_cast<unsigned char>(i + 1) : 0) << i;
-    EXPECT_EQ(target.received.back().param, 3);
-}
-
 TEST_F(ObjectMessageTest, UpdatePassOrder) {
     RecordingObject a("a");
     RecordingObject hidden("hidden");

@@ -167,6 +167,49 @@ TEST_F(EntryTest, TheFirstOwnRecordMakesTheCharacterCameraAndKeysAndSendsOneLoad
     EXPECT_EQ(LocalPlayer()->PlayerObject(), own);
 }
 
+TEST_F(EntryTest, TheOfflineEntryEntersTheStoredRecordOnlyOnATerrainWithoutAnOwnCharacter) {
+    SetOwnObjectId(7);
+    const Bytes stored = Record("Hero", 101, 10, 20, 1);
+    const auto dummies = [&] {
+        const auto lines = log.Lines();
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("Dummy") != std::string::npos;
+        });
+    };
+    // No terrain: only the log line.
+    EnterGameOffline(*parser, stored.data());
+    EXPECT_EQ(dummies(), 1);
+    EXPECT_EQ(LocalPlayer(), nullptr);
+    EXPECT_FALSE(hooks.Has("SetSceneState 5 0"));
+    EXPECT_FALSE(world.Has("StartAppClock"));
+
+    world.MakeTerrain();
+    EnterGameOffline(*parser, stored.data());
+    EXPECT_EQ(dummies(), 2);
+    // One entry, the own one, as the server's record list would bring it.
+    const auto lines = log.Lines();
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) {
+                               return l.find(" /1  Char: Hero 7 7") != std::string::npos;
+                           }),
+              lines.end());
+    EXPECT_EQ(world.Count("CreateCharacter 7"), 1);
+    ASSERT_NE(LocalPlayer(), nullptr);
+    EXPECT_EQ(LocalPlayer()->PlayerObject()->objectId, 7);
+    EXPECT_TRUE(world.Has("MusicCreate 101 0"));  // the record's map went through the entry
+    EXPECT_TRUE(world.Has("StartAppClock"));
+    EXPECT_EQ(hooks.calls.back(), "SetSceneState 5 0");
+    EXPECT_EQ(CountSent(EntryOpcode::kUserGameinUser), 0);  // the record never goes out
+
+    // An own character exists: nothing more is entered.
+    world.Clear();
+    hooks.calls.clear();
+    EnterGameOffline(*parser, stored.data());
+    EXPECT_EQ(dummies(), 3);
+    EXPECT_EQ(world.CountPrefix("CreateCharacter"), 0);
+    EXPECT_FALSE(hooks.Has("SetSceneState 5 0"));
+}
+
 // The entry record's flag value 4 tells the own character whether it sees the hidden quests.
 TEST_F(EntryTest, TheEntryFlagFourShowsTheHiddenQuests) {
     for (const uint32_t flags : {0x0004u, 0x0001u}) {

@@ -291,8 +291,5 @@ bool ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form) {
     ImeContext* c = Context(context);
     return c && form && c->SetCompositionWindow(*form);
 }
-bool ImmSetCompositionFontA(HIMC context, const void*) {
-    return Context(context) != nullptr;
-}
 
 }  // namespace platform::ime

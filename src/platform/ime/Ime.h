@@ -156,6 +156,5 @@ bool ImmGetConversionStatus(HIMC context, uint32_t* conversion, uint32_t* senten
 bool ImmSetConversionStatus(HIMC context, uint32_t conversion, uint32_t sentence);
 bool ImmSetCandidateWindow(HIMC context, const CANDIDATEFORM* form);
 bool ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form);
-bool ImmSetCompositionFontA(HIMC context, const void* logFont);  // accepted, nothing to apply
 
 }  // namespace platform::ime

@@ -490,9 +490,6 @@ int WSACleanup() {
 int WSAGetLastError() {
     return t_lastError;
 }
-void WSASetLastError(int error) {
-    t_lastError = error;
-}
 
 SOCKET socket(int af, int type, int protocol) {
     if (af != kAfInet) {
@@ -656,19 +653,6 @@ int getsockname(SOCKET s, sockaddr* name, int* nameLength) {
         return Fail(WSAEFAULT);
     }
     if (::getsockname(s, reinterpret_cast<::sockaddr*>(&addr), &len) != 0) {
-        return FailErrno();
-    }
-    FromPosixAddress(addr, name, nameLength);
-    return 0;
-}
-
-int getpeername(SOCKET s, sockaddr* name, int* nameLength) {
-    ::sockaddr_in addr{};
-    socklen_t len = sizeof addr;
-    if (!name || !nameLength || *nameLength < static_cast<int>(sizeof(sockaddr_in))) {
-        return Fail(WSAEFAULT);
-    }
-    if (::getpeername(s, reinterpret_cast<::sockaddr*>(&addr), &len) != 0) {
         return FailErrno();
     }
     FromPosixAddress(addr, name, nameLength);
@@ -848,40 +832,6 @@ int setsockopt(SOCKET s, int level, int name, const char* value, int length) {
         return Fail(WSAENOPROTOOPT);
     }
     return r == 0 ? 0 : FailErrno();
-}
-
-int getsockopt(SOCKET s, int level, int name, char* value, int* length) {
-    if (!value || !length || *length < static_cast<int>(sizeof(int))) {
-        return Fail(WSAEFAULT);
-    }
-    if (level != static_cast<int>(kSolSocket)) {
-        return Fail(WSAENOPROTOOPT);
-    }
-    int opt;
-    switch (static_cast<uint32_t>(name)) {
-        case kSoError:
-            opt = SO_ERROR;
-            break;
-        case kSoSndBuf:
-            opt = SO_SNDBUF;
-            break;
-        case kSoRcvBuf:
-            opt = SO_RCVBUF;
-            break;
-        default:
-            return Fail(WSAENOPROTOOPT);
-    }
-    int v = 0;
-    socklen_t len = sizeof v;
-    if (::getsockopt(s, SOL_SOCKET, opt, &v, &len) != 0) {
-        return FailErrno();
-    }
-    if (opt == SO_ERROR && v != 0) {
-        v = WsaFromErrno(v);
-    }
-    std::memcpy(value, &v, sizeof v);
-    *length = sizeof v;
-    return 0;
 }
 
 uint32_t inet_addr(const char* text) {

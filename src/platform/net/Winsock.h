@@ -207,7 +207,6 @@ constexpr uint32_t ntohl(uint32_t v) {
 int WSAStartup(uint16_t version, WSADATA* data);
 int WSACleanup();
 int WSAGetLastError();
-void WSASetLastError(int error);
 
 // The socket calls (SOCKET_ERROR / INVALID_SOCKET and WSAGetLastError on failure).
 SOCKET socket(int af, int type, int protocol);
@@ -218,7 +217,6 @@ int bind(SOCKET s, const sockaddr* name, int nameLength);
 int listen(SOCKET s, int backlog);
 SOCKET accept(SOCKET s, sockaddr* address, int* addressLength);
 int getsockname(SOCKET s, sockaddr* name, int* nameLength);
-int getpeername(SOCKET s, sockaddr* name, int* nameLength);
 // flags: 0, MSG_OOB or MSG_PEEK. A send never raises SIGPIPE.
 int send(SOCKET s, const char* buffer, int length, int flags);
 int recv(SOCKET s, char* buffer, int length, int flags);
@@ -231,8 +229,6 @@ int ioctlsocket(SOCKET s, uint32_t command, uint32_t* argument);
 // SOL_SOCKET: SO_RCVTIMEO / SO_SNDTIMEO (uint32 milliseconds), SO_LINGER (linger),
 // SO_REUSEADDR, SO_KEEPALIVE, SO_SNDBUF, SO_RCVBUF (int); IPPROTO_TCP: TCP_NODELAY.
 int setsockopt(SOCKET s, int level, int name, const char* value, int length);
-// SO_ERROR (a Winsock number), SO_SNDBUF, SO_RCVBUF.
-int getsockopt(SOCKET s, int level, int name, char* value, int* length);
 
 // Addresses. inet_addr gives INADDR_NONE for anything but a dotted IPv4 address; inet_ntoa's
 // text stays valid until the next call on the same thread.

@@ -536,9 +536,6 @@ bool SystemParametersInfo(uint32_t action, uint32_t uiParam, void* pvParam, uint
 bool ScreenSaverActive() {
     return gScreenSaverActive;
 }
-bool ScreenSaverRunningFlag() {
-    return gScreenSaverRunning;
-}
 void ResetSystemParametersForTests() {
     gScreenSaverActive = true;
     gScreenSaverRunning = false;
@@ -629,14 +626,6 @@ bool ShowWindow(HWND hwnd, bool show) {
     return was;
 }
 
-bool SetForegroundWindow(HWND hwnd) {
-    Window* w = Target(hwnd);
-    if (!w)
-        return false;
-    w->SetForeground();
-    return true;
-}
-
 HWND SetFocus(HWND hwnd) {
     Window* w = Target(hwnd);
     if (!w)
@@ -644,10 +633,6 @@ HWND SetFocus(HWND hwnd) {
     HWND previous = w->IsActive() ? w->Handle() : 0;
     w->SetForeground();
     return previous;
-}
-
-HWND SetActiveWindow(HWND hwnd) {
-    return SetFocus(hwnd);
 }
 
 HWND GetActiveWindow() {

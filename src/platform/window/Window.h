@@ -239,8 +239,7 @@ constexpr uint32_t SPI_GETSCREENSAVEACTIVE = 0x0010;
 constexpr uint32_t SPI_SETSCREENSAVEACTIVE = 0x0011;
 constexpr uint32_t SPI_SETSCREENSAVERRUNNING = 0x0061;
 bool SystemParametersInfo(uint32_t action, uint32_t uiParam, void* pvParam, uint32_t winIni);
-bool ScreenSaverActive();       // as last set
-bool ScreenSaverRunningFlag();  // as last set
+bool ScreenSaverActive();  // as last set
 void ResetSystemParametersForTests();
 
 // The window functions of the game, on the main window (false or 0 without one).
@@ -262,9 +261,7 @@ bool MoveWindow(HWND hwnd, int x, int y, int width, int height, bool repaint);
 uint32_t SetWindowLong(HWND hwnd, int index, uint32_t value);  // GWL_STYLE only
 constexpr int GWL_STYLE = -16;
 bool ShowWindow(HWND hwnd, bool show);
-bool SetForegroundWindow(HWND hwnd);
 HWND SetFocus(HWND hwnd);
-HWND SetActiveWindow(HWND hwnd);
 HWND GetActiveWindow();  // the main window while it has the focus, else 0
 bool GetCursorPos(POINT* point);
 bool SetCursorPos(int x, int y);

@@ -131,18 +131,10 @@ float D3DXVec2Length(const D3DXVECTOR2* v) {
 float D3DXVec2LengthSq(const D3DXVECTOR2* v) {
     return v->x * v->x + v->y * v->y;
 }
-float D3DXVec2Dot(const D3DXVECTOR2* a, const D3DXVECTOR2* b) {
-    return a->x * b->x + a->y * b->y;
-}
 
 D3DXVECTOR2* D3DXVec2Normalize(D3DXVECTOR2* out, const D3DXVECTOR2* v) {
     float len = D3DXVec2Length(v);
     *out = len > 0 ? *v / len : D3DXVECTOR2(0, 0);
-    return out;
-}
-
-D3DXVECTOR2* D3DXVec2Lerp(D3DXVECTOR2* out, const D3DXVECTOR2* a, const D3DXVECTOR2* b, float s) {
-    *out = *a + (*b - *a) * s;
     return out;
 }
 
@@ -162,18 +154,8 @@ D3DXVECTOR3* D3DXVec3Cross(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVEC
     return out;
 }
 
-D3DXVECTOR3* D3DXVec3Add(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b) {
-    *out = *a + *b;
-    return out;
-}
-
 D3DXVECTOR3* D3DXVec3Subtract(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b) {
     *out = *a - *b;
-    return out;
-}
-
-D3DXVECTOR3* D3DXVec3Scale(D3DXVECTOR3* out, const D3DXVECTOR3* v, float s) {
-    *out = *v * s;
     return out;
 }
 
@@ -226,36 +208,6 @@ D3DXVECTOR3* D3DXVec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, con
     return out;
 }
 
-float D3DXVec4Dot(const D3DXVECTOR4* a, const D3DXVECTOR4* b) {
-    return a->x * b->x + a->y * b->y + a->z * b->z + a->w * b->w;
-}
-
-float D3DXVec4Length(const D3DXVECTOR4* v) {
-    return std::sqrt(D3DXVec4Dot(v, v));
-}
-
-D3DXVECTOR4* D3DXVec4Normalize(D3DXVECTOR4* out, const D3DXVECTOR4* v) {
-    float len = D3DXVec4Length(v);
-    *out = len > 0 ? *v / len : D3DXVECTOR4(0, 0, 0, 0);
-    return out;
-}
-
-D3DXVECTOR4* D3DXVec4Lerp(D3DXVECTOR4* out, const D3DXVECTOR4* a, const D3DXVECTOR4* b, float s) {
-    *out = *a + (*b - *a) * s;
-    return out;
-}
-
-D3DXVECTOR4* D3DXVec4Transform(D3DXVECTOR4* out, const D3DXVECTOR4* v, const D3DXMATRIX* m) {
-    D3DXVECTOR4 r;
-    const float in[4] = {v->x, v->y, v->z, v->w};
-    float* o = r;
-    for (int c = 0; c < 4; ++c) {
-        o[c] = in[0] * m->m[0][c] + in[1] * m->m[1][c] + in[2] * m->m[2][c] + in[3] * m->m[3][c];
-    }
-    *out = r;
-    return out;
-}
-
 // --- matrices ---
 
 D3DXMATRIX* D3DXMatrixIdentity(D3DXMATRIX* out) {
@@ -267,11 +219,6 @@ bool D3DXMatrixIsIdentity(const D3DXMATRIX* m) {
     D3DXMATRIX id;
     D3DXMatrixIdentity(&id);
     return *m == id;
-}
-
-D3DXMATRIX* D3DXMatrixMultiplyTranspose(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b) {
-    D3DXMatrixMultiply(out, a, b);
-    return D3DXMatrixTranspose(out, out);
 }
 
 D3DXMATRIX* D3DXMatrixTranspose(D3DXMATRIX* out, const D3DXMATRIX* m) {
@@ -307,10 +254,6 @@ double Determinant(const D3DXMATRIX& a) {
 }
 
 }  // namespace
-
-float D3DXMatrixDeterminant(const D3DXMATRIX* m) {
-    return float(Determinant(*m));
-}
 
 D3DXMATRIX* D3DXMatrixInverse(D3DXMATRIX* out, float* det, const D3DXMATRIX* m) {
     double d = Determinant(*m);
@@ -448,12 +391,6 @@ D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* out, float fovY, float aspect
     return out;
 }
 
-D3DXMATRIX* D3DXMatrixPerspectiveLH(D3DXMATRIX* out, float w, float h, float zn, float zf) {
-    float q = zf / (zf - zn);
-    *out = D3DXMATRIX(2 * zn / w, 0, 0, 0, 0, 2 * zn / h, 0, 0, 0, 0, q, 1, 0, 0, -zn * q, 0);
-    return out;
-}
-
 D3DXMATRIX* D3DXMatrixOrthoLH(D3DXMATRIX* out, float w, float h, float zn, float zf) {
     *out =
         D3DXMATRIX(2 / w, 0, 0, 0, 0, 2 / h, 0, 0, 0, 0, 1 / (zf - zn), 0, 0, 0, zn / (zn - zf), 1);
@@ -481,17 +418,6 @@ float D3DXQuaternionDot(const D3DXQUATERNION* a, const D3DXQUATERNION* b) {
 
 float D3DXQuaternionLength(const D3DXQUATERNION* q) {
     return std::sqrt(D3DXQuaternionDot(q, q));
-}
-
-D3DXQUATERNION* D3DXQuaternionNormalize(D3DXQUATERNION* out, const D3DXQUATERNION* q) {
-    float len = D3DXQuaternionLength(q);
-    *out = len > 0 ? *q * (1.0f / len) : D3DXQUATERNION(0, 0, 0, 0);
-    return out;
-}
-
-D3DXQUATERNION* D3DXQuaternionConjugate(D3DXQUATERNION* out, const D3DXQUATERNION* q) {
-    *out = D3DXQUATERNION(-q->x, -q->y, -q->z, q->w);
-    return out;
 }
 
 D3DXQUATERNION* D3DXQuaternionMultiply(D3DXQUATERNION* out, const D3DXQUATERNION* a,
@@ -584,13 +510,6 @@ D3DXPLANE* D3DXPlaneFromPoints(D3DXPLANE* out, const D3DXVECTOR3* p1, const D3DX
     D3DXVec3Cross(&n, &e1, &e2);
     D3DXVec3Normalize(&n, &n);
     return D3DXPlaneFromPointNormal(out, p1, &n);
-}
-
-D3DXPLANE* D3DXPlaneNormalize(D3DXPLANE* out, const D3DXPLANE* p) {
-    float len = std::sqrt(p->a * p->a + p->b * p->b + p->c * p->c);
-    *out =
-        len > 0 ? D3DXPLANE(p->a / len, p->b / len, p->c / len, p->d / len) : D3DXPLANE(0, 0, 0, 0);
-    return out;
 }
 
 float D3DXPlaneDotCoord(const D3DXPLANE* p, const D3DXVECTOR3* v) {

@@ -405,14 +405,6 @@ HRESULT ID3DXEffect::GetFloat(D3DXHANDLE name, float* value) {
     return D3D_OK;
 }
 
-HRESULT ID3DXEffect::SetVector(D3DXHANDLE name, const float* value4) {
-    Parameter* p = Find(name);
-    if (!p || !value4 || p->type == "texture")
-        return D3DERR_INVALIDCALL;
-    std::memcpy(p->values, value4, 4 * sizeof(float));
-    return D3D_OK;
-}
-
 HRESULT ID3DXEffect::SetMatrix(D3DXHANDLE name, const D3DMATRIX* value) {
     Parameter* p = Find(name);
     if (!p || !value || p->type == "texture")

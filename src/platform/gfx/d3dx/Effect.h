@@ -38,7 +38,6 @@ public:
     HRESULT GetTexture(D3DXHANDLE name, IDirect3DBaseTexture9** texture);
     HRESULT SetFloat(D3DXHANDLE name, float value);
     HRESULT GetFloat(D3DXHANDLE name, float* value);
-    HRESULT SetVector(D3DXHANDLE name, const float* value4);
     HRESULT SetMatrix(D3DXHANDLE name, const D3DMATRIX* value);
     HRESULT OnLostDevice() { return D3D_OK; }
     HRESULT OnResetDevice() { return D3D_OK; }

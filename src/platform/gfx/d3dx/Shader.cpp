@@ -90,13 +90,6 @@ uint32_t ID3DXBuffer::Release() {
     return left;
 }
 
-HRESULT D3DXCreateBuffer(DWORD size, ID3DXBuffer** buffer) {
-    if (!buffer)
-        return D3DERR_INVALIDCALL;
-    *buffer = new ID3DXBuffer(size);
-    return D3D_OK;
-}
-
 HRESULT D3DXAssembleShaderFromFileA(const char* file, const void*, void*, DWORD,
                                     ID3DXBuffer** shader, ID3DXBuffer** errors) {
     if (errors)
@@ -112,16 +105,6 @@ HRESULT D3DXAssembleShaderFromFileA(const char* file, const void*, void*, DWORD,
     std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
     return Assemble(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                     name, shader, errors);
-}
-
-HRESULT D3DXAssembleShader(const char* text, UINT length, const void*, void*, DWORD,
-                           ID3DXBuffer** shader, ID3DXBuffer** errors) {
-    if (errors)
-        *errors = nullptr;
-    if (!text || !shader)
-        return D3DERR_INVALIDCALL;
-    *shader = nullptr;
-    return Assemble(std::string_view(text, length), std::string(), shader, errors);
 }
 
 }  // namespace platform::gfx

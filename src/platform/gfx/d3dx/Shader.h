@@ -25,15 +25,11 @@ private:
     uint32_t refs_ = 1;
 };
 
-HRESULT D3DXCreateBuffer(DWORD size, ID3DXBuffer** buffer);
-
 // Assembles shader text: "vs.1.1" / "vs_1_1" (or a ps version) must come first, comments
 // aside. A missing file gives D3DXERR_INVALIDDATA, text without a version line
 // D3DXERR_INVALIDDATA with the message in errors. The name also goes to SetShaderName, so the
 // next program created on this thread takes it.
 HRESULT D3DXAssembleShaderFromFileA(const char* file, const void* defines, void* include,
                                     DWORD flags, ID3DXBuffer** shader, ID3DXBuffer** errors);
-HRESULT D3DXAssembleShader(const char* text, UINT length, const void* defines, void* include,
-                           DWORD flags, ID3DXBuffer** shader, ID3DXBuffer** errors);
 
 }  // namespace platform::gfx

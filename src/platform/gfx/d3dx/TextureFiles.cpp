@@ -173,16 +173,6 @@ HRESULT D3DXGetImageInfoFromFileA(const char* path, D3DXIMAGE_INFO* info) {
     return FromStatus(s);
 }
 
-HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, UINT size, D3DXIMAGE_INFO* info) {
-    if (!data || !info)
-        return D3DERR_INVALIDCALL;
-    image::ImageInfo in;
-    Status s = image::GetInfoFromMemory(data, size, &in);
-    if (s == Status::Ok)
-        ToInfo(in, info);
-    return FromStatus(s);
-}
-
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT size,
                                             UINT width, UINT height, UINT mipLevels, DWORD usage,
                                             D3DFORMAT format, D3DPOOL pool, DWORD filter,

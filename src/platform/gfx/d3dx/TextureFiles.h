@@ -42,7 +42,6 @@ struct PALETTEENTRY {
 };
 
 HRESULT D3DXGetImageInfoFromFileA(const char* path, D3DXIMAGE_INFO* info);
-HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, UINT size, D3DXIMAGE_INFO* info);
 
 // Width, height and levels as D3DX takes them (D3DX_DEFAULT, D3DX_DEFAULT_NONPOW2,
 // D3DX_FROM_FILE); format D3DFMT_UNKNOWN keeps the file's. A format the device cannot sample

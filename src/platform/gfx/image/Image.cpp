@@ -39,24 +39,6 @@ bool IsStorable(Format f) {
     return BitsPerPixel(f) != 0 && f != Format::P8;
 }
 
-bool HasAlpha(Format f) {
-    switch (f) {
-        case Format::A8R8G8B8:
-        case Format::A1R5G5B5:
-        case Format::A4R4G4B4:
-        case Format::A8:
-        case Format::A8L8:
-        case Format::DXT1:  // one-bit alpha
-        case Format::DXT2:
-        case Format::DXT3:
-        case Format::DXT4:
-        case Format::DXT5:
-            return true;
-        default:
-            return false;
-    }
-}
-
 uint32_t BitsPerPixel(Format f) {
     switch (f) {
         case Format::A8R8G8B8:

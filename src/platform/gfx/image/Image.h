@@ -57,7 +57,6 @@ constexpr uint32_t kMaxDimension = 8192;
 bool IsCompressed(Format f);
 // True for every format an Image can hold (all of the enumeration except Unknown and P8).
 bool IsStorable(Format f);
-bool HasAlpha(Format f);
 uint32_t BitsPerPixel(Format f);  // 4 for DXT1, 8 for the other DXT formats
 // Bytes of one row (of pixels, or of 4x4 blocks for compressed formats) and the row count.
 uint32_t RowPitch(Format f, uint32_t width);
