@@ -1,7 +1,7 @@
 #include "windows/slots/SlotClock.h"
 
 #include "app/AppTimer.h"
-#include "platform/base/Clock.h"
+#include "framework/FrameClock.h"
 
 namespace {
 uint32_t g_lastTick = 0;
@@ -10,7 +10,7 @@ bool g_started = false;
 }  // namespace
 
 uint64_t SlotTickMs() {
-    const uint32_t now = platform::base::GetTickCount();
+    const uint32_t now = WorldTickCount();
     if (g_started && now < g_lastTick)
         ++g_wraps;
     g_started = true;

@@ -5,7 +5,9 @@
 #include <cstdint>
 
 // The 32-bit tick widened: every reading that comes out smaller than the one before counts one
-// more wrap. The slot objects read it every frame, far more often than once per wrap.
+// more wrap. The slot objects read it every frame, far more often than once per wrap. It is the
+// world's tick (framework/FrameClock.h): in a scripted run the frame clock's own time, so that a
+// cool-down's shade in a script's pictures does not hang on how fast the machine draws.
 uint64_t SlotTickMs();
 // The application time in seconds (the work-progress overlay).
 double SlotAppSeconds();

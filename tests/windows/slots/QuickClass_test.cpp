@@ -5,6 +5,8 @@
 #include <string>
 
 #include "SlotFixture.h"
+#include "framework/FrameClock.h"
+#include "windows/slots/SlotClock.h"
 #include "windows/slots/QuickClass.h"
 
 namespace slottest {
@@ -67,6 +69,25 @@ TEST_F(QuickSlots, CountdownKinds) {
         seen += Drawn();
         EXPECT_EQ(seen, c.pattern);
     }
+}
+
+// A scripted run steps the frame clock by a fixed length a frame: a countdown ends after the
+// frames that add up to it, while the wall clock stands.
+TEST_F(QuickSlots, AScriptedRunsCountdownEndsByTheSteppedFrames) {
+    SetFixedFrameStep(1000);
+    ResetFrameClock();
+    ResetSlotTickForTests();
+    entry.SetCoolTime(5000, 5);
+    std::string seen;
+    for (int frame = 0; frame < 6; ++frame) {
+        FrameClockTick();
+        Update();
+        seen += Drawn();
+    }
+    EXPECT_EQ(seen, "SSSSII");
+    SetFixedFrameStep(0);
+    ResetFrameClock();
+    ResetSlotTickForTests();
 }
 
 TEST_F(QuickSlots, TheExpiryWarningBlinksFromItsStart) {
