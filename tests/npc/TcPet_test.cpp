@@ -516,6 +516,29 @@ TEST_F(PetTest, ARiddenPetOfLoyaltyOneAndAHalfRidesAt7200) {
     EXPECT_EQ(pet->rideMoveMark, 30);
 }
 
+// A ride skill answered while the pet is ridden: its factor is the pet's loyalty and the local
+// player's riding speed, the owner is marked as riding its pet (the flag the parser reads when
+// the pet goes), and letting the rider down clears the mark.
+TEST_F(PetTest, TheRideSkillSetsTheRidingSpeedAndMarksTheRider) {
+    struct NoEffects final : EffectManagerLink {
+        void RemoveObjectEffect(int32_t) override {}
+    } effects;
+    SetEffectManager(&effects);
+    pet->values.command = PetCmd::kRidden;
+    pet->values.action = PetAct::kBuff;
+    pet->lastStateCode = 30;
+    pet->skillId = 700402;
+    owner->m_ridingSpeed = 1.0f;
+    EXPECT_TRUE(PetRideOrBuff(pet));
+    EXPECT_FLOAT_EQ(pet->loyalty, 1.5f);
+    EXPECT_FLOAT_EQ(owner->m_ridingSpeed, 1.5f);
+    EXPECT_EQ(owner->m_petCommand, 1);
+    EXPECT_EQ(pet->values.action, PetAct::kRide);
+    pet->DropRider();
+    EXPECT_EQ(owner->m_petCommand, 0);
+    SetEffectManager(nullptr);
+}
+
 TEST_F(PetTest, ADeadPetFadesOverTwoAndAHalfSecondsThenTheParserRemovesIt) {
     auto entry = std::make_unique<PetRecordEntry>();
     TheCharParser().Pets()[pet->objectId] = std::move(entry);
