@@ -147,8 +147,10 @@ void Pinokio::SetRiding(int32_t value) {
 }
 
 void Pinokio::SetModelScale(float scale) {
-    if (m_instance)
-        m_instance->scale = scale;
+    if (!m_instance)
+        return;
+    m_instance->scale = scale;
+    LogLine("model scale %.2f of %d", static_cast<double>(scale), static_cast<int>(objectId));
 }
 
 void Pinokio::DressSide(uint8_t side, int8_t jobGrade) {
@@ -156,15 +158,12 @@ void Pinokio::DressSide(uint8_t side, int8_t jobGrade) {
     m_look.partSlot = 0;
     m_look.variant = std::min(jobGrade + 1, 1);
     m_warSide = side;
-    if (m_instance) {
+    if (m_instance)
         DressModelPart(m_instance, m_look, false);
-        m_look.partSlot = 1;
-        m_look.variant = 1;
+    m_look.partSlot = 1;
+    m_look.variant = 1;
+    if (m_instance)
         DressModelPart(m_instance, m_look, false);
-    } else {
-        m_look.partSlot = 1;
-        m_look.variant = 1;
-    }
     m_warSide = static_cast<uint8_t>(m_look.number);
 }
 

@@ -385,11 +385,12 @@ TEST_F(ServerStateWorld, RidingSwapsTheStepSpeedAndTheModelsClock) {
 
     other->m_rushFlag = 1;
     other->m_ridingSpeed = 2.0f;
-    ch.SetRiding(other, 5);
+    ch.SetRiding(other, 1);
     EXPECT_FLOAT_EQ(other->m_walkingSpeed, 1.4f) << "already riding";
     EXPECT_FLOAT_EQ(other->m_keptWalkingSpeed, 1.0f);
+    EXPECT_FLOAT_EQ(other->m_instance->animationSpeed, 1.5f);
     EXPECT_EQ(other->m_rushFlag, 1);
-    EXPECT_EQ(other->m_serverCopies.riding, 5);
+    EXPECT_EQ(other->m_serverCopies.riding, 1);
 
     struct Case {
         int32_t motion;
@@ -398,6 +399,7 @@ TEST_F(ServerStateWorld, RidingSwapsTheStepSpeedAndTheModelsClock) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.motion);
         ch.SetRiding(other, 1);
+        EXPECT_FLOAT_EQ(other->m_instance->animationSpeed, 1.5f) << "1 mounts";
         other->m_lastMotion = c.motion;
         ch.SetRiding(other, 0);
         EXPECT_FLOAT_EQ(other->m_walkingSpeed, 1.0f);

@@ -996,7 +996,7 @@ TEST_F(PetTest, TheWalkKeepsItsPaceByTheOwnersDistance) {
         pet->values.animationSpeed = kNormalAnimationSpeed;
         // The owner stands aside of the pet's heading: it is never far ahead of it.
         owner->SetPosition(platform::gfx::D3DXVECTOR3(0, 0, 0));
-        pet->SetPosition(c.distance + 0.5f, 0, 0);
+        pet->SetPosition(c.distance + 0.5f, 2.0f, 0);
         pet->values.facing[0] = 0, pet->values.facing[1] = 1;
         pet->values.targetSlot = owner->slotIndex;
         pet->Machine()->ChangeState(&TcPetMove::Instance());
@@ -1012,6 +1012,9 @@ TEST_F(PetTest, TheWalkKeepsItsPaceByTheOwnersDistance) {
         EXPECT_NEAR(std::hypot(pet->Position().x - x0, pet->Position().z - z0),
                     30.0f / 60 * (1.0f + c.rate), 1e-3f)
             << "the next at the new rate";
+        EXPECT_FLOAT_EQ(pet->Position().y, 2.0f) << "the ground's height stays";
+        EXPECT_FLOAT_EQ(body.world._41, pet->Position().x) << "the model stands where the pet is";
+        EXPECT_FLOAT_EQ(body.world._43, pet->Position().z);
     }
     pet->Machine()->ChangeState(&TcPetStand::Instance());
     pet->model = nullptr;
@@ -1069,6 +1072,21 @@ TEST_F(PetTest, AWalkToTheOwnerEndsBesideItOrGoesAgain) {
     for (const std::string& l : log.Lines())
         logged |= l.find("stands beside its owner at -80 0") != std::string::npos;
     EXPECT_TRUE(logged);
+    // A target that went while the pet walked to it: the walk's end finds nothing and the pet
+    // stands, back to following its owner.
+    auto* m = new Monster(10001, 0, 60);
+    pet->Machine()->ChangeState(&TcPetStand::Instance());
+    pet->values.targetSlot = m->slotIndex;
+    pet->values.action = PetAct::kAttack;
+    pet->values.command = PetCmd::kApproach;
+    pet->Machine()->ChangeState(&TcPetMove::Instance());
+    Frames(2, 1.0f / 60);
+    delete m;
+    for (int i = 0; i < 600 && !pet->Machine()->IsInState(TcPetStand::Instance()); ++i)
+        Frames(1, 1.0f / 60);
+    EXPECT_TRUE(pet->Machine()->IsInState(TcPetStand::Instance()));
+    EXPECT_EQ(pet->values.command, PetCmd::kFollow);
+    EXPECT_EQ(pet->values.action, PetAct::kFollow);
 }
 
 TEST_F(PetTest, ALongRestPlaysTheIdlePoseOnce) {
