@@ -505,9 +505,12 @@ TEST_F(PetTest, AKindThatCarriesNoOneStandsInsteadOfBeingMounted) {
     EXPECT_NE(pet->values.command, PetCmd::kRidden);
     // Kinds 6 and 7 ride.
     pet->look.bodyKind = 6;
+    owner->SetPosition(platform::gfx::D3DXVECTOR3(3, 0, 4));
     pet->OnMessage(PetMsg::kCommand, 3, 3);
     Frames(60, 1.0f / 60);
     EXPECT_TRUE(pet->Machine()->IsInState(TcPetRide::Instance()));
+    EXPECT_FLOAT_EQ(pet->Position().x, 3.0f) << "under its rider";
+    EXPECT_FLOAT_EQ(pet->Position().z, 4.0f);
     EXPECT_EQ(PetRideSet(pet->look), 0);
     ModelPartDesc k5;
     k5.bodyKind = 5;
@@ -527,6 +530,15 @@ TEST_F(PetTest, ARiddenPetOfLoyaltyOneAndAHalfRidesAt7200) {
     EXPECT_FLOAT_EQ(pet->Position().x, 40.0f);
     EXPECT_FLOAT_EQ(owner->m_position.x, 40.0f);  // the rider went along
     EXPECT_EQ(pet->rideMoveMark, 30);
+    // The rider gone on the way: the pet stands ridden where it is, its loyalty no more applied.
+    pet->rideGoal[0] = 0;
+    pet->Machine()->ChangeState(&TcPetRideMove::Instance());
+    Frames(2, 1.0f / 60);
+    pet->values.ownerSlot = kPetNoSlot;
+    Frames(1, 1.0f / 60);
+    EXPECT_TRUE(pet->Machine()->IsInState(TcPetRide::Instance()));
+    EXPECT_EQ(pet->loyaltyApplied, 0);
+    EXPECT_GT(pet->Position().x, 30.0f);
 }
 
 // A ride skill answered while the pet is ridden: its factor is the pet's loyalty and the local
