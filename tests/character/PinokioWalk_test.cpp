@@ -377,12 +377,13 @@ TEST_F(WalkWorld, AnotherCharacterWalksToTheOrderAndStandsThere) {
 }
 
 // The step goes at the character's walking speed (the riding speed while it rides): twice the
-// speed covers twice the way in the same frames.
+// speed covers twice the way in the same frames; a speed that is no positive number walks at
+// the plain speed.
 TEST_F(WalkWorld, TheStepGoesAtTheWalkingSpeed) {
     FlatTerrain(2.0f);
-    float covered[2] = {};
-    const float speeds[2] = {1.0f, 2.0f};
-    for (int k = 0; k < 2; ++k) {
+    float covered[4] = {};
+    const float speeds[4] = {1.0f, 2.0f, 0.0f, -1.0f};
+    for (int k = 0; k < 4; ++k) {
         Pinokio* p = Make(4, RecordBuilder("other", 1, 1));
         Place(p, 0, 15, 0);
         p->m_walkingSpeed = speeds[k];
@@ -395,6 +396,8 @@ TEST_F(WalkWorld, TheStepGoesAtTheWalkingSpeed) {
     }
     ASSERT_GT(covered[0], 0.0f);
     EXPECT_NEAR(covered[1], 2.0f * covered[0], 0.05f * covered[0]);
+    EXPECT_FLOAT_EQ(covered[2], covered[0]);
+    EXPECT_FLOAT_EQ(covered[3], covered[0]);
 }
 
 // The local player's walk: the destination goes to the server once the walk starts, the step

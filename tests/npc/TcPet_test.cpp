@@ -865,6 +865,9 @@ TEST_F(PetTest, ACorrectionIsWalkedQuicklyAndNeverLeavesThePetWaiting) {
     EXPECT_TRUE(pet->Machine()->IsInState(TcPetRevisionMove::Instance()));
     EXPECT_EQ(pet->values.command, PetCmd::kCorrecting);
     EXPECT_FLOAT_EQ(pet->values.animationSpeed, 9600.0f);  // twice the pace
+    Frames(1, 0.0f);
+    EXPECT_TRUE(pet->Machine()->IsInState(TcPetRevisionMove::Instance()))
+        << "a frame without time takes no step and ends nothing";
     Frames(30, 1.0f / 60);  // 7 units at 60 a second
     EXPECT_TRUE(pet->Machine()->IsInState(TcPetStand::Instance()));
     EXPECT_FLOAT_EQ(pet->Position().x, 12.0f);
