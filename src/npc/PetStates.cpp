@@ -322,9 +322,13 @@ void TcPetMove::Execute(TcPet* pet) {
     // runs on far ahead stands: the owner's next move sends it again.
     if (!PetStep(pet))
         return;
+    const float rateBefore = v.animationSpeed;
     const int ahead = ComNpcState().PaceFollowOwner(*pet);
     if (pet->model)
         pet->model->ticksPerSecond = v.animationSpeed;
+    if (local && v.animationSpeed != rateBefore)
+        LogLine("pet %d paces at %.1f", static_cast<int>(pet->objectId),
+                static_cast<double>(v.animationSpeed / kNormalAnimationSpeed));
     if (local && ahead != 0 && pet->engage == 0 && !pet->turning) {
         standFree();
         return;
