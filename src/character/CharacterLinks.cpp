@@ -307,6 +307,36 @@ void PinokioCharacterLink::SetTitles(OBJECT* o, const uint8_t* entries) {
     }
 }
 
+void PinokioCharacterLink::DressSide(OBJECT* o, uint8_t side, int8_t grade) {
+    if (Pinokio* p = AsPino(o))
+        p->DressSide(side, grade);
+}
+
+void PinokioCharacterLink::SetModelScale(OBJECT* o, float scale) {
+    if (Pinokio* p = AsPino(o))
+        p->SetModelScale(scale);
+}
+
+void PinokioCharacterLink::SetRiding(OBJECT* o, int32_t value) {
+    if (Pinokio* p = AsPino(o))
+        p->SetRiding(value);
+}
+
+void PinokioCharacterLink::StartSkillAction(OBJECT* o, int kind) {
+    if (Pinokio* p = AsPino(o))
+        p->StartActionKind(kind);
+}
+
+bool PinokioCharacterLink::PetCommandActive(OBJECT* o) {
+    Pinokio* p = AsPino(o);
+    return p && p->m_petCommand != 0;
+}
+
+void PinokioCharacterLink::ClearPetCommand(OBJECT* o) {
+    if (Pinokio* p = AsPino(o))
+        p->m_petCommand = 0;
+}
+
 void PinokioCharacterLink::Redress(OBJECT* o) {
     // The stored appearance code of a head from 10 on is dressed again.
     if (Pinokio* p = AsPino(o))

@@ -58,6 +58,14 @@ public:
     void StartHitTimer(OBJECT* o, int ms) override;
     // True, and the flag cleared, when the own move's echo was awaited.
     bool TakeEchoFlag(OBJECT* o) override;
+    // The look, size, riding and action a character's packets set.
+    void DressSide(OBJECT* o, uint8_t side, int8_t grade) override;
+    void SetModelScale(OBJECT* o, float scale) override;
+    void SetRiding(OBJECT* o, int32_t value) override;
+    void StartSkillAction(OBJECT* o, int kind) override;
+    // The owner rides its pet (the pet's mount sets the flag).
+    bool PetCommandActive(OBJECT* o) override;
+    void ClearPetCommand(OBJECT* o) override;
 };
 
 // What the enter-game and zone code asks of the own character.

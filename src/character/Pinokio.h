@@ -355,6 +355,16 @@ public:
     // 1103) and stands the character.
     bool ActionInProgress() const;
     void CancelAction();
+    // The server's riding switch: above 0 mounts (the step takes the riding speed, the model's
+    // clock runs at 1.5), 0 or less dismounts; the riding byte keeps the value's low byte.
+    void SetRiding(int32_t value);
+    // The server's size for the model (1.0 normal), applied when the model is drawn.
+    void SetModelScale(float scale);
+    // The character's side dressed into its look: the side's part in slot 0, then its face.
+    void DressSide(uint8_t side, int8_t jobGrade);
+    // An action by kind alone (the server says the character is in one): a skill-use record
+    // that names only the kind.
+    int32_t StartActionKind(int32_t kind);
     // The own attack that waits for its answer is forgotten.
     void DropPendingAttack();
     // An emote or performance starts: the action takes the state, the emote code and the
@@ -690,6 +700,9 @@ public:
     int32_t m_hitsPending = 0;
     int32_t m_hoverState = 0, m_nameHover = 0;
     int32_t m_petEntity = -1;  // the pet's state-machine entity id
+    // Set while the character rides its pet (the pet's mount sets it, the dismount clears it):
+    // a pet taken away under its rider is told to let it down first.
+    uint8_t m_petCommand = 0;
     float m_alpha = 1.0f;
     uint8_t m_sendBlock = 0;  // while set no zone request goes out
     uint8_t m_attackInFlight = 0;
@@ -697,6 +710,10 @@ public:
     uint8_t m_hitDone[5] = {};
     uint8_t m_warMotionHold = 0;  // the war window holds the war motion
     float m_speedFactor = 1.0f;
+    // The step's speed (a factor of the walk's travel): the walking speed, the riding one
+    // while the character rides (the ride skills of a pet set the local player's), and the
+    // walking speed kept aside while riding.
+    float m_walkingSpeed = 1.0f, m_ridingSpeed = 1.0f, m_keptWalkingSpeed = 1.0f;
     platform::gfx::D3DXVECTOR3 m_petDestination{0, 0, 0};
     platform::gfx::D3DXVECTOR3 m_lastServerDest{0, 0, 0};
     int32_t m_cell[2] = {0, 0};

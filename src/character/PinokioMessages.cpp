@@ -29,6 +29,7 @@ namespace {
 constexpr float kSamePoint = 0.0001f;
 // Walking speeds used when the walk animation carries no root motion, in units per second.
 constexpr float kWalkSpeed = 25.0f, kRunSpeed = 50.0f;
+constexpr float kMaxSpeedFactor = 100.0f;
 constexpr int32_t kGroundMask = 15, kUpperMask = 240;
 constexpr int kRefusalTown = 1240, kRefusalLevel = 1237, kRefusalNovice = 1238,
               kRefusalColour = 9;
@@ -77,6 +78,9 @@ intptr_t Pinokio::OnStep(int param) {
     float length = std::fabs(m_rootTravel);
     if (!(length > 0.0f))
         length = (m_walkStyle ? kRunSpeed : kWalkSpeed) * dt;
+    // The walking speed, or the riding one while the character rides.
+    if (m_walkingSpeed > 0.0f && m_walkingSpeed < kMaxSpeedFactor)
+        length *= m_walkingSpeed;
     float dx = m_lastServerDest.x - m_position.x, dz = m_lastServerDest.z - m_position.z;
     const float d = std::sqrt(dx * dx + dz * dz);
     gfx::D3DXVECTOR3 to = m_position;

@@ -1,12 +1,14 @@
 // What the server's entry, zone, look and combat messages change on a character beside its
 // motions: the action cancel of a zone move, the emote start, the equipment record of a look
 // message, and whether the region under the character lets it act.
+#include <algorithm>
 #include <cstring>
 
 #include "character/Pinokio.h"
 #include "framework/Log.h"
 #include "framework/ObjectList.h"
 #include "model/AniContainer.h"
+#include "model/CharacterModel.h"
 #include "model/D3DModel.h"
 #include "net/CharParser.h"
 #include "net/CharParserLinks.h"
@@ -25,6 +27,10 @@ constexpr uint64_t kActKindMask = 15;
 constexpr uint32_t kNoActionAttribute = 0x1000000;
 constexpr int kNoActionText = 3892;
 constexpr int kSystemChannel = 9;
+constexpr float kRidingAnimationSpeed = 1.5f;
+constexpr int32_t kRideStandMotion = 36;
+constexpr int kSkillUseRecordSize = 30;
+constexpr uint8_t kNoTargetByte = 255;
 
 int64_t SlotItem(const uint8_t* record, int slot) {
     int64_t id = 0;
@@ -118,4 +124,54 @@ bool Pinokio::CanActHere() {
         return true;
     ParserLinks().windows->AddSysMessage(kNoActionText, kSystemChannel);
     return false;
+}
+
+void Pinokio::SetRiding(int32_t value) {
+    const bool riding = m_serverCopies.riding != 0;
+    if (value > 0 && !riding) {
+        m_keptWalkingSpeed = m_walkingSpeed;
+        m_walkingSpeed = m_ridingSpeed;
+        m_rushFlag = 0;
+        SetMoveStyle(1);
+        if (m_instance)
+            m_instance->animationSpeed = kRidingAnimationSpeed;
+        m_serverCopies.secondMoveFlag = 0;
+    } else if (value <= 0 && riding) {
+        m_walkingSpeed = m_keptWalkingSpeed;
+        if (m_instance)
+            m_instance->animationSpeed = 1.0f;
+        if (m_lastMotion == kRideStandMotion || m_lastMotion == 0)
+            SetMotion(0, m_instance, kPlayLoop);
+    }
+    m_serverCopies.riding = static_cast<uint8_t>(value & 0xFF);
+}
+
+void Pinokio::SetModelScale(float scale) {
+    if (!m_instance)
+        return;
+    m_instance->scale = scale;
+    LogLine("model scale %.2f of %d", static_cast<double>(scale), static_cast<int>(objectId));
+}
+
+void Pinokio::DressSide(uint8_t side, int8_t jobGrade) {
+    m_look.number = side;
+    m_look.partSlot = 0;
+    m_look.variant = std::min(jobGrade + 1, 1);
+    m_warSide = side;
+    if (m_instance)
+        DressModelPart(m_instance, m_look, false);
+    m_look.partSlot = 1;
+    m_look.variant = 1;
+    if (m_instance)
+        DressModelPart(m_instance, m_look, false);
+    m_warSide = static_cast<uint8_t>(m_look.number);
+}
+
+int32_t Pinokio::StartActionKind(int32_t kind) {
+    uint8_t record[kSkillUseRecordSize] = {};
+    const uint16_t id = static_cast<uint16_t>(static_cast<int32_t>(objectId));
+    std::memcpy(record, &id, sizeof id);
+    std::memcpy(record + 6, &kind, sizeof kind);
+    record[12] = kNoTargetByte;
+    return StartSkillAction(record, sizeof record);
 }

@@ -614,7 +614,7 @@ int D3DModel::EndCode(ModelInstance* inst, bool fromAdvance) {
 int D3DModel::AdvanceAnimation(ModelInstance* inst) {
     if (!inst)
         return 0;
-    inst->time += inst->ticksPerSecond * ModelFrameSeconds();
+    inst->time += inst->ticksPerSecond * PlayRate(*inst) * ModelFrameSeconds();
     const float end = static_cast<float>(inst->endTime);
     if (inst->time > end) {
         if (inst->playMode == kPlayOnce) {
@@ -769,9 +769,19 @@ void BoneMatrix(const ModelInstance& inst, const BoneNode& bone, const Matrix& p
 }
 }  // namespace
 
-void D3DModel::UpdateBoneMatrices(ModelInstance* inst, BoneNode* bone, const Matrix& parent) {
+void D3DModel::UpdateBoneMatrices(ModelInstance* inst, BoneNode* bone, const Matrix& given) {
     if (!inst || !bone)
         return;
+    // The model's own size goes under its turn, so the parts, the bones the weapons hang on
+    // and the shadow all grow with it.
+    Matrix scaled;
+    const float k = DrawScale(*inst);
+    if (k != 1.0f) {
+        Matrix s;
+        gfx::D3DXMatrixScaling(&s, k, k, k);
+        gfx::D3DXMatrixMultiply(&scaled, &s, &given);
+    }
+    const Matrix& parent = k != 1.0f ? scaled : given;
     const BoneNode* root = inst->skeletonRoot;
     if (!root || bone != root->child.get() || root->walk.empty()) {
         UpdateBoneMatricesDown(inst, bone, parent);

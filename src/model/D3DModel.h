@@ -119,6 +119,10 @@ struct ModelInstance {
     uint8_t playMode = 0;
     uint8_t wrapped = 0;
     float ticksPerSecond = kAniDefaultTicksPerSecond;
+    // What the character packets set beside the animation: the size the model is drawn at and
+    // the rate its clock runs at (1.5 while the character rides), both 1.0 normally.
+    float scale = 1.0f;
+    float animationSpeed = 1.0f;
     uint8_t bindingByte = 0;
     uint8_t addOnShown = 0;
     float offset[3] = {0, 0, 0};
@@ -176,6 +180,7 @@ struct ModelInstance {
         float world[3] = {0, 0, 0};
         const BoneNode* attachBones[2] = {};
         modelfiles::Matrix parent;
+        float scale = 1.0f;
         std::vector<modelfiles::Matrix> locals;  // per step of the skeleton's walk
         std::vector<modelfiles::Matrix> matrices;
         bool referenceSet[2] = {};
@@ -195,6 +200,15 @@ struct ModelInstance {
     // Gives back the part references and frees the per-instance arrays.
     void Release();
 };
+
+// The size and clock rate an instance is drawn and played at; a value that is not a positive
+// finite number counts as 1.0.
+inline float DrawScale(const ModelInstance& inst) {
+    return inst.scale > 0.0f && inst.scale < 1e30f ? inst.scale : 1.0f;
+}
+inline float PlayRate(const ModelInstance& inst) {
+    return inst.animationSpeed > 0.0f && inst.animationSpeed < 1e30f ? inst.animationSpeed : 1.0f;
+}
 
 // The named bone's matrix in the instance's model space; null for no instance, no skeleton or
 // no such bone.

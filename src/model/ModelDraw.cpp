@@ -472,7 +472,7 @@ bool PreparedBonesHold(const ModelInstance& inst, bool attach) {
     const BoneNode* root = inst.skeletonRoot;
     if (!p.valid || p.root != root || !root || p.attach != attach || p.turnBone != inst.turnBone ||
         !SameBits(&p.turnAngle, &inst.turnAngle, sizeof p.turnAngle) ||
-        !SameBits(&p.parent, &inst.modelMatrix, sizeof p.parent))
+        !SameBits(&p.parent, &inst.modelMatrix, sizeof p.parent) || p.scale != DrawScale(inst))
         return false;
     if (attach && (!SameBits(p.world, &inst.world._41, sizeof p.world) ||
                    p.attachBones[0] != inst.attachBones[0] || p.attachBones[1] != inst.attachBones[1]))
@@ -498,6 +498,7 @@ void RememberPreparedBones(ModelInstance& inst, bool attach) {
     p.turnBone = inst.turnBone;
     p.turnAngle = inst.turnAngle;
     p.parent = inst.modelMatrix;
+    p.scale = DrawScale(inst);
     p.world[0] = inst.world._41, p.world[1] = inst.world._42, p.world[2] = inst.world._43;
     p.locals.resize(root->walk.size());
     for (size_t k = 0; k < root->walk.size(); ++k)

@@ -14,7 +14,6 @@ namespace {
 
 constexpr uint32_t kMotionEnded = 0xFFFF;
 constexpr uint32_t kOnceEnded = 0xFFFC;
-constexpr float kRunSpeed = 30.0f;  // units a second at the normal animation rate
 
 OBJECT* Owner(TcPet* pet) {
     return pet->GetTargetObject(pet->values.ownerSlot, 1);
@@ -179,15 +178,13 @@ void TcPetRevisionMove::Enter(TcPet* pet) {
 }
 void TcPetRevisionMove::Execute(TcPet* pet) {
     PetStateValues& v = pet->values;
-    const float dx = v.moveTarget[0] - v.position[0], dz = v.moveTarget[2] - v.position[2];
-    const float d = std::sqrt(dx * dx + dz * dz);
-    const float step = kRunSpeed * v.animationSpeed / kNormalAnimationSpeed * GetFrameClock().deltaSeconds;
-    if (step >= d) {
-        pet->SetPosition(v.moveTarget[0], v.position[1], v.moveTarget[2]);
+    const bool moved = PetStep(pet);
+    if (!moved && v.position[0] == v.moveTarget[0] && v.position[2] == v.moveTarget[2]) {
         Stand(pet);
         return;
     }
-    pet->SetPosition(v.position[0] + dx * step / d, v.position[1], v.position[2] + dz * step / d);
+    if (PetArrived(pet))
+        Stand(pet);
 }
 void TcPetRevisionMove::Exit(TcPet* pet) {
     PetStateValues& v = pet->values;

@@ -631,6 +631,7 @@ void TcPet::DropRider() {
                            lastStateCode == 30;
     loyalty = 0;
     loyaltyApplied = 0;
+    owner->m_petCommand = 0;
     if (!wasRidden)
         return;
     owner->OnMessage(PetMsg::kCommand, 0, 0);

@@ -1,5 +1,6 @@
 #include "npc/PetStates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -21,7 +22,9 @@ constexpr uint32_t kIdlePoseMs = 30000;
 constexpr uint32_t kOwnerStillMs = 4000;
 constexpr float kOwnerFar = 20.0f;
 constexpr float kTargetArrive = 20.0f;
+constexpr float kOwnerReach = 40.0f;  // a walk to the owner that ends farther goes again
 constexpr float kRunSpeed = 30.0f;  // units a second at the normal animation rate
+constexpr float kLandWithin = 0.01f;
 constexpr float kDeathFadeSeconds = 2.5f;
 constexpr uint32_t kMotionEnded = 0xFFFF;
 constexpr uint32_t kOnceEnded = 0xFFFC;
@@ -29,26 +32,6 @@ constexpr uint32_t kHeldAtEnd = 0xFFFE;
 
 OBJECT* Owner(TcPet* pet) {
     return pet->GetTargetObject(pet->values.ownerSlot, 1);
-}
-
-// One frame's step toward moveTarget at the pet's run speed; true on arrival.
-bool StepToward(TcPet* pet, float arriveWithin) {
-    PetStateValues& v = pet->values;
-    const float d = PlanarDistance(v.position, v.moveTarget);
-    if (d <= arriveWithin)
-        return true;
-    const float speed = kRunSpeed * v.animationSpeed / kNormalAnimationSpeed;
-    const float step = speed * GetFrameClock().deltaSeconds;
-    if (step >= d - arriveWithin) {
-        const float k = (d - arriveWithin) / d;
-        pet->SetPosition(v.position[0] + (v.moveTarget[0] - v.position[0]) * k, v.moveTarget[1],
-                         v.position[2] + (v.moveTarget[2] - v.position[2]) * k);
-        return true;
-    }
-    const float k = step / d;
-    pet->SetPosition(v.position[0] + (v.moveTarget[0] - v.position[0]) * k, v.position[1],
-                     v.position[2] + (v.moveTarget[2] - v.position[2]) * k);
-    return false;
 }
 
 // The rider's destination (the owner's answer to its destination query).
@@ -61,12 +44,60 @@ void TakeOwnerDestination(TcPet* pet) {
     pet->rideGoal[0] = goal->x, pet->rideGoal[1] = goal->y, pet->rideGoal[2] = goal->z;
 }
 
+float Sign(float from, float to) {
+    return from < to ? 1.0f : from > to ? -1.0f : 0.0f;
+}
+
 bool MotionEnded(TcPet* pet) {
     return !pet->animation || pet->animationResult == kMotionEnded ||
            pet->animationResult == kOnceEnded;
 }
 
 }  // namespace
+
+bool PetStep(TcPet* pet) {
+    PetStateValues& v = pet->values;
+    const float d = PlanarDistance(v.position, v.moveTarget);
+    float travel = kRunSpeed * v.animationSpeed / kNormalAnimationSpeed * GetFrameClock().deltaSeconds;
+    if (!(travel > 0.0f))
+        travel = 0.0f;
+    // The heading: toward moveTarget, or the way the pet faces when it stands on it.
+    float hx = v.facing[0], hz = v.facing[1];
+    if (d > 1e-6f) {
+        hx = (v.moveTarget[0] - v.position[0]) / d;
+        hz = (v.moveTarget[2] - v.position[2]) / d;
+        travel = std::min(travel, d);
+    }
+    const float h = std::sqrt(hx * hx + hz * hz);
+    if (h > 1e-6f)
+        hx /= h, hz /= h;
+    // The model faces along minus its third row: the step is the travel backwards along it.
+    const float rows[9] = {hz, 0, -hx, 0, 1, 0, -hx, 0, -hz};
+    std::copy(rows, rows + 9, v.orientation);
+    v.step[0] = v.step[1] = 0;
+    v.step[2] = -travel;
+    const bool landing = d > 1e-6f && travel >= d;
+    const int r = ComNpcState().StepTowardTarget(*pet);
+    // A step that reaches moveTarget ends on it, not a rounding away.
+    if (r && landing && v.position[0] != v.moveTarget[0] &&
+        PlanarDistance(v.position, v.moveTarget) < kLandWithin)
+        v.position[0] = v.moveTarget[0], v.position[2] = v.moveTarget[2];
+    pet->SetPosition(v.position[0], v.position[1], v.position[2]);
+    if (pet->model)
+        pet->model->ticksPerSecond = v.animationSpeed;
+    return r != 0;
+}
+
+bool PetArrived(TcPet* pet) {
+    PetStateValues& v = pet->values;
+    const float sx = Sign(v.position[0], v.moveTarget[0]), sz = Sign(v.position[2], v.moveTarget[2]);
+    if (sx * v.stepSign[0] <= 0.0f)
+        v.stepFlags[0] = true;
+    if (sz * v.stepSign[1] <= 0.0f)
+        v.stepFlags[1] = true;
+    v.stepSign[0] = sx, v.stepSign[1] = sz;
+    return v.stepFlags[0] && v.stepFlags[1];
+}
 
 bool PetFlinchStep(TcPet* pet, int resumeMotion, int resumeMode) {
     if (pet->flinch == 1) {
@@ -262,13 +293,6 @@ void TcPetMove::Execute(TcPet* pet) {
         return;
     }
     const bool toOwner = v.targetSlot == v.ownerSlot || v.targetSlot == kPetNoSlot;
-    if (toOwner) {
-        // The owner may walk on: follow where it is now.
-        float at[3];
-        if (PositionOf(Owner(pet), at))
-            v.moveTarget[0] = at[0], v.moveTarget[1] = at[1], v.moveTarget[2] = at[2];
-    }
-    const float stop = toOwner ? PetDistances(v.sizeClass).stop : kTargetArrive;
     // Walking to a target: in reach, or at the walk's end, the local pet asks for its attack;
     // the stand state then waits for the server's confirmation. Without the request the pet
     // would stand beside its target for good (the stand state asks for nothing while it
@@ -284,24 +308,65 @@ void TcPetMove::Execute(TcPet* pet) {
         }
         pet->Machine()->ChangeState(&TcPetStand::Instance());
     };
+    const auto standFree = [&] {
+        v.command = PetCmd::kFollow;
+        v.action = PetAct::kFollow;
+        pet->motionState = PetMotionState::kStanding;
+        pet->Machine()->ChangeState(&TcPetStand::Instance());
+    };
     if (!toOwner && pet->IsInAttackRange()) {
         strikeOrStand();
         return;
     }
-    if (StepToward(pet, stop)) {
-        if (v.action == PetAct::kBackAfter)
-            v.action = PetAct::kFollow;
-        if (toOwner) {
-            // Where the own pet came to rest: an order given now reaches only what stands
-            // within its reach of this place.
-            float at[3];
-            if (local && PositionOf(Owner(pet), at))
-                LogLine("pet %d stands beside its owner at %.0f %.0f", static_cast<int>(pet->objectId),
-                        static_cast<double>(at[0]), static_cast<double>(at[2]));
-            pet->Machine()->ChangeState(&TcPetStand::Instance());
-        } else {
-            strikeOrStand();
-        }
+    // The step along the way; the pace then follows the owner's distance. An own pet whose owner
+    // runs on far ahead stands: the owner's next move sends it again.
+    if (!PetStep(pet))
+        return;
+    const float rateBefore = v.animationSpeed;
+    const int ahead = ComNpcState().PaceFollowOwner(*pet);
+    if (pet->model)
+        pet->model->ticksPerSecond = v.animationSpeed;
+    if (local && v.animationSpeed != rateBefore)
+        LogLine("pet %d paces at %.1f", static_cast<int>(pet->objectId),
+                static_cast<double>(v.animationSpeed / kNormalAnimationSpeed));
+    if (local && ahead != 0 && pet->engage == 0 && !pet->turning) {
+        standFree();
+        return;
+    }
+    if (!PetArrived(pet))
+        return;
+    float next[3];
+    if (pet->PopWaypoint(next)) {
+        // The leg ended: on to the next point of the way.
+        v.moveTarget[0] = next[0], v.moveTarget[1] = next[1], v.moveTarget[2] = next[2];
+        if (local && pet->engage != 0)
+            pet->SendMoveRequest(next);
+        ComNpcState().BeginMoveToTarget(*pet);
+        return;
+    }
+    // The walk's end: what it went to may have gone on meanwhile, and is walked to again.
+    float at[3];
+    OBJECT* to = toOwner ? Owner(pet) : pet->GetTargetObject(v.targetSlot, 0);
+    if (!PositionOf(to, at)) {
+        standFree();
+        return;
+    }
+    if (PlanarDistance(at, v.position) > (toOwner ? kOwnerReach : kTargetArrive)) {
+        v.stepFlags[0] = v.stepFlags[1] = false;
+        Enter(pet);
+        return;
+    }
+    if (v.action == PetAct::kBackAfter)
+        v.action = PetAct::kFollow;
+    if (toOwner) {
+        // Where the own pet came to rest: an order given now reaches only what stands within
+        // its reach of this place.
+        if (local)
+            LogLine("pet %d stands beside its owner at %.0f %.0f", static_cast<int>(pet->objectId),
+                    static_cast<double>(at[0]), static_cast<double>(at[2]));
+        pet->Machine()->ChangeState(&TcPetStand::Instance());
+    } else {
+        strikeOrStand();
     }
 }
 void TcPetMove::Exit(TcPet* pet) {
@@ -408,7 +473,8 @@ void TcPetGoUser::Execute(TcPet* pet) {
         pet->Machine()->ChangeState(&TcPetRide::Instance());
         return;
     }
-    if (!StepToward(pet, 0.5f))
+    PetStep(pet);
+    if (!PetArrived(pet))
         return;
     float next[3];
     if (pet->PopWaypoint(next)) {
@@ -525,10 +591,11 @@ void TcPetRideMove::Execute(TcPet* pet) {
                 pet->model->ticksPerSecond = v.animationSpeed;
         }
     }
-    const bool arrived = StepToward(pet, 0.0f);
+    const bool moved = PetStep(pet);
+    const bool onGoal = v.position[0] == v.moveTarget[0] && v.position[2] == v.moveTarget[2];
     if (auto* rider = dynamic_cast<Pinokio*>(owner))
         rider->SetPosition(pet->Position());
-    if (arrived)
+    if ((!moved && onGoal) || PetArrived(pet))
         pet->Machine()->ChangeState(&TcPetRide::Instance());
 }
 void TcPetRideMove::Exit(TcPet* pet) {

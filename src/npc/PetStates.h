@@ -48,3 +48,11 @@ bool PetFlinchStep(TcPet* pet, int resumeMotion, int resumeMode);
 void PetEndFlinch(TcPet* pet);
 // A pending buff or ride skill (the shared helper, with the pet's values by role); true taken.
 bool PetRideOrBuff(TcPet* pet);
+// One frame of a walk through the shared step: the pet's travel this frame (the run's at its
+// animation rate, never past moveTarget) along its heading to moveTarget, through the terrain's
+// move test; true when the pet moved or was stopped, false when it could not step.
+bool PetStep(TcPet* pet);
+// The walk's arrival test: an axis has arrived once the sign of moveTarget - position on it
+// turned against the sign kept since the leg began (or became 0), and stays so until the next
+// leg; true when both have.
+bool PetArrived(TcPet* pet);

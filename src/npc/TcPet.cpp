@@ -428,12 +428,18 @@ void TcPet::AppendWaypoint(const float* p) {
     waypoints.emplace_back(p[0], p[1], p[2]);
 }
 
-void TcPet::MarkOwnerRiding(OBJECT*) {
+void TcPet::MarkOwnerRiding(OBJECT* owner) {
     loyaltyApplied = 1;
+    if (auto* rider = dynamic_cast<Pinokio*>(owner))
+        rider->m_petCommand = 1;
 }
 
 void TcPet::SetLocalRidingSpeed(float factor) {
     loyalty = factor;
+    // The ride skill's factor is also the local player's riding speed.
+    LocalPlayerLink* local = LocalPlayer();
+    if (auto* me = local ? dynamic_cast<Pinokio*>(local->PlayerObject()) : nullptr)
+        me->m_ridingSpeed = factor;
 }
 
 bool TcPet::OwnerForward(OBJECT* owner, float* f) {

@@ -414,6 +414,30 @@ TEST_F(WalkWorld, AnotherCharacterWalksToTheOrderAndStandsThere) {
     delete p;
 }
 
+// The step goes at the character's walking speed (the riding speed while it rides): twice the
+// speed covers twice the way in the same frames; a speed that is no positive number walks at
+// the plain speed.
+TEST_F(WalkWorld, TheStepGoesAtTheWalkingSpeed) {
+    FlatTerrain(2.0f);
+    float covered[4] = {};
+    const float speeds[4] = {1.0f, 2.0f, 0.0f, -1.0f};
+    for (int k = 0; k < 4; ++k) {
+        Pinokio* p = Make(4, RecordBuilder("other", 1, 1));
+        Place(p, 0, 15, 0);
+        p->m_walkingSpeed = speeds[k];
+        MoveOrder m{0, 0, 400, kNoSlot, 1, 1};
+        p->OnMessage(PinokioMessage::kWalkTo, reinterpret_cast<intptr_t>(&m), 1);
+        for (int i = 0; i < 20; ++i)
+            Frame(p);
+        covered[k] = p->m_position.z;
+        delete p;
+    }
+    ASSERT_GT(covered[0], 0.0f);
+    EXPECT_NEAR(covered[1], 2.0f * covered[0], 0.05f * covered[0]);
+    EXPECT_FLOAT_EQ(covered[2], covered[0]);
+    EXPECT_FLOAT_EQ(covered[3], covered[0]);
+}
+
 // The local player's walk: the destination goes to the server once the walk starts, the step
 // lands on the point and the stop report follows.
 TEST_F(WalkWorld, LocalWalkReportsTheMoveAndTheArrival) {

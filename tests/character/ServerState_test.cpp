@@ -358,3 +358,115 @@ TEST_F(ServerStateWorld, TheParsersCharacterCallsChangeTheCharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The server's riding switch: mounting keeps the walking speed aside and steps at the riding
+// speed, drops the rush, walks (the inverse move style), runs the model's clock at 1.5 and
+// resets the second movement flag; a second mount changes nothing but the riding byte; the
+// dismount takes the walking speed back, the clock 1.0, and plays the idle again when the
+// character stood in the riding stand (36) or the idle (0). Every value leaves its low byte.
+TEST_F(ServerStateWorld, RidingSwapsTheStepSpeedAndTheModelsClock) {
+    CharacterLink& ch = *ParserLinks().character;
+    ASSERT_NE(other->m_instance, nullptr);
+    other->m_walkingSpeed = 1.0f;
+    other->m_ridingSpeed = 1.4f;
+    other->m_rushFlag = 1;
+    other->m_walkStyle = 1;
+    other->m_serverCopies.secondMoveFlag = 1;
+    ch.SetRiding(other, 0x103);
+    EXPECT_FLOAT_EQ(other->m_walkingSpeed, 1.4f);
+    EXPECT_FLOAT_EQ(other->m_keptWalkingSpeed, 1.0f);
+    EXPECT_EQ(other->m_rushFlag, 0);
+    EXPECT_EQ(other->m_walkStyle, 0);
+    EXPECT_FLOAT_EQ(other->m_instance->animationSpeed, 1.5f);
+    EXPECT_EQ(other->m_serverCopies.secondMoveFlag, 0);
+    EXPECT_EQ(other->m_serverCopies.riding, 3);
+
+    other->m_rushFlag = 1;
+    other->m_ridingSpeed = 2.0f;
+    ch.SetRiding(other, 1);
+    EXPECT_FLOAT_EQ(other->m_walkingSpeed, 1.4f) << "already riding";
+    EXPECT_FLOAT_EQ(other->m_keptWalkingSpeed, 1.0f);
+    EXPECT_FLOAT_EQ(other->m_instance->animationSpeed, 1.5f);
+    EXPECT_EQ(other->m_rushFlag, 1);
+    EXPECT_EQ(other->m_serverCopies.riding, 1);
+
+    struct Case {
+        int32_t motion;
+        bool idleAgain;
+    } cases[] = {{36, true}, {0, true}, {35, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.motion);
+        ch.SetRiding(other, 1);
+        EXPECT_FLOAT_EQ(other->m_instance->animationSpeed, 1.5f) << "1 mounts";
+        other->m_lastMotion = c.motion;
+        ch.SetRiding(other, 0);
+        EXPECT_FLOAT_EQ(other->m_walkingSpeed, 1.0f);
+        EXPECT_FLOAT_EQ(other->m_instance->animationSpeed, 1.0f);
+        EXPECT_EQ(other->m_serverCopies.riding, 0);
+        if (c.idleAgain)
+            EXPECT_NE(other->m_lastMotion, c.motion) << "the idle chosen again";
+        else
+            EXPECT_EQ(other->m_lastMotion, c.motion);
+    }
+    other->m_walkingSpeed = 1.0f;
+    other->m_instance->animationSpeed = 1.0f;
+    ch.SetRiding(other, -2);
+    EXPECT_FLOAT_EQ(other->m_walkingSpeed, 1.0f) << "not riding: nothing to restore";
+    EXPECT_EQ(other->m_serverCopies.riding, 0xFE);
+}
+
+// The size the packets give lands on the model; the side is dressed into the look (its part
+// in slot 0 with the grade's variant, then the face of variant 1) and kept as the character's
+// side; a character in an action by kind alone rests (kind 1 is the rest); the owner's pet
+// command flag is what the pet's mount set.
+TEST_F(ServerStateWorld, ScaleSideActionKindAndPetCommandLandOnTheCharacter) {
+    CharacterLink& ch = *ParserLinks().character;
+    ASSERT_NE(other->m_instance, nullptr);
+    ch.SetModelScale(other, 1.5f);
+    EXPECT_FLOAT_EQ(other->m_instance->scale, 1.5f);
+
+    struct Side {
+        uint8_t side;
+        int8_t grade;
+        bool firstVariant;  // the first dressing has the variant letter
+    } sides[] = {{2, 0, true}, {1, 3, true}, {2, -1, false}};
+    for (const Side& c : sides) {
+        SCOPED_TRACE(int(c.side) * 10 + c.grade);
+        fakes::LogCapture dressLog;
+        ch.DressSide(other, c.side, c.grade);
+        EXPECT_EQ(other->m_look.number, c.side);
+        EXPECT_EQ(other->m_look.partSlot, 1);
+        EXPECT_EQ(other->m_look.variant, 1);
+        EXPECT_EQ(other->m_warSide, c.side);
+        // The textures dressed name the parts: the side's head first, the face of variant 1
+        // last.
+        std::vector<std::string> textures;
+        for (const std::string& l : dressLog.Lines())
+            if (l.rfind("LoadTexture Fail:", 0) == 0)
+                textures.push_back(l.substr(l.find_last_of('\\') + 1));
+        ASSERT_GE(textures.size(), 2u);
+        const std::string head = std::string(c.firstVariant ? "A" : "") + "HMK000" +
+                                 std::to_string(c.side) + "0.d2s";
+        EXPECT_EQ(textures.front(), head);
+        EXPECT_EQ(textures.back(), "AFMK000" + std::to_string(c.side) + "0.d2s");
+    }
+
+    other->m_action = ActionRecord{};
+    other->m_restFlag = 0;
+    ch.StartSkillAction(other, 1);
+    EXPECT_EQ(other->m_restFlag, 1);
+    EXPECT_EQ(other->m_action.state, 6u);
+    EXPECT_EQ(other->m_action.active, 1);
+    EXPECT_EQ(other->m_skillActionValue, 1);
+
+    EXPECT_FALSE(ch.PetCommandActive(other));
+    other->m_petCommand = 1;
+    EXPECT_TRUE(ch.PetCommandActive(other));
+    ch.ClearPetCommand(other);
+    EXPECT_FALSE(ch.PetCommandActive(other));
+    EXPECT_FALSE(ch.PetCommandActive(nullptr));
+}
+
+}  // namespace

@@ -643,6 +643,64 @@ TEST_F(CompositionRoot, ShellLinkTablesAreFilledOrNamedSeams) {
                });
 }
 
+// The parser's character table: every call of the character packets lands on the character.
+TEST_F(CompositionRoot, ParserCharacterLinkIsFilled) {
+    using C = CharacterLink;
+    CheckSlots<CharacterLink>("CharacterLink", "net/CharParserLinks.h", *ParserLinks().character,
+                              {
+                    FILLED(C, CreateCharacter),
+                    FILLED(C, LoadCharacter),
+                    FILLED(C, ApplyEquipment),
+                    FILLED(C, SetName),
+                    FILLED(C, SetGuild),
+                    FILLED(C, SetPlateMarks),
+                    FILLED(C, SetSide),
+                    FILLED(C, CopyValues),
+                    FILLED(C, SetTitles),
+                    FILLED(C, SetItemBuff),
+                    FILLED(C, SetGradeUpEffect),
+                    FILLED(C, SetCaption),
+                    FILLED(C, SetEffectSet),
+                    FILLED(C, SetEffectSetB),
+                    FILLED(C, SetStripFlag),
+                    FILLED(C, SetGradeEffects),
+                    FILLED(C, ResetSecondMoveFlag),
+                    FILLED(C, StartSkillAction),
+                    FILLED(C, SetMoveMode),
+                    FILLED(C, SetMoveStyle),
+                    FILLED(C, ShowMeditation),
+                    FILLED(C, SetRemainSeconds),
+                    FILLED(C, SetCountdownActive),
+                    FILLED(C, SetSideMark),
+                    FILLED(C, TakeEchoFlag),
+                    FILLED(C, DressSide),
+                    FILLED(C, Redress),
+                    FILLED(C, SetModelScale),
+                    FILLED(C, SetRiding),
+                    FILLED(C, SetStatusA),
+                    FILLED(C, SetStatusB),
+                    FILLED(C, SetOnOffFlag),
+                    FILLED(C, SetStatusByte),
+                    FILLED(C, SetNameColor),
+                    FILLED(C, SetMarkC),
+                    FILLED(C, GuildIdOf),
+                    FILLED(C, SetGuildMark),
+                    FILLED(C, SaveGuildMark),
+                    FILLED(C, AddDebuffIcon),
+                    FILLED(C, RemoveDebuff),
+                    FILLED(C, PetOf),
+                    FILLED(C, SetPetLink),
+                    FILLED(C, PetCommandActive),
+                    FILLED(C, ClearPetCommand),
+                    FILLED(C, HeightOf),
+                    FILLED(C, SetOwnDeath),
+                    FILLED(C, StartHitTimer),
+                    NOT_SEAM(C, CameraMode, "the camera has no mode word beside its close-up state: the scan runs in its normal mode"),
+                    FILLED(C, SelectedCharacterId),
+                    FILLED(C, ClearSelectedCharacter),
+                              });
+}
+
 // The name plates' view of the world: the map numbers, the local player, texts, the shop-sign
 // keywords and the show-names switch are the characters' own, the party the party window's; the
 // chat colours wait for their window.

@@ -177,6 +177,64 @@ TEST_F(ModelFixture, BoneMatricesFollowTheChainAndTheTurn) {
     model->DeleteInstance(inst);
 }
 
+// A character's size goes under its model matrix: every bone (and so every part and attached
+// weapon) is the unscaled pose grown about the model's origin, then turned and moved; a size that
+// is no positive number draws the model at its own size. The queueing makes the bones again when
+// only the size changed.
+TEST_F(ModelFixture, TheModelsSizeScalesItsBonesUnderTheModelMatrix) {
+    ModelInstance* inst = Instance();
+    gfx::D3DXMatrixTranslation(&inst->modelMatrix, 5.0f, 1.0f, -2.0f);
+    BoneNode* head = inst->skeletonRoot->FindByName("Bip01 Head");
+    ASSERT_NE(head, nullptr);
+    const size_t h = head->index;
+    modelfiles::Matrix plain = modelfiles::IdentityMatrix();
+    model->UpdateBoneMatrices(inst, inst->ModelRoot(), plain);
+    const modelfiles::Matrix unscaled = inst->boneMatrices[h];
+    struct Case {
+        float scale, drawn;
+    } cases[] = {{1.5f, 1.5f}, {0.5f, 0.5f}, {0.0f, 1.0f}, {-2.0f, 1.0f}, {NAN, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        inst->scale = c.scale;
+        model->UpdateBoneMatrices(inst, inst->ModelRoot(), inst->modelMatrix);
+        const modelfiles::Matrix& m = inst->boneMatrices[h];
+        EXPECT_NEAR(m._41, unscaled._41 * c.drawn + 5.0f, 1e-4);
+        EXPECT_NEAR(m._42, unscaled._42 * c.drawn + 1.0f, 1e-4);
+        EXPECT_NEAR(m._43, unscaled._43 * c.drawn - 2.0f, 1e-4);
+        EXPECT_NEAR(m._11 * m._11 + m._12 * m._12 + m._13 * m._13,
+                    (unscaled._11 * unscaled._11 + unscaled._12 * unscaled._12 +
+                     unscaled._13 * unscaled._13) * c.drawn * c.drawn, 1e-3);
+    }
+    inst->scale = 1.0f;
+    model->QueueRender(inst, kNoOwner, false);
+    const modelfiles::Matrix before = inst->boneMatrices[h];
+    inst->scale = 2.0f;
+    model->QueueRender(inst, kNoOwner, false);
+    EXPECT_NE(std::memcmp(&before, &inst->boneMatrices[h], sizeof before), 0)
+        << "a new size makes the bones again";
+    ClearOpaqueList();
+    model->DeleteInstance(inst);
+}
+
+// The model's clock runs at its animation speed (1.5 while its character rides): the frame adds
+// ticks per second x speed x frame seconds; a speed that is no positive number runs at 1.0.
+TEST_F(ModelFixture, TheAnimationSpeedRunsTheClock) {
+    ModelInstance* inst = Instance();
+    AniRecord rec;
+    rec.endTime = 100000;
+    GetFrameClock().deltaSeconds = 100.0f / 4800.0f;
+    for (const auto& [speed, ticks] : {std::pair{1.0f, 100.0f}, std::pair{1.5f, 150.0f},
+                                       std::pair{0.0f, 100.0f}, std::pair{-1.0f, 100.0f}}) {
+        model->SetAnimation(inst, &rec, 1);
+        inst->ticksPerSecond = 4800.0f;
+        inst->animationSpeed = speed;
+        inst->time = 0;
+        model->AdvanceAnimation(inst);
+        EXPECT_NEAR(inst->time, ticks, 1e-3) << speed;
+    }
+    model->DeleteInstance(inst);
+}
+
 // Queued again with nothing changed, an instance's bone matrices stand as they were made;
 // whatever input changed in between (the shared pose, the model matrix, the turn, the position
 // the attach bones take, the matrices themselves, the in-place root) they are made again, the

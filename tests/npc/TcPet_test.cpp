@@ -25,6 +25,7 @@
 #include "net/CombatMessages.h"
 #include "npc/NpcInstall.h"
 #include "npc/NpcLinks.h"
+#include "npc/ObjectPositions.h"
 #include "npc/PetStates.h"
 #include "npc/TcPet.h"
 #include "platform/base/Clock.h"
@@ -76,8 +77,17 @@ private:
     int type_;
 };
 
+// The terrain's move test of an open field: every step is allowed.
+struct OpenGround final : NpcStateWorldLink {
+    int TestMove(const float*, const float* to, float* out, int32_t*, const float*, bool) override {
+        out[0] = to[0], out[1] = to[1], out[2] = to[2];
+        return 1;
+    }
+};
+
 struct PetTest : ::testing::Test {
     platform::base::ManualClock clock{100000};
+    OpenGround ground;
     platform::base::ScopedClock scoped{clock};
     Pinokio* owner = nullptr;
     TcPet* pet = nullptr;
@@ -99,12 +109,14 @@ struct PetTest : ::testing::Test {
         ThePetLinks().quickSlotPending = [] { return gPending; };
         ThePetLinks().hidePetGauge = [](int32_t id) { gHiddenGauges.push_back(id); };
         NpcEffects().hitMark = [](int32_t, int32_t, int kind) { gMarks.push_back(kind); };
+        SetNpcStateWorldLink(&ground);
         owner = MakeOwner(7, 0, 0);
         SetOwnObjectId(7);
         SetLocalPlayer(owner);
         pet = MakePet(owner);
     }
     void TearDown() override {
+        SetNpcStateWorldLink(nullptr);
         SetLocalPlayer(nullptr);
         SetOwnObjectId(-1);
         for (int i = 0; i < kObjectListSize; ++i) {
@@ -464,8 +476,9 @@ TEST_F(PetTest, CommandsRefuseWhatDoesNotFit) {
 TEST_F(PetTest, ThePetsGroundIsItsOwnersLayer) {
     InstallNpcWorldQueries();
     struct Restore {
-        ~Restore() { SetNpcStateWorldLink(nullptr); }
-    } restore;
+        NpcStateWorldLink* ground;
+        ~Restore() { SetNpcStateWorldLink(ground); }
+    } restore{&ground};
     owner->m_regionMask = 240;
     pet->Appear(0);
     EXPECT_EQ(pet->cellAttribute, 240);
@@ -492,9 +505,12 @@ TEST_F(PetTest, AKindThatCarriesNoOneStandsInsteadOfBeingMounted) {
     EXPECT_NE(pet->values.command, PetCmd::kRidden);
     // Kinds 6 and 7 ride.
     pet->look.bodyKind = 6;
+    owner->SetPosition(platform::gfx::D3DXVECTOR3(3, 0, 4));
     pet->OnMessage(PetMsg::kCommand, 3, 3);
     Frames(60, 1.0f / 60);
     EXPECT_TRUE(pet->Machine()->IsInState(TcPetRide::Instance()));
+    EXPECT_FLOAT_EQ(pet->Position().x, 3.0f) << "under its rider";
+    EXPECT_FLOAT_EQ(pet->Position().z, 4.0f);
     EXPECT_EQ(PetRideSet(pet->look), 0);
     ModelPartDesc k5;
     k5.bodyKind = 5;
@@ -514,6 +530,38 @@ TEST_F(PetTest, ARiddenPetOfLoyaltyOneAndAHalfRidesAt7200) {
     EXPECT_FLOAT_EQ(pet->Position().x, 40.0f);
     EXPECT_FLOAT_EQ(owner->m_position.x, 40.0f);  // the rider went along
     EXPECT_EQ(pet->rideMoveMark, 30);
+    // The rider gone on the way: the pet stands ridden where it is, its loyalty no more applied.
+    pet->rideGoal[0] = 0;
+    pet->Machine()->ChangeState(&TcPetRideMove::Instance());
+    Frames(2, 1.0f / 60);
+    pet->values.ownerSlot = kPetNoSlot;
+    Frames(1, 1.0f / 60);
+    EXPECT_TRUE(pet->Machine()->IsInState(TcPetRide::Instance()));
+    EXPECT_EQ(pet->loyaltyApplied, 0);
+    EXPECT_GT(pet->Position().x, 30.0f);
+}
+
+// A ride skill answered while the pet is ridden: its factor is the pet's loyalty and the local
+// player's riding speed, the owner is marked as riding its pet (the flag the parser reads when
+// the pet goes), and letting the rider down clears the mark.
+TEST_F(PetTest, TheRideSkillSetsTheRidingSpeedAndMarksTheRider) {
+    struct NoEffects final : EffectManagerLink {
+        void RemoveObjectEffect(int32_t) override {}
+    } effects;
+    SetEffectManager(&effects);
+    pet->values.command = PetCmd::kRidden;
+    pet->values.action = PetAct::kBuff;
+    pet->lastStateCode = 30;
+    pet->skillId = 700402;
+    owner->m_ridingSpeed = 1.0f;
+    EXPECT_TRUE(PetRideOrBuff(pet));
+    EXPECT_FLOAT_EQ(pet->loyalty, 1.5f);
+    EXPECT_FLOAT_EQ(owner->m_ridingSpeed, 1.5f);
+    EXPECT_EQ(owner->m_petCommand, 1);
+    EXPECT_EQ(pet->values.action, PetAct::kRide);
+    pet->DropRider();
+    EXPECT_EQ(owner->m_petCommand, 0);
+    SetEffectManager(nullptr);
 }
 
 TEST_F(PetTest, ADeadPetFadesOverTwoAndAHalfSecondsThenTheParserRemovesIt) {
@@ -717,7 +765,8 @@ TEST_F(PetTest, AnOrderedAttackWalksToTheTargetAndAsksForTheBlowThere) {
     EXPECT_EQ(target, 10001);
     EXPECT_EQ(pet->values.command, PetCmd::kAttackAsked);
     EXPECT_TRUE(pet->Machine()->IsInState(TcPetStand::Instance()));
-    EXPECT_LT(std::fabs(pet->values.position[0] - 40.0f), 1.0f) << "it stops short of the target";
+    EXPECT_NEAR(pet->values.position[0], 60.0f - pet->attackRange, 0.6f)
+        << "it stops once the target is in its reach";
     Frames(120, 1.0f / 60);
     EXPECT_EQ(gSent.size(), 2u) << "no second request before the answer";
 }
@@ -816,6 +865,9 @@ TEST_F(PetTest, ACorrectionIsWalkedQuicklyAndNeverLeavesThePetWaiting) {
     EXPECT_TRUE(pet->Machine()->IsInState(TcPetRevisionMove::Instance()));
     EXPECT_EQ(pet->values.command, PetCmd::kCorrecting);
     EXPECT_FLOAT_EQ(pet->values.animationSpeed, 9600.0f);  // twice the pace
+    Frames(1, 0.0f);
+    EXPECT_TRUE(pet->Machine()->IsInState(TcPetRevisionMove::Instance()))
+        << "a frame without time takes no step and ends nothing";
     Frames(30, 1.0f / 60);  // 7 units at 60 a second
     EXPECT_TRUE(pet->Machine()->IsInState(TcPetStand::Instance()));
     EXPECT_FLOAT_EQ(pet->Position().x, 12.0f);
@@ -932,6 +984,124 @@ TEST_F(PetTest, GoingToTheOwnerAsksForASpotBesideIt) {
     }
     pet->Machine()->ChangeState(&TcPetStand::Instance());
     delete m;
+}
+
+// On its walk the pet's pace follows its owner's distance by its size class (the shared pace
+// step after each step it takes): a sprint beyond 90, a run beyond the run distance, the walk's
+// normal rate between, and the stand's motion inside the stop distance; the model's clock runs
+// at the rate. Each frame's step goes at that rate.
+TEST_F(PetTest, TheWalkKeepsItsPaceByTheOwnersDistance) {
+    ModelInstance body;
+    pet->model = &body;
+    SetOwnObjectId(99);  // another player's pet: it never stops for an owner far ahead
+    struct Case {
+        int sizeClass;
+        float distance;
+        float rate;  // x 4,800
+        int motion;
+    } cases[] = {
+        {4, 95, 2.3f, kPetMotionMove}, {4, 45, 1.7f, kPetMotionMove}, {4, 30, 1.0f, kPetMotionMove},
+        {4, 10, 1.0f, kPetMotionStand}, {7, 95, 3.0f, kPetMotionMove}, {7, 45, 1.5f, kPetMotionMove},
+        {5, 52, 1.6f, kPetMotionMove}, {6, 21, 1.0f, kPetMotionMove},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sizeClass * 1000 + c.distance);
+        pet->Machine()->ChangeState(&TcPetStand::Instance());
+        pet->values.sizeClass = c.sizeClass;
+        pet->values.animationSpeed = kNormalAnimationSpeed;
+        // The owner stands aside of the pet's heading: it is never far ahead of it.
+        owner->SetPosition(platform::gfx::D3DXVECTOR3(0, 0, 0));
+        pet->SetPosition(c.distance + 0.5f, 2.0f, 0);
+        pet->values.facing[0] = 0, pet->values.facing[1] = 1;
+        pet->values.targetSlot = owner->slotIndex;
+        pet->Machine()->ChangeState(&TcPetMove::Instance());
+        const float x0 = pet->Position().x, z0 = pet->Position().z;
+        Frames(1, 1.0f / 60);
+        ASSERT_TRUE(pet->Machine()->IsInState(TcPetMove::Instance()));
+        EXPECT_NEAR(pet->values.animationSpeed, c.rate * kNormalAnimationSpeed, 0.5f);
+        EXPECT_NEAR(body.ticksPerSecond, c.rate * kNormalAnimationSpeed, 0.5f);
+        EXPECT_EQ(pet->values.motion, c.motion);
+        EXPECT_NEAR(std::hypot(pet->Position().x - x0, pet->Position().z - z0), 30.0f / 60, 1e-3f)
+            << "the step at the rate before";
+        Frames(1, 1.0f / 60);
+        EXPECT_NEAR(std::hypot(pet->Position().x - x0, pet->Position().z - z0),
+                    30.0f / 60 * (1.0f + c.rate), 1e-3f)
+            << "the next at the new rate";
+        EXPECT_FLOAT_EQ(pet->Position().y, 2.0f) << "the ground's height stays";
+        EXPECT_FLOAT_EQ(body.world._41, pet->Position().x) << "the model stands where the pet is";
+        EXPECT_FLOAT_EQ(body.world._43, pet->Position().z);
+    }
+    pet->Machine()->ChangeState(&TcPetStand::Instance());
+    pet->model = nullptr;
+    SetOwnObjectId(7);
+}
+
+// An own pet whose owner runs on far ahead of its heading (beyond the run distance + 20) stops
+// following and stands; a pet of size class 4 (index 0) never does. A walk that ends with the
+// owner gone on beyond 40 goes again; one that ends within it stands beside the owner.
+TEST_F(PetTest, AWalkToTheOwnerEndsBesideItOrGoesAgain) {
+    struct Ahead {
+        int sizeClass;
+        float z;
+        bool stands;
+    } ahead[] = {{5, 100, true}, {5, 60, false}, {4, 100, false}, {6, 100, true}};
+    for (const Ahead& c : ahead) {
+        SCOPED_TRACE(c.sizeClass * 1000 + c.z);
+        pet->Machine()->ChangeState(&TcPetStand::Instance());
+        pet->values.sizeClass = c.sizeClass;
+        pet->values.facing[0] = 0, pet->values.facing[1] = 1;
+        pet->SetPosition(0, 0, 0);
+        owner->SetPosition(platform::gfx::D3DXVECTOR3(1, 0, c.z));
+        pet->values.targetSlot = owner->slotIndex;
+        pet->Machine()->ChangeState(&TcPetMove::Instance());
+        pet->values.command = PetCmd::kApproach;
+        Frames(1, 1.0f / 60);
+        EXPECT_EQ(pet->Machine()->IsInState(TcPetStand::Instance()), c.stands);
+        if (c.stands) {
+            EXPECT_EQ(pet->values.command, PetCmd::kFollow);
+            EXPECT_EQ(pet->values.action, PetAct::kFollow);
+        }
+    }
+
+    pet->Machine()->ChangeState(&TcPetStand::Instance());
+    pet->values.sizeClass = 4;
+    pet->SetPosition(20, 0, 0);
+    owner->SetPosition(platform::gfx::D3DXVECTOR3(0, 0, 0));
+    pet->values.targetSlot = owner->slotIndex;
+    pet->Machine()->ChangeState(&TcPetMove::Instance());
+    const float goal = pet->values.moveTarget[0];
+    // The owner walks off while the pet is on its way: the walk's end finds it too far.
+    owner->SetPosition(platform::gfx::D3DXVECTOR3(-80, 0, 0));
+    Frames(40, 1.0f / 60);
+    ASSERT_TRUE(pet->Machine()->IsInState(TcPetMove::Instance()));
+    EXPECT_LT(pet->values.moveTarget[0], goal - 50.0f) << "a new spot beside the owner";
+    fakes::LogCapture log;
+    for (int i = 0; i < 600 && !pet->Machine()->IsInState(TcPetStand::Instance()); ++i)
+        Frames(1, 1.0f / 60);
+    EXPECT_TRUE(pet->Machine()->IsInState(TcPetStand::Instance()));
+    EXPECT_FLOAT_EQ(pet->Position().x, pet->values.moveTarget[0]) << "on the spot it went to";
+    EXPECT_FLOAT_EQ(pet->Position().z, pet->values.moveTarget[2]);
+    const float at[3] = {-80, 0, 0};
+    EXPECT_LE(PlanarDistance(pet->values.position, at), 40.0f);
+    bool logged = false;
+    for (const std::string& l : log.Lines())
+        logged |= l.find("stands beside its owner at -80 0") != std::string::npos;
+    EXPECT_TRUE(logged);
+    // A target that went while the pet walked to it: the walk's end finds nothing and the pet
+    // stands, back to following its owner.
+    auto* m = new Monster(10001, 0, 60);
+    pet->Machine()->ChangeState(&TcPetStand::Instance());
+    pet->values.targetSlot = m->slotIndex;
+    pet->values.action = PetAct::kAttack;
+    pet->values.command = PetCmd::kApproach;
+    pet->Machine()->ChangeState(&TcPetMove::Instance());
+    Frames(2, 1.0f / 60);
+    delete m;
+    for (int i = 0; i < 600 && !pet->Machine()->IsInState(TcPetStand::Instance()); ++i)
+        Frames(1, 1.0f / 60);
+    EXPECT_TRUE(pet->Machine()->IsInState(TcPetStand::Instance()));
+    EXPECT_EQ(pet->values.command, PetCmd::kFollow);
+    EXPECT_EQ(pet->values.action, PetAct::kFollow);
 }
 
 TEST_F(PetTest, ALongRestPlaysTheIdlePoseOnce) {

@@ -60,6 +60,13 @@ TEST_F(PetsRoad, TheStorageThePetMenuTheStatusWindowAndThePetItemUseOpen) {
         ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
         at = found;
     }
+    // Left behind by the warp, the pet runs back to its owner at the run's rate of its size
+    // class (1.7 times the walk's) and walks the last of the way at the walk's.
+    const size_t warp = Find(log, "warp marker of");
+    const size_t runs = Find(log, "pet 40002 paces at 1.7", warp);
+    ASSERT_NE(runs, std::string::npos);
+    const size_t walks = Find(log, "pet 40002 paces at 1.0", runs);
+    EXPECT_LT(walks, Find(log, "pet 40002 stands beside its owner at 270 -10", runs));
     EXPECT_NE(Find(log, "pet bar defaults for kind 1"), std::string::npos);
     // The slot file: the pet's name first, slot 0 the attack action from the action list's
     // slot 4 (kind 10, list 70).

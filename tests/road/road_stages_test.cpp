@@ -113,7 +113,8 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           // the move within the map. (The "walk" picture waits for the look and state only.)
           "look of 2999: weapon 0", "state list of 2999: job 1 level 12 grade 3",
           "item buff 2 of 2999 shown", "emote 5 of",
-          "mark 1 of", "shot-looks.png : 1", "warp marker of", "shot-zone.png : 1",
+          "mark 1 of", "model scale 1.30 of 2999", "shot-looks.png : 1", "warp marker of",
+          "shot-zone.png : 1",
           // The own line's greeting is a word of the guide links: it is underlined where its
           // row stands in the chat list.
           "Chat: own line back on channel 0", "Guide link 4 shown in a chat row at",
@@ -182,7 +183,7 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           "walker: shown at corner 0", "(224)", "client ready on the map", "target=2999",
           "walker: attacked for 105", "recv MOVE (7)",
           "after the walk: walker look, state and item buff sent",
-          "on arrival: emote and mark sent", "map move to", "recv CHAT (8)",
+          "on arrival: emote and mark sent, the walker's size 130", "map move to", "recv CHAT (8)",
            "text=\"hello\"", "walker shouts",
           // The party stage: the invitation (48), the walker's join (53) and the lists (120).
           "party invitation 1: party 1 target 2999 (38 bytes)",

@@ -1,9 +1,12 @@
 // What the world does to a character once it has fought the walker and walked on: the walker
 // changes its equipment (a 118 look record without the weapon) and its state (a 5669 state list
 // with a new level and grade) and takes an item buff (140); when the character has arrived it
-// waves (emote 36, which only a standing character takes) and an item marks it (127 with a
-// fortune item). At the walk after that the server moves the character within its map (121). A
-// run to a town NPC (its talk) is none of these walks.
+// waves (emote 36, which only a standing character takes), an item marks it (127 with a
+// fortune item) and the walker grows to 1.3 times its size (8198). At the walk after that the
+// server moves the character within its map (121). A run to a town NPC (its talk) is none of
+// these walks.
+#include <string>
+
 #include "devserver/CharacterLook.h"
 #include "devserver/Protocol.h"
 #include "devserver/Server.h"
@@ -19,6 +22,8 @@ constexpr uint16_t kEmote = 36;
 constexpr uint16_t kItemEffect = 127;
 constexpr uint16_t kUserWarp = 121;
 constexpr uint16_t kItemBuff = 140;
+constexpr uint16_t kModelSize = 8198;
+constexpr int32_t kWalkerSize = 130;  // hundredths of its own size
 constexpr int32_t kWalkerItemBuff = 2;
 constexpr size_t kLookSize = 2640;
 constexpr size_t kCharacterBodySize = 276;
@@ -107,7 +112,12 @@ void Server::SendOnArrival(Connection& c) {
     ByteWriter m(mark);
     m.I32(kFortuneItem);
     EmitGame(c, c.id, kItemEffect, mark);
-    Log(c, "on arrival: emote and mark sent");
+    // The walker grows: its size in hundredths, the int32 after eight bytes the client skips.
+    Bytes size(8, 0);
+    ByteWriter g(size);
+    g.I32(kWalkerSize);
+    EmitGame(c, kWalkerId, kModelSize, size);
+    Log(c, "on arrival: emote and mark sent, the walker's size " + std::to_string(kWalkerSize));
 }
 
 void Server::SendMapMove(Connection& c) {
