@@ -9,6 +9,7 @@
 
 #include "app/HttpDownloader.h"
 #include "platform/net/Winsock.h"
+#include "support/LoopbackServers.h"
 
 namespace pn = platform::net;
 
@@ -148,11 +149,8 @@ TEST(HttpAsyncRequest, BodyReachesTheSinkInChunks) {
 }
 
 TEST(HttpAsyncRequest, FailuresEndInState21) {
-    int closedPort;
-    {
-        HttpServer gone;
-        closedPort = gone.port();
-    }
+    loopback::RefusingPort refusing;
+    const int closedPort = refusing.port();
     StorageMemory sink;
     HttpAsyncRequest r;
     ASSERT_TRUE(r.Start("agent", "http://127.0.0.1:" + std::to_string(closedPort) + "/x", &sink));

@@ -9,6 +9,7 @@
 #include "framework/ObjectMessage.h"
 #include "net/CAPISocket.h"
 #include "platform/net/Winsock.h"
+#include "support/LoopbackServers.h"
 
 namespace pn = platform::net;
 using Bytes = std::vector<uint8_t>;
@@ -133,11 +134,8 @@ TEST(ApiSocket, ConnectFailuresAndTheDisconnectingErrors) {
     EXPECT_EQ(s.Connect(0, "", 80), -1);
     EXPECT_EQ(s.Connect(0, nullptr, 80), -1);
     EXPECT_EQ(s.Connect(0, "127.0.0.1", 0), -1);
-    int closedPort;
-    {
-        Server gone;
-        closedPort = gone.port();
-    }
+    loopback::RefusingPort refusing;
+    const int closedPort = refusing.port();
     EXPECT_EQ(s.Connect(0, "127.0.0.1", closedPort), pn::WSAECONNREFUSED);
     EXPECT_FALSE(s.connected());
     for (int e : {pn::WSAENOTSOCK, pn::WSAECONNABORTED, pn::WSAECONNRESET, pn::WSAENOBUFS,

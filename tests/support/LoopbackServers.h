@@ -16,6 +16,31 @@ namespace loopback {
 
 namespace pn = platform::net;
 
+// A port on 127.0.0.1 that refuses every connection for as long as this object lives: bound,
+// never listening, so that no other program (a server a test beside this one starts) can take
+// it between a closed server's going and the connection that expects the refusal.
+class RefusingPort {
+public:
+    RefusingPort() {
+        s_ = pn::socket(pn::AF_INET, pn::SOCK_STREAM, 0);
+        pn::sockaddr_in addr{};
+        addr.sin_family = pn::AF_INET;
+        addr.sin_addr.s_addr = pn::htonl(pn::INADDR_LOOPBACK);
+        int len = sizeof addr;
+        if (pn::bind(s_, reinterpret_cast<pn::sockaddr*>(&addr), sizeof addr) == 0 &&
+            pn::getsockname(s_, reinterpret_cast<pn::sockaddr*>(&addr), &len) == 0)
+            port_ = pn::ntohs(addr.sin_port);
+    }
+    ~RefusingPort() { pn::closesocket(s_); }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    uint16_t port() const { return port_; }
+
+private:
+    pn::SOCKET s_;
+    uint16_t port_ = 0;
+};
+
 inline pn::SOCKET Listen(uint16_t& port) {
     pn::SOCKET s = pn::socket(pn::AF_INET, pn::SOCK_STREAM, 0);
     pn::sockaddr_in addr{};

@@ -168,9 +168,9 @@ TEST_F(InetTest, HttpGetFailuresAreReportedNotThrown) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "body too large");
 
-    uint16_t closedPort = server.port();
     server.Stop();
-    req.url = Url(closedPort, "/notice.txt");
+    loopback::RefusingPort refusing;
+    req.url = Url(refusing.port(), "/notice.txt");
     req.maxBody = 1 << 20;
     r = pi::HttpGet(req);
     EXPECT_FALSE(r.ok);

@@ -115,12 +115,9 @@ TEST_F(WebKitHost, GetCarriesTheHeadersAndPostTheFormAsTheServerSawThem) {
     EXPECT_EQ(log.Count("started " + std::to_string(post)), 1);
     EXPECT_EQ(log.Count("completed " + std::to_string(post)), 1);
     // A post nobody answers still ends, so the owner's loading picture does not stay.
-    int closedPort = 0;
-    {
-        pweb::testing::LoopbackHttpServer gone;
-        closedPort = gone.Port();
-    }
-    ASSERT_TRUE(host->Navigate(post, "http://127.0.0.1:" + std::to_string(closedPort) + "/closed",
+    pweb::testing::RefusingPort refusing;
+    ASSERT_NE(refusing.Port(), 0);
+    ASSERT_TRUE(host->Navigate(post, "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/closed",
                                "a=1", ""));
     EXPECT_TRUE(PumpUntil([&] { return log.Count("completed " + std::to_string(post)) == 2; }));
     EXPECT_TRUE(launcher.launched.empty());
