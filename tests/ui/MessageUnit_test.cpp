@@ -87,6 +87,16 @@ TEST_F(MessageUnitTest, ClickingTheNameStartsAWhisper) {
     }
 }
 
+// The name is cut at the first position from which the rest is a mark, whichever of the two
+// marks that is.
+TEST_F(MessageUnitTest, WhisperNameIsCutAtTheEarliestMark) {
+    std::strcpy(MainTextTable().GetText(kWhisperMarkTo), "o)");
+    std::strcpy(MainTextTable().GetText(kWhisperMarkFrom), "(to)");
+    std::unique_ptr<MessageUnit> line(Named("Bob(to)", kWhisperChannel));
+    Click(line.get(), 102, 205);
+    EXPECT_EQ(manager.whispers, std::vector<std::string>{"Bob"});
+}
+
 TEST_F(MessageUnitTest, ClickOffTheNameOrHiddenDoesNothing) {
     std::unique_ptr<MessageUnit> line(Named("Bob", 1));
     Click(line.get(), 100 + 6 * 3 + 1, 205);  // just right of the name
