@@ -96,6 +96,18 @@ TEST_F(EscapeTest, NpcDialogueRulesAfterTheCloseStep) {
     world.actions.clear();
     Escape();
     EXPECT_EQ(world.actions, std::vector<std::string>{"trade 0 99"});
+    // Without a trade the guard-post warp is left, and the key goes on to the fallback; during a
+    // talk, without an interface manager, nothing is pressed.
+    world.trade = false;
+    world.warpToGuard = true;
+    world.actions.clear();
+    Escape();
+    EXPECT_EQ(world.actions, (std::vector<std::string>{"warp 0 99", "fallback"}));
+    world.npcId = 12;
+    world.interfaceManager = false;
+    world.actions.clear();
+    Escape();
+    EXPECT_TRUE(world.actions.empty());
 }
 
 TEST_F(EscapeTest, UnclaimedEscapeClosesAPrivateChatFirst) {
