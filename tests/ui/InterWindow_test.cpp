@@ -43,6 +43,9 @@ TEST_F(FrameTest, CloseButtonIsMadeOnceAndMovedOnlyByItsRect) {
     ASSERT_NE(paged->CloseButton(), nullptr);
     EXPECT_EQ(paged->CloseButton()->x, kCloseButtonX);
     EXPECT_EQ(paged->CloseButton()->y, kCloseButtonY);
+    EXPECT_NE(paged->PageBackground(0), nullptr);
+    EXPECT_NE(paged->PageBackground(1), nullptr) << "each page takes its own picture";
+    EXPECT_EQ(paged->PageBackground(2), nullptr);
     ButtonClass* first = paged->CloseButton();
     paged->ShowCloseButtonAt(true, 213, 4);
     EXPECT_EQ(paged->CloseButton(), first);

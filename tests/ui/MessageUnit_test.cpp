@@ -95,6 +95,17 @@ TEST_F(MessageUnitTest, WhisperNameIsCutAtTheEarliestMark) {
     std::unique_ptr<MessageUnit> line(Named("Bob(to)", kWhisperChannel));
     Click(line.get(), 102, 205);
     EXPECT_EQ(manager.whispers, std::vector<std::string>{"Bob"});
+    // An empty mark marks nothing: a name without a mark starts no whisper.
+    MainTextTable().GetText(kWhisperMarkFrom)[0] = '\0';
+    std::unique_ptr<MessageUnit> plain(Named("Bob", kWhisperChannel));
+    manager.whispers.clear();
+    Click(plain.get(), 102, 205);
+    EXPECT_TRUE(manager.whispers.empty());
+    char name[8] = "x";
+    EXPECT_FALSE(line->WhisperName(nullptr, 8));
+    EXPECT_FALSE(line->WhisperName(name, 0));
+    EXPECT_TRUE(line->WhisperName(name, 1));
+    EXPECT_STREQ(name, "") << "a one-byte buffer holds the end only";
 }
 
 TEST_F(MessageUnitTest, ClickOffTheNameOrHiddenDoesNothing) {

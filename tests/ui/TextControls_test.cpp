@@ -134,7 +134,7 @@ TEST_F(TextControlsTest, RemarkSplitOfStaticsAndBoxes) {
         {"word <remark>", "word ", "<remark>"}, {"ab<>", "ab", "<old>"},
         {"<only>", "before", "<only>"},         {"plain>", "plain>", "<old>"},
         {"a<b>c", "a<b>c", "<old>"},            {"", "before", "<old>"},
-        {"x<y<z>", "x<y", "<z>"},
+        {"x<y<z>", "x<y", "<z>"},               {"q", "q", "<old>"},
     };
     for (const Case& c : cases) {
         InterSTATIC s(0, 0, 0, 200, 20, owner.get(), false, 0);
@@ -152,6 +152,11 @@ TEST_F(TextControlsTest, RemarkSplitOfStaticsAndBoxes) {
         EXPECT_STREQ(s.ToolTip().Line(0), c.tip) << c.text;
         EXPECT_STREQ(box.ToolTip().Line(0), c.tip) << c.text;
     }
+    // Without the split the whole text is shown.
+    TextBox box(0, 0, 0, 200, 20, owner.get());
+    box.SetTextWithTip("word <remark>", false);
+    EXPECT_STREQ(box.GetText(), "word <remark>");
+    EXPECT_TRUE(box.ToolTip().Empty());
 }
 
 TEST_F(TextControlsTest, StaticColoursAndLimits) {
