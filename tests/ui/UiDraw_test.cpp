@@ -10,6 +10,7 @@
 #include "core/Texture.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/TestControl.h"
+#include "platform/gfx/d3dx/Sprite.h"
 
 namespace {
 
@@ -66,6 +67,34 @@ TEST_F(DrawTest, DeviceRendererDrawsOnTheNullDevice) {
     shell.device.device->EndScene();
     EXPECT_GT(shell.device.CountLog("DrawPrimitiveUP"), before);
     SetUiRenderer(&draws);
+}
+
+// A turned sprite draws through the sprite it is given, once, and leaves the sprite's transform
+// at identity; a null sprite or texture draws nothing and leaves the transform alone.
+TEST_F(DrawTest, RotatedSpriteDrawsOnceAndResetsItsTransform) {
+    namespace gfx = platform::gfx;
+    gfx::ID3DXSprite* sprite = nullptr;
+    ASSERT_EQ(gfx::D3DXCreateSprite(shell.device.device, &sprite), gfx::D3D_OK);
+    gfx::D3DMATRIX marker{};
+    marker._11 = marker._22 = marker._33 = marker._44 = 3.0f;
+    sprite->SetTransform(&marker);
+    rozu::cTexture* t = shell.LoadInterfaceTexture("base.bmp", true);
+    const int before = shell.device.CountLog("DrawPrimitiveUP");
+    shell.device.device->BeginScene();
+    DrawSpriteRotated(nullptr, 10, 20, 40, 20, t, 1.0f, 1.0f, 1.0f);
+    DrawSpriteRotated(sprite, 10, 20, 40, 20, nullptr, 1.0f, 1.0f, 1.0f);
+    gfx::D3DMATRIX m{};
+    sprite->GetTransform(&m);
+    EXPECT_FLOAT_EQ(m._11, 3.0f) << "nothing drawn, nothing changed";
+    EXPECT_EQ(shell.device.CountLog("DrawPrimitiveUP"), before);
+    DrawSpriteRotated(sprite, 10, 20, 40, 20, t, 1.5707963f, 2.0f, 1.0f);
+    shell.device.device->EndScene();
+    EXPECT_GT(shell.device.CountLog("DrawPrimitiveUP"), before);
+    sprite->GetTransform(&m);
+    EXPECT_FLOAT_EQ(m._11, 1.0f);
+    EXPECT_FLOAT_EQ(m._22, 1.0f);
+    EXPECT_FLOAT_EQ(m._41, 0.0f);
+    sprite->Release();
 }
 
 // A colour rectangle takes its colour and alpha from its vertices whatever the world's passes
