@@ -166,7 +166,7 @@ public:
     }
     bool PremiumConfirmBusy() override {
         const InterPremiumCashItem* w = ThePremiumCashWindow();
-        return w && (w->Busy() || w->queryInFlight);
+        return w && w->Busy();
     }
     // The parcel window's boxes close one by one, the send box first.
     bool ParcelBoxVisible(int box) override {
