@@ -197,8 +197,8 @@ public:
     // The status window's stat page changes the cursor; closing it gives the standard one back
     // and drops the slot it was about to reset.
     bool IsStatPageFrame(const InterWindow* frame) override {
-        const InterStatus* w = Feature<InterStatus>(S::kInterStatus);
-        return frame && w && w->learnFrame == frame;
+        // Asked while windows are being hidden on their way out too: no window is reached.
+        return frame && frame == StatusStatPageFrame;
     }
     void ClearStatusPendingItem() override { PendingSkillSlotReset = -1; }
     void HideMainBarPopup() override {
