@@ -344,9 +344,7 @@ InterSelect::~InterSelect() {
     if (SceneControl().sceneObject == this)
         SceneControl().sceneObject = nullptr;
     ReleaseSlotModels();
-    if (ownTooltip && ToolTipRenderer() == ownTooltip)
-        SetToolTipRenderer(nullptr);
-    DeleteOwnedObjects();
+    DeleteOwnedObjects();  // the own tooltip renderer among them, which forgets itself
     FX::CFXResource::GetInstance().ReleaseResources();
     // The select camera's projection goes; the game's own comes back.
     if (CDirectX* app = DirectX())
