@@ -18,6 +18,7 @@
 #include "net/CLSock.h"
 #include "net/CharParserLinks.h"
 #include "net/PacketDispatcher.h"
+#include "ui/WindowManager.h"
 #include "world/effects/WeatherCtrl.h"
 #include "world/map/MapNumbers.h"
 #include "world/terrain/CTerrain.h"
@@ -552,6 +553,8 @@ bool Pinokio::ClickOnObject() {
                              pick->OnMessage(PinokioMessage::kTypeQuery, 0, 0) == 1);
         if (!atOnce)
             return true;  // the second click acts
+    } else if (WindowManager* wm = TheWindowManager(); wm && wm->IsCursorOnAnyWindow()) {
+        return true;  // the second click of a pick lying under a window is the window's
     } else if (c == ObjectClassId::kPlayerCharacter &&
                GetTargetRelation(static_cast<uint32_t>(slot)) == 3) {
         if (auto* other = dynamic_cast<Pinokio*>(pick))

@@ -117,7 +117,10 @@ void FeatureWindowRules::ClosingAdjustments(const InterWindow* frame) {
 
 int FeatureWindowRules::EscapeAfterClose() {
     FeatureWorld& f = Features();
-    if (f.CurrentNpcId() != kNoNpcDialogue && f.InterfaceManagerExists()) {
+    if (f.CurrentNpcId() != kNoNpcDialogue) {
+        // The talk's rules need the interface manager; without it none of them applies.
+        if (!f.InterfaceManagerExists())
+            return 0;
         if (f.PremiumBlockingBoxShown() || f.PremiumConfirmBusy())
             return 0;
         const int service = f.VisibleNpcServiceWindow();
@@ -137,7 +140,7 @@ int FeatureWindowRules::EscapeAfterClose() {
             f.SendNpcClose();
         return 1;
     }
-    if (f.CurrentNpcId() == kNoNpcDialogue && f.TradeInProgress()) {
+    if (f.TradeInProgress()) {
         f.Click(FeatureWorld::Target::kTrade, 0, EscapeButton::kServiceWindowClose);
         return f.InterfaceManagerExists() ? 1 : 0;
     }

@@ -41,8 +41,10 @@ InterWindow::InterWindow(int x, int y, const char* const* pagePaths, int pageCou
         pageCount = kFramePageCount;
     int h = 0;
     int w = ImageWidth(pagePaths ? pagePaths[0] : nullptr, &h);
-    Setup(x, y, w, h, owner, true);
-    if (pageCount == kFramePageCount)
+    // The eleven-page frame puts its close button in its own top-right corner.
+    const bool eleven = pageCount == kFramePageCount;
+    Setup(x, y, w, h, owner, !eleven);
+    if (eleven)
         ShowCloseButtonAt(true, w - 20, 1);
     for (int p = 0; p < pageCount && pagePaths; ++p)
         if (pagePaths[p])
@@ -215,10 +217,8 @@ void InterWindow::ShowCloseButtonAt(bool show, int bx, int by) {
         closeButton_ = nullptr;
         return;
     }
-    if (closeButton_) {
-        closeButton_->SetRect(bx, by, bx + closeButton_->width, by + closeButton_->height);
-        return;
-    }
+    if (closeButton_)
+        return;  // a frame keeps the close button it has; SetCloseButtonRect moves it
     int h = 0;
     int w = ImageWidth(kCloseButtonImage, &h);
     closeButton_ = new ButtonClass(bx, by, bx + w, by + h, this, 0, kCloseButtonImage);

@@ -76,22 +76,24 @@ bool MessageUnit::WhisperName(char* out, int size) const {
         CopyBounded(out, static_cast<size_t>(size), sender);
         return out[0] != '\0';
     }
+    // A whisper line's name ends with one of the two marks; the name is what stands before the
+    // first position from which the rest is a mark.
     const size_t len = strnlen(sender, sizeof sender);
+    size_t cut = len + 1;
     for (uint32_t entry : {kWhisperMarkTo, kWhisperMarkFrom}) {
         const char* mark = MainTextTable().GetText(entry);
-        const size_t markLen = strnlen(mark, MsgTable::kTextSize);
+        const size_t markLen = mark ? strnlen(mark, MsgTable::kTextSize) : 0;
         if (markLen == 0 || markLen > len)
             continue;
-        // A whisper line's name ends with its mark; what stands before it is the name.
-        if (std::memcmp(sender + len - markLen, mark, markLen) == 0) {
-            const size_t at = len - markLen;
-            const size_t keep = at < static_cast<size_t>(size) - 1 ? at : size_t(size) - 1;
-            std::memcpy(out, sender, keep);
-            out[keep] = '\0';
-            return true;
-        }
+        if (std::memcmp(sender + len - markLen, mark, markLen) == 0 && len - markLen < cut)
+            cut = len - markLen;
     }
-    return false;
+    if (cut > len)
+        return false;
+    const size_t keep = cut < static_cast<size_t>(size) - 1 ? cut : size_t(size) - 1;
+    std::memcpy(out, sender, keep);
+    out[keep] = '\0';
+    return true;
 }
 
 intptr_t MessageUnit::OnMessage(int kind, intptr_t param, intptr_t extra) {

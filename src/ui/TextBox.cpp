@@ -69,23 +69,6 @@ void TextToolTip::Show(int tx, int ty, int w, int h) const {
     renderer->SetToolTip(bx, by, boxW, boxH, n - 1, rows, true);
 }
 
-bool SplitTrailingRemark(const char* text, std::string* mainPart, std::string* remark) {
-    if (!text || !text[0])
-        return false;
-    const size_t len = std::strlen(text);
-    if (text[len - 1] != '>')
-        return false;
-    const char* open = std::strrchr(text, '<');
-    if (!open || open == text)
-        return false;
-    const size_t remarkLen = len - static_cast<size_t>(open - text);
-    if (remarkLen <= 2)
-        return false;
-    *mainPart = std::string(text, static_cast<size_t>(open - text));
-    *remark = std::string(open, remarkLen);
-    return true;
-}
-
 // ---- TextBox --------------------------------------------------------------------------------
 
 TextBox::TextBox(int nx, int ny, uint32_t format, int w, int h, OBJECT* newOwner) {
@@ -114,15 +97,19 @@ void TextBox::SetNumber(int32_t value) {
 const char* TextBeforeRemark(const char* text, std::string& head, TextToolTip& tip) {
     if (!text || !text[0])
         return nullptr;
-    std::string remark;
-    if (SplitTrailingRemark(text, &head, &remark)) {
-        tip.Set(remark.c_str(), static_cast<int>(remark.size()) + 1, 1);
-        return head.c_str();
-    }
     const size_t len = std::strlen(text);
-    if (text[len - 1] == '>' && std::strrchr(text, '<') == text)
+    const char* open = text[len - 1] == '>' ? std::strrchr(text, '<') : nullptr;
+    if (!open)
+        return text;
+    // The remark with its brackets is the tooltip when it holds anything; the part before it is
+    // the text, and a remark standing alone leaves the text as it was.
+    const size_t remarkLen = len - static_cast<size_t>(open - text);
+    if (remarkLen > 2)
+        tip.Set(open, static_cast<int>(remarkLen), 1);
+    if (open == text)
         return nullptr;
-    return text;
+    head.assign(text, static_cast<size_t>(open - text));
+    return head.c_str();
 }
 
 void TextBox::SetTextWithTip(const char* textIn, bool split) {

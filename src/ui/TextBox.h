@@ -38,10 +38,6 @@ private:
     std::vector<std::string> lines_;
 };
 
-// Splits a text whose end is a bracketed remark ("word <remark>"): true when the remark (with
-// its brackets) is longer than 2 characters and the part before it is not empty.
-bool SplitTrailingRemark(const char* text, std::string* mainPart, std::string* remark);
-
 constexpr int kTextBoxTextSize = 256;
 constexpr uint32_t kTextBoxColor = 0xC89EF9E4u;
 constexpr uint32_t kTextBoxShadow = 0xC8000000u;

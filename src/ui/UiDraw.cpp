@@ -6,6 +6,7 @@
 #include "app/TRfont.h"
 #include "core/EngineContext.h"
 #include "core/Texture.h"
+#include "framework/Log.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/d3dx/Sprite.h"
 #include "ui/UiServices.h"
@@ -517,7 +518,8 @@ void DrawSpriteRotated(ID3DXSprite* sprite, int x, int y, int width, int height,
     m._42 = cy - (hw * m._12 + hh * m._22);
     sprite->SetTransform(&m);
     sprite->Begin(D3DXSPRITE_ALPHABLEND | D3DXSPRITE_SORT_TEXTURE);
-    sprite->Draw(t, nullptr, nullptr, nullptr, 0xFFFFFFFFu);
+    if (Failed(sprite->Draw(t, nullptr, nullptr, nullptr, 0xFFFFFFFFu)))
+        ObjectDebugPrint("Sprite Draw() 실패!!");
     sprite->End();
     D3DMATRIX identity{};
     identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;

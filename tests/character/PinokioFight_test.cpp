@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CharacterTestEnv.h"
+#include "app/CDirectInput.h"
 #include "character/HitNumber.h"
 #include "character/PinokioFight.h"
 #include "character/PinokioLoot.h"
@@ -27,6 +28,8 @@
 #include "net/CLSock.h"
 #include "platform/base/Clock.h"
 #include "net/CharParserLinks.h"
+#include "ui/InterWindow.h"
+#include "ui/WindowManager.h"
 #include "world/map/MapNumbers.h"
 #include "world/terrain/CTerrain.h"
 
@@ -1152,6 +1155,20 @@ TEST_F(FightWorld, ClicksOnAttackablePlayersWarnInTheChat) {
     SetHoveredObjectIndex(other->slotIndex);
     me->OnMessage(ObjectMessageKind::kKeyPress, kLocalWalkKey, 0);
     EXPECT_EQ(lines.texts, std::vector<int>{1238});
+    // With a shown window under the pointer the second click is the window's: no line, no attack.
+    {
+        WindowManager windows;
+        InterWindow* frame = InterWindow::InterWindowBare(0, 0, 400, 300, nullptr);
+        MousePosition() = {100, 100};
+        me->m_action = ActionRecord{};
+        lines.texts.clear();
+        SetHoveredObjectIndex(other->slotIndex);
+        me->OnMessage(ObjectMessageKind::kKeyPress, kLocalWalkKey, 0);
+        EXPECT_TRUE(lines.texts.empty());
+        EXPECT_EQ(me->m_action.active, 0);
+        delete frame;
+        MousePosition() = {};
+    }
     mine->present = 0;
     mine->record[CharacterLookRecord::kGrade] = 0;
     SetHoveredObjectIndex(kNoSlot);

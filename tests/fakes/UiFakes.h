@@ -124,13 +124,16 @@ public:
     int QuestDialogueState() override { return questState; }
     void SendNpcClose() override { actions.push_back("npc close"); }
     bool TradeInProgress() override { return trade; }
+    bool WarpToGuardExists() override { return warpToGuard; }
+    bool StuckWindowApplies() override { return stuck; }
+    bool NpcTransportVisible() override { return transport; }
     int OpenPrivateChat() override { return privateChat; }
     void EscapeFallback() override { actions.push_back("fallback"); }
     void Click(Target target, int index, int button) override;
 
     bool ceremony = false, premiumBox = false, interfaceManager = false;
     bool parcel[5] = {};
-    bool luckyBox = false, trade = false;
+    bool luckyBox = false, trade = false, warpToGuard = false, stuck = false, transport = false;
     int npcId = kNoNpcDialogue, npcService = -1, questState = 0, privateChat = -1;
     const InterWindow* weddingFrame = nullptr;
     std::vector<std::string> actions;

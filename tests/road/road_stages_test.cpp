@@ -140,7 +140,8 @@ TEST_F(Road, FromTheLoginScreenIntoTheWorldAndAFewStepsOnIt) {
           "quest answer : 3 111 0", "quest detail state : quest offered",
           "quest answer : 3 21 1", "quest detail state : quest accepted", "shot-quest.png : 1",
           "quest pages closed by the talk's end", "quest page shown : 1", "shot-quests.png : 1",
-          "Main loop ended : 0"}) {
+          // The wheel over the open board is the board's.
+          "quest page 1 took the wheel : -120", "Main loop ended : 0"}) {
         const size_t next = Find(log, step, at);
         ASSERT_NE(next, std::string::npos) << "missing after the step before: " << step;
         at = next;

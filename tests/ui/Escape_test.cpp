@@ -57,13 +57,18 @@ TEST_F(EscapeTest, EscapeClosesOffOrDraggingPassesOn) {
 TEST_F(EscapeTest, SubWindowsCloseBeforeTheFrame) {
     InterWindow* f = Closable(0);
     world.interfaceManager = true;
-    world.parcel[2] = world.parcel[3] = true;
+    world.parcel[2] = world.parcel[3] = world.parcel[4] = true;
     world.luckyBox = true;
     Escape();
     Escape();
     Escape();
+    Escape();
+    world.stuck = true;
+    Escape();
+    world.stuck = false;
     EXPECT_EQ(world.actions,
-              (std::vector<std::string>{"hide parcel 2", "hide parcel 3", "close lucky box"}));
+              (std::vector<std::string>{"hide parcel 4", "hide parcel 2", "hide parcel 3",
+                                        "close lucky box", "stuck 0 98"}));
     EXPECT_EQ(f->visible, 1u);
     Escape();
     EXPECT_EQ(f->visible, 0u);
@@ -75,7 +80,8 @@ TEST_F(EscapeTest, NpcDialogueRulesAfterTheCloseStep) {
         std::vector<std::string> want;
     };
     const Case cases[] = {
-        {2, 4, {"npc service 2 99"}}, {-1, 4, {"quest 0 1003", "quest 0 1000"}},
+        {2, 4, {"npc service 2 99"}}, {0, 4, {"npc service 0 99"}},
+        {-1, 4, {"quest 0 1003", "quest 0 1000"}},
         {-1, 1, {"quest 0 1000"}},    {-1, 5, {}},
         {-1, 0, {"npc close"}},
     };
@@ -90,12 +96,31 @@ TEST_F(EscapeTest, NpcDialogueRulesAfterTheCloseStep) {
         Escape();
         EXPECT_EQ(world.actions, c.want);
     }
+    // The transport window closes before the quest dialogue is touched, and takes the key.
+    world.npcService = -1;
+    world.transport = true;
+    world.actions.clear();
+    Escape();
+    EXPECT_EQ(world.actions, std::vector<std::string>{"transport 0 91"});
+    world.transport = false;
     // A running trade is cancelled when no NPC dialogue is open.
     world.npcId = kNoNpcDialogue;
     world.trade = true;
     world.actions.clear();
     Escape();
     EXPECT_EQ(world.actions, std::vector<std::string>{"trade 0 99"});
+    // Without a trade the guard-post warp is left, and the key goes on to the fallback; during a
+    // talk, without an interface manager, nothing is pressed.
+    world.trade = false;
+    world.warpToGuard = true;
+    world.actions.clear();
+    Escape();
+    EXPECT_EQ(world.actions, (std::vector<std::string>{"warp 0 99", "fallback"}));
+    world.npcId = 12;
+    world.interfaceManager = false;
+    world.actions.clear();
+    Escape();
+    EXPECT_TRUE(world.actions.empty());
 }
 
 TEST_F(EscapeTest, UnclaimedEscapeClosesAPrivateChatFirst) {

@@ -29,6 +29,37 @@ TEST_F(FrameTest, SizeComesFromTheBitmapAndAMissingOneGivesZero) {
     EXPECT_EQ(draws.Count('S'), 1);
 }
 
+// The close button is made once, where it is first asked for: the eleven-page frame puts it in
+// its top-right corner, a later ShowCloseButtonAt keeps the one there is, and only
+// SetCloseButtonRect moves it.
+TEST_F(FrameTest, CloseButtonIsMadeOnceAndMovedOnlyByItsRect) {
+    const char* eleven[kFramePageCount] = {"frame.bmp"};
+    auto* big = new InterWindow(0, 0, eleven, kFramePageCount, owner.get());
+    ASSERT_NE(big->CloseButton(), nullptr);
+    EXPECT_EQ(big->CloseButton()->x, 300 - 20);
+    EXPECT_EQ(big->CloseButton()->y, 1);
+    const char* two[] = {"frame.bmp", "frame2.bmp"};
+    auto* paged = new InterWindow(0, 0, two, 2, owner.get());
+    ASSERT_NE(paged->CloseButton(), nullptr);
+    EXPECT_EQ(paged->CloseButton()->x, kCloseButtonX);
+    EXPECT_EQ(paged->CloseButton()->y, kCloseButtonY);
+    EXPECT_NE(paged->PageBackground(0), nullptr);
+    EXPECT_NE(paged->PageBackground(1), nullptr) << "each page takes its own picture";
+    EXPECT_EQ(paged->PageBackground(2), nullptr);
+    ButtonClass* first = paged->CloseButton();
+    paged->ShowCloseButtonAt(true, 213, 4);
+    EXPECT_EQ(paged->CloseButton(), first);
+    EXPECT_EQ(first->x, kCloseButtonX) << "a frame with a close button keeps it where it is";
+    paged->SetCloseButtonRect(213, 4, 229, 20);
+    EXPECT_EQ(first->x, 213);
+    EXPECT_EQ(first->y, 4);
+    auto* bare = new InterWindow(0, 0, "frame.bmp", owner.get(), false);
+    bare->ShowCloseButtonAt(true, 168, 7);
+    ASSERT_NE(bare->CloseButton(), nullptr);
+    EXPECT_EQ(bare->CloseButton()->x, 168);
+    EXPECT_EQ(bare->CloseButton()->y, 7);
+}
+
 TEST_F(FrameTest, ClickRaisesActivatesTellsTheOwnerAndStartsADrag) {
     InterWindow* front = Frame(0, 0, 200, 200);
     InterWindow* back = Frame(150, 150, 200, 200);

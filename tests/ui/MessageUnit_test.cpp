@@ -87,6 +87,27 @@ TEST_F(MessageUnitTest, ClickingTheNameStartsAWhisper) {
     }
 }
 
+// The name is cut at the first position from which the rest is a mark, whichever of the two
+// marks that is.
+TEST_F(MessageUnitTest, WhisperNameIsCutAtTheEarliestMark) {
+    std::strcpy(MainTextTable().GetText(kWhisperMarkTo), "o)");
+    std::strcpy(MainTextTable().GetText(kWhisperMarkFrom), "(to)");
+    std::unique_ptr<MessageUnit> line(Named("Bob(to)", kWhisperChannel));
+    Click(line.get(), 102, 205);
+    EXPECT_EQ(manager.whispers, std::vector<std::string>{"Bob"});
+    // An empty mark marks nothing: a name without a mark starts no whisper.
+    MainTextTable().GetText(kWhisperMarkFrom)[0] = '\0';
+    std::unique_ptr<MessageUnit> plain(Named("Bob", kWhisperChannel));
+    manager.whispers.clear();
+    Click(plain.get(), 102, 205);
+    EXPECT_TRUE(manager.whispers.empty());
+    char name[8] = "x";
+    EXPECT_FALSE(line->WhisperName(nullptr, 8));
+    EXPECT_FALSE(line->WhisperName(name, 0));
+    EXPECT_TRUE(line->WhisperName(name, 1));
+    EXPECT_STREQ(name, "") << "a one-byte buffer holds the end only";
+}
+
 TEST_F(MessageUnitTest, ClickOffTheNameOrHiddenDoesNothing) {
     std::unique_ptr<MessageUnit> line(Named("Bob", 1));
     Click(line.get(), 100 + 6 * 3 + 1, 205);  // just right of the name

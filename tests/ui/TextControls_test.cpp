@@ -61,8 +61,6 @@ TEST_F(TextControlsTest, TextBoxCutsAndSplitsItsText) {
     EXPECT_STREQ(box.GetText(), "sword ");
     ASSERT_EQ(box.ToolTip().Count(), 1);
     EXPECT_STREQ(box.ToolTip().Line(0), "<sharp>");
-    box.SetTextWithTip("<only>", true);
-    EXPECT_STREQ(box.GetText(), "sword ") << "nothing before the remark";
     box.SetText(nullptr);
     EXPECT_STREQ(box.GetText(), "");
 }
@@ -122,6 +120,43 @@ TEST_F(TextControlsTest, StaticRemarkBecomesItsToolTip) {
     EXPECT_EQ(tips->BoxHeight(), 15);
     EXPECT_STREQ(tips->Rows()[0].text, "<remark>");
     EXPECT_EQ(tips->Rows()[0].color, kTextTipColor);
+}
+
+// A trailing bracketed remark: the part before it is the text (an empty part leaves the text),
+// and the remark with its brackets is the one tooltip line when it holds more than them.
+TEST_F(TextControlsTest, RemarkSplitOfStaticsAndBoxes) {
+    struct Case {
+        const char* text;
+        const char* shown;
+        const char* tip;
+    };
+    const Case cases[] = {
+        {"word <remark>", "word ", "<remark>"}, {"ab<>", "ab", "<old>"},
+        {"<only>", "before", "<only>"},         {"plain>", "plain>", "<old>"},
+        {"a<b>c", "a<b>c", "<old>"},            {"", "before", "<old>"},
+        {"x<y<z>", "x<y", "<z>"},               {"q", "q", "<old>"},
+    };
+    for (const Case& c : cases) {
+        InterSTATIC s(0, 0, 0, 200, 20, owner.get(), false, 0);
+        TextBox box(0, 0, 0, 200, 20, owner.get());
+        s.SetText("before", false);
+        box.SetText("before");
+        s.SetToolTip("<old>", 6, 1);
+        box.SetToolTip("<old>", 6, 1);
+        s.SetText(c.text, true);
+        box.SetTextWithTip(c.text, true);
+        EXPECT_STREQ(s.GetText(), c.shown) << c.text;
+        EXPECT_STREQ(box.GetText(), c.shown) << c.text;
+        ASSERT_EQ(s.ToolTip().Count(), 1) << c.text;
+        ASSERT_EQ(box.ToolTip().Count(), 1) << c.text;
+        EXPECT_STREQ(s.ToolTip().Line(0), c.tip) << c.text;
+        EXPECT_STREQ(box.ToolTip().Line(0), c.tip) << c.text;
+    }
+    // Without the split the whole text is shown.
+    TextBox box(0, 0, 0, 200, 20, owner.get());
+    box.SetTextWithTip("word <remark>", false);
+    EXPECT_STREQ(box.GetText(), "word <remark>");
+    EXPECT_TRUE(box.ToolTip().Empty());
 }
 
 TEST_F(TextControlsTest, StaticColoursAndLimits) {

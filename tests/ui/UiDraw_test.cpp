@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/Texture.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/TestControl.h"
+#include "platform/gfx/d3dx/Sprite.h"
 
 namespace {
 
@@ -66,6 +68,121 @@ TEST_F(DrawTest, DeviceRendererDrawsOnTheNullDevice) {
     shell.device.device->EndScene();
     EXPECT_GT(shell.device.CountLog("DrawPrimitiveUP"), before);
     SetUiRenderer(&draws);
+}
+
+// Each kind of helper leaves the device in the states it draws with (or restores afterwards),
+// whatever the frame before it left: the sprites without depth test, fog and light and with the
+// alpha test; the colour rectangles untextured and blended; the quads back at wrap addressing,
+// culling and depth test; the frame's clamp addressing and blending, off again at its end.
+TEST_F(DrawTest, EachHelperKindLeavesItsDeviceStates) {
+    namespace gfx = platform::gfx;
+    gfx::IDirect3DDevice9* device = shell.device.device;
+    rozu::cTexture* t = shell.LoadInterfaceTexture("base.bmp", true);
+    struct State {
+        gfx::D3DRENDERSTATETYPE state;
+        gfx::DWORD value;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+        std::vector<State> states;
+        gfx::DWORD addressU, mipFilter, fvf;  // ~0: not checked
+    };
+    const gfx::DWORD kAny = ~gfx::DWORD{0};
+    const Case cases[] = {
+        {"sprite", [&] { DrawTexture(0, 0, 0, 0, t, 255); },
+         {{gfx::D3DRS_ALPHATESTENABLE, 1}, {gfx::D3DRS_ALPHAREF, 0},
+          {gfx::D3DRS_ALPHAFUNC, gfx::D3DCMP_GREATER}, {gfx::D3DRS_ZENABLE, 0},
+          {gfx::D3DRS_FOGENABLE, 0}, {gfx::D3DRS_LIGHTING, 0}},
+         kAny, kAny, kAny},
+        {"colour rectangle", [] { DrawColorRect(0, 0, 10, 10, 0x80FFFFFFu); },
+         {{gfx::D3DRS_LIGHTING, 0}, {gfx::D3DRS_FOGENABLE, 0}, {gfx::D3DRS_ZENABLE, 0},
+          {gfx::D3DRS_ALPHABLENDENABLE, 1}, {gfx::D3DRS_SRCBLEND, gfx::D3DBLEND_SRCALPHA},
+          {gfx::D3DRS_DESTBLEND, gfx::D3DBLEND_INVSRCALPHA}},
+         kAny, kAny, gfx::D3DFVF_XYZRHW | gfx::D3DFVF_DIFFUSE},
+        {"quad", [&] { DrawTextureQuad(0, 0, 10, 10, t, 255); },
+         {{gfx::D3DRS_LIGHTING, 0}, {gfx::D3DRS_FOGENABLE, 0}, {gfx::D3DRS_ALPHATESTENABLE, 1},
+          {gfx::D3DRS_ALPHAREF, 0}, {gfx::D3DRS_CULLMODE, gfx::D3DCULL_CCW},
+          {gfx::D3DRS_ZENABLE, 1}},
+         gfx::D3DTADDRESS_WRAP, gfx::D3DTEXF_NONE, kAny},
+        {"frame on", [] { UiDraw().WindowStates(true); },
+         {{gfx::D3DRS_ALPHATESTENABLE, 1}, {gfx::D3DRS_ALPHABLENDENABLE, 1},
+          {gfx::D3DRS_FOGENABLE, 0}, {gfx::D3DRS_ALPHAREF, 3}},
+         gfx::D3DTADDRESS_CLAMP, kAny, kAny},
+        {"frame off", [] { UiDraw().WindowStates(false); },
+         {{gfx::D3DRS_ALPHATESTENABLE, 0}, {gfx::D3DRS_ALPHABLENDENABLE, 0}},
+         gfx::D3DTADDRESS_WRAP, kAny, kAny},
+        {"reset", [] { UiDraw().ResetStates(); },
+         {{gfx::D3DRS_FOGENABLE, 0}, {gfx::D3DRS_ALPHATESTENABLE, 0},
+          {gfx::D3DRS_ALPHABLENDENABLE, 0}, {gfx::D3DRS_ALPHAREF, 3}},
+         gfx::D3DTADDRESS_WRAP, kAny, kAny},
+        {"wire box", [] { DrawWireBox(0, 0, 0, 1, 1, 1); }, {{gfx::D3DRS_LIGHTING, 0}}, kAny, kAny,
+         gfx::D3DFVF_XYZ | gfx::D3DFVF_DIFFUSE},
+    };
+    SetUiRenderer(nullptr);
+    for (const Case& c : cases) {
+        // What a world pass might have left.
+        for (auto st : {gfx::D3DRS_ALPHATESTENABLE, gfx::D3DRS_ZENABLE, gfx::D3DRS_FOGENABLE,
+                        gfx::D3DRS_LIGHTING, gfx::D3DRS_ALPHABLENDENABLE})
+            device->SetRenderState(st, st == gfx::D3DRS_ALPHATESTENABLE ? 0 : 1);
+        device->SetRenderState(gfx::D3DRS_ALPHAREF, 99);
+        device->SetRenderState(gfx::D3DRS_CULLMODE, gfx::D3DCULL_NONE);
+        device->SetSamplerState(0, gfx::D3DSAMP_ADDRESSU, gfx::D3DTADDRESS_MIRROR);
+        device->SetSamplerState(0, gfx::D3DSAMP_MIPFILTER, gfx::D3DTEXF_LINEAR);
+        device->SetFVF(0);
+        device->BeginScene();
+        c.draw();
+        if (c.mipFilter != kAny) {
+            gfx::DWORD v = 0;
+            device->GetSamplerState(0, gfx::D3DSAMP_MIPFILTER, &v);
+            EXPECT_EQ(v, c.mipFilter) << c.name << " mip filter";
+        }
+        device->EndScene();
+        for (const State& st : c.states) {
+            gfx::DWORD v = 0;
+            device->GetRenderState(st.state, &v);
+            EXPECT_EQ(v, st.value) << c.name << " state " << st.state;
+        }
+        if (c.addressU != kAny) {
+            gfx::DWORD v = 0;
+            device->GetSamplerState(0, gfx::D3DSAMP_ADDRESSU, &v);
+            EXPECT_EQ(v, c.addressU) << c.name << " addressing";
+        }
+        if (c.fvf != kAny) {
+            gfx::DWORD v = 0;
+            device->GetFVF(&v);
+            EXPECT_EQ(v, c.fvf) << c.name << " vertex format";
+        }
+    }
+    SetUiRenderer(&draws);
+}
+
+// A turned sprite draws through the sprite it is given, once, and leaves the sprite's transform
+// at identity; a null sprite or texture draws nothing and leaves the transform alone.
+TEST_F(DrawTest, RotatedSpriteDrawsOnceAndResetsItsTransform) {
+    namespace gfx = platform::gfx;
+    gfx::ID3DXSprite* sprite = nullptr;
+    ASSERT_EQ(gfx::D3DXCreateSprite(shell.device.device, &sprite), gfx::D3D_OK);
+    gfx::D3DMATRIX marker{};
+    marker._11 = marker._22 = marker._33 = marker._44 = 3.0f;
+    sprite->SetTransform(&marker);
+    rozu::cTexture* t = shell.LoadInterfaceTexture("base.bmp", true);
+    const int before = shell.device.CountLog("DrawPrimitiveUP");
+    shell.device.device->BeginScene();
+    DrawSpriteRotated(nullptr, 10, 20, 40, 20, t, 1.0f, 1.0f, 1.0f);
+    DrawSpriteRotated(sprite, 10, 20, 40, 20, nullptr, 1.0f, 1.0f, 1.0f);
+    gfx::D3DMATRIX m{};
+    sprite->GetTransform(&m);
+    EXPECT_FLOAT_EQ(m._11, 3.0f) << "nothing drawn, nothing changed";
+    EXPECT_EQ(shell.device.CountLog("DrawPrimitiveUP"), before);
+    DrawSpriteRotated(sprite, 10, 20, 40, 20, t, 1.5707963f, 2.0f, 1.0f);
+    shell.device.device->EndScene();
+    EXPECT_GT(shell.device.CountLog("DrawPrimitiveUP"), before);
+    sprite->GetTransform(&m);
+    EXPECT_FLOAT_EQ(m._11, 1.0f);
+    EXPECT_FLOAT_EQ(m._22, 1.0f);
+    EXPECT_FLOAT_EQ(m._41, 0.0f);
+    sprite->Release();
 }
 
 // A colour rectangle takes its colour and alpha from its vertices whatever the world's passes

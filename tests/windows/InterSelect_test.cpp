@@ -28,6 +28,7 @@
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/TextBox.h"
+#include "ui/ToolTipRender.h"
 #include "windows/pregame/LoginInfo.h"
 #include "windows/pregame/SelectInstall.h"
 
@@ -219,6 +220,26 @@ TEST_F(SelectTest, AsksForTheListAndWaitsForIt) {
     EXPECT_EQ(SentOpcodes(), std::vector<int>{SelectOpcode::kList});
     EXPECT_TRUE(window->waitingForList);
     EXPECT_EQ(Select().selectedSlot, kNoSelectedSlot);
+}
+
+// Without a tooltip renderer the window makes its own and forgets it when it goes; one that is
+// there already is kept.
+TEST_F(SelectTest, MakesTheTooltipRendererWhenThereIsNone) {
+    ASSERT_EQ(ToolTipRenderer(), nullptr);
+    Make();
+    ASSERT_NE(ToolTipRenderer(), nullptr);
+    EXPECT_EQ(ToolTipRenderer()->owner, window);
+    delete window;
+    window = nullptr;
+    EXPECT_EQ(ToolTipRenderer(), nullptr);
+    CToolTipRender shared(nullptr);
+    SetToolTipRenderer(&shared);
+    Make();
+    EXPECT_EQ(ToolTipRenderer(), &shared);
+    delete window;
+    window = nullptr;
+    EXPECT_EQ(ToolTipRenderer(), &shared);
+    SetToolTipRenderer(nullptr);
 }
 
 TEST_F(SelectTest, ListReplies) {

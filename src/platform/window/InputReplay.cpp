@@ -120,6 +120,14 @@ bool InputReplay::Parse(const std::string& script, std::string* error) {
                                             x, y);
             b.button = verb[0] == 'r' ? 3 : 1;
             events.push_back(b);
+        } else if (verb == "wheel") {
+            int notches = 0, x = 0, y = 0;
+            if (!(words >> notches >> x >> y) || notches == 0)
+                return fail("notches, x and y");
+            events.push_back(WindowEvent::Of(WindowEvent::Kind::MouseMotion, x, y));
+            WindowEvent turn = WindowEvent::Of(WindowEvent::Kind::MouseWheel, x, y);
+            turn.wheelY = notches;
+            events.push_back(turn);
         } else if (verb == "click" || verb == "move") {
             int x = 0, y = 0;
             if (!(words >> x >> y))

@@ -11,6 +11,8 @@
 //   <frame> down <x> <y>    the mouse moves there and the left button goes down (up: comes up)
 //   <frame> rdown <x> <y>   the same with the right button (rup: it comes up); a "move" while
 //                           it is down drags the camera in the world
+//   <frame> wheel <n> <x> <y>  the mouse moves there and the wheel turns n notches (positive:
+//                           away from the user)
 //   <frame> wait <text>     the script holds at this frame, before its events, until the
 //                           player of the script reports the text seen (for the client: a line
 //                           of its log containing it, to the end of the line); later frames

@@ -9,6 +9,7 @@
 #include "ui/CWarringFade.h"
 #include "ui/FeatureRules.h"
 #include "ui/ImageControls.h"
+#include "ui/InterWindow.h"
 #include "ui/InterfaceLinks.h"
 #include "ui/ToolTipRender.h"
 #include "ui/WindowManager.h"
@@ -18,7 +19,16 @@
 #include "windows/hud/HudActionsInstall.h"
 #include "windows/hud/HudInstall.h"
 #include "windows/manager/IFManager.h"
+#include "windows/hud/InterEscape.h"
 #include "windows/hud/InterMAIN.h"
+#include "windows/items/InterExchange.h"
+#include "windows/items/InterLuckyBox.h"
+#include "windows/items/InterSendPackage.h"
+#include "windows/npcservice/InterNPCWarTwo.h"
+#include "windows/npcservice/InterWarStateMap.h"
+#include "windows/social/guild/InterByulho.h"
+#include "windows/status/InterStatus.h"
+#include "windows/trade/premium/InterPremiumCashItem.h"
 #include "windows/manager/NpcTalkState.h"
 #include "windows/hud/NoticeInstall.h"
 #include "windows/trade/web/WebInstall.h"
@@ -112,6 +122,15 @@ public:
         else if (target == Target::kQuest && g_pIFManager) {
             if (OBJECT* quest = g_pIFManager->Window(S::kInterQuestEx))
                 quest->OnMessage(1012, button, 0);
+        } else if (target == Target::kStuckWindow && g_pIFManager) {
+            if (OBJECT* w = g_pIFManager->Window(S::kInterEscape))
+                w->OnMessage(1012, button, 0);
+        } else if (target == Target::kTrade && g_pIFManager) {
+            if (OBJECT* w = g_pIFManager->Window(S::kInterExchange))
+                w->OnMessage(1012, button, 0);
+        } else if (target == Target::kWarpToGuard) {
+            if (InterNPCWarTwo* stage = TheSecondStage(); stage && stage->guardWarp)
+                stage->guardWarp->OnMessage(1012, button, 0);
         } else if (target == Target::kPrivateChat && g_pIFManager && index >= 0) {
             g_pIFManager->Query(S::kInterMessenger, InterfaceQuery::kConversationButton,
                                 (static_cast<intptr_t>(index) << 16) | (button & 0xFFFF));
@@ -128,13 +147,76 @@ public:
         if (g_pIFManager)
             g_pIFManager->CloseTopWindow();
     }
-    // Escape on the open lucky box presses its close button.
+    // Escape on the open lucky box closes it and takes the masks off the bag.
     bool LuckyBoxVisible() override {
-        return g_pIFManager && g_pIFManager->Query(S::kInterLuckyBox, InterfaceQuery::kShown);
+        const InterLuckyBox* box = Feature<InterLuckyBox>(S::kInterLuckyBox);
+        return box && box->Shown();
     }
     void CloseLuckyBox() override {
-        if (OBJECT* box = g_pIFManager ? g_pIFManager->Window(S::kInterLuckyBox) : nullptr)
-            box->OnMessage(1012, 102, 0);
+        if (InterLuckyBox* box = Feature<InterLuckyBox>(S::kInterLuckyBox)) {
+            box->Show(false);
+            box->SetAllItemMask(0);
+        }
+    }
+    // The premium cash-item window: its offer and confirmation block every frame; any of its
+    // four boxes, or a query in flight, keeps the NPC talk's Escape.
+    bool PremiumBlockingBoxShown() override {
+        const InterPremiumCashItem* w = ThePremiumCashWindow();
+        return w && (w->OfferShown() || w->ConfirmShown());
+    }
+    bool PremiumConfirmBusy() override {
+        const InterPremiumCashItem* w = ThePremiumCashWindow();
+        return w && w->Busy();
+    }
+    // The parcel window's boxes close one by one, the send box first.
+    bool ParcelBoxVisible(int box) override {
+        const InterSendPackage* w = Feature<InterSendPackage>(S::kInterSendPackage);
+        return w && w->BoxShown(box);
+    }
+    void HideParcelBox(int box) override {
+        if (InterSendPackage* w = Feature<InterSendPackage>(S::kInterSendPackage))
+            w->ShowBox(box, false);
+    }
+    // The escape-from-stuck window takes Escape on the maps where it is offered.
+    bool StuckWindowApplies() override {
+        const InterEscape* w = Feature<InterEscape>(S::kInterEscape);
+        if (!w || !w->frame || !w->frame->visible)
+            return false;
+        const int map = static_cast<int>(GetMapNumber());
+        return map == 8001 || map == 9001 || map == 9101 || map == 9201;
+    }
+    // The title window's preview is applied (and the window closed) before anything else.
+    bool TitlePreviewVisible() override {
+        const InterByulho* w = Feature<InterByulho>(S::kInterByulho);
+        return w && w->window && w->window->visible;
+    }
+    void ApplyTitle() override {
+        if (InterByulho* w = Feature<InterByulho>(S::kInterByulho))
+            w->ApplyTitle();
+    }
+    // The status window's stat page changes the cursor; closing it gives the standard one back
+    // and drops the slot it was about to reset.
+    bool IsStatPageFrame(const InterWindow* frame) override {
+        // Asked while windows are being hidden on their way out too: no window is reached.
+        return frame && frame == StatusStatPageFrame;
+    }
+    void ClearStatusPendingItem() override { PendingSkillSlotReset = -1; }
+    void HideMainBarPopup() override {
+        const InterMAIN* bar = Feature<InterMAIN>(S::kInterMAIN);
+        if (bar && bar->m_pRButtonPopup && bar->m_pRButtonPopup->visible)
+            ShowFrame(bar->m_pRButtonPopup, false);
+    }
+    // Without an NPC talk, Escape cancels a trade in progress, or leaves the guard-post warp.
+    bool TradeInProgress() override { return TradeWindowOpen != 0; }
+    bool WarpToGuardExists() override {
+        const InterNPCWarTwo* stage = TheSecondStage();
+        return stage && stage->guardWarp;
+    }
+
+private:
+    template <class T>
+    static T* Feature(S slot) {
+        return g_pIFManager ? dynamic_cast<T*>(g_pIFManager->Window(slot)) : nullptr;
     }
 };
 

@@ -29,6 +29,7 @@
 #include "ui/ButtonClass.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
+#include "ui/ToolTipRender.h"
 #include "ui/TextBox.h"
 #include "ui/UiDraw.h"
 #include "ui/UiServices.h"
@@ -332,6 +333,10 @@ InterSelect::InterSelect() {
     Select().selectedSlot = kNoSelectedSlot;
     ClearCharacterList();
     RequestCharacterList();
+    if (!ToolTipRenderer()) {
+        ownTooltip = new CToolTipRender(this);
+        SetToolTipRenderer(ownTooltip);
+    }
 }
 
 InterSelect::~InterSelect() {
@@ -339,7 +344,7 @@ InterSelect::~InterSelect() {
     if (SceneControl().sceneObject == this)
         SceneControl().sceneObject = nullptr;
     ReleaseSlotModels();
-    DeleteOwnedObjects();
+    DeleteOwnedObjects();  // the own tooltip renderer among them, which forgets itself
     FX::CFXResource::GetInstance().ReleaseResources();
     // The select camera's projection goes; the game's own comes back.
     if (CDirectX* app = DirectX())

@@ -11,6 +11,7 @@
 #include "windows/pregame/CharacterList.h"
 
 class ButtonClass;
+class CToolTipRender;
 class InterAge;
 class InterSTATIC;
 class InterWindow;
@@ -154,6 +155,8 @@ public:
     InterWindow* noticeBox = nullptr;
     InterSTATIC* noticeText = nullptr;
     InterAge* ageMark = nullptr;
+    // The tooltip renderer this window made because there was none (it owns it).
+    CToolTipRender* ownTooltip = nullptr;
 
     bool AnyDialogOpen() const { return deleteConfirmOpen || codeOpen || blockedOpen || noticeOpen; }
     bool SelectedBlocked() const;

@@ -60,6 +60,7 @@ bool ResetModeOn() {
 }  // namespace
 
 int32_t PendingSkillSlotReset = -1;
+InterWindow* StatusStatPageFrame = nullptr;
 
 StatusWindowLinkSet& StatusWindowLinks() {
     static StatusWindowLinkSet links;
@@ -130,6 +131,8 @@ InterStatus::InterStatus(int x, int y, int openFlag, OBJECT* manager, WindowPosE
 
 InterStatus::~InterStatus() {
     HideFrames({frame, learnFrame});
+    if (StatusStatPageFrame == learnFrame)
+        StatusStatPageFrame = nullptr;
     DeleteOwnedObjects();
 }
 

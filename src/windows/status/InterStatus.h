@@ -128,3 +128,6 @@ private:
 // The bag slot of the skill-slot reset item in use, -1 when none is pending (bag slot 0 is a
 // valid slot).
 extern int32_t PendingSkillSlotReset;
+// The frame of the stat page while the status window lives (null before and after): the frames'
+// rules compare with it without reaching into a window that may be going.
+extern InterWindow* StatusStatPageFrame;

@@ -62,6 +62,7 @@ int IconSkillId(SlotObject* icon) {
 
 void InterStatus::BuildLearnFrame() {
     learnFrame = new InterWindow(frame ? frame->x : 0, frame ? frame->y : 0, kPageImages, 2, this);
+    StatusStatPageFrame = learnFrame;
     learnFrame->SetTitle(MainText(30), false);
     learnFrame->SetBackFill(false);
     learnFrame->visible = 0;

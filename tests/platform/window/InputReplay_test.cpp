@@ -72,6 +72,23 @@ TEST_F(InputReplayTest, EventsArriveOnTheirFrameAsTheWindowsMessages) {
     EXPECT_TRUE(replay.Done());
 }
 
+// A wheel line moves the mouse and turns the wheel: one wheel message of 120 a notch, signed.
+TEST_F(InputReplayTest, AWheelLineTurnsTheWheelWhereTheMouseIs) {
+    pw::InputReplay replay;
+    std::string error;
+    ASSERT_TRUE(replay.Parse("4 wheel -2 50 60\n", &error)) << error;
+    EXPECT_FALSE(pw::InputReplay().Parse("4 wheel 0 50 60\n", &error)) << "a turn of no notch";
+    EXPECT_FALSE(pw::InputReplay().Parse("4 wheel 1 50\n", &error));
+    replay.DeliverFrame(4, *window);
+    std::vector<int> deltas;
+    for (const pw::MSG& m : Drain())
+        if (m.message == pw::WM_MOUSEWHEEL)
+            deltas.push_back(static_cast<int16_t>((m.wParam >> 16) & 0xFFFF));
+    EXPECT_EQ(deltas, std::vector<int>{-240});
+    EXPECT_EQ(window->MouseClientPosition().x, 50);
+    EXPECT_EQ(window->MouseClientPosition().y, 60);
+}
+
 // A wait belongs to its frame: due from that frame until the step is delivered, the text is
 // the rest of the line (a '#' in it included), and the frame's events wait with it.
 TEST_F(InputReplayTest, WaitsAreDueWithTheirFrameUntilItIsDelivered) {

@@ -9,6 +9,12 @@
 #include "windows/manager/ManagerFixture.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
+#include "app/ProcControl.h"
+#include "ui/FeatureRules.h"
+#include "ui/InterfaceLinks.h"
+#include "ui/WindowManager.h"
+#include "windows/hud/InterfaceInstall.h"
+#include "world/map/MapNumbers.h"
 
 namespace {
 
@@ -234,6 +240,31 @@ TEST_F(EscapeDialog, TheAnswerClosesOnRefusalOrFailureAndTellsTheCost) {
         Dialog().OnEscapeResult(cut.data(), n);
         EXPECT_TRUE(Dialog().Open()) << n;
     }
+}
+
+// On the maps where it is offered, the shown escape window takes Escape before the frame it
+// reached: it gets its button 98 and the key goes no further; elsewhere, or hidden, it is left.
+TEST_F(EscapeDialog, EscapeGoesToTheShownWindowOnItsMaps) {
+    const auto messages = ManagerMessages();  // the fixture's recorded sending
+    InstallInterfaceManager();
+    ManagerMessages() = messages;
+    windows.Apply();
+    struct Case {
+        int map;
+        bool shown;
+        int result;
+    };
+    const Case cases[] = {{8001, true, 1},  {9001, true, 1},  {9101, true, 1}, {9201, true, 1},
+                          {9002, true, -1}, {101, true, -1},  {9101, false, -1}};
+    for (const Case& c : cases) {
+        SetMapNumber(c.map);
+        ShowFrame(Dialog().frame, c.shown);
+        EXPECT_EQ(FeatureRules().EscapeBeforeClose(), c.result) << c.map << " " << c.shown;
+    }
+    SetMapNumber(0);
+    SetFeatureWorld(nullptr);
+    SceneLinks() = SceneLinkSet{};
+    SetInterfaceManagerLink(nullptr);
 }
 
 }  // namespace

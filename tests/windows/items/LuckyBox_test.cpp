@@ -9,10 +9,14 @@
 #include <vector>
 
 #include "InventoryFixture.h"
+#include "app/ProcControl.h"
 #include "ui/ButtonClass.h"
+#include "ui/FeatureRules.h"
+#include "ui/InterfaceLinks.h"
 #include "ui/NoticeChat.h"
 #include "ui/TextBox.h"
 #include "windows/hud/InterNotice.h"
+#include "windows/hud/InterfaceInstall.h"
 #include "windows/hud/NoticeInstall.h"
 #include "windows/items/BagList.h"
 
@@ -204,6 +208,27 @@ TEST_F(LuckyTest, ABoxsPrizeIsAnnouncedAsABanner) {
     Prize(kBoxItem, kPrize, 30);  // cut before the second prize
     EXPECT_EQ(Banners(), (std::vector<std::string>{"Hero opened Box: Crown/1",
                                                    "Hero opened Red box: Crown/1"}));
+}
+
+// Escape on the open lucky box closes it before the frame it reached and takes the masks off
+// the bag.
+TEST_F(LuckyTest, EscapeClosesTheOpenBoxAndUnmasksTheBag) {
+    Bag({{2, kBoxItem, 1, 21}, {4, kBoxItem, 1, 22}});
+    UseBox(2);
+    ASSERT_TRUE(Box().Shown());
+    ASSERT_EQ(At(BagList, 4)->inUseMark, 1);
+    const auto messages = ManagerMessages();  // the fixture's recorded sending
+    InstallInterfaceManager();
+    ManagerMessages() = messages;
+    windows.Apply();
+    EXPECT_EQ(FeatureRules().EscapeBeforeClose(), 1);
+    EXPECT_FALSE(Box().Shown());
+    EXPECT_EQ(At(BagList, 2)->inUseMark, 0);
+    EXPECT_EQ(At(BagList, 4)->inUseMark, 0);
+    EXPECT_EQ(FeatureRules().EscapeBeforeClose(), -1) << "nothing left to close first";
+    SetFeatureWorld(nullptr);
+    SceneLinks() = SceneLinkSet{};
+    SetInterfaceManagerLink(nullptr);
 }
 
 }  // namespace

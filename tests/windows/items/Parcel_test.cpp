@@ -10,6 +10,12 @@
 #include <vector>
 
 #include "framework/GameDataTables.h"
+#include "app/ProcControl.h"
+#include "ui/FeatureRules.h"
+#include "ui/InterfaceLinks.h"
+#include "ui/WindowManager.h"
+#include "windows/hud/InterfaceInstall.h"
+#include "windows/manager/NpcTalkState.h"
 #include "ui/EditBox.h"
 #include "ui/InterStatic.h"
 #include "ui/controls/Board.h"
@@ -642,6 +648,24 @@ TEST_F(ParcelFixture, TheSendBoxHidesTheAutoPlaySettings) {
     EXPECT_EQ(hidden, 1);
     P().ShowBox(4, false);
     EXPECT_EQ(hidden, 1);
+}
+
+// Escape closes the parcel window's boxes before the frame it reached: the send box first,
+// then the first shown of the main, receive and return boxes, one a press.
+TEST_F(ParcelFixture, EscapeHidesTheParcelBoxesOneAtATime) {
+    InstallInterfaceManager();
+    windows.Apply();
+    ShowFrame(P().receiveBox, true);
+    ShowFrame(P().returnBox, true);
+    EXPECT_EQ(FeatureRules().EscapeBeforeClose(), 1);
+    EXPECT_FALSE(P().BoxShown(2));
+    EXPECT_TRUE(P().BoxShown(3));
+    EXPECT_EQ(FeatureRules().EscapeBeforeClose(), 1);
+    EXPECT_FALSE(P().BoxShown(3));
+    EXPECT_EQ(FeatureRules().EscapeBeforeClose(), -1) << "nothing left to close first";
+    SetFeatureWorld(nullptr);
+    SceneLinks() = SceneLinkSet{};
+    SetInterfaceManagerLink(nullptr);
 }
 
 }  // namespace

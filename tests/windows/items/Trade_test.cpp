@@ -10,6 +10,12 @@
 #include <vector>
 
 #include "framework/OptionsRecord.h"
+#include "app/ProcControl.h"
+#include "ui/FeatureRules.h"
+#include "ui/InterfaceLinks.h"
+#include "ui/WindowManager.h"
+#include "windows/hud/InterfaceInstall.h"
+#include "windows/manager/NpcTalkState.h"
 #include "ui/InterWindow.h"
 #include "ui/MessageUnit.h"
 #include "ui/controls/BoxMessage.h"
@@ -478,6 +484,24 @@ TEST_F(TradeFixture, ExitHandshakeAndCloseAllSendByState) {
     T().OnMessage(1012, 99, 0);
     T().OnMessage(1012, 99, 0);
     EXPECT_EQ(Commands(), std::vector<uint32_t>{6});
+}
+
+// Escape that no frame closes, with no NPC talk open, presses the close of a trade in progress.
+TEST_F(TradeFixture, EscapeWithoutAnNpcTalkCancelsTheTradeInProgress) {
+    const auto messages = ManagerMessages();  // the fixture's recorded sending
+    InstallInterfaceManager();
+    ManagerMessages() = messages;
+    windows.Apply();
+    OpenTrade();
+    ASSERT_EQ(TradeWindowOpen, 1);
+    ASSERT_EQ(CurrentNpcNumber, kNoNpcDialogue);
+    // The close waits for the answer of the last command, as the button does.
+    EXPECT_EQ(FeatureRules().EscapeAfterClose(), 1);
+    EXPECT_EQ(FeatureRules().EscapeAfterClose(), 1);
+    EXPECT_EQ(Commands(), std::vector<uint32_t>{6});
+    SetFeatureWorld(nullptr);
+    SceneLinks() = SceneLinkSet{};
+    SetInterfaceManagerLink(nullptr);
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "app/ProcControl.h"
 #include "ui/ButtonClass.h"
+#include "ui/FeatureRules.h"
+#include "ui/InterfaceLinks.h"
 #include "ui/InterWindow.h"
 #include "ui/controls/InterMsgBox.h"
+#include "windows/hud/InterfaceInstall.h"
+#include "windows/manager/ManagerMessages.h"
+#include "windows/status/InterStatus.h"
 #include "windows/status/StatusFixture.h"
 
 namespace {
@@ -246,6 +252,25 @@ TEST_F(SlotReset, ResultLinesAndTheClose) {
     Status().OnMessage(1132, Status().learnFrame->slotIndex, 0);
     EXPECT_EQ(Status().cursorResource, 108);
     EXPECT_EQ(PendingSkillSlotReset, -1);
+}
+
+// The frames' rules know the stat page's frame: closing it by Escape gives the standard cursor
+// back and drops the slot that waited for its reset; no other frame is the stat page.
+TEST_F(LearnPanel, TheFramesRulesKnowTheStatPage) {
+    const auto messages = ManagerMessages();  // the fixture's recorded sending
+    InstallInterfaceManager();
+    ManagerMessages() = messages;
+    windows.Apply();
+    FeatureWorld& f = Features();
+    EXPECT_TRUE(f.IsStatPageFrame(Status().learnFrame));
+    EXPECT_FALSE(f.IsStatPageFrame(Status().frame));
+    EXPECT_FALSE(f.IsStatPageFrame(nullptr));
+    PendingSkillSlotReset = 4;
+    f.ClearStatusPendingItem();
+    EXPECT_EQ(PendingSkillSlotReset, -1);
+    SetFeatureWorld(nullptr);
+    SceneLinks() = SceneLinkSet{};
+    SetInterfaceManagerLink(nullptr);
 }
 
 }  // namespace

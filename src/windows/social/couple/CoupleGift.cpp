@@ -53,7 +53,12 @@ InterWindow* GiftFrame(INTERBASE* owner, const char* image, int ok, int cancel, 
         owner, static_cast<float>((UiShell().ScreenWidth() - w) / 2), 100, image, 0, 1, 0, 0);
     if (!frame)
         return nullptr;
-    frame->ShowCloseButtonAt(true, 213, 4);
+    {
+        // The frame came with its close button; it moves into the picture's corner.
+        int ch = 0;
+        const int cw = ImageWidth(kCloseButtonImage, &ch);
+        frame->SetCloseButtonRect(213, 4, 213 + cw, 4 + ch);
+    }
     *list = GiftList(owner, frame);
     CreateImageButton(owner, frame, 61, 269, kOkImage, ok, 0, 0);
     CreateImageButton(owner, frame, 127, 269, kCancelImage, cancel, 0, 0);

@@ -67,7 +67,12 @@ InterCouplePropose::InterCouplePropose(InterCouple* newOwner) : INTERBASE() {
     }
     if (frame) {
         frame->SetTitle(title, false);
-        frame->ShowCloseButtonAt(true, 214, 4);
+        {
+            // The frame came with its close button; it moves into the picture's corner.
+            int ch = 0;
+            const int cw = ImageWidth(kCloseButtonImage, &ch);
+            frame->SetCloseButtonRect(214, 4, 214 + cw, 4 + ch);
+        }
         CreateImageButton(this, frame, 61, 269, kOkImage, 3, 0, 0);
         CreateImageButton(this, frame, 127, 269, kCancelImage, 4, 0, 0);
         nameBox = CreateEditBox(this, frame, 57, 148, 130, 16, 14, 0);

@@ -214,7 +214,7 @@ InterCoupleStatus::InterCoupleStatus(InterCouple* newOwner) : INTERBASE() {
         return;
     int w = 0, h = 0;
     UiShell().ImageFileSize(kCloseImage, &w, &h);
-    frame->ShowCloseButtonAt(true, 213, 4);
+    frame->SetCloseButtonRect(213, 4, 213 + w, 4 + h);
     title = CreateStatic(this, frame, 28, 3, 176, 22, MainText(2878), 5, kWhite, kShadow, 0);
     level = CreateStatic(this, frame, 129, 194, 100, 14, "0", 5, kWhite, kShadow, 0);
     leftName = CreateStatic(this, frame, 16, 132, 112, 15, OwnName(), 1, kWhite, kShadow, 0);

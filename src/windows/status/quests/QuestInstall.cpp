@@ -6,6 +6,7 @@
 #include "app/ClientHooks.h"
 #include "app/ProcControl.h"
 #include "character/CharacterLinks.h"
+#include "framework/Log.h"
 #include "npc/NpcLinks.h"
 #include "windows/manager/HudWorldLinks.h"
 #include "windows/manager/CharacterInfo.h"
@@ -60,6 +61,7 @@ void InstallQuestWindow() {
             w->ScrollDown(w->currentPage);
         else
             w->ScrollUp(w->currentPage);
+        LogLine("quest page %d took the wheel : %d", static_cast<int>(w->currentPage), delta);
         return true;
     };
     InterfaceWindowOps ops;

@@ -11,6 +11,11 @@
 #include "ui/ButtonClass.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
+#include "app/ProcControl.h"
+#include "ui/FeatureRules.h"
+#include "ui/InterfaceLinks.h"
+#include "ui/WindowManager.h"
+#include "windows/hud/InterfaceInstall.h"
 #include "windows/hud/HudActions.h"
 #include "windows/manager/ManagerFixture.h"
 #include "windows/items/EnhanceCommon.h"
@@ -492,6 +497,40 @@ TEST_F(PremiumCashTest, TheWebShopClosingBringsTheOfferBack) {
     EXPECT_TRUE(W().OfferShown());
     EXPECT_EQ(manager->Query(S::kInterPremiumCashItem, Q::kPremiumPanelsShown), 1);
     EXPECT_TRUE(WebShopWorld().cashItemChosen());
+}
+
+// The frames' rules read the window: its offer or confirmation blocks every frame's input;
+// any of its four boxes, or a query in flight, keeps the NPC talk's Escape.
+TEST_F(PremiumCashTest, TheFramesRulesSeeItsBoxesAndItsQuery) {
+    const auto messages = ManagerMessages();  // the fixture's recorded sending
+    InstallInterfaceManager();
+    ManagerMessages() = messages;
+    windows.Apply();
+    FeatureWorld& f = Features();
+    for (InterWindow* frame : {W().offerFrame, W().confirmFrame, W().noCashFrame, W().noticeFrame})
+        ShowFrame(frame, false);
+    W().queryInFlight = 0;
+    EXPECT_FALSE(f.PremiumBlockingBoxShown());
+    EXPECT_FALSE(f.PremiumConfirmBusy());
+    struct Case {
+        InterWindow* frame;
+        bool blocks;
+    };
+    const Case cases[] = {{W().offerFrame, true}, {W().confirmFrame, true},
+                          {W().noCashFrame, false}, {W().noticeFrame, false}};
+    for (const Case& c : cases) {
+        ShowFrame(c.frame, true);
+        EXPECT_EQ(f.PremiumBlockingBoxShown(), c.blocks);
+        EXPECT_TRUE(f.PremiumConfirmBusy());
+        ShowFrame(c.frame, false);
+    }
+    W().queryInFlight = 1;
+    EXPECT_FALSE(f.PremiumBlockingBoxShown());
+    EXPECT_TRUE(f.PremiumConfirmBusy());
+    W().queryInFlight = 0;
+    SetFeatureWorld(nullptr);
+    SceneLinks() = SceneLinkSet{};
+    SetInterfaceManagerLink(nullptr);
 }
 
 }  // namespace
