@@ -32,15 +32,16 @@ uint32_t Opaque(uint32_t argb) {
     return argb | 0xFF000000u;
 }
 
-// The messenger's frame must be the top window under the mouse for a row to take a press.
-bool MessengerOnTop(OBJECT* messenger) {
-    auto* frame = dynamic_cast<InterWindow*>(messenger);
+// The messenger's frame must be the top window under the mouse for a row to take a press: a
+// row never laid out on a list knows no frame and takes none.
+bool MessengerOnTop(const InterWindow* frame) {
     WindowManager* wm = TheWindowManager();
-    return !frame || !wm || wm->IsTopUnderCursor(frame);
+    return frame && (!wm || wm->IsTopUnderCursor(frame));
 }
 
 template <class T>
-void Place(T* item, bool placed, int x, int y, int width, int& r) {
+void Place(T* item, InterWindow* frame, bool placed, int x, int y, int width, int& r) {
+    item->frame = frame;
     if (!placed) {
         item->visible = 0;
         return;
@@ -200,7 +201,7 @@ intptr_t ListMember::OnMessage(int kind, intptr_t param, intptr_t) {
         UiDraw().WindowStates(false);
     } else if (kind == UiMessageKind::kPress &&
                (param == UiInputCode::kMouseLeft || param == UiInputCode::kMouseRight)) {
-        if (!visible || segmentCount < 1 || !MessengerOnTop(messenger))
+        if (!visible || segmentCount < 1 || !MessengerOnTop(frame))
             return 1;
         if (!MouseOn(*this)) {
             selected = false;
@@ -281,14 +282,15 @@ void ListGroup::SetHoverText(const char* block) {
         CopyText(hoverText[i], block + 128 * i, 128);
 }
 
-void ListGroup::AddMember(ListMember* member) {
+bool ListGroup::AddMember(ListMember* member) {
     if (!member)
-        return;
+        return false;
     for (ListMember*& m : members)
         if (!m) {
             m = member;
-            return;
+            return true;
         }
+    return false;
 }
 
 void ListGroup::DeleteMembers() {
@@ -352,7 +354,7 @@ intptr_t ListGroup::OnMessage(int kind, intptr_t param, intptr_t) {
         UiDraw().WindowStates(false);
     } else if (kind == UiMessageKind::kPress &&
                (param == UiInputCode::kMouseLeft || param == UiInputCode::kMouseRight)) {
-        if (!visible || !MessengerOnTop(messenger))
+        if (!visible || !MessengerOnTop(frame))
             return 1;
         if (!MouseOn(*this)) {
             selected = false;
@@ -414,24 +416,26 @@ InterList::~InterList() {
     DeleteOwnedObjects();
 }
 
-void InterList::AddGroup(ListGroup* group) {
+bool InterList::AddGroup(ListGroup* group) {
     if (!group)
-        return;
+        return false;
     for (ListGroup*& g : groups)
         if (!g) {
             g = group;
-            return;
+            return true;
         }
+    return false;
 }
 
-void InterList::AddMember(ListMember* member) {
+bool InterList::AddMember(ListMember* member) {
     if (!member)
-        return;
+        return false;
     for (ListMember*& m : entries)
         if (!m) {
             m = member;
-            return;
+            return true;
         }
+    return false;
 }
 
 void InterList::RemoveMember(ListMember* member) {
@@ -527,23 +531,24 @@ void InterList::Layout() {
         ListGroup* g = groups[s];
         if (!g)
             continue;
-        Place(g, placed(), originX, originY, width, r);
+        Place(g, frame, placed(), originX, originY, width, r);
         ++i;
         for (ListMember* m : g->members) {
             if (!m)
                 continue;
             if (!g->open) {
+                m->frame = frame;
                 m->visible = 0;
                 continue;
             }
-            Place(m, placed(), originX + 6, originY, width, r);
+            Place(m, frame, placed(), originX + 6, originY, width, r);
             ++i;
         }
     }
     for (int s = kListSlots - 1; s >= 0; --s) {
         if (!entries[s])
             continue;
-        Place(entries[s], placed(), originX, originY, width, r);
+        Place(entries[s], frame, placed(), originX, originY, width, r);
         ++i;
     }
     totalRows = i;

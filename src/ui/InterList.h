@@ -44,6 +44,9 @@ public:
     int32_t ownerValue = 0;
     int32_t type = 0;
     OBJECT* messenger = nullptr;
+    // The messenger's frame the list stands on, set by every layout; the entry takes presses
+    // only while it is the top window under the mouse.
+    InterWindow* frame = nullptr;
     int16_t segmentCount = 0;
     int16_t segmentKind[kMemberSegments] = {};
     int16_t segmentWidth[kMemberSegments] = {};
@@ -59,7 +62,8 @@ public:
     ~ListGroup() override;
     void SetName(const char* groupName, const char* iconPath);
     void SetHoverText(const char* block);  // 8 x 128 bytes
-    void AddMember(ListMember* member);
+    // False (nothing added) for null or a full folder.
+    bool AddMember(ListMember* member);
     void DeleteMembers();
     void ClearMembers();
     void Draw();
@@ -76,6 +80,8 @@ public:
     char listName[128] = {};   // the name the messenger server knows (empty: the label)
     char hoverText[8][128] = {};
     OBJECT* messenger = nullptr;
+    // As for an entry: the messenger's frame, set by every layout.
+    InterWindow* frame = nullptr;
     rozu::cTexture* nameIcon = nullptr;
     int32_t nameIconW = 0, nameIconH = 0;
     rozu::cTexture* openIcon = nullptr;    // shown while the folder is open
@@ -91,8 +97,9 @@ public:
                                           InterWindow* frame, OBJECT* owner, bool withSlider);
     ~InterList() override;
 
-    void AddGroup(ListGroup* group);
-    void AddMember(ListMember* member);
+    // False (nothing added) for null or a full list.
+    bool AddGroup(ListGroup* group);
+    bool AddMember(ListMember* member);
     void RemoveMember(ListMember* member);
     void RemoveGroup(ListGroup* group);
     void DeleteGroups();

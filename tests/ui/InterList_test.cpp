@@ -7,6 +7,7 @@
 #include "fakes/RecordingObject.h"
 #include "fakes/UiFakes.h"
 #include "ui/InterWindow.h"
+#include "ui/WindowManager.h"
 #include "ui/TextBox.h"
 #include "ui/controls/PopupTemp.h"
 
@@ -27,7 +28,8 @@ struct Messenger : INTERBASE {
 
 struct FriendTree : ::testing::Test {
     FriendTree() {
-        list = InterList::InterListOnFrame(0, 0, 150, 100, &messenger, nullptr, &messenger);
+        frame = InterWindow::InterWindowBare(0, 0, 300, 300, &messenger);
+        list = InterList::InterListOnFrame(0, 0, 150, 100, &messenger, frame, &messenger);
     }
     ~FriendTree() override {
         list->DeleteGroups();
@@ -36,6 +38,7 @@ struct FriendTree : ::testing::Test {
             m = nullptr;
         }
         delete list;
+        wm.DeleteAllWindows();
     }
     ListMember* Member(int key) {
         auto* m = new ListMember(key, &messenger);
@@ -66,7 +69,9 @@ struct FriendTree : ::testing::Test {
     } fresh;
     fakes::FakeUiShell shell;
     fakes::UiDrawRecorder draws;
+    WindowManager wm;
     Messenger messenger;
+    InterWindow* frame = nullptr;
     InterList* list = nullptr;
 };
 
@@ -149,6 +154,49 @@ TEST_F(FriendTree, ClicksSendTheChoiceCodes) {
     g->OnMessage(3, 121, 0);
     g->OnMessage(kMsgListChoice, 65536, 0);
     EXPECT_EQ(messenger.got.back(), (Messenger::Msg{65536 + 1, 5 * 65536 + 40}));
+}
+
+// Rows take presses only while the messenger's frame is the top window under the mouse.
+TEST_F(FriendTree, RowsIgnorePressesWhileAnotherWindowCoversTheMessenger) {
+    frame->visible = 1;
+    ListMember* m = Member(7);
+    list->AddMember(m);
+    auto* g = new ListGroup(5, &messenger);
+    list->AddGroup(g);
+    list->Draw();
+    InterWindow* cover = InterWindow::InterWindowBare(0, 0, 300, 300, &messenger);
+    cover->visible = 1;
+    wm.ShowWindow(cover, true);
+    struct Case {
+        INTERBASE* row;
+        bool* selected;
+        bool* open;
+    } cases[] = {{m, &m->selected, nullptr}, {g, &g->selected, &g->open}};
+    for (const Case& c : cases) {
+        shell.mouseX = c.row->x + 5;
+        shell.mouseY = c.row->y + 5;
+        const bool wasOpen = c.open ? *c.open : false;
+        c.row->OnMessage(3, 120, 0);
+        EXPECT_FALSE(*c.selected);
+        if (c.open) {
+            EXPECT_EQ(*c.open, wasOpen);
+        }
+    }
+    cover->visible = 0;
+    wm.HideWindow(cover);
+    wm.ShowWindow(frame, true);
+    for (const Case& c : cases) {
+        shell.mouseX = c.row->x + 5;
+        shell.mouseY = c.row->y + 5;
+        c.row->OnMessage(3, 120, 0);
+        EXPECT_TRUE(*c.selected);
+    }
+    // A full list refuses the entry and says so; the caller keeps it.
+    for (int k = 1; k < kListSlots; ++k)
+        EXPECT_TRUE(list->AddMember(Member(200 + k)));
+    ListMember extra(999, &messenger);
+    EXPECT_FALSE(list->AddMember(&extra));
+    EXPECT_FALSE(list->AddMember(nullptr));
 }
 
 TEST_F(FriendTree, ItemsAreCopiedWithinTheirSource) {

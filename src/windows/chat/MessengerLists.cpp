@@ -220,14 +220,7 @@ void InterMessenger::AddGroup(int groupId, const char* name) {
         entry->AddItem(1, 0, 150, 0, ChooserLabel(name).c_str());
         delete entry->popup;
         entry->popup = nullptr;
-        bool placed = false;
-        for (ListMember*& m : groupChooser->entries)
-            if (!m) {
-                m = entry;
-                placed = true;
-                break;
-            }
-        if (!placed)
+        if (!groupChooser->AddMember(entry))
             delete entry;
     }
 }
@@ -280,10 +273,11 @@ void InterMessenger::AddFriend(int groupId, const char* id, const char* displayN
     auto* f = new ListMember(key, this);
     f->type = g ? g->groupId : kMessengerOutside;
     Copy(f->ownerText[0], id);
+    // The key is the first free slot, which is where the folder or the list puts the friend.
     if (g)
-        g->members[key] = f;
+        g->AddMember(f);
     else
-        friendList->entries[key] = f;
+        friendList->AddMember(f);
     UpdateFriend(f, displayName ? displayName : id, status, tip0, tip1);
 }
 
