@@ -155,6 +155,11 @@ public:
     }
     // The IME's text plus the own excess stays below the maximum length; the sum is kept.
     bool CanInsert();
+    // The byte limit of the text (at most the buffer's 512 bytes).
+    void SetMaxLength(int bytes) {
+        maxLength_ = bytes < 0 ? 0 : bytes > kTextInputSize ? kTextInputSize : bytes;
+    }
+    int MaxLength() const { return maxLength_; }
     void SetText(const char* text);
     const char* GetText() const { return inText_; }
     int Length() const { return length_; }

@@ -287,8 +287,7 @@ InterTextInput* CreateTextInput(INTERBASE* owner, InterWindow* frame, float x, f
                                 float height, int maxLength) {
     auto* input = new InterTextInput(Px(x), Px(y), Px(width), Px(height), frame, owner);
     input->LinkParent(&frame->x, &frame->y);
-    // The control has no setter of its byte limit yet; it keeps its default of 512.
-    (void)maxLength;
+    input->SetMaxLength(maxLength);
     frame->AddControl(input);
     return input;
 }

@@ -75,6 +75,10 @@ TEST_F(HelpersTest, ControlsTakeTruncatedCornersPagesAndTheirFrame) {
     SliderCtrl* s = CreateSliderCtrl(owner.get(), f, 0, 5, 5, 6, 80, 1, 60);
     EXPECT_EQ(s->GetStep(), 100);
     EXPECT_TRUE(s->IsEnabled());
+
+    // A text input takes the byte limit it is given, never more than its buffer.
+    EXPECT_EQ(CreateTextInput(owner.get(), f, 0, 0, 100, 45, 40)->MaxLength(), 40);
+    EXPECT_EQ(CreateTextInput(owner.get(), f, 0, 0, 100, 45, 600)->MaxLength(), kTextInputSize);
 }
 
 TEST_F(HelpersTest, BoardsStayOutOfTheFrameUnlessOnAPage) {

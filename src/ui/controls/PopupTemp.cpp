@@ -159,12 +159,12 @@ intptr_t Popup::OnMessage(int kind, intptr_t param, intptr_t) {
                     }
                 }
             } else {
-                Show(false, frame_->x, frame_->y - 20);
+                Show(false, x, y);
             }
             break;
         case UiMessageKind::kRelease:
             if (param == UiInputCode::kMouseLeft && frame_->visible)
-                Show(false, frame_->x, frame_->y - 20);
+                Show(false, x, y);
             break;
         default:
             break;
