@@ -379,32 +379,50 @@ intptr_t ListGroup::OnMessage(int kind, intptr_t param, intptr_t) {
 
 // ---- list -------------------------------------------------------------------------------------
 
+void InterList::Setup(int nx, int ny, int w, int h, OBJECT* newMessenger, InterWindow* holder,
+                      OBJECT* newOwner) {
+    classId = 42;
+    layer = kInterBaseLayer;
+    owner = newOwner;
+    x = nx;
+    y = ny;
+    width = w;
+    height = h;
+    messenger = newMessenger;
+    frame = holder;
+    visibleRows = h / kListRowHeight;
+}
+
+void InterList::MakeSlider() {
+    slider = new SliderCtrl(x + width + 5, y + 4, 6, height - 8, SliderOrientation::kVertical,
+                            this, nullptr);
+    UiShell().AddKeyHandler(UiInputCode::kMouseLeft, slider);
+    slider->Enable(false);
+    slider->SetPos(0);
+    if (frame)
+        slider->LinkParent(&frame->x, &frame->y);
+}
+
 InterList* InterList::InterListWithSlider(int nx, int ny, int w, int h, OBJECT* newMessenger,
                                           InterWindow* holder, OBJECT* newOwner, bool withSlider) {
     auto* list = new InterList;
-    list->classId = 42;
-    list->layer = kInterBaseLayer;
-    list->owner = newOwner;
-    list->x = nx;
-    list->y = ny;
-    list->width = w;
-    list->height = h;
-    list->messenger = newMessenger;
-    list->frame = holder;
-    list->visibleRows = h / kListRowHeight;
+    list->Setup(nx, ny, w, h, newMessenger, holder, newOwner);
     if (withSlider) {
-        list->slider = new SliderCtrl(nx + w + 5, ny + 4, 6, h - 8, SliderOrientation::kVertical,
-                                      list, nullptr);
-        UiShell().AddKeyHandler(UiInputCode::kMouseLeft, list->slider);
-        list->slider->Enable(false);
-        list->slider->SetPos(0);
+        list->MakeSlider();
         if (holder) {
-            list->slider->LinkParent(&holder->x, &holder->y);
             holder->AddControl(list->slider);
-            UiShell().AddKeyHandler(UiInputCode::kMouseLeft, holder);
+            UiShell().AddWindowKeyHandler(UiInputCode::kMouseLeft, holder);
         }
     }
     return list;
+}
+
+InterList::InterList(int nx, int ny, int w, int h, int page, OBJECT* newMessenger,
+                     InterWindow* holder, OBJECT* newOwner) {
+    Setup(nx, ny, w, h, newMessenger, holder, newOwner);
+    MakeSlider();
+    if (holder)
+        holder->AddControlToPage(page, slider);
 }
 
 InterList* InterList::InterListOnFrame(int nx, int ny, int w, int h, OBJECT* newMessenger,

@@ -95,6 +95,10 @@ public:
                                        InterWindow* frame, OBJECT* owner);
     static InterList* InterListWithSlider(int x, int y, int width, int height, OBJECT* messenger,
                                           InterWindow* frame, OBJECT* owner, bool withSlider);
+    // The variant that puts its slider on a page of the frame (and leaves the frame's own
+    // registration for the mouse to its owner).
+    InterList(int x, int y, int width, int height, int page, OBJECT* messenger,
+              InterWindow* frame, OBJECT* owner);
     ~InterList() override;
 
     // False (nothing added) for null or a full list.
@@ -121,4 +125,7 @@ public:
 
 private:
     InterList() = default;
+    void Setup(int x, int y, int width, int height, OBJECT* messenger, InterWindow* frame,
+               OBJECT* owner);
+    void MakeSlider();
 };

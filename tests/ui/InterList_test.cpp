@@ -219,3 +219,26 @@ TEST_F(FriendTree, ItemsAreCopiedWithinTheirSource) {
 }
 
 }  // namespace
+
+namespace {
+
+// The list on a frame puts its slider among the frame's first page and registers the frame for
+// the left button; the page variant puts it on its page and leaves the frame alone.
+TEST_F(FriendTree, SliderGoesToTheFrameOrToItsPage) {
+    EXPECT_TRUE(frame->IsKeyRegistered());
+    EXPECT_EQ(frame->ChildAt(0, 0), list->slider);
+    EXPECT_EQ(list->slider->x, 150 + 5);
+    EXPECT_EQ(list->slider->height, 100 - 8);
+    EXPECT_FALSE(list->slider->IsEnabled());
+
+    InterWindow* other = InterWindow::InterWindowBare(0, 0, 300, 300, &messenger);
+    InterList onPage(10, 20, 100, 60, 2, &messenger, other, &messenger);
+    EXPECT_FALSE(other->IsKeyRegistered());
+    EXPECT_EQ(other->ChildCount(0), 0);
+    EXPECT_EQ(other->ChildAt(2, 0), onPage.slider);
+    EXPECT_EQ(onPage.visibleRows, 3);
+    EXPECT_EQ(onPage.slider->y, 20 + 4);
+    EXPECT_EQ(onPage.frame, other);
+}
+
+}  // namespace

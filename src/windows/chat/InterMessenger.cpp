@@ -302,8 +302,8 @@ InterMessenger::InterMessenger(int nx, int ny, bool shown, OBJECT* manager)
     buttons[8] = image(26, 227, 4, MSN_DATA("web_btn_close.bmp"), 0, 6);
 
     ownList = InterList::InterListWithSlider(26, 114, 210, 131, this, frame, this, false);
-    friendList = InterList::InterListWithSlider(24, 157, 191, 207, this, frame, this, true);
-    groupChooser = InterList::InterListWithSlider(30, 185, 214, 202, this, frame, this, true);
+    friendList = InterList::InterListOnFrame(24, 157, 191, 207, this, frame, this);
+    groupChooser = InterList::InterListOnFrame(30, 185, 214, 202, this, frame, this);
     groupChooser->visible = 0;
     for (int p = 0; p <= 5; ++p)
         frame->AddControlToPage(p, ownList);
