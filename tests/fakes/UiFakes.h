@@ -42,7 +42,10 @@ public:
     void Text(const char* text, int length, int x1, int y1, int x2, int y2, uint32_t format,
               uint32_t argb) override;
     int Count(char kind) const;
+    // The window drawing states: set (+1) and put back (-1); 0 when every set was undone.
+    void WindowStates(bool on) override { windowStatesOpen += on ? 1 : -1; }
     std::vector<UiDrawCall> calls;
+    int windowStatesOpen = 0;
 };
 
 class FakeUiShell : public UiHooks {

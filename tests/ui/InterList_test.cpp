@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+#include <tuple>
 #include <vector>
 
 #include "fakes/RecordingObject.h"
@@ -239,6 +242,106 @@ TEST_F(FriendTree, SliderGoesToTheFrameOrToItsPage) {
     EXPECT_EQ(onPage.visibleRows, 3);
     EXPECT_EQ(onPage.slider->y, 20 + 4);
     EXPECT_EQ(onPage.frame, other);
+}
+
+}  // namespace
+
+namespace {
+
+// The texts drawn, in order, with their rectangles' top-left corners.
+std::vector<std::tuple<std::string, int, int>> Texts(const fakes::UiDrawRecorder& draws) {
+    std::vector<std::tuple<std::string, int, int>> out;
+    for (const fakes::UiDrawCall& c : draws.calls)
+        if (c.kind == 'T')
+            out.emplace_back(c.text, c.x1, c.y1);
+    return out;
+}
+
+// A selected folder under the mouse shows its hover lines at the mouse, kept on the screen, each
+// over its shadow; all eight lines are drawn and no further one.
+TEST_F(FriendTree, HoverTextOfASelectedFolderStandsAtTheMouseOnTheScreen) {
+    auto* g = new ListGroup(1, &messenger);
+    list->AddGroup(g);
+    char items[kPopupItems * kPopupItemSize] = "Rename";
+    g->popup->SetItems(1, items);
+    g->SetName("Team", nullptr);
+    g->selected = true;
+    char block[8][128] = {"ab", "wxyz"};
+    g->SetHoverText(&block[0][0]);
+    struct Case {
+        int mouseX, mouseY, boxX, boxY;
+    } cases[] = {{20, 5, 20, 5}, {790, 5, 800 - 30, 5}};
+    for (const Case& c : cases) {
+        list->Draw();
+        shell.mouseX = c.mouseX;
+        shell.mouseY = c.mouseY;
+        g->width = 800;  // the row reaches the mouse at both places
+        draws.calls.clear();
+        g->OnMessage(2, 1, 0);
+        EXPECT_EQ(draws.windowStatesOpen, 0);
+        const auto texts = Texts(draws);
+        const int bx = c.boxX, by = c.boxY;
+        ASSERT_EQ(texts.size(), 5u) << c.mouseX;
+        EXPECT_EQ(std::get<0>(texts[0]), "Team");
+        EXPECT_EQ(texts[1], std::make_tuple(std::string("ab"), bx + 4, by + 3));
+        EXPECT_EQ(texts[2], std::make_tuple(std::string("ab"), bx + 3, by + 2));
+        EXPECT_EQ(texts[4], std::make_tuple(std::string("wxyz"), bx + 3, by + 2 + 16));
+        bool box = false;
+        for (const fakes::UiDrawCall& d : draws.calls)
+            box |= d.kind == 'R' && d.x1 == bx && d.y1 == by + 2 && d.x2 == bx + 30 &&
+                   d.y2 == by + 48 - 2 && d.color == g->hoverBoxColor;
+        EXPECT_TRUE(box) << c.mouseX;
+    }
+    for (auto& line : block)
+        std::snprintf(line, sizeof line, "line");
+    g->SetHoverText(&block[0][0]);
+    draws.calls.clear();
+    g->OnMessage(2, 1, 0);
+    EXPECT_EQ(Texts(draws).size(), 1u + 16u);
+    // An open popup hides the hover text.
+    g->popup->Show(true, 0, 0);
+    draws.calls.clear();
+    g->OnMessage(2, 1, 0);
+    EXPECT_EQ(Texts(draws).size(), 1u);
+}
+
+// A selected entry under the mouse shows its tip lines in a bordered box below the row.
+TEST_F(FriendTree, TipOfASelectedEntryStandsInItsBorderedBox) {
+    ListMember* m = Member(3);
+    list->AddMember(m);
+    char items[kPopupItems * kPopupItemSize] = "Chat";
+    m->popup->SetItems(1, items);
+    m->SetItemTip(0, "level 9");
+    m->SetItemTip(1, "far");
+    list->Draw();
+    m->selected = true;
+    shell.mouseX = m->x + 5;
+    shell.mouseY = m->y + 5;
+    draws.calls.clear();
+    m->OnMessage(2, 1, 0);
+    EXPECT_EQ(draws.windowStatesOpen, 0);
+    const int x = m->x, y = m->y, g = 6 * 7 + 6;
+    const auto texts = Texts(draws);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], std::make_tuple(std::string("friend"), x + 6, y + 4));  // selected: no shadow
+    EXPECT_EQ(texts[1], std::make_tuple(std::string("level 9"), x + 11, y + 19));
+    EXPECT_EQ(texts[2], std::make_tuple(std::string("far"), x + 11, y + 19 + 16));
+    std::vector<std::array<int, 4>> rects;
+    for (const fakes::UiDrawCall& d : draws.calls)
+        if (d.kind == 'R')
+            rects.push_back({d.x1 - x, d.y1 - y, d.x2 - x, d.y2 - y});
+    EXPECT_EQ(rects, (std::vector<std::array<int, 4>>{{7, 16, 7 + g, 50},
+                                                      {8, 17, g + 6, 18},
+                                                      {8, 48, g + 6, 49},
+                                                      {8, 17, 9, 49},
+                                                      {g + 5, 17, g + 6, 49}}));
+    // With a gap among the lines the count of lines still reaches the last one.
+    m->SetItemTip(1, "");
+    m->SetItemTip(2, "near");
+    draws.calls.clear();
+    m->OnMessage(2, 1, 0);
+    ASSERT_EQ(Texts(draws).size(), 3u);
+    EXPECT_EQ(Texts(draws)[2], std::make_tuple(std::string("near"), x + 11, y + 19 + 32));
 }
 
 }  // namespace
