@@ -1,6 +1,10 @@
 #include "ui/controls/PopupTemp.h"
 
+#include <array>
 #include <cstring>
+#include <tuple>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "ui/UiTestEnv.h"
@@ -160,6 +164,91 @@ TEST_F(PopupTest, PopupChoiceInTheUpperBitsAndClosesOnRelease) {
     EXPECT_EQ(p.Frame(), f);
     EXPECT_EQ(f->width, 6 * 18 + 16);
     EXPECT_EQ(f->height, 16 + 4);
+}
+
+}  // namespace
+
+namespace {
+
+// A row popup's choice is the first row that holds the mouse strictly inside, across the
+// popup's whole width; anything else is the item count.
+TEST_F(PopupTest, PopupTempChoiceNeedsTheMouseStrictlyInsideARow) {
+    Items items{"Invite", "Whisper", "Leave"};
+    PopupTemp p(owner.get());
+    p.itemCount = 3;
+    p.SetItems(3, items.block);
+    const int fx = 100, fy = 320, w = 6 * 7 + 16;
+    struct Case {
+        int mx, my;
+        intptr_t choice;
+    } cases[] = {
+        {fx + 5, fy + 5, 0},            // inside row 0
+        {fx + 5, fy + 16 + 5, 1},       // inside row 1
+        {fx, fy + 5, 3},                // on the left edge
+        {fx + w, fy + 5, 3},            // on the right edge
+        {fx + w + 40, fy + 5, 3},       // right of the popup, level with row 0
+        {fx + 5, fy, 3},                // on row 0's top edge
+        {fx + w - 1, fy + 16 * 2 + 15, 2},  // the last row's far corner
+    };
+    for (const Case& c : cases) {
+        p.Show(true, fx, fy - 20);
+        ASSERT_EQ(p.Frame()->y, fy);
+        Mouse(c.mx, c.my);
+        owner->got.clear();
+        Press(&p);
+        EXPECT_EQ(Choices(), (std::vector<intptr_t>{c.choice})) << c.mx << "," << c.my;
+        EXPECT_FALSE(p.IsShown());
+    }
+}
+
+// A popup of one item still draws, and its border runs along all four sides.
+TEST_F(PopupTest, PopupTempOfOneItemDrawsItsBackAndFourBorders) {
+    Items items{"Kick"};
+    PopupTemp p(owner.get());
+    p.itemCount = 1;
+    p.SetItems(1, items.block);
+    p.Show(true, 100, 100);
+    Mouse(0, 0);
+    p.OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
+    const int L = 100 + 2, T = 120 - 4, R = 100 + p.width - 3, B = T + 21;
+    std::vector<std::array<int, 4>> rects;
+    for (const fakes::UiDrawCall& c : draws.calls)
+        if (c.kind == 'R')
+            rects.push_back({c.x1, c.y1, c.x2, c.y2});
+    EXPECT_EQ(rects, (std::vector<std::array<int, 4>>{{L, T, R, B},
+                                                      {L + 1, T + 1, R, T + 2},
+                                                      {L + 1, B - 2, R, B - 1},
+                                                      {L + 1, T + 1, L + 2, B - 1},
+                                                      {R - 1, T + 1, R, B - 1}}));
+    EXPECT_EQ(draws.Count('T'), 1);
+}
+
+// The messenger popup draws its back to the last item, enabled items in the text colour and
+// disabled ones greyed; new items without texts empty the old ones.
+TEST_F(PopupTest, PopupDrawsItsBackAndGreysDisabledItems) {
+    Items items{"Chat", "Block", "Delete"};
+    Popup p(owner.get());
+    p.SetItems(3, items.block);
+    p.Show(true, 50, 50);
+    const int disable[kPopupItems] = {1, -1, -1, -1, -1, -1};
+    p.EnableItems(false, disable);
+    Mouse(0, 0);
+    p.OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
+    const int x = p.Frame()->x, y = p.Frame()->y;
+    ASSERT_FALSE(draws.calls.empty());
+    const fakes::UiDrawCall& back = draws.calls[0];
+    EXPECT_EQ(back.kind, 'R');
+    EXPECT_EQ(std::make_tuple(back.x1, back.y1, back.x2, back.y2, back.color),
+              std::make_tuple(x + 2, y - 4, x + p.width - 3, y + 16 + 16 * 2, p.backColor));
+    std::vector<std::pair<std::string, uint32_t>> texts;
+    for (const fakes::UiDrawCall& c : draws.calls)
+        if (c.kind == 'T')
+            texts.emplace_back(c.text, c.color);
+    EXPECT_EQ(texts, (std::vector<std::pair<std::string, uint32_t>>{
+                         {"Chat", 0xFF000000u}, {"Block", 0xFFAAAAAAu}, {"Delete", 0xFF000000u}}));
+    p.SetItems(0, nullptr);
+    EXPECT_STREQ(p.Item(0), "");
+    EXPECT_FALSE(p.Enabled(0));
 }
 
 }  // namespace
