@@ -126,6 +126,7 @@ public:
     void ClampToScreen();
     bool SetBounds(int x, int y, int width, int height, int mode);
     void SetDragBar(bool on) { dragH_ = on ? kDragBarHeight : 0; }
+    int DragBarHeight() const { return dragH_; }
     void SetDragArea(bool enable, int mode, int width, int height);
     static void LinkWindows(InterWindow* a, InterWindow* b);
     void SetLocked(bool on) { locked_ = on; }

@@ -43,11 +43,13 @@ TEST_F(HelpersTest, FramesListTheirOwnerOrNothing) {
     EXPECT_EQ(f->width, 300);
     EXPECT_TRUE(f->IsKeyRegistered());
     EXPECT_EQ(f->CloseButton(), nullptr);
+    EXPECT_EQ(f->DragBarHeight(), kDragBarHeight);
     InterWindow* r = CreateFrameWindowRect(owner.get(), 0, 0, 50.5f, 40, 0, 1, 0, 0);
     EXPECT_EQ(r->ChildCount(0), 0);
     EXPECT_EQ(r->width, 50);
     EXPECT_FALSE(r->visible);
     EXPECT_NE(r->CloseButton(), nullptr);
+    EXPECT_EQ(r->DragBarHeight(), 0);
 }
 
 TEST_F(HelpersTest, ControlsTakeTruncatedCornersPagesAndTheirFrame) {
@@ -75,10 +77,20 @@ TEST_F(HelpersTest, ControlsTakeTruncatedCornersPagesAndTheirFrame) {
     SliderCtrl* s = CreateSliderCtrl(owner.get(), f, 0, 5, 5, 6, 80, 1, 60);
     EXPECT_EQ(s->GetStep(), 100);
     EXPECT_TRUE(s->IsEnabled());
+    EXPECT_EQ(s->GetPos(), 0);
 
     // A text input takes the byte limit it is given, never more than its buffer.
-    EXPECT_EQ(CreateTextInput(owner.get(), f, 0, 0, 100, 45, 40)->MaxLength(), 40);
+    InterTextInput* input = CreateTextInput(owner.get(), f, 0, 0, 100, 45, 40);
+    EXPECT_EQ(input->MaxLength(), 40);
+    EXPECT_EQ(f->ChildAt(0, f->ChildCount(0) - 1), input);
     EXPECT_EQ(CreateTextInput(owner.get(), f, 0, 0, 100, 45, 600)->MaxLength(), kTextInputSize);
+
+    // A text output stands on page 0 with its slider.
+    const int before = f->ChildCount(0), beforeOnPage1 = f->ChildCount(1);
+    InterTextOutput* output = CreateTextOutput(owner.get(), f, 0, 0, 100, 45);
+    ASSERT_NE(output->Slider(), nullptr);
+    EXPECT_EQ(f->ChildCount(1), beforeOnPage1);
+    EXPECT_EQ(f->ChildCount(0), before + 2);
 }
 
 TEST_F(HelpersTest, BoardsStayOutOfTheFrameUnlessOnAPage) {
