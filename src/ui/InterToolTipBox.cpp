@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "framework/FrameClock.h"
 #include "framework/GameDataTables.h"
 #include "framework/Log.h"
 #include "framework/LogMgr.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
-#include "platform/base/Clock.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
 #include "ui/InterfaceLinks.h"
@@ -183,7 +183,7 @@ int InterToolTipBox::SetToolTipMsg(int type) {
 void InterToolTipBox::Update() {
     if (!FrameOpen())
         return;
-    const uint32_t now = platform::base::GetTickCount();
+    const uint32_t now = GetFrameTime();
     if (clearDeadline == 0)
         clearDeadline = now + kGradeClearMs;
     // Shortly before the period ends a pulsing frame is emptied once.

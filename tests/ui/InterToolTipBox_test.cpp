@@ -12,6 +12,7 @@
 #include "framework/GameDataTables.h"
 #include "framework/MsgTable.h"
 #include "net/PacketDispatcher.h"
+#include "framework/FrameClock.h"
 #include "platform/base/Clock.h"
 #include "ui/InterStatic.h"
 #include "ui/InterWindow.h"
@@ -230,22 +231,28 @@ TEST_F(GradeBox, PulsingFrameIsClearedOneSecondBeforeThePeriodEnds) {
     box.frame = frame;
     box.SetToolTipMsg(5);
     frame->SetPulseFlag(1);
-    box.Update();
+    // The timer counts by the frame's time, taken when the frame starts.
+    auto frameAt = [&](uint32_t ms) {
+        clock.Set(ms);
+        FrameClockTick();
+        box.Update();
+    };
+    frameAt(50000);
     EXPECT_EQ(box.clearDeadline, 60000u);
-    clock.Set(59000);
-    box.Update();
+    frameAt(59000);
     EXPECT_STREQ(box.lines[0]->GetText(), "Grade 5") << "not past deadline - 1000 yet";
     clock.Set(59001);
     box.Update();
+    EXPECT_STREQ(box.lines[0]->GetText(), "Grade 5") << "the frame began at 59000";
+    frameAt(59001);
     EXPECT_STREQ(box.lines[0]->GetText(), "");
     EXPECT_EQ(frame->GetPulseFlag(), 0);
     EXPECT_EQ(DrawnIcon(), nullptr);
     EXPECT_NE(box.slotIcon, nullptr) << "the slot keeps its icon";
-    clock.Set(60001);
-    box.Update();
+    frameAt(60001);
     EXPECT_EQ(box.clearDeadline, 0u);
     frame->visible = 0;
-    box.Update();
+    frameAt(60002);
     EXPECT_EQ(box.clearDeadline, 0u) << "a hidden frame stops the timer";
 }
 
