@@ -137,11 +137,23 @@ TEST(GradeStyles, SkillTextAndColourOfEachTypeRange) {
 }
 
 TEST_F(GradeBox, TypeFiveShowsTheHallIconTextAndSlot) {
+    std::strcpy(MainTextTable().GetText(3550), "Your grade");
+    std::strcpy(MainTextTable().GetText(3551), "Keep it up");
+    std::strcpy(MainTextTable().GetText(3570), "Ten minutes");
+    box.lines[3]->SetText("old", false);
     Receive(GradePacket(0, {1, 2, 3, 4, 5, 6, 7}));
+    // A grade message under another kind is no grade message.
+    {
+        const std::vector<uint8_t> other = GradePacket(300, {9, 9, 9, 9, 9, 9, 9});
+        ReceivedPacketScope scope(static_cast<int>(other.size()));
+        box.OnMessage(1005, reinterpret_cast<intptr_t>(other.data()), 1);
+    }
     EXPECT_EQ(box.SetToolTipMsg(5), 1);
     EXPECT_EQ(chat.lines, std::vector<std::string>{"3574/12"});
-    EXPECT_STREQ(box.lines[0]->GetText(), "Grade 5");
-    EXPECT_STREQ(box.lines[2]->GetText(), "Master of");  // cut to nine characters
+    const char* const expected[kGradeLineCount] = {"Grade 5",    "Your grade", "Master of", "",
+                                                   "Keep it up", "Ten minutes"};
+    for (int i = 0; i < kGradeLineCount; ++i)
+        EXPECT_STREQ(box.lines[i]->GetText(), expected[i]) << i;  // the grade cut to nine
     EXPECT_EQ(box.lines[2]->TextColor(), 0xFFC80000u);
     int x = 0, y = 0;
     EXPECT_EQ(DrawnIcon(&x, &y), shell.DeviceTextureOf(IconPath(246)));
@@ -237,6 +249,7 @@ TEST_F(GradeBox, PulsingFrameIsClearedOneSecondBeforeThePeriodEnds) {
         FrameClockTick();
         box.Update();
     };
+    const int unloadsBefore = shell.unloads;
     frameAt(50000);
     EXPECT_EQ(box.clearDeadline, 60000u);
     frameAt(59000);
@@ -249,6 +262,7 @@ TEST_F(GradeBox, PulsingFrameIsClearedOneSecondBeforeThePeriodEnds) {
     EXPECT_EQ(frame->GetPulseFlag(), 0);
     EXPECT_EQ(DrawnIcon(), nullptr);
     EXPECT_NE(box.slotIcon, nullptr) << "the slot keeps its icon";
+    EXPECT_EQ(shell.unloads, unloadsBefore + 1) << "the drawn icon is released";
     frameAt(60001);
     EXPECT_EQ(box.clearDeadline, 0u);
     frame->visible = 0;
