@@ -42,14 +42,6 @@ BoardUnit::BoardUnit(bool rightClicks) {
         UiShell().AddKeyHandler(UiInputCode::kMouseRight, this);
 }
 
-const char* BoardUnit::Text(int column) const {
-    return column >= 0 && column < kBoardColumns ? texts[column] : nullptr;
-}
-
-const char* BoardUnit::ShortText(int column) const {
-    return column >= 0 && column < kBoardColumns ? shortTexts[column] : nullptr;
-}
-
 void BoardUnit::SetText(int column, const char* text, int limit) {
     SetTextPlain(column, text, limit, false);
 }

@@ -49,8 +49,12 @@ public:
     void SetBackTexture(rozu::cTexture* texture) { backTexture = texture; }
     void SetSelectedTexture(rozu::cTexture* texture) { selectedTexture = texture; }
     void SetSelected(bool on) { selected = on; }
-    const char* Text(int column) const;
-    const char* ShortText(int column) const;
+    const char* Text(int column) const {
+        return column >= 0 && column < kBoardColumns ? texts[column] : nullptr;
+    }
+    const char* ShortText(int column) const {
+        return column >= 0 && column < kBoardColumns ? shortTexts[column] : nullptr;
+    }
 
     int32_t rowIndex = 0;
     int32_t key = 0;

@@ -136,10 +136,6 @@ void InterMsgBox::Build(INTERBASE* owner, const char* message, const char* title
     message_ = text(layout.message, message);
 }
 
-ButtonClass* InterMsgBox::ButtonById(int id) const {
-    return id >= 1 && id <= 5 ? buttons_[id - 1] : nullptr;
-}
-
 void InterMsgBox::ShowText(const char* text) {
     char bounded[kMsgBoxTextSize];
     std::snprintf(bounded, sizeof bounded, "%s", text ? text : "");

@@ -54,7 +54,9 @@ public:
     InterWindow* GetWindow() const { return frame_; }
     bool NotifyOwner(int kind, intptr_t param, intptr_t extra);
 
-    ButtonClass* ButtonById(int id) const;
+    ButtonClass* ButtonById(int id) const {
+        return id >= 1 && id <= 5 ? buttons_[id - 1] : nullptr;
+    }
     InterSTATIC* MessageText() const { return message_; }
     InterSTATIC* TitleText() const { return title_; }
 

@@ -211,10 +211,6 @@ void PopupTemp::Show(bool show, int px, int py) {
     y = frame_->y;
 }
 
-bool PopupTemp::IsShown() const {
-    return frame_ && frame_->visible;
-}
-
 void PopupTemp::EnableItems(bool on, const int* list) {
     if (!list)
         return;
@@ -225,6 +221,10 @@ void PopupTemp::EnableItems(bool on, const int* list) {
             ++next;
         }
     }
+}
+
+bool PopupTemp::IsShown() const {
+    return frame_ && frame_->visible;
 }
 
 const char* PopupTemp::GetItemText(int n) const {
