@@ -110,6 +110,9 @@ TEST_F(BoardTest, SetTextShortensAndOffersTheFullText) {
         {"short", 10, false, ""},
         {"abcdefghijkl", 5, false, "abcde..."},
         {"abcdefg(ijkl", 5, true, "abcde..."},
+        // A limit of 3 or less shortens nothing; nor does a text exactly at the limit.
+        {"abcdefghijkl", 3, false, ""},
+        {"abcde", 5, false, ""},
         // A long limit keeps the shortened text inside its 127 characters.
         {long300, 200, false, std::string(127 - 3 - 10, 'a') + "...(12345678)"},
         {std::string(300, 'b'), 200, false, std::string(124, 'b') + "..."},
@@ -232,6 +235,130 @@ TEST_F(BoardTest, RefillingABoardWithCheckBoxesReplacesTheirBoxes) {
     }
     EXPECT_EQ(board->FindCheckBoxById(2), 2);
     EXPECT_EQ(board->CountChecked(), 0);
+}
+
+// Double presses, popup choices and check-box clicks pass to the owner while the board or its
+// header window is shown, the first two with the board's object slot, the last with 0.
+TEST_F(BoardTest, RowMessagesReachTheOwnerOnlyWhileShown) {
+    MakeBoard(2);
+    header->visible = 1;
+    DrawBoard();
+    struct Case {
+        int kind;
+        intptr_t param, extra;
+    } cases[] = {{BoardMessageKind::kRowDoublePress, 1, board->slotIndex},
+                 {BoardMessageKind::kPopupChoice, 4, board->slotIndex},
+                 {BoardMessageKind::kRowCheckBox, 1, 0}};
+    for (bool shown : {true, false}) {
+        board->visible = shown ? 1 : 0;
+        header->visible = shown ? 1 : 0;
+        for (const Case& c : cases) {
+            boardOwner.got.clear();
+            board->OnMessage(c.kind, c.param, 0);
+            if (!shown) {
+                EXPECT_TRUE(boardOwner.got.empty()) << c.kind;
+                continue;
+            }
+            ASSERT_EQ(boardOwner.got.size(), 1u) << c.kind;
+            EXPECT_EQ(boardOwner.got[0].kind, c.kind);
+            EXPECT_EQ(boardOwner.got[0].param, c.param);
+        }
+    }
+    // The extra: a recording owner of its own.
+    struct Extras : INTERBASE {
+        intptr_t OnMessage(int, intptr_t, intptr_t extra) override {
+            extras.push_back(extra);
+            return 1;
+        }
+        std::vector<intptr_t> extras;
+    } extras;
+    Board other(10, 10, 200, 100, &extras, false);
+    const int widths[] = {200};
+    other.SetColumns(header, 1, widths, 20);
+    other.AddUnit(new BoardUnit(false));
+    header->visible = 1;
+    other.OnMessage(UiMessageKind::kDraw, UiDrawPass::kMain, 0);
+    other.OnMessage(BoardMessageKind::kRowDoublePress, 0, 0);
+    other.OnMessage(BoardMessageKind::kPopupChoice, 2, 0);
+    other.OnMessage(BoardMessageKind::kRowCheckBox, 0, 7);
+    EXPECT_EQ(extras.extras, (std::vector<intptr_t>{other.slotIndex, other.slotIndex, 0}));
+}
+
+// The slider takes the left button, follows the header window, and scrolled-off rows (the first
+// one too) are hidden with their check boxes out of input; the boxes of drawn rows move up with
+// the scroll, and the checked boxes are counted from the first slot.
+TEST_F(BoardTest, ScrolledRowsHideAndTheirCheckBoxesFollow) {
+    board = new Board(10, 10, 200, 100, &boardOwner, false);
+    boardOwner.board = board;
+    const int widths[] = {200};
+    board->SetColumns(header, 1, widths, 20);
+    board->withCheckBoxes = true;
+    board->checkBoxesFollowScroll = true;
+    for (int i = 0; i < 6; ++i)
+        board->AddUnit(new BoardUnit(false));
+    bool sliderKeyed = false;
+    for (const auto& [code, object] : shell.keys)
+        sliderKeyed |= code == UiInputCode::kMouseLeft && object == board->Slider();
+    EXPECT_TRUE(sliderKeyed);
+    DrawBoard();
+    EXPECT_EQ(board->Slider()->ScreenX(), header->x + board->Slider()->x);
+    board->Slider()->SetPos(100);
+    DrawBoard();
+    EXPECT_EQ(board->GetTopUnit(), board->Row(2));
+    EXPECT_FALSE(board->Row(0)->visible);
+    EXPECT_FALSE(board->RowCheckBox(0)->inputOn);
+    EXPECT_TRUE(board->Row(2)->visible);
+    EXPECT_TRUE(board->RowCheckBox(2)->inputOn);
+    EXPECT_EQ(board->RowCheckBox(2)->x, 2 + board->x);
+    EXPECT_EQ(board->RowCheckBox(3)->y, 2 + 20 * 1 + board->y);
+    board->RowCheckBox(0)->SetCheck(true);
+    board->RowCheckBox(4)->SetCheck(true);
+    EXPECT_EQ(board->CountChecked(), 2);
+    // The guild lists close every row's popup, including the first row's.
+    char items[128] = "Kick";
+    owner->visible = 1;
+    PopupTemp popup(owner.get());
+    popup.itemCount = 1;
+    popup.SetItems(1, items);
+    popup.Show(true, 0, 0);
+    board->Row(0)->popup = &popup;
+    board->Row(0)->selected = true;
+    CloseRowPopups(board);
+    EXPECT_FALSE(popup.IsShown());
+    EXPECT_FALSE(board->Row(0)->selected);
+    board->Row(0)->popup = nullptr;
+}
+
+// An icon column centres its icon both ways with format 4, across only with another odd format,
+// and puts it at the column's corner with an even one.
+TEST_F(BoardTest, IconsArePlacedByTheColumnFormat) {
+    board = new Board(10, 10, 200, 100, &boardOwner, false);
+    const int widths[] = {100};
+    board->SetColumns(header, 1, widths, 30);
+    auto* row = new BoardUnit(false);
+    row->SetIcon(0, UiShell().LoadInterfaceTexture("base.bmp", true));  // 40 x 20
+    board->AddUnit(row);
+    auto iconAt = [&](uint32_t format) {
+        board->columnFormats[0] = format;
+        draws.calls.clear();
+        DrawBoard();
+        for (const fakes::UiDrawCall& c : draws.calls)
+            if (c.kind == 'S')
+                return std::make_pair(c.x1, c.y1);
+        return std::make_pair(-1, -1);
+    };
+    const auto corner = iconAt(0);
+    ASSERT_NE(corner.first, -1);
+    EXPECT_EQ(corner.first, header->x + 10);
+    struct Case {
+        uint32_t format;
+        int dx, dy;
+    } cases[] = {{4, 30, 5}, {1, 30, 0}, {5, 30, 0}, {2, 0, 0}};
+    for (const Case& c : cases) {
+        const auto at = iconAt(c.format);
+        EXPECT_EQ(at.first - corner.first, c.dx) << c.format;
+        EXPECT_EQ(at.second - corner.second, c.dy) << c.format;
+    }
 }
 
 }  // namespace
