@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <string>
 
+#include "fakes/UiLinkFakes.h"
+#include "ui/EditBox.h"
 #include "ui/InterStatic.h"
+#include "ui/UiHelpers.h"
+#include "ui/UiImeEnv.h"
 #include "ui/UiTestEnv.h"
 
 namespace {
 
-struct MsgBoxTest : UiTest {
+struct MsgBoxTest : UiImeTest {
     MsgBoxTest() {
         for (int kind : {0, 1, 2, 3, 4, 5, 9})
             shell.AddImage(MsgBoxBitmap(kind), kind == 9 ? 228 : 300, kind == 9 ? 300 : 200);
@@ -120,9 +124,73 @@ TEST_F(MsgBoxTest, ShowsAFittingFormatAtTheTopCentreAndNothingWithoutItsBitmap) 
     none.ShowMessage("hello");
     EXPECT_FALSE(none.IsShown());
     owner->got.clear();
-    none.OnMessage(UiMessageKind::kClick, 1, 0);
+    EXPECT_EQ(none.OnMessage(UiMessageKind::kClick, 1, 0), 1) << "a message box always answers 1";
     none.OnMessage(UiMessageKind::kFrameClosed, 0, 0);
     EXPECT_TRUE(owner->got.empty());
+}
+
+// The title and the message stand in the rectangles of their layout.
+TEST_F(MsgBoxTest, TitleAndMessageRectanglesOfEachLayout) {
+    struct Rect {
+        int x, y, w, h;
+        bool operator==(const Rect&) const = default;
+    };
+    struct Case {
+        int kind;
+        Rect title, message;
+    } cases[] = {{0, {35, 10, 225, 15}, {10, 50, 280, 120}},
+                 {5, {35, 5, 130, 25}, {5, 75, 190, 130}},
+                 {8, {35, 10, 225, 15}, {10, 50, 280, 120}},
+                 {9, {35, 10, 165, 15}, {10, 82, 218, 180}}};
+    for (const Case& c : cases) {
+        InterMsgBox box(owner.get(), "m", "t", c.kind, nullptr);
+        ASSERT_NE(box.GetWindow(), nullptr) << c.kind;
+        const InterSTATIC* t = box.TitleText();
+        const InterSTATIC* m = box.MessageText();
+        EXPECT_EQ((Rect{t->x, t->y, t->width, t->height}), c.title) << c.kind;
+        EXPECT_EQ((Rect{m->x, m->y, m->width, m->height}), c.message) << c.kind;
+        EXPECT_EQ(box.GetWindow()->ChildAt(0, 0), &box) << "the frame passes its messages on";
+    }
+    InterMsgBox box(owner.get(), "m", "t", 0, nullptr);
+    box.SetTitlePos(40, 12);
+    EXPECT_EQ(box.TitleText()->x, 40);
+    EXPECT_EQ(box.TitleText()->y, 12);
+    box.SetTitleColor(255, 10, 20, 30);
+    EXPECT_EQ(box.TitleText()->TextColor(), 0xFF0A141Eu);
+}
+
+// While the left button is held on a shown box, every update hands the chat line the focus; a
+// right release does not end the hold.
+TEST_F(MsgBoxTest, AHeldPressKeepsTheChatLineFocused) {
+    struct Chat : fakes::FakeChatWindow {
+        bool Exists() override { return true; }
+    } chat;
+    struct Manager : fakes::FakeInterfaceManager {
+        bool Exists() override { return true; }
+    } manager;
+    InterWindow* f = Frame(0, 0, 300, 300);
+    chat.inputLine = CreateEditBox(owner.get(), f, 0, 0, 200, 16, 100, 0);
+    AnswerOwner o;
+    InterMsgBox box(&o, "m", "t", 0, nullptr);
+    box.Show(true);
+    auto updateFocuses = [&] {
+        chat.inputLine->KillFocus();
+        box.OnMessage(UiMessageKind::kUpdate, 0, 0);
+        return chat.inputLine->IsFocused();
+    };
+    EXPECT_FALSE(updateFocuses());
+    box.OnMessage(UiMessageKind::kPress, UiInputCode::kMouseLeft, 0);
+    EXPECT_TRUE(updateFocuses());
+    box.OnMessage(UiMessageKind::kRelease, UiInputCode::kMouseRight, 0);
+    EXPECT_TRUE(updateFocuses());
+    box.Hide();
+    EXPECT_FALSE(updateFocuses()) << "a hidden box leaves the focus alone";
+    box.Show(true);
+    box.OnMessage(UiMessageKind::kRelease, UiInputCode::kMouseLeft, 0);
+    EXPECT_FALSE(updateFocuses());
+    box.OnMessage(UiMessageKind::kPress, UiInputCode::kMouseRight, 0);
+    EXPECT_FALSE(updateFocuses());
+    owner->DeleteOwnedObjects();
 }
 
 }  // namespace
