@@ -65,6 +65,7 @@ public:
     void ShowCloseButtonAt(bool show, int x, int y);
     ButtonClass* CloseButton() const { return closeButton_; }
     void SetEscClose(bool on) { escClose_ = on; }
+    bool EscCloses() const { return escClose_; }
 
     // Title: a label centred over the top of the frame, made on first use (as wide as the
     // frame, 40 high at y 5, or 35 high at y 0 when flat), owned by the frame.

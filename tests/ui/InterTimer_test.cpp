@@ -104,4 +104,52 @@ TEST_F(Clock, HoursLayout) {
     EXPECT_EQ(timer->running, 0);
 }
 
+// The five windows start hidden and quiet at their places; the hour frame and the first
+// separator stay where they were built.
+TEST_F(Clock, WindowsStartHiddenAtTheirPlaces) {
+    struct Case {
+        InterWindow* window;
+        int x;
+    } cases[] = {{timer->hourFrame, 512 - 150},      {timer->minuteFrame, 512 - 70},
+                 {timer->secondFrame, 512 + 60},     {timer->firstSeparator, 512 - 80},
+                 {timer->secondSeparator, 512}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.window->x, c.x);
+        EXPECT_EQ(c.window->y, 110);
+        EXPECT_FALSE(c.window->visible) << c.x;
+        EXPECT_EQ(c.window->CloseButton(), nullptr) << c.x;
+        EXPECT_FALSE(c.window->EscCloses()) << c.x;
+    }
+    EXPECT_EQ(timer->hourFrame->height, 32);
+}
+
+// Setting the time switches the layout only when the hour part turns zero or non-zero, and a
+// count-down that falls below an hour goes back to minutes and seconds.
+TEST_F(Clock, TheLayoutFollowsTheHourPart) {
+    timer->Start(100, false);
+    timer->SetTime(3700);
+    EXPECT_TRUE(timer->hourFrame->visible);
+    EXPECT_EQ(timer->minuteFrame->x, 512 - 20);
+    EXPECT_EQ(Shown(), "01:01:40");
+    timer->SetTime(100);
+    EXPECT_FALSE(timer->hourFrame->visible);
+    EXPECT_EQ(timer->minuteFrame->x, 512 - 70);
+
+    timer->Start(3601, true);
+    EXPECT_TRUE(timer->hourFrame->visible);
+    shell.frameSeconds = 1.0f;
+    timer->OnMessage(8, 0, 0);
+    EXPECT_TRUE(timer->hourFrame->visible) << "3601 for its first second";
+    timer->OnMessage(8, 0, 0);
+    timer->OnMessage(8, 0, 0);
+    EXPECT_EQ(timer->shownSeconds, 3599);
+    EXPECT_FALSE(timer->hourFrame->visible);
+    EXPECT_FALSE(timer->firstSeparator->visible);
+    EXPECT_EQ(timer->secondFrame->x, 512 + 60);
+    // Only the update pass moves the clock.
+    timer->OnMessage(2, 1, 0);
+    timer->OnMessage(1006, 0, 0);
+    EXPECT_EQ(timer->shownSeconds, 3599);
+}
+
 }  // namespace
