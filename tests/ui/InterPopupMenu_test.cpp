@@ -259,6 +259,46 @@ TEST_F(PopupMenuTest, DrawsTheOpenChainWithArrowsTheFontHas) {
     EXPECT_EQ(openFills, 1);
     EXPECT_EQ(arrowsOpen, 1);    // B, whose sub-menu is open
     EXPECT_EQ(arrowsClosed, 1);  // B2, whose sub-menu is closed
+    for (const fakes::UiDrawCall& c : draws.calls)
+        if (c.kind == 'T' && c.text == "\xBB") {
+            EXPECT_EQ(c.y1, 130 + kItemH) << "the open arrow stands on B's row";
+        }
+}
+
+// The menu's clicks at the edges of what it covers: a click beside the items reopens a grid
+// menu at the clicked cell, a click below the last anchor row opens nothing, and a menu without
+// a grid opens from its own rectangle.
+TEST_F(PopupMenuTest, ClicksAtTheEdgesOfItemsAndAnchors) {
+    InterPopupMenu* m = Menu(100, 100);
+    Click(m, 150, 115);
+    ASSERT_TRUE(m->IsOpen());
+    Click(m, 200, 165);  // right of the items, in the third anchor row
+    ASSERT_TRUE(m->IsOpen());
+    EXPECT_EQ(m->FindGroup(1)->y, 150 + 20);
+
+    Click(m, 290, 290);
+    ASSERT_FALSE(m->IsOpen());
+    menuOwner.asked.clear();
+    Click(m, 150, 175);  // just below the three anchor rows
+    EXPECT_FALSE(m->IsOpen());
+    EXPECT_TRUE(menuOwner.asked.empty());
+
+    InterPopupMenu* plain =
+        CreatePopupMenu(&menuOwner, frame, 10, 10, 100, 20, kItemW, kItemH, 0, 0, 1, 0, 20);
+    plain->AddItem("Only", 7, 70, kNoParentGroup, 0);
+    Click(plain, 150, 115);
+    EXPECT_TRUE(plain->IsOpen());
+    EXPECT_TRUE(menuOwner.asked.empty()) << "no grid: no cell to ask about";
+}
+
+// A text set by item id changes that item alone.
+TEST_F(PopupMenuTest, TextsAreSetByItemId) {
+    InterPopupMenu* m = Menu(100, 100);
+    EXPECT_TRUE(m->SetItemTextById(21, "Bx"));
+    EXPECT_EQ(m->FindGroup(2)->items[0]->text, "Bx");
+    EXPECT_EQ(m->FindGroup(2)->items[1]->text, "B2");
+    EXPECT_EQ(m->FindGroup(1)->items[0]->text, "A");
+    EXPECT_FALSE(m->SetItemTextById(99, "none"));
 }
 
 }  // namespace
