@@ -281,6 +281,8 @@ TEST_F(PopupMenuTest, ClicksAtTheEdgesOfItemsAndAnchors) {
     menuOwner.asked.clear();
     Click(m, 150, 175);  // just below the three anchor rows
     EXPECT_FALSE(m->IsOpen());
+    Click(m, 250, 115);  // right of the one anchor column
+    EXPECT_FALSE(m->IsOpen());
     EXPECT_TRUE(menuOwner.asked.empty());
 
     InterPopupMenu* plain =
