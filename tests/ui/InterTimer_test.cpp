@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fakes/RecordingObject.h"
+#include "platform/base/Clock.h"
 #include "fakes/UiFakes.h"
 #include "ui/InterWindow.h"
 #include "ui/ScoreBox.h"
@@ -150,6 +151,21 @@ TEST_F(Clock, TheLayoutFollowsTheHourPart) {
     timer->OnMessage(2, 1, 0);
     timer->OnMessage(1006, 0, 0);
     EXPECT_EQ(timer->shownSeconds, 3599);
+}
+
+// A frame that does not change the shown second leaves the digit boxes' animation alone.
+TEST_F(Clock, OnlyAChangedSecondRestartsTheBoxes) {
+    platform::base::ManualClock ticks{1000};
+    platform::base::ScopedClock scoped{ticks};
+    timer->Start(90, true);
+    ASSERT_EQ(timer->secondBox->startTick, 1000u);
+    ticks.Set(1400);
+    shell.frameSeconds = 0.5f;
+    timer->OnMessage(8, 0, 0);
+    EXPECT_EQ(timer->secondBox->startTick, 1000u);
+    timer->OnMessage(8, 0, 0);
+    timer->OnMessage(8, 0, 0);  // 90 -> 89
+    EXPECT_EQ(timer->secondBox->startTick, 1400u);
 }
 
 }  // namespace
