@@ -119,7 +119,10 @@ TEST_F(WebKitHost, GetCarriesTheHeadersAndPostTheFormAsTheServerSawThem) {
     ASSERT_NE(refusing.Port(), 0);
     ASSERT_TRUE(host->Navigate(post, "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/closed",
                                "a=1", ""));
-    EXPECT_TRUE(PumpUntil([&] { return log.Count("completed " + std::to_string(post)) == 2; }));
+    // The refused post ends, and the view's error page that follows is a navigation of its own
+    // with its own start and end: one pump may hand over both ends, so the wait is for at least
+    // the second, never for exactly it.
+    EXPECT_TRUE(PumpUntil([&] { return log.Count("completed " + std::to_string(post)) >= 2; }));
     EXPECT_TRUE(launcher.launched.empty());
 }
 
