@@ -23,6 +23,12 @@ void BuildPathCellOutlineLists(CPathFinding& graph) {
     PathTerrain* terrain = graph.Terrain();
     if (!terrain)
         return;
+    // The cells list the links of this graph alone: those of a graph loaded before it over the
+    // same terrain went with that graph, and a walk that met them read freed links.
+    for (int z = 0; z < terrain->CellRows(); ++z)
+        for (int x = 0; x < terrain->CellColumns(); ++x)
+            if (TerrainCell* cell = terrain->CellAt(x, z))
+                cell->povLinks.clear();
     for (int32_t i = 0; i < graph.SetCount(); ++i) {
         PovSet& s = graph.SetAt(i);
         const bool polygon = s.kind == PovKind::kClosed && s.linkCount == s.nodeCount &&
