@@ -391,6 +391,8 @@ TEST_F(PathGraphTest, TheTerrainsStepsFillLengthsNormalsAndCellLinks) {
     // The two squares lie on each other: the check reports both.
     platform::base::ClearRecordedMessageBoxes();
     EXPECT_EQ(RunTerrainPathSteps(*graph, true), 0);  // same outline: no vertex strictly inside
+    // The steps again list each cell's edges afresh: nothing of the run before stays.
+    EXPECT_EQ(terrain.CellAt(7, 7)->povLinks.size(), 4u);
     PovSetDesc inner = Closed({{-10, -10}, {10, -10}, {10, 10}}, 30);
     ASSERT_TRUE(Load(Graph({Closed(kSquare), inner})));
     EXPECT_EQ(RunTerrainPathSteps(*graph, true), 1);
